@@ -1,0 +1,52 @@
+// Replays a fuzz harness over seed files and folders (recursively), so that
+// the normal build runs every harness on its corpus without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fs = std::filesystem;
+
+static bool replayFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", p.c_str());
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  return true;
+}
+
+int main(int argc, char** argv) {
+  size_t count = 0;
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    fs::path arg(argv[i]);
+    std::error_code ec;
+    if (fs::is_directory(arg, ec)) {
+      std::vector<fs::path> files;
+      for (auto it = fs::recursive_directory_iterator(arg, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+      std::sort(files.begin(), files.end());
+      for (const auto& f : files) ok = replayFile(f) && ok, ++count;
+    } else if (fs::is_regular_file(arg, ec)) {
+      ok = replayFile(arg) && ok;
+      ++count;
+    } else {
+      std::fprintf(stderr, "seed path missing, skipped: %s\n", argv[i]);
+    }
+  }
+  std::printf("replayed %zu inputs\n", count);
+  if (count == 0) {
+    std::printf("no seed files found: skipped\n");
+    return 77;
+  }
+  return ok ? 0 : 1;
+}
