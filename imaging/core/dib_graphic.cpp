@@ -1,0 +1,446 @@
+#include "core/dib_graphic.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
+
+#include "core/library.h"
+
+// --- shared routines -----------------------------------------------------------
+
+namespace {
+
+constexpr double kInchesPerMeter = 39.370078740157480317;
+
+[[noreturn]] void invalidFormat() {
+  throw EDozazaruError("Internal error: Invalid image format");
+}
+
+uint32_t read1(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+void write1(uint8_t* row, int x, uint32_t v) {
+  const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+  // "A value <= 0" clears: the value arrives as an Integer.
+  if (static_cast<int32_t>(v) <= 0) row[x >> 3] &= static_cast<uint8_t>(~mask);
+  else row[x >> 3] |= mask;
+}
+uint32_t read4(const uint8_t* row, int x) {
+  const uint8_t b = row[x >> 1];
+  return (x & 1) ? (b & 0x0Fu) : (b >> 4);
+}
+void write4(uint8_t* row, int x, uint32_t v) {
+  uint8_t& b = row[x >> 1];
+  if (x & 1) b = static_cast<uint8_t>((b & 0xF0) | (v & 0x0F));
+  else b = static_cast<uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
+}
+uint32_t read8(const uint8_t* row, int x) { return row[x]; }
+void write8(uint8_t* row, int x, uint32_t v) { row[x] = static_cast<uint8_t>(v); }
+uint32_t read24(const uint8_t* row, int x) {
+  const uint8_t* p = row + 3 * x;
+  return MakeColor(p[2], p[1], p[0]);
+}
+void write24(uint8_t* row, int x, uint32_t v) {
+  uint8_t* p = row + 3 * x;
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// Stand-in palette handles: unique non-zero tokens.
+std::atomic<HPALETTE> nextPaletteHandle{1};
+
+}  // namespace
+
+int BitsPerPixel(TImageFormat Format) {
+  switch (Format) {
+    case ifBlackWhite: return 1;
+    case ifGray16: return 4;
+    case ifGray256: return 8;
+    case ifColor16: return 4;
+    case ifColor256: return 8;
+    case ifRgb24: return 24;
+  }
+  invalidFormat();
+}
+
+TImageFormat BitCountToImageFormat(int BitCount) {
+  switch (BitCount) {
+    case 1: return ifBlackWhite;
+    case 4: return ifColor16;
+    case 8: return ifColor256;
+    case 24: return ifRgb24;
+    default: throw EDozazaruError("Unsupported bit count");
+  }
+}
+
+const char* ImageFormatName(TImageFormat Format) {
+  switch (Format) {
+    case ifBlackWhite: return "Black and white";
+    case ifGray16: return "16 shades of gray";
+    case ifGray256: return "256 shades of gray";
+    case ifColor16: return "16 color";
+    case ifColor256: return "256 color";
+    case ifRgb24: return "True color";
+  }
+  return "";
+}
+
+int PaletteEntriesOfFormat(TImageFormat Format) {
+  switch (Format) {
+    case ifBlackWhite: return 2;
+    case ifGray16:
+    case ifColor16: return 16;
+    case ifGray256:
+    case ifColor256: return 256;
+    default: return 0;
+  }
+}
+
+int64_t DibRowSize(int64_t Width, int BitsPerPixel) {
+  return ((Width * BitsPerPixel + 31) & ~int64_t(31)) / 8;
+}
+
+void SwapRedBlue(void* Buffer, int64_t ByteCount) {
+  auto* p = static_cast<uint8_t*>(Buffer);
+  for (int64_t i = 0; i + 2 < ByteCount; i += 3) {
+    const uint8_t t = p[i];
+    p[i] = p[i + 2];
+    p[i + 2] = t;
+  }
+}
+
+void CheckImageSize(int64_t Width, int64_t Height, int BitsPerPixel) {
+  // Sizes in 64 bits against the cap: a hostile header must not overflow the
+  // row arithmetic or allocate without end.
+  if (Width < 1 || Height < 1 || Width > INT32_MAX || Height > INT32_MAX)
+    throw EOutOfResources("Out of resources");
+  const int64_t rowSize = DibRowSize(Width, BitsPerPixel);
+  const uint64_t imageSize = uint64_t(rowSize) * uint64_t(Height);
+  if (imageSize > MaxImageBytes() || imageSize > UINT32_MAX || rowSize > INT32_MAX)
+    throw EOutOfResources("Out of resources");
+}
+
+int PixelsPerMeterToDpi(int32_t PixelsPerMeter) {
+  return static_cast<int>(std::nearbyint(PixelsPerMeter / kInchesPerMeter));
+}
+
+int32_t DpiToPixelsPerMeter(uint16_t Dpi) {
+  return static_cast<int32_t>(std::nearbyint(Dpi * kInchesPerMeter));
+}
+
+// --- TDibGraphic ---------------------------------------------------------------
+
+void TDibGraphic::FreeDeleter::operator()(uint8_t* p) const noexcept { std::free(p); }
+
+TDibGraphic::TDibGraphic() = default;
+
+TDibGraphic::~TDibGraphic() {
+  // The timer goes first, so no tick can reach a half-destroyed object.
+  FFrameTimer.reset();
+  FFrames.clear();
+  ReleaseImage();
+}
+
+std::unique_ptr<TGraphic> TDibGraphic::createSame() const { return std::make_unique<TDibGraphic>(); }
+
+std::unique_ptr<TDibGraphic> TDibGraphic::createSameDib() const {
+  std::unique_ptr<TGraphic> g = createSame();
+  auto* dib = dynamic_cast<TDibGraphic*>(g.get());
+  if (!dib || typeid(*dib) != typeid(*this))
+    throw EDozazaruError(FormatText("Internal error: %s does not override createSame", ClassName()));
+  g.release();
+  return std::unique_ptr<TDibGraphic>(dib);
+}
+
+void TDibGraphic::NewImage(int AWidth, int AHeight, TImageFormat AFormat,
+                           const TMaxLogPalette* Palette, uint16_t AXDpi, uint16_t AYDpi) {
+  ReleaseImage();
+  if (static_cast<unsigned>(AFormat) > ifRgb24) invalidFormat();
+  const int bits = BitsPerPixel(AFormat);
+  CheckImageSize(AWidth, AHeight, bits);
+  const int64_t rowSize = DibRowSize(AWidth, bits);
+  const uint64_t imageSize = uint64_t(rowSize) * uint64_t(AHeight);
+
+  // A copy: the argument may be this image's own LogPalette, cleared below.
+  TMaxLogPalette paletteCopy;
+  const TMaxLogPalette* palette = nullptr;
+  if (AFormat != ifRgb24) {
+    // A palette without entries counts as none: a DIB header with 0 colours
+    // would mean "all 2^bits colours" to every reader of it.
+    const TMaxLogPalette* source =
+        Palette && Palette->palNumEntries > 0 ? Palette : GetDefaultPalette(AFormat);
+    int entries = PaletteEntryCount(*source);
+    // Never more entries than the format holds (and never past 256).
+    if (entries > PaletteEntriesOfFormat(AFormat)) entries = PaletteEntriesOfFormat(AFormat);
+    std::memset(&paletteCopy, 0, sizeof paletteCopy);
+    std::memcpy(&paletteCopy, source, static_cast<size_t>(LogPaletteSize(entries)));
+    paletteCopy.palVersion = 0x300;
+    paletteCopy.palNumEntries = static_cast<uint16_t>(entries);
+    palette = &paletteCopy;
+  }
+
+  // Zero-filled (calloc maps fresh zero pages for big images).
+  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(imageSize), 1));
+  if (!pixels) throw EOutOfResources("Out of resources");
+  FPixels.reset(pixels);
+  FBits = pixels;
+  FImageFormat = AFormat;
+
+  TBitmapInfoHeader& h = FInfo.bmiHeader;
+  h.biSize = 40;
+  h.biWidth = AWidth;
+  h.biHeight = AHeight;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(bits);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<uint32_t>(imageSize);
+  h.biXPelsPerMeter = DpiToPixelsPerMeter(AXDpi ? AXDpi : ScreenDpi);
+  h.biYPelsPerMeter = DpiToPixelsPerMeter(AYDpi ? AYDpi : ScreenDpi);
+  h.biClrImportant = 0;
+  FRowSize = static_cast<int>(rowSize);
+
+  if (palette) {
+    FLogPalette = *palette;
+    h.biClrUsed = FLogPalette.palNumEntries;
+    PaletteToColorTable(FLogPalette, FInfo.bmiColors);
+    try {
+      FPaletteConverter = std::make_unique<TRgbToPaletteConverter>(&FLogPalette);
+    } catch (...) {
+      ReleaseImage();
+      throw;
+    }
+  } else {
+    std::memset(&FLogPalette, 0, sizeof FLogPalette);
+    h.biClrUsed = 0;
+  }
+
+  switch (bits) {
+    case 1: FPixelReader = read1; FPixelWriter = write1; break;
+    case 4: FPixelReader = read4; FPixelWriter = write4; break;
+    case 8: FPixelReader = read8; FPixelWriter = write8; break;
+    default: FPixelReader = read24; FPixelWriter = write24; break;
+  }
+}
+
+void TDibGraphic::ReleaseImage() {
+  FPaletteConverter.reset();
+  FPaletteHandle = 0;
+  FPixels.reset();
+  FBits = nullptr;
+  FRowSize = 0;
+  FPixelReader = nullptr;
+  FPixelWriter = nullptr;
+  std::memset(&FInfo, 0, sizeof FInfo);
+}
+
+void TDibGraphic::SetWidth(int) {
+  throw EDozazaruError("Dimensions must be change with the NewImage method");
+}
+
+void TDibGraphic::SetHeight(int) {
+  throw EDozazaruError("Dimensions must be change with the NewImage method");
+}
+
+uint32_t TDibGraphic::GetPixel(int X, int Y) const {
+  const uint32_t v = FPixelReader(ScanLine(Y), X);
+  if (!FPaletteConverter) return v;
+  const TPaletteEntry& e = FLogPalette.palPalEntry[v & 0xFF];
+  return MakeColor(e.peRed, e.peGreen, e.peBlue);
+}
+
+void TDibGraphic::SetPixel(int X, int Y, uint32_t Color) {
+  if (FPaletteConverter) FPixelWriter(ScanLine(Y), X, FPaletteConverter->NearestIndex(Color));
+  else FPixelWriter(ScanLine(Y), X, Color);
+}
+
+uint32_t TDibGraphic::GetPaletteIndex(int X, int Y) const {
+  if (FImageFormat == ifRgb24) throw EDozazaruError("The image does not have a palette");
+  return FPixelReader(ScanLine(Y), X);
+}
+
+void TDibGraphic::SetPaletteIndex(int X, int Y, uint32_t Index) {
+  if (FImageFormat == ifRgb24) throw EDozazaruError("The image does not have a palette");
+  FPixelWriter(ScanLine(Y), X, Index);
+}
+
+void TDibGraphic::FillWith(uint32_t Color) {
+  if (Empty()) return;
+  const int w = Width(), h = Height();
+  for (int x = 0; x < w; ++x) SetPixel(x, 0, Color);
+  const uint8_t* row0 = ScanLine(0);
+  for (int y = 1; y < h; ++y) std::memcpy(ScanLine(y), row0, static_cast<size_t>(FRowSize));
+}
+
+int TDibGraphic::XDpi() const { return PixelsPerMeterToDpi(FInfo.bmiHeader.biXPelsPerMeter); }
+int TDibGraphic::YDpi() const { return PixelsPerMeterToDpi(FInfo.bmiHeader.biYPelsPerMeter); }
+void TDibGraphic::SetXDpi(uint16_t Value) { FInfo.bmiHeader.biXPelsPerMeter = DpiToPixelsPerMeter(Value); }
+void TDibGraphic::SetYDpi(uint16_t Value) { FInfo.bmiHeader.biYPelsPerMeter = DpiToPixelsPerMeter(Value); }
+
+HPALETTE TDibGraphic::PaletteHandle() {
+  if (FPaletteHandle == 0 && FImageFormat != ifRgb24 && !Empty()) FPaletteHandle = nextPaletteHandle++;
+  return FPaletteHandle;
+}
+
+void TDibGraphic::SetPaletteHandle(HPALETTE Value) { FPaletteHandle = Value; }
+
+// --- frames --------------------------------------------------------------------
+
+TDibGraphic* TDibGraphic::Frames(int Index) const {
+  if (Index < 1 || Index > FrameCount())
+    throw EDozazaruError(FormatText("Frame %d does not exist", Index));
+  return FFrames[static_cast<size_t>(Index - 1)].get();
+}
+
+void TDibGraphic::SetCurrentFrame(int Index) {
+  if (Index == FCurrentFrame) return;
+  TDibGraphic* frame = Frames(Index);
+  AssignImage(*frame);
+  Changed();
+  FCurrentFrame = Index;
+}
+
+void TDibGraphic::ClearFrames() {
+  StopFrameTimer();
+  FFrames.clear();
+}
+
+void TDibGraphic::AddFrame(std::unique_ptr<TDibGraphic> Frame) {
+  if (Frame) FFrames.push_back(std::move(Frame));
+}
+
+void TDibGraphic::AssignImage(const TDibGraphic& Source) {
+  if (&Source == this || Source.Width() < 1 || Source.Height() < 1) return;
+  const int xdpi = Source.XDpi(), ydpi = Source.YDpi();
+  NewImage(Source.Width(), Source.Height(), Source.ImageFormat(), Source.LogPalette(),
+           static_cast<uint16_t>(xdpi), static_cast<uint16_t>(ydpi));
+  // Again, so a resolution of 0 stays 0 instead of becoming the screen's.
+  SetXDpi(static_cast<uint16_t>(xdpi));
+  SetYDpi(static_cast<uint16_t>(ydpi));
+  FrameDelay = Source.FrameDelay;
+  std::memcpy(FBits, Source.FBits, static_cast<size_t>(ImageSize()));
+}
+
+void TDibGraphic::AssignFrames(const TDibGraphic& Source) {
+  if (&Source == this) return;
+  ClearFrames();
+  for (const auto& frame : Source.FFrames) {
+    auto copy = std::make_unique<TDibGraphic>();
+    copy->AssignImage(*frame);
+    FFrames.push_back(std::move(copy));
+  }
+}
+
+void TDibGraphic::StopFrameTimer() {
+  if (FFrameTimer) FFrameTimer->Stop();
+}
+
+void TDibGraphic::SetAnimate(bool Value) {
+  FAnimate = Value;
+  if (FAnimate && !FFrames.empty()) {
+    if (!FFrameTimer) FFrameTimer = CreateFrameTimer([this] { FrameTimerTick(); });
+    FFrameTimer->SetInterval(FrameDelay);
+    FFrameTimer->Start();
+  } else {
+    StopFrameTimer();
+  }
+}
+
+void TDibGraphic::FrameTimerTick() {
+  if (FFrames.empty()) return;
+  StopFrameTimer();
+  int next = FCurrentFrame + 1;
+  if (next < 1 || next > FrameCount()) next = 1;
+  SetCurrentFrame(next);
+  if (FAnimate && FFrameTimer) {
+    FFrameTimer->SetInterval(FrameDelay);
+    FFrameTimer->Start();
+  }
+}
+
+// --- reading and writing -------------------------------------------------------
+
+void TDibGraphic::LoadFromStream(TStream& Stream) {
+  // Animation is off while loading and comes back as it was, whatever happens.
+  struct AnimateGuard {
+    TDibGraphic& g;
+    bool was;
+    ~AnimateGuard() {
+      try {
+        g.SetAnimate(was);
+      } catch (...) {
+      }
+    }
+  } guard{*this, FAnimate};
+  SetAnimate(false);
+
+  int count = 1;
+  int64_t start = 0;
+  if (LoadAllFrames) {
+    start = Stream.Position();
+    count = ImageCount(Stream);
+    if (count == 1) {
+      LoadAllFrames = false;
+      Stream.SetPosition(start);
+    }
+  }
+  if (LoadAllFrames) {
+    for (int i = 1; i <= count; ++i) {
+      // Owned from the start: a frame whose LoadFrame raises is freed.
+      std::unique_ptr<TDibGraphic> frame = createSameDib();
+      Stream.SetPosition(start);
+      frame->LoadFrame(Stream, i);
+      FFrames.push_back(std::move(frame));
+    }
+    SetCurrentFrame(1);
+  } else {
+    LoadFrame(Stream, FrameIndex);
+  }
+}
+
+bool TDibGraphic::IsValidFormat(TStream&) { return false; }
+int TDibGraphic::ImageCount(TStream&) { return 1; }
+void TDibGraphic::LoadFrame(TStream&, int) {}
+void TDibGraphic::SaveToStream(TStream&) {}
+
+void TDibGraphic::AppendToStream(TStream&) {
+  throw EDozazaruError(FormatText("The %s format does not support multiple images", ClassName()));
+}
+
+void TDibGraphic::SaveFramesToStream(TStream& Stream, int Count, const TGetFrameEvent& GetFrame) {
+  for (int i = 1; i <= Count; ++i) {
+    bool freeAfterUse = false;
+    TDibGraphic* frame = GetFrame(i, freeAfterUse);
+    std::unique_ptr<TDibGraphic> owned(freeAfterUse ? frame : nullptr);
+    Assign(frame);
+    owned.reset();
+    if (i == 1) SaveToStream(Stream);
+    else AppendToStream(Stream);
+  }
+}
+
+// --- assignment ------------------------------------------------------------------
+
+void TDibGraphic::Assign(const TGraphic* Source) {
+  if (!Source) {
+    ReleaseImage();
+    ClearFrames();
+    return;
+  }
+  if (const auto* dib = dynamic_cast<const TDibGraphic*>(Source)) {
+    AssignImage(*dib);
+    AssignFrames(*dib);
+    return;
+  }
+  TGraphic::Assign(Source);
+}
+
+void TDibGraphic::AssignTo(TGraphic* Dest) const {
+  if (auto* dib = dynamic_cast<TDibGraphic*>(Dest)) {
+    dib->Assign(this);
+    return;
+  }
+  throw EDozazaruError(
+      FormatText("Cannot assign a %s to a %s", "TDibGraphic", Dest ? Dest->ClassName() : "nil"));
+}

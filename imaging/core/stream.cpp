@@ -1,0 +1,278 @@
+#include "core/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+std::string systemReason(int err) { return std::strerror(err); }
+
+constexpr int64_t kMaxMemoryStream = int64_t(1) << 40;  // refuses absurd SetSize/Seek+Write
+
+}  // namespace
+
+// --- TStream -----------------------------------------------------------------
+
+int64_t TStream::Size() {
+  const int64_t pos = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream does not support SetSize"); }
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  auto* p = static_cast<uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t n = Read(p, Count);
+    if (n <= 0) throw EReadError("Stream read error");
+    p += n;
+    Count -= n;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  while (Count > 0) {
+    const int64_t n = Write(p, Count);
+    if (n <= 0) throw EWriteError("Stream write error");
+    p += n;
+    Count -= n;
+  }
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.Size();
+  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(Count, 1 << 20)));
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t n = std::min<int64_t>(Count - done, static_cast<int64_t>(buffer.size()));
+    Source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+// --- TFileStream -------------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
+  int flags = O_CLOEXEC;
+  const bool create = (Mode & 0xFF00) == fmCreate;
+  if (create) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    switch (Mode & 0x3) {
+      case fmOpenWrite: flags |= O_WRONLY; break;
+      case fmOpenReadWrite: flags |= O_RDWR; break;
+      default: flags |= O_RDONLY; break;
+    }
+  }
+  FFd = ::open(FileName.c_str(), flags, 0666);
+  if (FFd < 0) {
+    const int err = errno;
+    if (create)
+      throw EFCreateError("Cannot create file \"" + FileName + "\". " + systemReason(err));
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + systemReason(err));
+  }
+  struct stat st{};
+  if (::fstat(FFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(FFd);
+    FFd = -1;
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + systemReason(EISDIR));
+  }
+}
+
+TFileStream::TFileStream(int Fd, const std::string& FileName) : FFileName(FileName), FFd(Fd) {}
+
+TFileStream::~TFileStream() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  for (;;) {
+    const ssize_t n = ::read(FFd, Buffer, static_cast<size_t>(std::min<int64_t>(Count, 1 << 30)));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EReadError("Stream read error: " + systemReason(errno));
+  }
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  for (;;) {
+    const ssize_t n = ::write(FFd, Buffer, static_cast<size_t>(std::min<int64_t>(Count, 1 << 30)));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EWriteError("Stream write error: " + systemReason(errno));
+  }
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(FFd, Offset, whence);
+  if (r < 0) throw EStreamError("Stream seek error: " + systemReason(errno));
+  return r;
+}
+
+int64_t TFileStream::Size() {
+  struct stat st{};
+  if (::fstat(FFd, &st) != 0) throw EStreamError("Stream error: " + systemReason(errno));
+  return st.st_size;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0 || ::ftruncate(FFd, NewSize) != 0)
+    throw EWriteError("Stream write error: " + systemReason(errno));
+  if (Position() > NewSize) Seek(NewSize, soBeginning);
+}
+
+void TFileStream::Flush() {
+  if (::fsync(FFd) != 0) throw EWriteError("Stream write error: " + systemReason(errno));
+}
+
+// --- TMemoryStream -----------------------------------------------------------
+
+TMemoryStream::TMemoryStream(const void* Data, size_t Count)
+    : FData(static_cast<const uint8_t*>(Data), static_cast<const uint8_t*>(Data) + Count) {}
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  const int64_t size = static_cast<int64_t>(FData.size());
+  if (Count <= 0 || FPosition >= size) return 0;
+  const int64_t n = std::min(Count, size - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  const int64_t end = FPosition + Count;
+  if (end > kMaxMemoryStream) throw EWriteError("Stream write error");
+  if (end > static_cast<int64_t>(FData.size())) FData.resize(static_cast<size_t>(end));
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition = end;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = 0;
+  if (Origin == soCurrent) base = FPosition;
+  else if (Origin == soEnd) base = static_cast<int64_t>(FData.size());
+  const int64_t pos = base + Offset;
+  if (pos < 0) throw EStreamError("Stream seek error: position before the start");
+  FPosition = pos;
+  return pos;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0 || NewSize > kMaxMemoryStream) throw EWriteError("Stream write error");
+  FData.resize(static_cast<size_t>(NewSize));
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Source) {
+  Source.SetPosition(0);
+  const int64_t size = Source.Size();
+  SetSize(size);
+  if (size > 0) Source.ReadBuffer(FData.data(), size);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& Dest) {
+  if (!FData.empty()) Dest.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+  WriteFileAtomically(FileName, [this](TStream& s) { SaveToStream(s); });
+}
+
+// --- atomic replacement -------------------------------------------------------
+
+void WriteFileAtomically(const std::string& FileName,
+                         const std::function<void(TStream& Stream)>& Writer) {
+  namespace fs = std::filesystem;
+  auto refuse = [&](const std::string& why) -> void {
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
+  };
+  if (FileName.empty()) refuse(systemReason(ENOENT));
+
+  // Follow a symbolic link, so the link survives and its target is replaced.
+  std::string target = FileName;
+  struct stat lst{};
+  if (::lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(FileName, ec);
+    if (ec) refuse(ec.message());
+    target = resolved.string();
+  }
+
+  struct stat st{};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) refuse(systemReason(errno));
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) refuse("It is not a regular file.");
+    // Read-only is the absence of write permission; root's access() would
+    // say yes regardless, so the mode bits are tested as well.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+      refuse("The file is write-protected.");
+  }
+
+  fs::path folder = fs::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string base = fs::path(target).filename().string();
+
+  std::random_device rd;
+  std::mt19937_64 rng((uint64_t(rd()) << 32) ^ rd());
+  std::string tempName;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+    tempName = (folder / ("." + base + "." + suffix + ".tmp")).string();
+    fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) refuse(systemReason(errno));
+  }
+  if (fd < 0) refuse("No free temporary name in its folder.");
+
+  try {
+    TFileStream stream(fd, tempName);
+    Writer(stream);
+    if (exists) {
+      if (::fchmod(fd, st.st_mode & 07777) != 0) refuse(systemReason(errno));
+      if (::geteuid() == 0) (void)!::fchown(fd, st.st_uid, st.st_gid);
+    }
+    stream.Flush();
+    if (::rename(tempName.c_str(), target.c_str()) != 0) refuse(systemReason(errno));
+  } catch (...) {
+    ::unlink(tempName.c_str());
+    throw;
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+}
