@@ -1,0 +1,34 @@
+// The desktop's shared thumbnail cache ($XDG_CACHE_HOME/thumbnails, after the
+// freedesktop.org thumbnail specification): PNG files named by the MD5 of the
+// file's URI in "normal" (up to 128 pixels) or "large" (up to 256 pixels),
+// valid while Thumb::URI and Thumb::MTime match the photo. Used when the
+// per-folder cache file is off. Written files get mode 600 in folders of mode
+// 700. Safe on any thread.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class FreedesktopThumbnailStore {
+ public:
+  // An empty root means $XDG_CACHE_HOME/thumbnails (or ~/.cache/thumbnails),
+  // looked up on every call.
+  explicit FreedesktopThumbnailStore(QString root = {});
+
+  QString root() const;
+  // 128 ("normal") or 256 ("large"): the size thumbnails are made at for a tile.
+  static int bucketSize(QSize tileSize);
+  static QString bucketName(int bucket);
+  static QString fileUri(const QString& path);
+  QString thumbnailPath(const QString& path, int bucket) const;
+
+  // The stored thumbnail of path when it is still valid for mtimeSeconds;
+  // imageSize gets Thumb::Image::Width/Height when stored. Null otherwise.
+  QImage lookup(const QString& path, qint64 mtimeSeconds, int bucket, QSize* imageSize) const;
+  bool store(const QString& path, qint64 mtimeSeconds, qint64 fileSize, const QImage& thumbnail,
+             QSize imageSize, int bucket) const;
+
+ private:
+  QString m_root;
+};

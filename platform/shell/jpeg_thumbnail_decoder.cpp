@@ -1,0 +1,248 @@
+#include "jpeg_thumbnail_decoder.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Photos above this many pixels are refused before anything is allocated: a
+// tiny hostile file can claim 65500 x 65500 pixels.
+constexpr quint64 kMaxSourcePixels = 400ull * 1000 * 1000;
+
+// libjpeg reports fatal errors through error_exit, which must not return. It
+// jumps back into the C-style frame below; no C++ object with a destructor is
+// alive between setjmp and longjmp.
+struct JpegErrorFrame {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void onJpegError(j_common_ptr cinfo) {
+  auto* frame = reinterpret_cast<JpegErrorFrame*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, frame->message);
+  longjmp(frame->jump, 1);
+}
+
+// Warnings (corrupt data, premature end) are not fatal: a damaged photo still
+// gives what could be read.
+void onJpegMessage(j_common_ptr, int) {}
+
+enum class JpegSourceKind { File, Memory };
+
+struct JpegDecodeJob {
+  JpegSourceKind kind;
+  FILE* file;
+  const uchar* data;
+  unsigned long size;
+  int fitWidth;
+  int fitHeight;
+  QImage* out;  // constructed by the caller; assigned before any libjpeg call that can fail
+  int imageWidth;
+  int imageHeight;
+  char message[JMSG_LENGTH_MAX];
+};
+
+constexpr J_COLOR_SPACE kRgb32Space =
+    (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+inline QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
+  int c = p[0], m = p[1], y = p[2], k = p[3];
+  if (!inverted) {
+    c = 255 - c;
+    m = 255 - m;
+    y = 255 - y;
+    k = 255 - k;
+  }
+  // Adobe writes CMYK inverted: the stored value is the amount of white.
+  return qRgb(c * k / 255, m * k / 255, y * k / 255);
+}
+
+bool runJpegDecode(JpegDecodeJob* job) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorFrame err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = onJpegError;
+  err.pub.emit_message = onJpegMessage;
+  err.message[0] = '\0';
+  if (setjmp(err.jump)) {
+    std::memcpy(job->message, err.message, sizeof job->message);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  if (job->kind == JpegSourceKind::File)
+    jpeg_stdio_src(&cinfo, job->file);
+  else
+    jpeg_mem_src(&cinfo, job->data, job->size);
+  jpeg_read_header(&cinfo, TRUE);
+  job->imageWidth = static_cast<int>(cinfo.image_width);
+  job->imageHeight = static_cast<int>(cinfo.image_height);
+  if (static_cast<quint64>(cinfo.image_width) * cinfo.image_height > kMaxSourcePixels) {
+    std::snprintf(job->message, sizeof job->message, "image of %ux%u pixels is too large",
+                  cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(jpegScaleDenominator(
+      QSize(job->imageWidth, job->imageHeight), QSize(job->fitWidth, job->fitHeight)));
+  // The result is scaled down further anyway; plain upsampling is faster.
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&cinfo);
+
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+  *job->out = QImage(width, height, QImage::Format_RGB32);
+  if (job->out->isNull()) {
+    std::snprintf(job->message, sizeof job->message, "out of memory for %dx%d pixels", width,
+                  height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  uchar* bits = job->out->bits();
+  const qsizetype stride = job->out->bytesPerLine();
+  JSAMPARRAY cmykRow = nullptr;
+  if (cmyk) {
+    // Allocated by libjpeg's pool, so it is released by jpeg_destroy even after a jump.
+    cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                         cinfo.output_width * 4, 1);
+  }
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    if (cmyk) {
+      jpeg_read_scanlines(&cinfo, cmykRow, 1);
+      auto* dst = reinterpret_cast<QRgb*>(bits + y * stride);
+      const JSAMPLE* src = cmykRow[0];
+      for (int x = 0; x < width; ++x) dst[x] = cmykToRgb(src + 4 * x, inverted);
+    } else {
+      JSAMPROW row = bits + y * stride;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+struct JpegEncodeJob {
+  const uchar* bits;
+  qsizetype stride;
+  int width;
+  int height;
+  int quality;
+  unsigned char* buffer;  // malloc'd by libjpeg
+  unsigned long size;
+};
+
+bool runJpegEncode(JpegEncodeJob* job) {
+  jpeg_compress_struct cinfo;
+  JpegErrorFrame err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = onJpegError;
+  err.pub.emit_message = onJpegMessage;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &job->buffer, &job->size);
+  cinfo.image_width = static_cast<JDIMENSION>(job->width);
+  cinfo.image_height = static_cast<JDIMENSION>(job->height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = kRgb32Space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, job->quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uchar*>(job->bits + cinfo.next_scanline * job->stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+bool isJpegSignature(const char* data, qint64 size) {
+  return size >= 3 && static_cast<uchar>(data[0]) == 0xFF && static_cast<uchar>(data[1]) == 0xD8 &&
+         static_cast<uchar>(data[2]) == 0xFF;
+}
+
+int jpegScaleDenominator(QSize imageSize, QSize fit) {
+  if (!fit.isValid() || fit.isEmpty() || imageSize.isEmpty()) return 1;
+  const double s = std::min({1.0, double(fit.width()) / imageSize.width(),
+                             double(fit.height()) / imageSize.height()});
+  const auto needW = static_cast<qint64>(std::ceil(imageSize.width() * s));
+  const auto needH = static_cast<qint64>(std::ceil(imageSize.height() * s));
+  for (int d : {8, 4, 2}) {
+    // libjpeg rounds the reduced size up.
+    const qint64 w = (imageSize.width() + d - 1) / d;
+    const qint64 h = (imageSize.height() + d - 1) / d;
+    if (w >= needW && h >= needH) return d;
+  }
+  return 1;
+}
+
+static bool finishDecode(JpegDecodeJob& job, bool ok, QImage* out, QSize* imageSize,
+                         QString* error) {
+  if (imageSize) *imageSize = QSize(job.imageWidth, job.imageHeight);
+  if (!ok) {
+    *out = QImage();
+    if (error) *error = QString::fromLocal8Bit(job.message);
+  }
+  return ok;
+}
+
+bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* imageSize,
+                         QString* error) {
+  FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!file) {
+    if (error) *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  JpegDecodeJob job{JpegSourceKind::File, file, nullptr, 0, fit.width(), fit.height(), out,
+                    0, 0, {}};
+  const bool ok = runJpegDecode(&job);
+  std::fclose(file);
+  return finishDecode(job, ok, out, imageSize, error);
+}
+
+bool decodeJpegThumbnailFromMemory(const uchar* data, qint64 size, QSize fit, QImage* out,
+                                   QSize* imageSize, QString* error) {
+  if (size <= 0) {
+    if (error) *error = QStringLiteral("empty JPEG data");
+    return false;
+  }
+  JpegDecodeJob job{JpegSourceKind::Memory, nullptr, data, static_cast<unsigned long>(size),
+                    fit.width(), fit.height(), out, 0, 0, {}};
+  const bool ok = runJpegDecode(&job);
+  return finishDecode(job, ok, out, imageSize, error);
+}
+
+QByteArray encodeJpegThumbnail(const QImage& image, int quality) {
+  if (image.isNull()) return {};
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  JpegEncodeJob job{rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),
+                    std::clamp(quality, 1, 100), nullptr, 0};
+  const bool ok = runJpegEncode(&job);
+  QByteArray result;
+  if (ok && job.buffer) result = QByteArray(reinterpret_cast<const char*>(job.buffer), qsizetype(job.size));
+  std::free(job.buffer);
+  return result;
+}

@@ -1,0 +1,169 @@
+// The file list: one folder of the file system in one of five view styles,
+// with thumbnails, in-place renaming, clipboard and drag events.
+//
+// How the application plugs in:
+//  - setEnumFilter(): decides per entry whether it is listed (the photo
+//    filter); called on the GUI thread while a folder is read.
+//  - shellExecute(path, bool* allow): a double click or Enter on an item.
+//    Connect directly and set *allow = false to refuse; otherwise a folder is
+//    entered and a file is opened by the desktop (xdg-open).
+//  - setTileDetailsHook(): the detail lines of a thumbnail tile (and, with
+//    forHint, of its tool tip), separated by "\r".
+//  - rootChanging(leaving, entering): emitted before the list leaves a
+//    folder, before the thumbnail cache file is saved, so the handler may
+//    still switch thumbnails()->setAutoSave().
+// The list's icon, thumbnail and details views share one selection, so the
+// selection is the same in every style.
+#pragma once
+
+#include "shell_file_model.h"
+#include "thumbnail_provider.h"
+
+#include <QFileSystemWatcher>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QStackedLayout;
+class QTreeView;
+class ShellItemDelegate;
+
+// The numbers are those the settings store: 0 icons ... 4 small icons.
+enum class ShellViewStyle { Icons = 0, List = 1, Details = 2, Thumbnails = 3, SmallIcons = 4 };
+
+struct ShellThumbnailOptions {
+  QSize tileSize{128, 128};  // the thumbnail area of a tile
+  int spacing = 30;          // pixels between tiles
+  bool details = false;      // detail lines in the tiles
+  int detailsHeight = 54;    // height of the detail area
+  bool hideCaptions = false; // tiles without their caption
+};
+
+// Lines of a tile's details ("\r" between lines) for the item in row.
+using ShellTileDetailsHook = std::function<QString(int row, bool forHint)>;
+
+class ShellFileList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ShellFileList(QWidget* parent = nullptr);
+  ~ShellFileList() override;
+
+  // --- folder
+  void setEnumFilter(ShellEnumFilter filter);
+  // A folder is shown; a file shows its folder and becomes the selected and
+  // focused item. False when path is neither.
+  bool browseTo(const QString& path);
+  QString folder() const;
+  bool browseToParent();
+  // Reads the folder again; the selection and the focused item stay.
+  void rebuild();
+  void refreshItem(const QString& path);
+
+  // --- items (rows in list order)
+  int count() const;
+  const ShellFileItem& item(int row) const;
+  int rowOf(const QString& pathOrName) const;
+  int focusedRow() const;   // -1 when none
+  int firstRow() const;     // -1 when empty
+  int lastRow() const;
+  int nextRow(int row) const;      // -1 at the end
+  int previousRow(int row) const;  // -1 at the start
+
+  // --- selection (in list order)
+  QList<int> selectedRows() const;
+  QStringList selectedNames() const;
+  QStringList selectedPaths() const;
+  QString firstSelectedPath() const;
+  void selectAll();
+  void clearSelection();
+  void setSelected(int row, bool selected = true);
+  void selectPaths(const QStringList& paths);
+  void setFocusedRow(int row);  // focuses and scrolls to row; the selection stays
+
+  // --- view
+  void setViewStyle(ShellViewStyle style);
+  ShellViewStyle viewStyle() const { return m_style; }
+  void setThumbnailOptions(const ShellThumbnailOptions& options);
+  const ShellThumbnailOptions& thumbnailOptions() const { return m_options; }
+  void setTileDetailsHook(ShellTileDetailsHook hook);
+  QString tileDetails(int row, bool forHint) const;
+  void repaintItems();
+  QSize tileCellSize() const;  // one thumbnail tile with caption and details
+
+  // Read-only: no renaming, deleting or moving (cut, paste, move drags).
+  void setReadOnly(bool on);
+  bool isReadOnly() const { return m_readOnly; }
+
+  // Starts editing row's name in place (ignored when read-only).
+  void editItem(int row);
+
+  // --- clipboard; each fires its event. Cut and paste are refused when read-only.
+  bool copyToClipboard();
+  bool cutToClipboard();
+  bool pasteFromClipboard();
+
+  ThumbnailProvider* thumbnails() const { return m_thumbs; }
+  ShellFileModel* model() const { return m_model; }
+  QItemSelectionModel* selectionModel() const { return m_selection; }
+  QListView* listView() const;
+  QTreeView* detailsView() const;
+  QAbstractItemView* currentView() const;
+
+  // Paths of the thumbnail tiles now in view, in list order.
+  QStringList visiblePaths() const;
+
+ signals:
+  void selectionChanged();
+  void focusedRowChanged(int row);
+  void rootChanging(const QString& leaving, const QString& entering);
+  void rootChanged(const QString& folder);
+  void updateStarted();
+  void updateFinished();  // the list was filled or brought up to date
+  void shellExecute(const QString& path, bool* allow);
+  void editingStarted(const QString& path);
+  void edited(const QString& oldPath, const QString& newPath);
+  void editCancelled(const QString& path);
+  void renameFailed(const QString& path, const QString& message);
+  void clipboardCopied(const QStringList& paths);
+  void clipboardCut(const QStringList& paths);
+  // The application carries out the paste (copy, or move when cut).
+  void pasteRequested(const QStringList& sources, bool move, const QString& targetFolder);
+  void dragFinished(Qt::DropAction action);
+  void contextMenuRequested(const QPoint& globalPos, const QStringList& paths);
+
+ private:
+  friend class ShellItemDelegate;
+  void applyViewStyle();
+  void showFolder(const QString& folder);
+  void onActivated(const QModelIndex& index);
+  void onDirectoryChanged();
+  void refreshFromDisk();
+  void scheduleVisibleUpdate();
+  void updateVisibleThumbnails();
+  void onThumbnailReady(const QString& path);
+  void startDrag(QAbstractItemView* view, Qt::DropActions actions);
+  void restoreSelection(const QStringList& names, const QString& current);
+
+  ShellFileModel* m_model;
+  QItemSelectionModel* m_selection;
+  ThumbnailProvider* m_thumbs;
+  QStackedLayout* m_stack;
+  QListView* m_list;
+  QTreeView* m_details;
+  ShellItemDelegate* m_listDelegate;
+  ShellItemDelegate* m_detailsDelegate;
+  QFileSystemWatcher m_watcher;
+  QTimer m_refreshTimer;
+  QTimer m_visibleTimer;
+  ShellViewStyle m_style = ShellViewStyle::Details;
+  ShellThumbnailOptions m_options;
+  ShellTileDetailsHook m_detailsHook;
+  bool m_readOnly = false;
+  QString m_editingPath;
+  bool m_editCommitted = false;
+};

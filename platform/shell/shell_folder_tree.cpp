@@ -1,0 +1,255 @@
+#include "shell_folder_tree.h"
+
+#include "shell_clipboard.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QSortFilterProxyModel>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+
+// Sorts the home folder's path and the mount folders first and lets the
+// application supply node texts; renames never replace an existing folder.
+class ShellFolderProxyModel : public QSortFilterProxyModel {
+ public:
+  ShellFolderProxyModel(ShellFolderTree* tree, QObject* parent)
+      : QSortFilterProxyModel(parent), m_tree(tree) {
+    QString home = QDir::homePath();
+    for (QString p = home; p.size() > 1; p = QFileInfo(p).path()) m_pinned.insert(p, 0);
+    m_pinned.insert(QStringLiteral("/media"), 1);
+    m_pinned.insert(QStringLiteral("/run/media"), 1);
+    m_pinned.insert(QStringLiteral("/run"), 2);
+    m_pinned.insert(QStringLiteral("/mnt"), 1);
+  }
+  ShellNodeTextHook textHook;
+  bool readOnly = false;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && textHook && index.column() == 0) {
+      const QString text = QSortFilterProxyModel::data(index, role).toString();
+      const QString path = fs()->filePath(mapToSource(index));
+      return textHook(path, text);
+    }
+    return QSortFilterProxyModel::data(index, role);
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+    f &= ~Qt::ItemIsEditable;
+    if (!readOnly && index.isValid() && index.column() == 0 && index.parent().isValid())
+      f |= Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
+    return f;
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || readOnly || !index.isValid()) return false;
+    const QString from = fs()->filePath(mapToSource(index));
+    const QString name = value.toString();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name == QFileInfo(from).fileName())
+      return false;
+    const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      if (QFileInfo::exists(to))
+        errno = EEXIST;
+      else
+        rc = ::rename(a.constData(), b.constData());
+    }
+    if (rc != 0) {
+      emit m_tree->renameFailed(from, QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+    return true;
+  }
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const int a = m_pinned.value(fs()->filePath(left), 9);
+    const int b = m_pinned.value(fs()->filePath(right), 9);
+    if (a != b) return a < b;
+    return fs()->fileName(left).compare(fs()->fileName(right), Qt::CaseInsensitive) < 0;
+  }
+
+ private:
+  QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+  ShellFolderTree* m_tree;
+  QHash<QString, int> m_pinned;
+};
+
+// Asks the tree before the current folder changes, for mouse, keys and code alike.
+class ShellFolderSelectionModel : public QItemSelectionModel {
+ public:
+  ShellFolderSelectionModel(QAbstractItemModel* model, ShellFolderTree* tree)
+      : QItemSelectionModel(model, tree), m_tree(tree) {}
+
+  void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+    if (index.isValid() && index.siblingAtColumn(0) != currentIndex().siblingAtColumn(0) &&
+        !m_tree->approve(index))
+      return;
+    QItemSelectionModel::setCurrentIndex(index, command);
+  }
+
+  void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+    if (!selection.isEmpty() && (command & (Select | ClearAndSelect))) {
+      const QModelIndex first = selection.indexes().value(0).siblingAtColumn(0);
+      if (first.isValid() && first != currentIndex().siblingAtColumn(0) && !m_tree->approve(first))
+        return;
+    }
+    QItemSelectionModel::select(selection, command);
+  }
+  using QItemSelectionModel::select;
+
+ private:
+  ShellFolderTree* m_tree;
+};
+
+ShellFolderTree::ShellFolderTree(QWidget* parent)
+    : QTreeView(parent), m_fs(new QFileSystemModel(this)), m_proxy(nullptr) {
+  m_fs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
+  m_fs->setReadOnly(true);
+  m_fs->setRootPath(QStringLiteral("/"));
+  m_proxy = new ShellFolderProxyModel(this, this);
+  m_proxy->setSourceModel(m_fs);
+  m_proxy->setDynamicSortFilter(true);
+  m_proxy->sort(0);
+  setModel(m_proxy);
+  QItemSelectionModel* own = selectionModel();
+  setSelectionModel(new ShellFolderSelectionModel(m_proxy, this));
+  delete own;
+  for (int c = 1; c < m_fs->columnCount(); ++c) hideColumn(c);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setAnimated(false);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex index = indexAt(pos);
+    const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();
+    emit contextMenuRequested(folder, viewport()->mapToGlobal(pos));
+  });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    const QString path = current.isValid() ? pathOfIndex(current) : QString();
+    if (path == m_selected) return;
+    m_selected = path;
+    emit folderChanged(path);
+  });
+  // The root's first level appears at once.
+  expand(indexOfPath(QStringLiteral("/")));
+}
+
+ShellFolderTree::~ShellFolderTree() = default;
+
+QModelIndex ShellFolderTree::indexOfPath(const QString& path) const {
+  const QModelIndex source = m_fs->index(QDir::cleanPath(path));
+  return source.isValid() ? m_proxy->mapFromSource(source) : QModelIndex();
+}
+
+QString ShellFolderTree::pathOfIndex(const QModelIndex& index) const {
+  return index.isValid() ? m_fs->filePath(m_proxy->mapToSource(index)) : QString();
+}
+
+bool ShellFolderTree::approve(const QModelIndex& index) {
+  const QString to = pathOfIndex(index.siblingAtColumn(0));
+  if (to == m_selected) return true;
+  bool allow = true;
+  emit folderChanging(m_selected, to, &allow);
+  return allow;
+}
+
+bool ShellFolderTree::browseTo(const QString& path) {
+  QFileInfo info(path);
+  if (!info.exists()) return false;
+  const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+  const QModelIndex index = indexOfPath(folder);
+  if (!index.isValid()) return false;
+  for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  if (selectedPath() != QDir::cleanPath(folder)) return false;
+  scrollTo(index);
+  return true;
+}
+
+QString ShellFolderTree::selectedPath() const {
+  return m_selected;
+}
+
+void ShellFolderTree::refreshNode(const QString& path) {
+  const QString target = path.isEmpty() ? m_selected : QDir::cleanPath(path);
+  if (target.isEmpty()) return;
+  // The model watches the folders it has read; asking for a child path makes
+  // it read that folder's entries again, and a repaint fetches new texts.
+  const QModelIndex index = indexOfPath(target);
+  if (!index.isValid()) return;
+  const QDir dir(target);
+  const QStringList children = dir.entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString& child : children) m_fs->index(target + QLatin1Char('/') + child);
+  if (m_fs->canFetchMore(m_proxy->mapToSource(index))) m_fs->fetchMore(m_proxy->mapToSource(index));
+  viewport()->update();
+}
+
+void ShellFolderTree::setNodeTextHook(ShellNodeTextHook hook) {
+  m_proxy->textHook = std::move(hook);
+  viewport()->update();
+}
+
+void ShellFolderTree::setReadOnly(bool on) {
+  m_readOnly = on;
+  m_proxy->readOnly = on;
+  setEditTriggers(on ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed);
+}
+
+void ShellFolderTree::editNode(const QString& path) {
+  if (m_readOnly) return;
+  const QModelIndex index = indexOfPath(path);
+  if (index.isValid()) edit(index);
+}
+
+Qt::DropAction ShellFolderTree::dropActionFor(const QDropEvent* event) const {
+  return (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+void ShellFolderTree::dragEnterEvent(QDragEnterEvent* event) {
+  if (!m_readOnly && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ShellFolderTree::dragMoveEvent(QDragMoveEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (m_readOnly || !index.isValid() || !event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(dropActionFor(event));
+  event->accept();
+}
+
+void ShellFolderTree::dropEvent(QDropEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  QStringList paths;
+  bool cut = false;
+  if (m_readOnly || !index.isValid() || !readFileClipboardData(event->mimeData(), &paths, &cut)) {
+    event->ignore();
+    return;
+  }
+  const Qt::DropAction action = dropActionFor(event);
+  event->setDropAction(action);
+  event->accept();
+  emit filesDropped(paths, pathOfIndex(index), action);
+}

@@ -1,0 +1,70 @@
+// The folder tree: folders of the file system only (hidden ones included),
+// the root "/" with the home folder's path and the mount folders (/media,
+// /mnt, /run/media) sorted to the top of their levels.
+//
+// How the application plugs in:
+//  - folderChanging(from, to, bool* allow): before the selected folder
+//    changes (by the user or by browseTo). Connect directly and set
+//    *allow = false to refuse; the selection then stays.
+//  - folderChanged(path): after the selection changed.
+//  - setNodeTextHook(): the text shown for a folder (for example its name
+//    plus a description); asked whenever a node is painted.
+//  - filesDropped(paths, folder, action): local files dropped on a folder
+//    (refused while read-only). The handler carries out the copy or move.
+//  - contextMenuRequested(folder, globalPos): the handler shows its menu.
+#pragma once
+
+#include <QTreeView>
+
+#include <functional>
+
+class QFileSystemModel;
+class ShellFolderProxyModel;
+
+// Returns the text for the folder at path; text is the folder's own name.
+using ShellNodeTextHook = std::function<QString(const QString& path, const QString& text)>;
+
+class ShellFolderTree : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit ShellFolderTree(QWidget* parent = nullptr);
+  ~ShellFolderTree() override;
+
+  // Selects, expands to and shows the folder (a file: its folder). False when
+  // path is no folder or the change was refused.
+  bool browseTo(const QString& path);
+  QString selectedPath() const;  // empty when nothing is selected
+  // Re-reads the folder's node (by default the selected one) and refreshes its text.
+  void refreshNode(const QString& path = {});
+  void setNodeTextHook(ShellNodeTextHook hook);
+  void setReadOnly(bool on);
+  bool isReadOnly() const { return m_readOnly; }
+  // Starts editing the name of the folder at path (ignored when read-only).
+  void editNode(const QString& path);
+
+  QFileSystemModel* fileSystemModel() const { return m_fs; }
+  QModelIndex indexOfPath(const QString& path) const;
+  QString pathOfIndex(const QModelIndex& index) const;
+
+ signals:
+  void folderChanging(const QString& from, const QString& to, bool* allow);
+  void folderChanged(const QString& path);
+  void filesDropped(const QStringList& paths, const QString& folder, Qt::DropAction action);
+  void contextMenuRequested(const QString& folder, const QPoint& globalPos);
+  void renameFailed(const QString& path, const QString& message);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  friend class ShellFolderSelectionModel;
+  bool approve(const QModelIndex& index);
+  Qt::DropAction dropActionFor(const QDropEvent* event) const;
+
+  QFileSystemModel* m_fs;
+  ShellFolderProxyModel* m_proxy;
+  QString m_selected;
+  bool m_readOnly = false;
+};

@@ -1,0 +1,98 @@
+#include "thumbnail_decoder.h"
+
+#include "jpeg_thumbnail_decoder.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+QMutex& hookMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<const ThumbnailDecoderHook>& hookSlot() {
+  static std::shared_ptr<const ThumbnailDecoderHook> slot;
+  return slot;
+}
+
+}  // namespace
+
+void setThumbnailDecoderHook(ThumbnailDecoderHook hook) {
+  QMutexLocker lock(&hookMutex());
+  hookSlot() = hook ? std::make_shared<const ThumbnailDecoderHook>(std::move(hook)) : nullptr;
+}
+
+ThumbnailDecoderHook thumbnailDecoderHook() {
+  QMutexLocker lock(&hookMutex());
+  if (hookSlot()) return *hookSlot();
+  return decodeThumbnailWithImageReader;
+}
+
+QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& imageSize) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  imageSize = reader.size();
+  if (imageSize.isValid() && fit.isValid() && !fit.isEmpty() &&
+      reader.supportsOption(QImageIOHandler::ScaledSize) &&
+      (imageSize.width() > fit.width() || imageSize.height() > fit.height())) {
+    reader.setScaledSize(imageSize.scaled(fit, Qt::KeepAspectRatioByExpanding));
+  }
+  QImage image = reader.read();
+  if (!imageSize.isValid() && !image.isNull()) imageSize = image.size();
+  return image;
+}
+
+QImage scaleImageToFit(const QImage& image, QSize box) {
+  if (image.isNull() || !box.isValid() || box.isEmpty()) return image;
+  if (image.width() <= box.width() && image.height() <= box.height()) return image;
+  QSize target = image.size().scaled(box, Qt::KeepAspectRatio);
+  target = target.expandedTo(QSize(1, 1));
+  return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage makeThumbnail(const QString& path, QSize fit, QSize* imageSize, QString* error) {
+  QSize size;
+  QImage image;
+  QFile file(path);
+  char head[4] = {};
+  qint64 got = -1;
+  if (file.open(QIODevice::ReadOnly)) {
+    got = file.read(head, sizeof head);
+    file.close();
+  }
+  if (got < 0) {
+    if (error) *error = QStringLiteral("cannot open %1").arg(path);
+    if (imageSize) *imageSize = QSize();
+    return {};
+  }
+  if (isJpegSignature(head, got)) {
+    decodeJpegThumbnail(path, fit, &image, &size, error);
+  } else {
+    try {
+      const ThumbnailDecoderHook hook = thumbnailDecoderHook();
+      image = hook(path, fit, size);
+    } catch (const std::exception& e) {
+      // A reader's exception ends here: a photo that cannot be read gets a placeholder.
+      image = QImage();
+      if (error) *error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      image = QImage();
+      if (error) *error = QStringLiteral("unreadable picture");
+    }
+    if (image.isNull() && error && error->isEmpty()) *error = QStringLiteral("unreadable picture");
+  }
+  if (imageSize) *imageSize = image.isNull() ? QSize() : size;
+  if (image.isNull()) return {};
+  if (image.hasAlphaChannel())
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  else if (image.format() != QImage::Format_RGB32)
+    image = image.convertToFormat(QImage::Format_RGB32);
+  return scaleImageToFit(image, fit);
+}

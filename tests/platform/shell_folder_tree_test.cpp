@@ -1,0 +1,63 @@
+#include "shell_folder_tree.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShellFolderTree, BrowsesSelectsAndLetsTheApplicationRefuse) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/one/.hidden")));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/two")));
+  ShellFolderTree tree;
+  QSignalSpy changed(&tree, &ShellFolderTree::folderChanged);
+  ASSERT_TRUE(tree.browseTo(dir.path() + QStringLiteral("/one")));
+  EXPECT_EQ(tree.selectedPath(), dir.path() + QStringLiteral("/one"));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(tree.indexOfPath(dir.path() + QStringLiteral("/one/.hidden")).isValid());
+
+  bool refuse = true;
+  QStringList asked;
+  QObject::connect(&tree, &ShellFolderTree::folderChanging, [&](const QString& from, const QString& to, bool* allow) {
+    asked << from + QStringLiteral(" -> ") + to;
+    *allow = !refuse;
+  });
+  EXPECT_FALSE(tree.browseTo(dir.path() + QStringLiteral("/two")));
+  EXPECT_EQ(tree.selectedPath(), dir.path() + QStringLiteral("/one"));
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_EQ(asked.size(), 1);
+  refuse = false;
+  EXPECT_TRUE(tree.browseTo(dir.path() + QStringLiteral("/two")));
+  EXPECT_EQ(tree.selectedPath(), dir.path() + QStringLiteral("/two"));
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_FALSE(tree.browseTo(dir.path() + QStringLiteral("/missing")));
+
+  tree.setNodeTextHook([](const QString& path, const QString& text) {
+    return path.endsWith(QStringLiteral("/two")) ? text + QStringLiteral(" (Urlaub)") : text;
+  });
+  EXPECT_EQ(tree.indexOfPath(dir.path() + QStringLiteral("/two")).data().toString(), QStringLiteral("two (Urlaub)"));
+}
+
+TEST(ShellFolderTree, ReadOnlyRefusesRenaming) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/a")));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/b")));
+  ShellFolderTree tree;
+  const QModelIndex a = tree.indexOfPath(dir.path() + QStringLiteral("/a"));
+  ASSERT_TRUE(a.isValid());
+  // Renaming onto an existing folder never replaces it.
+  EXPECT_FALSE(tree.model()->setData(a, QStringLiteral("b")));
+  EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/a")).exists());
+  tree.setReadOnly(true);
+  EXPECT_FALSE(tree.model()->flags(a) & Qt::ItemIsEditable);
+  EXPECT_FALSE(tree.model()->setData(a, QStringLiteral("c")));
+  tree.setReadOnly(false);
+  EXPECT_TRUE(tree.model()->setData(a, QStringLiteral("c")));
+  EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/c")).exists());
+}
+
+}  // namespace

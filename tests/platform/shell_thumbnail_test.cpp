@@ -1,0 +1,379 @@
+#include "freedesktop_thumbnail_store.h"
+#include "jpeg_thumbnail_decoder.h"
+#include "shell_file_list.h"
+#include "shell_test_support.h"
+#include "thumbnail_cache_file.h"
+#include "thumbnail_decoder.h"
+#include "thumbnail_provider.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QListView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace shell_test;
+
+namespace {
+
+QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+bool near(QColor a, QColor b, int tolerance = 24) {
+  return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+         qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+class ThumbnailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(cacheHome.isValid());
+    photos = dir.path() + QStringLiteral("/photos");
+    other = dir.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(QDir().mkpath(other));
+  }
+  void TearDown() override { ::chmod(QFile::encodeName(photos).constData(), 0755); }
+
+  QString cacheFile() const { return photos + QStringLiteral("/kxpxlum.tnc"); }
+
+  // Requests every path and waits until all have arrived.
+  static void makeAll(ThumbnailProvider& p, const QStringList& paths) {
+    p.request(paths);
+    ASSERT_TRUE(waitFor([&] { return p.pendingCount() == 0; })) << "thumbnails did not arrive";
+  }
+
+  void setProviderCached(ThumbnailProvider& p) {
+    p.setFreedesktopRoot(cacheHome.path());
+    p.setAutoLoad(true);
+    p.setAutoSave(true);
+  }
+
+  QTemporaryDir dir;
+  QTemporaryDir cacheHome;
+  QString photos, other;
+};
+
+TEST(JpegThumbnailDecoder, PicksTheLargestReductionThatStillCoversTheTile) {
+  struct Case {
+    QSize image, fit;
+    int denom;
+  } cases[] = {
+      {{4000, 3000}, {128, 128}, 8}, {{1024, 768}, {128, 128}, 8}, {{1000, 750}, {128, 128}, 4},
+      {{512, 384}, {128, 128}, 4},   {{300, 200}, {128, 128}, 2},  {{200, 150}, {128, 128}, 1},
+      {{100, 80}, {128, 128}, 1},    {{4000, 3000}, {}, 1},        {{4000, 100}, {128, 128}, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(jpegScaleDenominator(c.image, c.fit), c.denom) << c.image.width() << "x" << c.image.height();
+}
+
+TEST_F(ThumbnailTest, JpegAndPngThumbnailsKeepTheImageSize) {
+  const QString jpg = makeImage(photos, QStringLiteral("a.jpg"), {1600, 1200}, Qt::red);
+  const QString png = makeImage(photos, QStringLiteral("b.png"), {300, 600}, Qt::blue);
+  const QString bmp = makeImage(photos, QStringLiteral("c.bmp"), {64, 32}, Qt::green);
+  QSize size;
+  QImage t = makeThumbnail(jpg, {128, 128}, &size);
+  EXPECT_EQ(size, QSize(1600, 1200));
+  EXPECT_EQ(t.size(), QSize(128, 96));
+  EXPECT_TRUE(near(centre(t), Qt::red));
+  t = makeThumbnail(png, {128, 128}, &size);
+  EXPECT_EQ(size, QSize(300, 600));
+  EXPECT_EQ(t.size(), QSize(64, 128));
+  t = makeThumbnail(bmp, {128, 128}, &size);
+  EXPECT_EQ(size, QSize(64, 32));
+  EXPECT_EQ(t.size(), QSize(64, 32));  // never enlarged
+
+  ThumbnailProvider p;
+  p.setFreedesktopFallback(false);
+  p.setFolder(photos);
+  makeAll(p, {jpg, png});
+  EXPECT_EQ(p.state(jpg), ThumbnailProvider::State::Ready);
+  EXPECT_EQ(p.imageSize(jpg), QSize(1600, 1200));
+  EXPECT_EQ(p.imageSize(png), QSize(300, 600));
+  EXPECT_TRUE(near(centre(p.thumbnail(png)), Qt::blue));
+  EXPECT_FALSE(QFile::exists(cacheFile()));  // AutoSave is off by default
+}
+
+TEST_F(ThumbnailTest, UnreadablePhotosGetThePlaceholderState) {
+  const QString good = makeImage(photos, QStringLiteral("good.jpg"), {400, 300}, Qt::red);
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  const QString truncated = photos + QStringLiteral("/truncated.jpg");
+  const QString garbage = photos + QStringLiteral("/garbage.jpg");
+  const QString header = photos + QStringLiteral("/header.jpg");
+  touch(truncated, bytes.left(bytes.size() / 2));
+  touch(garbage, QByteArray(5000, 'x'));
+  touch(header, bytes.left(30));
+  // A JPEG that claims 65000 x 65000 pixels is refused before anything is allocated.
+  QByteArray huge = bytes;
+  const int sof = huge.indexOf("\xFF\xC0");
+  ASSERT_GT(sof, 0);
+  huge[sof + 5] = char(0xFD); huge[sof + 6] = char(0xE8);
+  huge[sof + 7] = char(0xFD); huge[sof + 8] = char(0xE8);
+  const QString bomb = photos + QStringLiteral("/bomb.jpg");
+  touch(bomb, huge);
+
+  QImage out;
+  QSize size;
+  QString error;
+  EXPECT_FALSE(decodeJpegThumbnail(garbage, {128, 128}, &out, &size, &error));
+  EXPECT_FALSE(decodeJpegThumbnail(header, {128, 128}, &out, &size, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(decodeJpegThumbnail(bomb, {128, 128}, &out, &size, &error));
+  EXPECT_TRUE(out.isNull());
+
+  ThumbnailProvider p;
+  p.setFreedesktopFallback(false);
+  p.setFolder(photos);
+  makeAll(p, {truncated, garbage, header, bomb, photos + QStringLiteral("/gone.jpg")});
+  EXPECT_EQ(p.state(garbage), ThumbnailProvider::State::Failed);
+  EXPECT_EQ(p.state(header), ThumbnailProvider::State::Failed);
+  EXPECT_EQ(p.state(bomb), ThumbnailProvider::State::Failed);
+  EXPECT_EQ(p.state(photos + QStringLiteral("/gone.jpg")), ThumbnailProvider::State::Failed);
+  // A truncated photo still shows what could be read.
+  EXPECT_EQ(p.state(truncated), ThumbnailProvider::State::Ready);
+}
+
+TEST_F(ThumbnailTest, DecoderHookServesEveryFormatButJpeg) {
+  const QString jpg = makeImage(photos, QStringLiteral("a.jpg"), {200, 100}, Qt::red);
+  const QString pcx = photos + QStringLiteral("/b.pcx");
+  touch(pcx, "not really a pcx");
+  QStringList asked;
+  setThumbnailDecoderHook([&](const QString& path, QSize, QSize& imageSize) {
+    asked << QFileInfo(path).fileName();
+    imageSize = QSize(640, 480);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    return image;
+  });
+  QSize size;
+  const QImage t = makeThumbnail(pcx, {128, 128}, &size);
+  makeThumbnail(jpg, {128, 128}, &size);
+  setThumbnailDecoderHook({});
+  EXPECT_EQ(asked, QStringList{"b.pcx"});
+  EXPECT_TRUE(near(centre(t), Qt::yellow));
+  // A hook that throws gives the placeholder, never an error box.
+  setThumbnailDecoderHook([](const QString&, QSize, QSize&) -> QImage { throw std::runtime_error("bad"); });
+  EXPECT_TRUE(makeThumbnail(pcx, {128, 128}, &size).isNull());
+  setThumbnailDecoderHook({});
+}
+
+TEST_F(ThumbnailTest, CacheFileIsWrittenOnLeavingAndReadOnEntering) {
+  const QString a = makeImage(photos, QStringLiteral("a.bmp"), {320, 240}, Qt::red);
+  const QString b = makeImage(photos, QStringLiteral("b.png"), {100, 200}, Qt::blue);
+  {
+    ThumbnailProvider p;
+    setProviderCached(p);
+    p.setFolder(photos);
+    makeAll(p, {a, b});
+    p.setFolder(other);  // leaving writes the cache
+  }
+  ASSERT_TRUE(QFile::exists(cacheFile()));
+  ThumbnailCacheRecords records;
+  ASSERT_TRUE(ThumbnailCacheFile::read(cacheFile(), {128, 128}, &records));
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_EQ(records.value(QStringLiteral("a.bmp")).imageSize, QSize(320, 240));
+  EXPECT_TRUE(records.value(QStringLiteral("a.bmp")).matches(QFileInfo(a).size(), 0) == false);
+  EXPECT_FALSE(ThumbnailCacheFile::read(cacheFile(), {256, 256}, &records));  // other tile size
+
+  // Entering reads it: the image sizes are known before any thumbnail is made,
+  // and a photo that cannot be decoded any more still shows its cached thumbnail.
+  setThumbnailDecoderHook([](const QString&, QSize, QSize&) { return QImage(); });
+  ThumbnailProvider p;
+  setProviderCached(p);
+  p.setFolder(photos);
+  EXPECT_EQ(p.imageSize(b), QSize(100, 200));
+  makeAll(p, {a, b});
+  setThumbnailDecoderHook({});
+  EXPECT_EQ(p.state(a), ThumbnailProvider::State::Ready);
+  EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::red));
+  EXPECT_EQ(p.imageSize(a), QSize(320, 240));
+}
+
+TEST_F(ThumbnailTest, ForeignOrDamagedCacheFileIsIgnoredAndReplaced) {
+  const QString a = makeImage(photos, QStringLiteral("a.png"), {50, 50}, Qt::red);
+  {
+    ThumbnailProvider p;
+    setProviderCached(p);
+    p.setFolder(photos);
+    makeAll(p, {a});
+    p.setFolder(QString());
+  }
+  QFile f(cacheFile());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  f.close();
+  QByteArray flipped = good;
+  flipped[flipped.size() - 3] = char(flipped[flipped.size() - 3] ^ 0x55);
+  QByteArray hugeClaim = good;
+  for (int i = 24; i < 32; ++i) hugeClaim[i] = char(0xFF);  // announced payload size
+  const QByteArray variants[] = {QByteArray("this is somebody else's file"), good.left(good.size() / 2),
+                                 flipped, hugeClaim, QByteArray()};
+  for (const QByteArray& bad : variants) {
+    touch(cacheFile(), bad);
+    ThumbnailCacheRecords records;
+    EXPECT_FALSE(ThumbnailCacheFile::read(cacheFile(), {128, 128}, &records));
+    EXPECT_TRUE(records.isEmpty());
+    ThumbnailProvider p;
+    setProviderCached(p);
+    p.setFolder(photos);
+    makeAll(p, {a});
+    EXPECT_EQ(p.state(a), ThumbnailProvider::State::Ready);
+    p.setFolder(QString());
+    EXPECT_TRUE(ThumbnailCacheFile::read(cacheFile(), {128, 128}, &records));  // replaced
+    EXPECT_EQ(records.size(), 1);
+  }
+}
+
+TEST_F(ThumbnailTest, NoCacheFileIsWrittenInAReadOnlyFolder) {
+  const QString a = makeImage(photos, QStringLiteral("a.png"), {50, 50}, Qt::red);
+  ASSERT_EQ(::chmod(QFile::encodeName(photos).constData(), 0555), 0);
+  EXPECT_FALSE(ThumbnailProvider::isFolderWritable(photos));
+  {
+    ThumbnailProvider p;
+    setProviderCached(p);
+    p.setFolder(photos);
+    makeAll(p, {a});
+    EXPECT_FALSE(p.saveCacheFile());
+    p.setFolder(other);
+  }
+  ::chmod(QFile::encodeName(photos).constData(), 0755);
+  EXPECT_FALSE(QFile::exists(cacheFile()));
+  EXPECT_EQ(QDir(photos).entryList(QDir::Files | QDir::Hidden), QStringList{"a.png"});
+}
+
+TEST_F(ThumbnailTest, ReextractSeesAPhotoChangedWithItsTimeRestored) {
+  // Same pixel count, so the BMP keeps its size; the time is set back afterwards.
+  const QString a = makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::red);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &before), 0);
+  ThumbnailProvider p;
+  setProviderCached(p);
+  p.setFolder(photos);
+  makeAll(p, {a});
+  EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::red));
+  EXPECT_TRUE(p.saveCacheFile());
+
+  makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::blue);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+
+  p.reloadCacheFile();  // size and time match: the stored thumbnail is taken
+  makeAll(p, {a});
+  EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::red));
+
+  p.reextract(a);
+  ASSERT_TRUE(waitFor([&] { return p.pendingCount() == 0; }));
+  EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::blue));
+  p.reloadCacheFile();  // the fresh thumbnail wins over the file's older entry
+  makeAll(p, {a});
+  EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::blue));
+  p.setFolder(other);
+  ThumbnailProvider q;
+  setProviderCached(q);
+  q.setFolder(photos);
+  makeAll(q, {a});
+  EXPECT_TRUE(near(centre(q.thumbnail(a)), Qt::blue));
+}
+
+TEST_F(ThumbnailTest, ResetFolderExtractsEverythingAgain) {
+  const QString a = makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::red);
+  ThumbnailProvider p;
+  setProviderCached(p);
+  p.setFolder(photos);
+  makeAll(p, {a});
+  QStringList decoded;
+  setThumbnailDecoderHook([&](const QString& path, QSize fit, QSize& size) {
+    decoded << path;
+    return decodeThumbnailWithImageReader(path, fit, size);
+  });
+  p.resetFolder();
+  EXPECT_EQ(p.state(a), ThumbnailProvider::State::Unknown);
+  makeAll(p, {a});
+  setThumbnailDecoderHook({});
+  EXPECT_EQ(decoded, QStringList{a});
+  EXPECT_TRUE(QFile::exists(cacheFile()) == false);  // nothing saved before leaving
+}
+
+TEST_F(ThumbnailTest, FreedesktopStoreServesWhenTheFolderCacheIsOff) {
+  const QString a = makeImage(photos, QStringLiteral("a.png"), {400, 200}, Qt::red);
+  FreedesktopThumbnailStore store(cacheHome.path());
+  const QString thumb = store.thumbnailPath(a, 128);
+  EXPECT_TRUE(thumb.endsWith(QString::fromLatin1(
+      QCryptographicHash::hash(QUrl::fromLocalFile(a).toEncoded(), QCryptographicHash::Md5).toHex() + ".png")));
+  EXPECT_TRUE(thumb.contains(QStringLiteral("/normal/")));
+  {
+    ThumbnailProvider p;
+    p.setFreedesktopRoot(cacheHome.path());
+    p.setFolder(photos);
+    makeAll(p, {a});
+  }
+  ASSERT_TRUE(QFile::exists(thumb));
+  EXPECT_FALSE(QFile::exists(cacheFile()));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(thumb).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(thumb).path()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  QFile file(thumb);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray png = file.readAll();
+  EXPECT_TRUE(png.contains(QByteArray("tEXtThumb::URI\0", 15) + QUrl::fromLocalFile(a).toEncoded()));
+  EXPECT_EQ(QImage::fromData(png).size(), QSize(128, 64));
+  QFileInfo info(a);
+  EXPECT_TRUE(png.contains(QByteArray("tEXtThumb::MTime\0", 17) + QByteArray::number(info.lastModified().toSecsSinceEpoch())));
+
+  QSize size;
+  EXPECT_FALSE(store.lookup(a, info.lastModified().toSecsSinceEpoch(), 128, &size).isNull());
+  EXPECT_EQ(size, QSize(400, 200));
+  // A changed last-write time makes the stored thumbnail stale.
+  EXPECT_TRUE(store.lookup(a, info.lastModified().toSecsSinceEpoch() + 1, 128, &size).isNull());
+}
+
+TEST_F(ThumbnailTest, PrioritizeCancelsWhatScrolledAway) {
+  QStringList paths;
+  for (int i = 0; i < 40; ++i)
+    paths << makeImage(photos, QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')), {50, 50}, Qt::red);
+  ThumbnailProvider p;
+  p.setFreedesktopFallback(false);
+  p.setThreadCount(1);
+  p.setFolder(photos);
+  p.request(paths);
+  p.prioritize(paths.mid(30, 3));
+  ASSERT_TRUE(waitFor([&] { return p.pendingCount() == 0; }));
+  for (int i = 30; i < 33; ++i) EXPECT_EQ(p.state(paths[i]), ThumbnailProvider::State::Ready);
+  int unknown = 0;
+  for (const QString& path : paths) unknown += p.state(path) == ThumbnailProvider::State::Unknown;
+  EXPECT_GE(unknown, 30);  // the rest was cancelled (a few may have been running)
+}
+
+TEST_F(ThumbnailTest, FileListShowsThumbnailsOfTheVisibleTiles) {
+  makeImage(photos, QStringLiteral("a.jpg"), {1200, 900}, Qt::red);
+  makeImage(photos, QStringLiteral("b.png"), {90, 60}, Qt::blue);
+  ShellFileList list;
+  list.setEnumFilter(photoFilter);
+  list.thumbnails()->setFreedesktopFallback(false);
+  list.resize(900, 700);
+  list.setViewStyle(ShellViewStyle::Thumbnails);
+  list.show();
+  list.browseTo(photos);
+  const QString a = photos + QStringLiteral("/a.jpg");
+  const QString b = photos + QStringLiteral("/b.png");
+  ASSERT_TRUE(waitFor([&] {
+    return list.thumbnails()->state(a) == ThumbnailProvider::State::Ready &&
+           list.thumbnails()->state(b) == ThumbnailProvider::State::Ready;
+  }));
+  EXPECT_EQ(list.visiblePaths(), (QStringList{a, b}));
+  EXPECT_EQ(list.thumbnails()->imageSize(a), QSize(1200, 900));
+  EXPECT_EQ(list.thumbnails()->imageSize(b), QSize(90, 60));
+  list.grab();  // paints the tiles
+}
+
+}  // namespace
