@@ -1,0 +1,140 @@
+// A thin C++ layer over libjpeg-turbo's libjpeg 6b interface.
+//
+// libjpeg reports fatal errors through a callback that must not return; C++
+// exceptions must never unwind through its C frames. Every call into libjpeg
+// therefore runs inside a small setjmp frame: the error callback formats
+// libjpeg's message and longjmps back to that frame, and only after the frame
+// has returned is a C++ exception raised. Exceptions of our own byte reader
+// or writer (called from libjpeg's source and destination managers) are
+// caught in the callback, kept, and rethrown the same way.
+//
+// The layer knows nothing of the image object: it decodes rows into caller
+// buffers and encodes rows from them. Decoding goes straight into the byte
+// order the caller asks for (blue, green, red for the image object) through
+// libjpeg-turbo's extended colour spaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace npl::jpeg {
+
+// Supplies compressed bytes: up to Count bytes into Buffer, the number read
+// (0 at the end of the data). May throw; the exception reaches the caller of
+// the decoder unchanged.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::size_t read(std::uint8_t* Buffer, std::size_t Count) = 0;
+};
+
+// Takes compressed bytes; throws when it cannot take all of them (the
+// exception reaches the caller of the encoder unchanged).
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual void write(const std::uint8_t* Buffer, std::size_t Count) = 0;
+};
+
+// A fatal error of libjpeg, with libjpeg's own message text.
+class LibraryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The colour space of the file (libjpeg's J_COLOR_SPACE values).
+enum class FileColorSpace { Unknown = 0, Gray = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5, Other = 6 };
+
+// What the decoder delivers per pixel.
+enum class RowLayout {
+  Gray,  // 1 byte
+  Bgr,   // 3 bytes: blue, green, red (the image object's order)
+  Rgb,   // 3 bytes: red, green, blue
+  Cmyk,  // 4 bytes as stored (Adobe files store them inverted); YCCK is converted
+};
+
+int BytesPerPixel(RowLayout Layout);
+
+struct HeaderInfo {
+  int Width = 0;
+  int Height = 0;
+  int Components = 0;
+  FileColorSpace ColorSpace = FileColorSpace::Unknown;
+  int DensityUnit = 0;  // 0 aspect ratio only, 1 dots per inch, 2 dots per cm
+  std::uint16_t XDensity = 0;
+  std::uint16_t YDensity = 0;
+  bool Progressive = false;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(ByteReader& Input);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Reads the markers up to the first scan (jpeg_read_header, image required).
+  const HeaderInfo& ReadHeader();
+  // Reduced-size decoding (1/1, 1/2, 1/4, 1/8 ... as libjpeg scales); before Start.
+  void SetScale(unsigned Numerator, unsigned Denominator);
+  // Output size for Layout before Start (jpeg_calc_output_dimensions).
+  void CalcOutputSize(RowLayout Layout, int& Width, int& Height);
+  // Upper bound for libjpeg's own working memory (0: no bound); before Start.
+  void SetMemoryLimit(std::uint64_t Bytes);
+  // jpeg_start_decompress with the given layout.
+  void Start(RowLayout Layout);
+  int OutputWidth() const;
+  int OutputHeight() const;
+  int OutputComponents() const;
+  // Rows decoded so far (the next row to come).
+  int OutputScanline() const;
+  // Decodes up to Count rows into Rows[0..Count-1]; returns the rows decoded.
+  int ReadRows(std::uint8_t* const* Rows, int Count);
+  // jpeg_finish_decompress.
+  void Finish();
+  // Warnings libjpeg issued (corrupt data, early end of the data); counted only.
+  long Warnings() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> S;
+};
+
+struct EncodeSettings {
+  int Width = 0;
+  int Height = 0;
+  RowLayout Layout = RowLayout::Bgr;  // Gray, Bgr or Rgb
+  int Quality = 80;                   // libjpeg limits it to 1..100
+  bool Progressive = false;
+  bool OptimizeCoding = false;
+  int DensityUnit = 1;  // JFIF: 0 aspect ratio, 1 dots per inch, 2 dots per cm
+  std::uint16_t XDensity = 0;
+  std::uint16_t YDensity = 0;
+};
+
+class Encoder {
+ public:
+  // Sets the parameters and starts compression (all tables written).
+  Encoder(ByteWriter& Output, const EncodeSettings& Settings);
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  // Compresses Count rows (top to bottom); the rows are only read.
+  void WriteRows(const std::uint8_t* const* Rows, int Count);
+  // jpeg_finish_compress: flushes the rest of the data to the writer.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> S;
+};
+
+// A progressive file with more scans than this is refused as hostile (each
+// scan costs a pass over the whole coefficient buffer).
+constexpr int kMaxProgressiveScans = 1000;
+
+}  // namespace npl::jpeg

@@ -1,0 +1,54 @@
+// The library's own stretching, in place of a GDI StretchDIBits:
+//  - COLORONCOLOR: nearest neighbour; palette formats copy their indices;
+//  - HALFTONE: an area average for true colour (each destination pixel is the
+//    mean of the source area it covers, weighted by coverage).
+// Source and destination have the same pixel format; the destination is
+// already allocated at its final size and is written completely.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transforms/pixel_rows.h"
+
+namespace npl {
+
+enum class StretchMode { ColorOnColor, Halftone };
+
+// Nearest neighbour for 1, 4, 8 and 24 bits per pixel (same depth on both
+// sides). Destination pixel x takes source column ((2x + 1) * sw) / (2 * dw),
+// i.e. the source pixel under the destination pixel's centre; rows likewise.
+// Padding bits of a partly used last byte are written as 0.
+void StretchNearest(const PixelRows& src, const PixelRows& dst);
+
+// Area average for 24 bits per pixel. A flat colour stays exactly flat.
+void StretchAreaAverage(const PixelRows& src, const PixelRows& dst);
+
+// Halftone on a 24-bit pair, nearest neighbour otherwise.
+void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode);
+
+// The same over raw bottom-up DIB buffers (rows padded as the caller says).
+void StretchDibBits(const std::uint8_t* srcBits, std::ptrdiff_t srcRowSize, int srcWidth,
+                    int srcHeight, std::uint8_t* dstBits, std::ptrdiff_t dstRowSize,
+                    int dstWidth, int dstHeight, int bitsPerPixel, StretchMode mode);
+
+// The mode that plain scaling uses: HALFTONE for true colour larger than
+// 1024 pixels, COLORONCOLOR for everything else.
+StretchMode ScalingStretchMode(int srcWidth, int srcHeight, int bitsPerPixel);
+
+}  // namespace npl
+
+// --- over the image object ---------------------------------------------------
+class TDibGraphic;
+
+namespace npl {
+// The rows of an image object as a view (bottom-up DIB memory).
+PixelRows RowsOf(TDibGraphic& Image);
+PixelRows RowsOf(const TDibGraphic& Image);  // only to be read
+}  // namespace npl
+
+// Stretches all of Source onto all of Dest, which is already created at its
+// final size. Same formats: the kernels above (palette indices are copied).
+// Different formats: stretched in Source's format, then each pixel converted
+// through Dest's colour matching (the nearest palette entry).
+void StretchDib(const TDibGraphic& Source, TDibGraphic& Dest, npl::StretchMode Mode);
