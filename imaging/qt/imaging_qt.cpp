@@ -1,0 +1,90 @@
+#include "qt/imaging_qt.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+#include "core/frame_timer.h"
+#include "core/helpers.h"
+#include "core/library.h"
+#include "formats/format_registry.h"
+
+namespace {
+
+class QtFrameTimer : public IFrameTimer {
+ public:
+  explicit QtFrameTimer(std::function<void()> onTick) {
+    auto* timer = new QTimer;
+    timer_ = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [tick = std::move(onTick)] {
+      // A tick runs inside Qt's event loop: nothing may escape it.
+      try {
+        tick();
+      } catch (...) {
+      }
+    });
+  }
+  ~QtFrameTimer() override {
+    if (!timer_) return;
+    if (timer_->thread() == QThread::currentThread()) {
+      delete timer_.data();
+    } else {
+      QObject::disconnect(timer_.data(), nullptr, nullptr, nullptr);
+      timer_->deleteLater();
+    }
+  }
+  void SetInterval(int ms) override { call([ms](QTimer* t) { t->setInterval(ms); }); interval_ = ms; }
+  int Interval() const override { return interval_; }
+  void Start() override { running_ = true; call([](QTimer* t) { t->start(); }); }
+  void Stop() override { running_ = false; call([](QTimer* t) { t->stop(); }); }
+  bool Running() const override { return running_; }
+
+ private:
+  // A timer is driven on its own thread only.
+  template <class F>
+  void call(F f) {
+    if (!timer_) return;
+    if (timer_->thread() == QThread::currentThread()) f(timer_.data());
+    else QMetaObject::invokeMethod(timer_.data(), [t = timer_, f] { if (t) f(t.data()); }, Qt::QueuedConnection);
+  }
+  QPointer<QTimer> timer_;
+  int interval_ = 1000;
+  bool running_ = false;
+};
+
+void setBusy(bool busy) {
+  auto apply = [busy] {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else QGuiApplication::restoreOverrideCursor();
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (QThread::currentThread() == app->thread()) apply();
+  else QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void InstallImagingQtHooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DzImageLibraryStart();
+    RegisterImageFormats();
+    AddLibraryStep(
+        [] {
+          SetFrameTimerFactory([](std::function<void()> onTick) -> std::unique_ptr<IFrameTimer> {
+            return std::make_unique<QtFrameTimer>(std::move(onTick));
+          });
+          SetBusyCursorHook(setBusy);
+        },
+        [] {
+          SetFrameTimerFactory({});
+          SetBusyCursorHook({});
+        });
+  });
+}
