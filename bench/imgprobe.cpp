@@ -14,21 +14,9 @@
 
 #include "core/dib_graphic.h"
 #include "core/stream.h"
-#include "formats/jpeg_graphic.h"
+#include "formats/format_registry.h"
 
 namespace {
-
-// TODO(registry): replace by CreateGraphicByExtension once the format
-// registry registers its classes; until then only JPEG is known here.
-std::unique_ptr<TDibGraphic> createGraphicForFile(const std::string& file) {
-  const size_t slash = file.find_last_of('/');
-  const size_t dot = file.find_last_of('.');
-  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : file.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext == "JPG" || ext == "JPEG") return std::make_unique<TJpegGraphic>();
-  throw EDozazaruError(FormatText("Graphic files of %s format are not supported or not registered",
-                                  dot == std::string::npos ? "" : file.substr(dot).c_str()));
-}
 
 const char* formatIdentifier(TImageFormat f) {
   static const char* const names[] = {"ifBlackWhite", "ifGray16", "ifGray256", "ifColor16", "ifColor256", "ifRgb24"};
@@ -61,7 +49,7 @@ bool guarded(F&& f) {
 
 bool info(const std::string& file) {
   return guarded([&] {
-    std::unique_ptr<TDibGraphic> g = createGraphicForFile(file);
+    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(file);
     TFileStream s(file, fmOpenRead);
     const int count = g->ImageCount(s);
     s.SetPosition(0);
@@ -73,7 +61,7 @@ bool info(const std::string& file) {
 
 bool dump(const std::string& file, const std::string& out) {
   return guarded([&] {
-    std::unique_ptr<TDibGraphic> g = createGraphicForFile(file);
+    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(file);
     g->LoadFromFile(file);
     const int w = g->Width(), h = g->Height();
     const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
@@ -103,6 +91,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  RegisterImageFormats();
   const std::string cmd = argv[1];
   if (cmd == "info" && argc >= 3) {
     bool ok = true;
