@@ -1,0 +1,304 @@
+#include "core/batch_transform.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/dib_graphic.h"
+#include "core/file_times.h"
+#include "core/rename_rule.h"
+#include "formats/format_registry.h"
+#include "kl_utils.h"
+#include "transforms/resize_transform.h"
+#include "transforms/rotate_transform.h"
+
+namespace batch_texts {
+const char* const OverwriteHeadline = "Achtung - Dateien werden überschrieben!";
+const char* const OverwriteText =
+    "Die zu verarbeitenden Dateien befinden sich bereits im Zielverzeichnis. Die Originaldateien "
+    "werden deshalb überschrieben.\n\nWollen Sie die Aktion trotzdem durchführen?";
+const char* const ModifyHeadline = "Achtung - Dateien werden verändert!";
+const char* const ModifyText =
+    "Eine Skalierung der Dateien im Originalverzeichnis verändert die Dateien "
+    "unwiderruflich.\n\nWollen Sie die Aktion trotzdem durchführen?";
+}  // namespace batch_texts
+
+int TDialogPrompter::ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
+                                 TMessageButtons Buttons) {
+  return ShowMessageDlg(Headline, Text, Kind, Buttons, 0);
+}
+
+QString ProcessingStatusText(const QString& Name) {
+  return QStringLiteral("Verarbeite ") + Name + QStringLiteral("...");
+}
+
+QString ProcessedSummaryText(int Count) {
+  return QString::number(Count) + QStringLiteral(" Datei") +
+         (Count > 1 ? QStringLiteral("en") : QString()) + QStringLiteral(" verarbeitet.");
+}
+
+int64_t ScaledSize(int64_t Size, int Percent) {
+  const int64_t product = Size * int64_t(Percent);
+  return static_cast<int64_t>(std::nearbyint(static_cast<double>(product) / 100.0));
+}
+
+namespace {
+
+std::string nativePath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+const QString& nothingChanged() {
+  static const QString text = QStringLiteral("\n\nEs wurde keine Datei verändert.");
+  return text;
+}
+
+// A file's identity: device and inode of what the path names (links followed).
+struct FileId {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  bool operator<(const FileId& o) const { return Dev != o.Dev ? Dev < o.Dev : Ino < o.Ino; }
+  bool operator==(const FileId& o) const { return Dev == o.Dev && Ino == o.Ino; }
+};
+
+bool fileIdOf(const QString& Path, FileId& Id) {
+  struct stat st{};
+  if (Path.isEmpty() || ::stat(QFile::encodeName(Path).constData(), &st) != 0) return false;
+  Id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// The path with symbolic links, "." and ".." resolved as far as it exists;
+// used to compare paths that do not exist (yet).
+std::string canonicalText(const QString& Path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(nativePath(Path), ec);
+  if (ec) p = std::filesystem::path(nativePath(Path)).lexically_normal();
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// True when the two paths name the same folder: the same inode when both
+// exist (this also covers case-insensitive file systems and bind mounts),
+// else the same resolved path.
+bool sameFolder(const QString& A, const QString& B) {
+  if (A.isEmpty() || B.isEmpty()) return false;
+  FileId a, b;
+  const bool hasA = fileIdOf(A, a), hasB = fileIdOf(B, b);
+  if (hasA && hasB) return a == b;
+  if (hasA != hasB) return false;
+  return canonicalText(A) == canonicalText(B);
+}
+
+bool isAnswerYes(int Result) { return Result == mrYes || Result == mrYesToAll; }
+
+}  // namespace
+
+TBatchProcessor::TBatchProcessor(TBatchPrompter& Prompter, TBatchProgressSink& Progress,
+                                 TBatchFileList& FileList, TBatchMessageLog& Messages)
+    : FPrompter(Prompter), FProgress(Progress), FFileList(FileList), FMessages(Messages) {}
+
+TBatchOutcome TBatchProcessor::ResizeSelection(const QStringList& SelectedPaths,
+                                               const TBatchSettings& Settings) {
+  return ProcessSelection(SelectedPaths, Settings, true, false, 0);
+}
+
+TBatchOutcome TBatchProcessor::RotateSelection(const QStringList& SelectedPaths,
+                                               const TBatchSettings& Settings, int Angle) {
+  return ProcessSelection(SelectedPaths, Settings, false, true, Angle);
+}
+
+void TBatchProcessor::TransformProgress(void* /*Sender*/, uint8_t Percent) {
+  FProgress.SetProgressPosition(int(Percent) + FProgressBase);
+}
+
+TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths,
+                                                const TBatchSettings& Settings, bool Resize,
+                                                bool Rotate, int Angle) {
+  const int P = Settings.Percent;
+  const TBatchTargetMode mode = Settings.TargetMode;
+  const int count = int(SelectedPaths.size());
+
+  auto warn = [&](const QString& text) {
+    FPrompter.ShowMessage(QString(), text + nothingChanged(), mkWarning, mbsOK);
+    return TBatchOutcome::Refused;
+  };
+
+  // Everything that can be checked without touching a photo is checked
+  // first, so that a refusal leaves files, list and message panel alone.
+  if (Resize && P < 1)
+    return warn(QStringLiteral("Ungültiger Faktor: ") + QString::number(P) +
+                QStringLiteral(" %. Der Faktor muss mindestens 1 % betragen."));
+
+  if (Resize && mode == TBatchTargetMode::Copy) {
+    if (Settings.CopyFolder.isEmpty())
+      return warn(QStringLiteral("Es ist kein Zielverzeichnis für die Kopien angegeben."));
+    if (!Settings.CopyFolder.startsWith(QLatin1Char('/')))
+      return warn(QStringLiteral("Das Zielverzeichnis ") + quoted(Settings.CopyFolder) +
+                  QStringLiteral(" ist kein vollständiger Pfad."));
+  }
+
+  // All targets before the first file is changed.
+  std::vector<QString> targets(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const QString& path = SelectedPaths[i];
+    QString& target = targets[static_cast<std::size_t>(i)];
+    if (Resize && mode == TBatchTargetMode::Copy)
+      target = JoinPath(Settings.CopyFolder, FileNamePart(path));
+    else if (Resize && mode == TBatchTargetMode::Rename)
+      target = JoinPath(FolderPart(path), BuildNewName(Settings.Mask, Settings.ZeroFill, path,
+                                                       qint64(Settings.StartNumber) + i));
+    else
+      target = path;
+  }
+
+  if (Resize && mode == TBatchTargetMode::Rename) {
+    // A copy must never land on a selected photo (its own source included)
+    // nor on another copy of the same run.
+    std::vector<FileId> selectedIds(static_cast<std::size_t>(count));
+    std::vector<bool> selectedHasId(static_cast<std::size_t>(count));
+    std::vector<std::string> selectedTexts(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      selectedHasId[i] = fileIdOf(SelectedPaths[i], selectedIds[i]);
+      selectedTexts[i] = canonicalText(SelectedPaths[i]);
+    }
+    std::vector<std::string> targetTexts;
+    std::vector<std::pair<FileId, bool>> targetIds;
+    for (int i = 0; i < count; ++i) {
+      const QString& path = SelectedPaths[i];
+      const QString name = FileNamePart(path);
+      const QString newName = BuildNewName(Settings.Mask, Settings.ZeroFill, path,
+                                           qint64(Settings.StartNumber) + i);
+      if (newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String("..") ||
+          newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)))
+        return warn(QStringLiteral("Die Umbenenn-Regel ergibt für die Datei ") + quoted(name) +
+                    QStringLiteral(" keinen gültigen Dateinamen: ") + quoted(newName) +
+                    QStringLiteral("."));
+      const QString& target = targets[static_cast<std::size_t>(i)];
+      const std::string text = canonicalText(target);
+      FileId id;
+      const bool hasId = fileIdOf(target, id);
+      for (int j = 0; j < count; ++j) {
+        if (text == selectedTexts[j] || (hasId && selectedHasId[j] && id == selectedIds[j]))
+          return warn(QStringLiteral("Die Kopie der Datei ") + quoted(name) + QStringLiteral(" (") +
+                      quoted(newName) + QStringLiteral(") würde die ausgewählte Datei ") +
+                      quoted(FileNamePart(SelectedPaths[j])) +
+                      QStringLiteral(" überschreiben."));
+      }
+      for (int j = 0; j < i; ++j) {
+        if (text == targetTexts[j] ||
+            (hasId && targetIds[j].second && id == targetIds[j].first))
+          return warn(QStringLiteral("Die Kopien der Dateien ") +
+                      quoted(FileNamePart(SelectedPaths[j])) + QStringLiteral(" und ") +
+                      quoted(name) + QStringLiteral(" erhielten denselben Namen ") +
+                      quoted(newName) + QStringLiteral("."));
+      }
+      targetTexts.push_back(text);
+      targetIds.emplace_back(id, hasId);
+    }
+  }
+
+  // The questions; rotation asks nothing. Only Yes goes on.
+  if (Resize) {
+    if (mode == TBatchTargetMode::Copy) {
+      bool landsOnOriginals = sameFolder(Settings.CopyFolder, Settings.CurrentFolder);
+      for (int i = 0; i < count && !landsOnOriginals; ++i)
+        landsOnOriginals = sameFolder(Settings.CopyFolder, FolderPart(SelectedPaths[i]));
+      if (landsOnOriginals &&
+          !isAnswerYes(FPrompter.ShowMessage(QString::fromUtf8(batch_texts::OverwriteHeadline),
+                                             QString::fromUtf8(batch_texts::OverwriteText),
+                                             mkWarning, mbsYesNo)))
+        return TBatchOutcome::Cancelled;
+    }
+    if (mode == TBatchTargetMode::Original &&
+        !isAnswerYes(FPrompter.ShowMessage(QString::fromUtf8(batch_texts::ModifyHeadline),
+                                           QString::fromUtf8(batch_texts::ModifyText), mkWarning,
+                                           mbsYesNo)))
+      return TBatchOutcome::Cancelled;
+  }
+
+  // From here the busy cursor shows; it goes back on every way out.
+  THourglassCursor busy;
+
+  FMessages.ClearMessages();
+  FProgress.SetProgressPosition(0);
+  FProgressBase = 0;
+  FProgress.SetProgressMax(count * 100 * (Resize && Rotate ? 2 : 1));
+
+  const TDozazaruProgressEvent onProgress = [this](void* Sender, uint8_t Percent) {
+    TransformProgress(Sender, Percent);
+  };
+
+  for (int i = 0; i < count; ++i) {
+    const QString& path = SelectedPaths[i];
+    const QString name = FileNamePart(path);
+    const std::string nativeName = nativePath(name);
+    FProgress.SetStatusText(ProcessingStatusText(name));
+
+    TFileTimes times;
+    const bool timesRead = ReadFileTimes(path, times);
+
+    std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(nativeName);
+    source->LoadFromFile(nativePath(path));
+    std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
+
+    if (Resize) {
+      const int64_t w = ScaledSize(source->Width(), P);
+      const int64_t h = ScaledSize(source->Height(), P);
+      // Refused here, before anything is allocated; a size below 1 is left
+      // to the transform, which names it.
+      if (w >= 1 && h >= 1) CheckImageSize(w, h, BitsPerPixel(source->ImageFormat()));
+      TResizeTransform resize;
+      resize.OnTransformProgress = onProgress;
+      resize.Resample = false;
+      resize.TargetFormat = source->ImageFormat();
+      resize.NewWidth = static_cast<int>(w);
+      resize.NewHeight = static_cast<int>(h);
+      resize.ApplyOnDest(*source, *dest);
+      if (Rotate) {
+        // The turn starts from the scaled picture.
+        source = std::move(dest);
+        dest = CreateGraphicByExtension(nativeName);
+      }
+      FProgressBase += 100;
+    }
+    if (Rotate) {
+      TRotateTransform rotate;
+      rotate.OnTransformProgress = onProgress;
+      rotate.RotationAngle = double(Angle);
+      rotate.ApplyOnDest(*source, *dest);
+      FProgressBase += 100;
+    }
+    source.reset();  // not needed for the save; frees the full-size picture early
+
+    dest->SaveToFile(nativePath(targets[static_cast<std::size_t>(i)]));
+    dest.reset();
+
+    // The source keeps its times (the rewritten photo, or the original of a copy).
+    if (timesRead) RestoreFileTimes(path, times);
+
+    FFileList.ReextractThumbnail(path);
+    FFileList.ReloadThumbnailCache();
+  }
+
+  FFileList.RefreshPreview();
+  if (FFileList.ShowsThumbnails())
+    FFileList.ReloadThumbnailCache();
+  else if (mode == TBatchTargetMode::Rename)
+    FFileList.RebuildList();
+  else
+    FFileList.RefreshFirstSelected();
+  FProgress.SetProgressPosition(0);
+  const QString summary = ProcessedSummaryText(count);
+  FProgress.SetStatusText(summary);
+  FMessages.AddMessage(summary);
+  return TBatchOutcome::Done;
+}

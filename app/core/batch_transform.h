@@ -1,0 +1,146 @@
+// The batch commands "Skalieren", "Rechts drehen" and "Links drehen" over
+// the photos selected in the file list, without a window: the main window
+// reads its settings panel into a TBatchSettings value, hands over the
+// selected paths and implements the four small interfaces below; tests and
+// the benchmark script them.
+//
+//   TBatchProcessor batch(prompter, progress, fileList, messages);
+//   RunShowingErrors([&] { batch.ResizeSelection(selectedPaths, settings); });
+//
+// A file that fails (unknown extension, unreadable or corrupt photo, target
+// that cannot be written) ends the batch at that file with the exception
+// passed on to the caller, which shows its message once; the files before it
+// stay processed, the failing one and those after it are unchanged, and the
+// progress bar, status text and message panel keep their last state.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+#include "message_dialog.h"  // TMessageKind, TMessageButtons, mrYes ...
+
+// Asks the user. Returns the dialog result: 1 OK, 2 Cancel (also the close
+// box), 6 Yes, 7 No, 8 All, 9 No to all, 10 Yes to all. An empty Headline
+// takes the kind's default ("Warnung").
+class TBatchPrompter {
+ public:
+  virtual ~TBatchPrompter() = default;
+  virtual int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
+                          TMessageButtons Buttons) = 0;
+};
+
+// The main window's progress bar and status panel 1.
+class TBatchProgressSink {
+ public:
+  virtual ~TBatchProgressSink() = default;
+  virtual void SetProgressMax(int Max) = 0;
+  virtual void SetProgressPosition(int Position) = 0;
+  // Status panel 1 := Text, and the status bar repaints at once (no window
+  // messages are processed during a batch).
+  virtual void SetStatusText(const QString& Text) = 0;
+};
+
+// What the batch asks of the file list and the preview.
+class TBatchFileList {
+ public:
+  virtual ~TBatchFileList() = default;
+  // Re-extracts one file's thumbnail (also when its last-write time is unchanged).
+  virtual void ReextractThumbnail(const QString& Path) = 0;
+  // Reloads the shown folder's thumbnail cache file.
+  virtual void ReloadThumbnailCache() = 0;
+  // Rebuilds the list keeping its selection (new copies appear).
+  virtual void RebuildList() = 0;
+  // Refreshes the first selected item of the list.
+  virtual void RefreshFirstSelected() = 0;
+  // True when the list's view style shows thumbnails.
+  virtual bool ShowsThumbnails() const = 0;
+  // The main window's RefreshPreview.
+  virtual void RefreshPreview() = 0;
+};
+
+// The main window's message panel.
+class TBatchMessageLog {
+ public:
+  virtual ~TBatchMessageLog() = default;
+  virtual void ClearMessages() = 0;
+  virtual void AddMessage(const QString& Text) = 0;
+};
+
+// The prompter of the program: ShowMessageDlg with help context 0.
+class TDialogPrompter : public TBatchPrompter {
+ public:
+  int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
+                  TMessageButtons Buttons) override;
+};
+
+// rbOriginal, rbCopy, rbRename.
+enum class TBatchTargetMode { Original, Copy, Rename };
+
+// The settings panel as the batch reads it once per command.
+struct TBatchSettings {
+  int Percent = 100;                                     // edPercent
+  TBatchTargetMode TargetMode = TBatchTargetMode::Original;
+  QString CopyFolder;                                    // edFolder (an absolute path)
+  QString Mask = QStringLiteral("%f");                   // edMask
+  int ZeroFill = 0;                                      // edZeros
+  int StartNumber = 1;                                   // edStartAt
+  QString CurrentFolder;                                 // the folder selected in the tree
+};
+
+// How a command ended without an error.
+enum class TBatchOutcome {
+  Done,       // every selected file processed, summary written
+  Cancelled,  // a question was not answered with Yes: nothing changed
+  Refused,    // a warning stopped the command before anything was touched
+};
+
+// The texts of the batch.
+namespace batch_texts {
+extern const char* const OverwriteHeadline;  // "Achtung - Dateien werden überschrieben!"
+extern const char* const OverwriteText;      // "Die zu verarbeitenden ... trotzdem durchführen?"
+extern const char* const ModifyHeadline;     // "Achtung - Dateien werden verändert!"
+extern const char* const ModifyText;         // "Eine Skalierung ... trotzdem durchführen?"
+}  // namespace batch_texts
+
+// "Verarbeite " + Name + "...".
+QString ProcessingStatusText(const QString& Name);
+// "1 Datei verarbeitet.", "3 Dateien verarbeitet.", "0 Datei verarbeitet.".
+QString ProcessedSummaryText(int Count);
+
+// Round(Size x Percent / 100.0): the product in 64 bits, the division in
+// floating point, an exact half to the even neighbour (25 at 50 % gives 12,
+// 35 gives 18).
+int64_t ScaledSize(int64_t Size, int Percent);
+
+class TBatchProcessor {
+ public:
+  TBatchProcessor(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchFileList& FileList,
+                  TBatchMessageLog& Messages);
+
+  // The batch over SelectedPaths (full paths, list order). Resize scales by
+  // Settings.Percent into the target of Settings.TargetMode; Rotate turns by
+  // Angle degrees clockwise (90 or 270) over the photo itself. Throws the
+  // failing file's exception (see the top of this file).
+  TBatchOutcome ProcessSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings,
+                                 bool Resize, bool Rotate, int Angle);
+  // ProcessSelection(Resize, no rotation): acResizeExecute, Ctrl+S.
+  TBatchOutcome ResizeSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings);
+  // ProcessSelection(rotation by Angle only): acRotateRightExecute (90, Ctrl+R),
+  // acRotateLeftExecute (270, Ctrl+L).
+  TBatchOutcome RotateSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings,
+                                int Angle);
+
+  // The transforms' progress handler: bar position := Percent + ProgressBase.
+  void TransformProgress(void* Sender, uint8_t Percent);
+  // Progress of the transforms finished in this command (100 each).
+  int ProgressBase() const { return FProgressBase; }
+
+ private:
+  TBatchPrompter& FPrompter;
+  TBatchProgressSink& FProgress;
+  TBatchFileList& FFileList;
+  TBatchMessageLog& FMessages;
+  int FProgressBase = 0;
+};

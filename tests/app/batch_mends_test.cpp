@@ -1,0 +1,130 @@
+// What the batch refuses before it touches a photo: a percentage below 1, a
+// missing or relative copy folder, rename-rule targets that would land on a
+// selected photo or on each other, and sizes beyond the image library's cap.
+#include <gtest/gtest.h>
+
+#include "batch_test_support.h"
+#include "core/library.h"
+
+using namespace batch_test;
+
+namespace {
+
+// A refusal shows one warning with an OK button that names the cause and
+// leaves files, progress and message panel alone.
+void ExpectRefused(TRecorder& R, const std::string& needle) {
+  ASSERT_EQ(R.Questions.size(), 1u);
+  EXPECT_EQ(R.Questions[0].Kind, mkWarning);
+  EXPECT_EQ(R.Questions[0].Buttons, mbsOK);
+  EXPECT_NE(R.Questions[0].Text.toStdString().find(needle), std::string::npos)
+      << R.Questions[0].Text.toStdString();
+  EXPECT_EQ(R.Events, std::vector<std::string>{"ask"});
+  EXPECT_TRUE(R.Positions.empty());
+}
+
+TEST_F(BatchFixture, PercentBelowOneIsRefusedBeforeAnythingIsRead) {
+  QStringList paths = MakePhotos({"a.jpg"});
+  paths << Q(Dir / "missing.jpg");  // would fail if it were read
+  for (int percent : {0, -5, -2147483647 - 1}) {
+    R = TRecorder();
+    Settings.Percent = percent;
+    auto before = Snapshot();
+    EXPECT_EQ(Resize(paths), TBatchOutcome::Refused) << percent;
+    ExpectRefused(R, "mindestens 1 %");
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(BatchFixture, EmptyOrRelativeCopyFolderIsRefused) {
+  QStringList paths = MakePhotos({"a.jpg"});
+  Settings.TargetMode = TBatchTargetMode::Copy;
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {"", "kein Zielverzeichnis"}, {"out", "\"out\""}, {"./out", "\"./out\""},
+      {"~/Bilder", "\"~/Bilder\""}};
+  for (const auto& [folder, needle] : cases) {
+    R = TRecorder();
+    Settings.CopyFolder = folder;
+    auto before = Snapshot();
+    EXPECT_EQ(Resize(paths), TBatchOutcome::Refused) << folder.toStdString();
+    ExpectRefused(R, needle);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+struct TargetCase {
+  const char* Mask;
+  int ZeroFill;
+  int Start;
+  const char* Needle;  // the file the warning names
+};
+
+class RenameTargets : public BatchFixture, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(RenameTargets, CollisionsAndBadNamesChangeNothing) {
+  const TargetCase& c = GetParam();
+  QStringList paths = MakePhotos({"1.jpg", "2.jpg", "a.jpg"});
+  Settings.TargetMode = TBatchTargetMode::Rename;
+  Settings.Percent = 50;
+  Settings.Mask = c.Mask;
+  Settings.ZeroFill = c.ZeroFill;
+  Settings.StartNumber = c.Start;
+  auto before = Snapshot();
+  EXPECT_EQ(Resize(paths), TBatchOutcome::Refused) << c.Mask;
+  ExpectRefused(R, c.Needle);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameTargets,
+    ::testing::Values(
+        TargetCase{"%f", 0, 1, "\"1.jpg\""},            // its own source
+        TargetCase{"%B%E", 0, 1, "\"1.jpg\""},          // the same, in other letters
+        TargetCase{"%n%e", 0, 2, "\"2.jpg\""},          // another selected photo
+        TargetCase{"x%e", 0, 1, "denselben Namen"},     // two copies, one name
+        TargetCase{"%n%e", 1, 9, "\"1.jpg\" überschreiben"},  // 9, 0, 1: 1.jpg is selected
+        TargetCase{"", 0, 1, "keinen gültigen"},
+        TargetCase{".", 0, 1, "keinen gültigen"},
+        TargetCase{"..", 0, 1, "keinen gültigen"},
+        TargetCase{"sub/%f", 0, 1, "keinen gültigen"},
+        TargetCase{"../%f", 0, 1, "keinen gültigen"}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A target that is a symbolic link to a selected photo would write over it.
+TEST_F(BatchFixture, RenameTargetLinkedToASelectedPhotoIsRefused) {
+  QStringList paths = MakePhotos({"a.jpg", "b.jpg"});
+  fs::create_symlink(Dir / "b.jpg", Dir / "k_a.jpg");
+  Settings.TargetMode = TBatchTargetMode::Rename;
+  Settings.Mask = "k_%f";
+  auto before = Snapshot();
+  EXPECT_EQ(Resize(paths), TBatchOutcome::Refused);
+  ExpectRefused(R, "\"b.jpg\"");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Sizes are computed in 64 bits and refused before they are allocated.
+TEST_F(BatchFixture, SizeBeyondTheCapIsRefusedAtThatFile) {
+  QStringList paths = MakePhotos({"a.jpg", "b.jpg"}, 100, 100);
+  const auto bytes = FileBytes(Dir / "a.jpg");
+  Settings.Percent = 2147483647;  // 2147483647 x 2147483647 pixels
+  EXPECT_THROW(Resize(paths), EOutOfResources);
+  EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
+
+  const uint64_t cap = MaxImageBytes();
+  SetMaxImageBytes(1 << 20);
+  Settings.Percent = 1000;  // 1000 x 1000 x 3 bytes
+  EXPECT_THROW(Resize(paths), EOutOfResources);
+  SetMaxImageBytes(cap);
+  EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
+  EXPECT_TRUE(R.Messages.empty());
+}
+
+// A result below one pixel is the resize's own error, the photo stays.
+TEST_F(BatchFixture, ResultBelowOnePixelStopsWithThePhotoIntact) {
+  QStringList paths = MakePhotos({"a.jpg"}, 1, 3);
+  const auto bytes = FileBytes(Dir / "a.jpg");
+  Settings.Percent = 10;
+  EXPECT_THROW(Resize(paths), EDozazaruError);
+  EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
+}
+
+}  // namespace
