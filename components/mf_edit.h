@@ -176,8 +176,6 @@ enum TGlyphStyle {
   gsTime = 14
 };
 
-using TNotifyEvent = std::function<void(QObject* Sender)>;
-
 // The glyph of a style: the desktop theme's icon where the theme has one,
 // otherwise a drawn one. Null for gsDefault and gsCustom.
 QIcon MFGlyphIcon(TGlyphStyle Style);
@@ -186,6 +184,9 @@ class TMFCustomButtonEdit : public TMFCustomEdit {
   Q_OBJECT
 
  public:
+  // Nested, since the image library has its own global TNotifyEvent.
+  using TNotifyEvent = std::function<void(QObject* Sender)>;
+
   explicit TMFCustomButtonEdit(QWidget* Parent = nullptr);
 
   TGlyphStyle GlyphStyle() const { return FGlyphStyle; }

@@ -1,0 +1,76 @@
+// Program start of norbelPixaLume.
+#include "application.h"
+#include "db_edit.h"
+#include "dia_show.h"
+#include "foto_effects.h"
+#include "main_window.h"
+#include "options_dialog.h"
+
+#include "core/library.h"
+#include "formats/format_registry.h"
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+#include "qt/imaging_qt.h"
+#endif
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <memory>
+
+namespace {
+// Without a desktop that names one, the freedesktop icons come from Adwaita.
+void ChooseIconTheme() {
+  const QString theme = QIcon::themeName();
+  if ((theme.isEmpty() || theme == QLatin1String("hicolor")) && QFileInfo(QStringLiteral("/usr/share/icons/Adwaita")).isDir())
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  TPixaLumeApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("norbelPixaLume"));
+  // Only the main window's closing ends the run.
+  QApplication::setQuitOnLastWindowClosed(false);
+  ChooseIconTheme();
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+  InstallImagingQtHooks();
+#else
+  RegisterImageFormats();
+#endif
+
+  int result = 0;
+  {
+    auto main = std::make_unique<TwNorbelPixaLumeMain>();
+    wNorbelPixaLumeMain = main.get();
+    auto diaShow = std::make_unique<TwDiaShow>(main.get());
+    wDiaShow = diaShow.get();
+    auto dbEdit = std::make_unique<TwDbEdit>(main.get());
+    wDbEdit = dbEdit.get();
+    auto settings = std::make_unique<TwNorbelPixaLumeSettings>(main.get());
+    wNorbelPixaLumeSettings = settings.get();
+    auto effects = std::make_unique<TwFotoEffects>(main.get());
+    wFotoEffects = effects.get();
+
+    main->OpenCommandLine();
+    main->show();
+    result = app.exec();
+
+    // Reverse order of creation; the main window, whose settings file the
+    // others still use, goes last.
+    effects.reset();
+    wFotoEffects = nullptr;
+    settings.reset();
+    wNorbelPixaLumeSettings = nullptr;
+    dbEdit.reset();
+    wDbEdit = nullptr;
+    diaShow.reset();
+    wDiaShow = nullptr;
+    main.reset();
+    wNorbelPixaLumeMain = nullptr;
+  }
+  DzImageLibraryShutdown();
+  return result;
+}
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

@@ -1,0 +1,503 @@
+#include "main_window.h"
+
+#include "db_edit.h"
+#include "dia_show.h"
+#include "error_box.h"
+#include "foto_effects.h"
+#include "mf_edit.h"
+#include "options_dialog.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <limits>
+
+TwNorbelPixaLumeMain* wNorbelPixaLumeMain = nullptr;
+TwDiaShow* wDiaShow = nullptr;
+TwDbEdit* wDbEdit = nullptr;
+TwNorbelPixaLumeSettings* wNorbelPixaLumeSettings = nullptr;
+TwFotoEffects* wFotoEffects = nullptr;
+
+
+namespace {
+QWidget* MakePanel(const char* name, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QLatin1String(name));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  panel->setMinimumSize(30, 30);
+  return panel;
+}
+
+QSpinBox* MakeNumberField(const char* name, QWidget* parent) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QLatin1String(name));
+  // The fields have no limits of their own; the commands check what they read.
+  spin->setRange(-999999999, 999999999);
+  return spin;
+}
+}  // namespace
+
+TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent), piProject(this) {
+  setObjectName(QStringLiteral("wNorbelPixaLumeMain"));
+  setWindowTitle(QStringLiteral("norbelPixaLume"));
+  resize(794, 700);
+  if (!wNorbelPixaLumeMain) wNorbelPixaLumeMain = this;
+
+  piProject.SetProjectName(QStringLiteral("norbelPixaLume"));
+  piProject.SetProjectIdent(QStringLiteral("kxpxlum"));
+  piProject.SetProjectHomepage(QString::fromLatin1(kDefaultHomepage));
+  piProject.SetAboutDialogStyle(adVersion3);
+  piProject.SetUseVersionInfo(true);
+  piProject.Loaded();
+
+  CreateActions();
+  BuildMenus();
+  BuildToolbars();
+  BuildControls();
+
+  FMeasureBox = new QWidget(this);
+  FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
+  FMeasureBox->hide();
+
+  FormCreate();
+}
+
+TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
+  FormDestroy();
+  if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
+}
+
+void TwNorbelPixaLumeMain::BuildControls() {
+  spMain = new QSplitter(Qt::Horizontal, this);
+  spMain->setObjectName(QStringLiteral("spMain"));
+  spLeft = new QSplitter(Qt::Vertical, spMain);
+  spLeft->setObjectName(QStringLiteral("spLeft"));
+  spTree = MakePanel("spTree", spLeft);
+  spPreview = MakePanel("spPreview", spLeft);
+  spRight = MakePanel("spRight", spMain);
+  spLeft->setMinimumSize(30, 30);
+  for (QSplitter* s : {spMain, spLeft}) {
+    s->setHandleWidth(3);
+    s->setChildrenCollapsible(false);
+  }
+  spLeft->addWidget(spTree);
+  spLeft->addWidget(spPreview);
+  spLeft->setStretchFactor(0, 0);
+  spLeft->setStretchFactor(1, 1);
+  spMain->addWidget(spLeft);
+  spMain->addWidget(spRight);
+  spMain->setStretchFactor(0, 0);
+  spMain->setStretchFactor(1, 1);
+  setCentralWidget(spMain);
+
+  tvFolders = new ShellFolderTree(spTree);
+  tvFolders->setObjectName(QStringLiteral("tvFolders"));
+  spTree->layout()->addWidget(tvFolders);
+
+  CreatePreview(spPreview);
+
+  lvFiles = new ShellFileList(spRight);
+  lvFiles->setObjectName(QStringLiteral("lvFiles"));
+  lvFiles->setEnumFilter([this](const ShellEnumItem& item) { return lvFilesEnumFolder(item.name, item.isFolder); });
+  lvFiles->setViewStyle(ShellViewStyle::Details);
+  spRight->layout()->addWidget(lvFiles);
+
+  connect(tvFolders, &ShellFolderTree::folderChanged, this, [this](const QString& path) {
+    RunShowingErrors([&] { tvFoldersChange(path); });
+  });
+  connect(lvFiles, &ShellFileList::selectionChanged, this, [this] { lvFilesChange(); });
+  connect(lvFiles, &ShellFileList::shellExecute, this, &TwNorbelPixaLumeMain::lvFilesShellExecute,
+          Qt::DirectConnection);
+
+  // Status bar: panel 0 the progress bar, panel 1 the current text.
+  sbStatus = new QStatusBar(this);
+  sbStatus->setObjectName(QStringLiteral("sbStatus"));
+  pbFortschritt = new QProgressBar(sbStatus);
+  pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
+  pbFortschritt->setRange(0, 100);
+  pbFortschritt->setValue(0);
+  pbFortschritt->setTextVisible(false);
+  pbFortschritt->setFixedWidth(120);
+  txStatusText = new QLabel(sbStatus);
+  txStatusText->setObjectName(QStringLiteral("txStatusText"));
+  sbStatus->addWidget(pbFortschritt);
+  sbStatus->addWidget(txStatusText, 1);
+  setStatusBar(sbStatus);
+
+  // Dockable panels.
+  dpSettings = new QDockWidget(QStringLiteral("Einstellungen"), this);
+  dpSettings->setObjectName(QStringLiteral("dpSettings"));
+  BuildSettingsPanel();
+  dpSettings->setWidget(pcSettings);
+  addDockWidget(Qt::TopDockWidgetArea, dpSettings);
+
+  dpMessages = new QDockWidget(QStringLiteral("Mitteilungen"), this);
+  dpMessages->setObjectName(QStringLiteral("dpMessages"));
+  lbMessages = new QListWidget(dpMessages);
+  lbMessages->setObjectName(QStringLiteral("lbMessages"));
+  lbMessages->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lbMessages, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { pmMessages->popup(lbMessages->viewport()->mapToGlobal(pos)); });
+  dpMessages->setWidget(lbMessages);
+  addDockWidget(Qt::BottomDockWidgetArea, dpMessages);
+
+  dpCatalogue = new QDockWidget(QStringLiteral("Katalog"), this);
+  dpCatalogue->setObjectName(QStringLiteral("dpCatalogue"));
+  auto* cataloguePanel = new QWidget(dpCatalogue);
+  cataloguePanel->setObjectName(QStringLiteral("pnCatalogue"));
+  dpCatalogue->setWidget(cataloguePanel);
+  addDockWidget(Qt::BottomDockWidgetArea, dpCatalogue, Qt::Vertical);
+}
+
+void TwNorbelPixaLumeMain::BuildSettingsPanel() {
+  pcSettings = new QTabWidget(dpSettings);
+  pcSettings->setObjectName(QStringLiteral("pcSettings"));
+  auto page = [this](QWidget*& field, const char* name, const QString& caption) {
+    field = new QWidget(pcSettings);
+    field->setObjectName(QLatin1String(name));
+    pcSettings->addTab(field, caption);
+  };
+  page(tsResize, "tsResize", QStringLiteral("Skalieren"));
+  page(tsRename, "tsRename", QStringLiteral("Umbenennen"));
+  page(tsCamera, "tsCamera", QStringLiteral("Kamera"));
+  page(tsOrder, "tsOrder", QStringLiteral("Bestellen"));
+  page(txDb, "txDb", QStringLiteral("Katalog"));
+
+  // Rows of the pages: the design's positions, spread to the height of a line
+  // of the current font, so the controls never overlap.
+  const int line = qMax(16, fontMetrics().height() + 6);
+  auto row = [line](int designTop) { return designTop * line / 16; };
+  auto place = [&](QWidget* w, int left, int top, int width = -1) {
+    w->move(left, row(top));
+    if (width > 0) w->resize(width, w->sizeHint().height());
+    else w->resize(w->sizeHint());
+  };
+  auto label = [](QLabel*& field, const char* name, const QString& caption, QWidget* parent) {
+    field = new QLabel(caption, parent);
+    field->setObjectName(QLatin1String(name));
+  };
+  auto radio = [](QRadioButton*& field, const char* name, const QString& caption, QWidget* parent) {
+    field = new QRadioButton(caption, parent);
+    field->setObjectName(QLatin1String(name));
+  };
+  auto check = [](QCheckBox*& field, const char* name, const QString& caption, QWidget* parent) {
+    field = new QCheckBox(caption, parent);
+    field->setObjectName(QLatin1String(name));
+  };
+  auto folderEdit = [](TMFButtonEdit*& field, const char* name, QWidget* parent) {
+    field = new TMFButtonEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->SetGlyphStyle(gsOpen);
+  };
+
+  radio(rbOriginal, "rbOriginal", QStringLiteral("&Original verändern"), tsResize);
+  radio(rbCopy, "rbCopy", QStringLiteral("&Kopie erstellen in:"), tsResize);
+  folderEdit(edFolder, "edFolder", tsResize);
+  radio(rbRename, "rbRename", QStringLiteral("Ko&pie nach Umbenenn-Regel"), tsResize);
+  label(txFactor, "txFactor", QStringLiteral("Faktor:"), tsResize);
+  edPercent = MakeNumberField("edPercent", tsResize);
+  label(txPercent, "txPercent", QStringLiteral("%"), tsResize);
+  rbOriginal->setChecked(true);
+  place(rbOriginal, 0, 2);
+  place(rbCopy, 0, 18);
+  place(edFolder, 16, 36, 260);
+  place(rbRename, 0, 62);
+  place(txFactor, 0, 84);
+  place(edPercent, 44, 80, 80);
+  place(txPercent, 128, 84);
+  for (QRadioButton* rb : {rbOriginal, rbCopy, rbRename})
+    connect(rb, &QRadioButton::clicked, this, [this] { UpdateFolderFieldEnabled(); });
+
+  label(txMask, "txMask", QStringLiteral("Dateinamen: *)"), tsRename);
+  edMask = new TMFEdit(tsRename);
+  edMask->setObjectName(QStringLiteral("edMask"));
+  edMask->setToolTip(
+      QStringLiteral("*) Platzhalter: %f = Dateiname; %b = Dateiname ohne Erweiterung; %e Erweiterung; %n = lfd. Nummer"));
+  label(txZeros, "txZeros", QStringLiteral("Nummern mit Nullen auffüllen:"), tsRename);
+  edZeros = MakeNumberField("edZeros", tsRename);
+  label(txStartAt, "txStartAt", QStringLiteral("Nummerierung beginnen mit:"), tsRename);
+  edStartAt = MakeNumberField("edStartAt", tsRename);
+  label(txLegende, "txLegende",
+        QStringLiteral("*) Platzhalter: %f = Dateiname; %b = Dateiname ohne Erweiterung; %e Erweiterung; %n = lfd. Nummer"),
+        tsRename);
+  txLegende->setWordWrap(true);
+  place(txMask, 4, 0);
+  place(edMask, 4, 16, 200);
+  place(txZeros, 4, 40);
+  place(edZeros, 4, 56, 80);
+  place(txStartAt, 4, 80);
+  place(edStartAt, 4, 96, 80);
+  txLegende->move(3, row(124));
+  txLegende->resize(420, 2 * line);
+
+  label(txCameraPath, "txCameraPath", QStringLiteral("Verzeichnis der Kamera:"), tsCamera);
+  folderEdit(edCameraPath, "edCameraPath", tsCamera);
+  radio(rbCopyFromCamera, "rbCopyFromCamera", QStringLiteral("Kopieren"), tsCamera);
+  radio(rbMoveFromCamera, "rbMoveFromCamera", QStringLiteral("Verschieben"), tsCamera);
+  check(cbLeaveLastFoto, "cbLeaveLastFoto", QStringLiteral("Letztes Bild auf der Kamera belassen"), tsCamera);
+  rbCopyFromCamera->setChecked(true);
+  place(txCameraPath, 4, 4);
+  place(edCameraPath, 4, 20, 260);
+  place(rbCopyFromCamera, 4, 48);
+  place(rbMoveFromCamera, 4, 64);
+  place(cbLeaveLastFoto, 4, 80);
+
+  label(txOrderFolder, "txOrderFolder", QStringLiteral("Basisbestellverzeichnis:"), tsOrder);
+  folderEdit(edOrderFolder, "edOrderFolder", tsOrder);
+  place(txOrderFolder, 4, 4);
+  place(edOrderFolder, 4, 20, 260);
+
+  check(cbScanFolderChange, "cbScanFolderChange", QStringLiteral("Katalogisieren bei Verzeichniswechsel"), txDb);
+  check(cbScanCamera, "cbScanCamera", QStringLiteral("Katalogisieren beim Holen von Kamera"), txDb);
+  check(cbCacheThumbs, "cbCacheThumbs", QStringLiteral("Miniaturansichten verzeichnisweise speichern"), txDb);
+  place(cbScanFolderChange, 4, 4);
+  place(cbScanCamera, 4, 20);
+  place(cbCacheThumbs, 4, 36);
+  connect(cbCacheThumbs, &QCheckBox::toggled, this, [this](bool on) {
+    lvFiles->thumbnails()->setAutoLoad(on);
+    lvFiles->thumbnails()->setAutoSave(on);
+  });
+
+  pcSettings->setMinimumHeight(pcSettings->tabBar()->sizeHint().height() + row(84) + line + 8);
+}
+
+void TwNorbelPixaLumeMain::UpdateFolderFieldEnabled() { edFolder->setEnabled(rbCopy->isChecked()); }
+
+void TwNorbelPixaLumeMain::FormCreate() {
+  DeleteTempMailCopies();
+  Bookmarks.clear();
+  Tools.clear();
+  FLayout = 0;
+  // The XDG base folder is made when missing, as its specification asks, so
+  // a new account keeps its settings there and not beside the executable.
+  if (const QString appData = ApplicationDataFolder(); !appData.isEmpty()) QDir().mkpath(appData);
+  IniFile = std::make_unique<TkxIniFile>(
+      TkxIniFile::CreateFromSwitch(QStringLiteral("Settings"), QStringLiteral("Userspecific"), true));
+  piProject.ReadLinkSettings(*IniFile);
+  acHomepage->setText(QUrl(QStringLiteral("http://") + piProject.ProjectHomepage()).host() +
+                      QStringLiteral("-Homepage"));
+  LoadSettings();
+  FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
+  if (cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+  // The preview's mouse mode "none" is set where it is made (CreatePreview);
+  // hints reach status panel 1 through event(); the new-item menu and the
+  // catalogue scan come with their own work.
+}
+
+void TwNorbelPixaLumeMain::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  // A settings file that cannot be written is reported once; the shutdown
+  // goes on and the temporary copies are removed all the same.
+  if (IniFile) RunShowingErrors([this] { SaveAllSettings(); });
+  IniFile.reset();
+  Bookmarks.clear();
+  Tools.clear();
+  DeleteTempMailCopies();
+}
+
+// --- services --------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::ClearMessages() { lbMessages->clear(); }
+
+void TwNorbelPixaLumeMain::AddMessage(const QString& text) {
+  lbMessages->addItem(text);
+  const int last = lbMessages->count() - 1;
+  lbMessages->setCurrentRow(last);
+  lbMessages->scrollToItem(lbMessages->item(last));
+}
+
+QStringList TwNorbelPixaLumeMain::Messages() const {
+  QStringList lines;
+  for (int i = 0; i < lbMessages->count(); ++i) lines << lbMessages->item(i)->text();
+  return lines;
+}
+
+void TwNorbelPixaLumeMain::RefreshPreview() {
+  if (FLayout == 2) return;
+  const QString path = lvFiles->firstSelectedPath();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  LoadPreview(path);
+}
+
+void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
+  FReadOnlyMode = value;
+  lvFiles->setReadOnly(value);
+  tvFolders->setReadOnly(value);
+  acViewReadOnly->setChecked(value);
+  acCut->setEnabled(!value);
+  acCopy->setEnabled(!value);
+  acPaste->setEnabled(!value);
+}
+
+void TwNorbelPixaLumeMain::OpenCommandLine() {
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  OpenCommandLine(args, QDir::currentPath());
+}
+
+void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const QString& currentDir) {
+  const TCommandLineTarget target = ClassifyCommandLine(arguments, currentDir);
+  switch (target.Kind) {
+    case TCommandLineKind::None:
+      return;
+    case TCommandLineKind::Folder:
+      tvFolders->browseTo(target.Folder);
+      return;
+    case TCommandLineKind::File:
+      tvFolders->browseTo(target.Folder);
+      if (lvFiles->folder() != target.Folder) lvFiles->browseTo(target.Folder);
+      lvFiles->browseTo(target.File);
+      // The viewer opens only on the photo itself, never on an empty selection.
+      if (lvFiles->firstSelectedPath() == target.File) RunShowingErrors([this] { acViewFileExecute(); });
+      return;
+  }
+}
+
+void TwNorbelPixaLumeMain::ShowApplicationHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(u'|');
+  txStatusText->setText(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+void TwNorbelPixaLumeMain::SetStatusText(const QString& text) {
+  txStatusText->setText(text);
+  sbStatus->repaint();
+}
+
+QString TwNorbelPixaLumeMain::StatusText() const { return txStatusText->text(); }
+
+void TwNorbelPixaLumeMain::SetLayout(int layout) {
+  const int old = FLayout;
+  FLayout = layout;
+  auto put = [](QWidget* child, QWidget* panel) {
+    if (child->parentWidget() != panel) panel->layout()->addWidget(child);
+  };
+  switch (layout) {
+    case 0:
+    case 2:
+      put(FPreviewWidget, spPreview);
+      put(lvFiles, spRight);
+      spPreview->setVisible(layout == 0);
+      break;
+    case 1:
+      put(lvFiles, spPreview);
+      put(FPreviewWidget, spRight);
+      spPreview->setVisible(true);
+      break;
+    default:
+      break;
+  }
+  if (old == 2 && layout != 2) RefreshPreview();
+}
+
+QString TwNorbelPixaLumeMain::CurrentFolder() const { return tvFolders->selectedPath(); }
+QStringList TwNorbelPixaLumeMain::SelectedPaths() const { return lvFiles->selectedPaths(); }
+QStringList TwNorbelPixaLumeMain::SelectedNames() const { return lvFiles->selectedNames(); }
+void TwNorbelPixaLumeMain::ReextractThumbnail(const QString& path) { lvFiles->thumbnails()->reextract(path); }
+void TwNorbelPixaLumeMain::ReloadThumbnailCache() { lvFiles->thumbnails()->reloadCacheFile(); }
+
+// --- event handlers ----------------------------------------------------------
+
+void TwNorbelPixaLumeMain::lvFilesChange() {
+  // A photo the preview cannot read is reported once; the rest of the
+  // selection change still happens.
+  RunShowingErrors([this] { RefreshPreview(); });
+  RunShowingErrors([this] { RefreshCataloguePanel(); });
+}
+
+void TwNorbelPixaLumeMain::lvFilesShellExecute(const QString& path, bool* allow) {
+  (void)path;
+  if (allow) *allow = false;  // the viewer opens instead of another program
+  RunShowingErrors([this] { acViewFileExecute(); });
+}
+
+void TwNorbelPixaLumeMain::tvFoldersChange(const QString& path) {
+  if (!path.isEmpty() && lvFiles->folder() != path) lvFiles->browseTo(path);
+  setWindowTitle(QStringLiteral("norbelPixaLume - ") + path);
+}
+
+void TwNorbelPixaLumeMain::acExitExecute() { close(); }
+
+void TwNorbelPixaLumeMain::acViewFileExecute() {
+  if (wDiaShow) wDiaShow->Execute();
+}
+
+void TwNorbelPixaLumeMain::acAboutExecute() { piProject.ShowAbout(); }
+void TwNorbelPixaLumeMain::acHomepageExecute() { piProject.OpenHomepage(); }
+void TwNorbelPixaLumeMain::acUpdateCheckExecute() { piProject.CheckForUpdate(); }
+
+void TwNorbelPixaLumeMain::acEffectsExecute() {
+  const QString path = lvFiles->firstSelectedPath();
+  if (path.isEmpty() || !wFotoEffects) return;
+  if (wFotoEffects->Execute(path)) {
+    ReextractThumbnail(path);
+    ReloadThumbnailCache();
+    RefreshPreview();
+  }
+}
+
+void TwNorbelPixaLumeMain::acSelectAllExecute() { lvFiles->selectAll(); }
+void TwNorbelPixaLumeMain::acViewReadOnlyExecute() { SetReadOnlyMode(!FReadOnlyMode); }
+// "Ausschneiden" puts the photos on the clipboard for copying and "Kopieren"
+// for moving, as the program has always done.
+void TwNorbelPixaLumeMain::acCutExecute() { lvFiles->copyToClipboard(); }
+void TwNorbelPixaLumeMain::acCopyExecute() { lvFiles->cutToClipboard(); }
+void TwNorbelPixaLumeMain::acPasteExecute() { lvFiles->pasteFromClipboard(); }
+
+// --- window events -------------------------------------------------------------
+
+bool TwNorbelPixaLumeMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowApplicationHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  QList<QDockWidget*> bottom;
+  QList<int> heights;
+  for (auto [dock, height] : {std::pair{dpMessages, 88}, std::pair{dpCatalogue, 65}})
+    if (!dock->isHidden() && !dock->isFloating() && dockWidgetArea(dock) == Qt::BottomDockWidgetArea) {
+      bottom << dock;
+      heights << height;
+    }
+  if (!bottom.isEmpty()) resizeDocks(bottom, heights, Qt::Vertical);
+  spMain->setSizes({FTreeWidth, qMax(30, spMain->width() - FTreeWidth - spMain->handleWidth())});
+  spLeft->setSizes({FTreeHeight, qMax(30, spLeft->height() - FTreeHeight - spLeft->handleWidth())});
+  if (FPendingLeft >= 0 || FPendingTop >= 0) {
+    move(FPendingLeft >= 0 ? FPendingLeft : x(), FPendingTop >= 0 ? FPendingTop : y());
+    FPendingLeft = FPendingTop = -1;
+  }
+}
+
+void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // Closing the main window ends the run; other windows closing do not.
+  if (event->isAccepted() && this == wNorbelPixaLumeMain) QCoreApplication::quit();
+}

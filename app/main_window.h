@@ -1,0 +1,273 @@
+// The main window: folder tree, file list, preview, settings panel, message
+// panel, the status bar with its progress bar, every command as an action of
+// alActions, and the services the other windows and the batch commands use
+// (settings file, messages, preview, read-only mode, progress and status).
+#pragma once
+
+#include "core/main_services.h"
+#include "core/settings_store.h"
+#include "ini_file.h"
+#include "project_info.h"
+
+#include <QLabel>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QDockWidget;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QRadioButton;
+class QSpinBox;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class ShellFileList;
+class ShellFolderTree;
+class TMFButtonEdit;
+class TMFEdit;
+class TwDbEdit;
+class TwDiaShow;
+class TwFotoEffects;
+class TwNorbelPixaLumeMain;
+class TwNorbelPixaLumeSettings;
+
+// The preview is the image library's view. Its header is included only by
+// main_window_preview.cpp, which keeps it apart from the edit controls'.
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+class TImageScrollBox;
+using TPreviewView = TImageScrollBox;
+#else
+// Stands in for the image view where the build has none: shows the photo
+// scaled to fit, centred, through Qt's own readers. LoadFromFile throws when
+// the file cannot be read.
+class TPreviewPlaceholder : public QLabel {
+ public:
+  explicit TPreviewPlaceholder(QWidget* parent = nullptr);
+  void LoadFromFile(const QString& fileName, int frameIndex);
+  QString FileName() const { return FFileName; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowScaled();
+  QPixmap FPixmap;
+  QString FFileName;
+};
+using TPreviewView = TPreviewPlaceholder;
+#endif
+
+// The permanent windows, set by the program start in their order of creation.
+extern TwNorbelPixaLumeMain* wNorbelPixaLumeMain;
+extern TwDiaShow* wDiaShow;
+extern TwDbEdit* wDbEdit;
+extern TwNorbelPixaLumeSettings* wNorbelPixaLumeSettings;
+extern TwFotoEffects* wFotoEffects;
+
+class TwNorbelPixaLumeMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TwNorbelPixaLumeMain(QWidget* parent = nullptr);
+  ~TwNorbelPixaLumeMain() override;
+
+  // --- fields
+  std::unique_ptr<TkxIniFile> IniFile;
+  int FLayout = 0;
+  int FProgressBase = 0;
+  bool FCameraPresent = false;
+  QString FEditedFileName;
+  QStringList Bookmarks;
+  QStringList Tools;
+  QWidget* FMeasureBox = nullptr;
+  bool FReadOnlyMode = false;
+  QString FCheckedOrderFolder;
+
+  // --- services
+  void ClearMessages();
+  void AddMessage(const QString& text);
+  QStringList Messages() const;
+  // Loads the file list's first selected file into the preview (frame 0)
+  // unless the layout is 2; a missing file keeps what is shown.
+  void RefreshPreview();
+  void SetReadOnlyMode(bool value);
+  // Browses to the command-line folder, or opens the viewer on a file; see
+  // ClassifyCommandLine. Without arguments given, the program's own are used.
+  void OpenCommandLine();
+  void OpenCommandLine(const QStringList& arguments, const QString& currentDir);
+  // Status panel 1 shows the long part of hint (after "|", else all of it).
+  void ShowApplicationHint(const QString& hint);
+  // Status panel 1 := text, repainted at once (a running batch processes no events).
+  void SetStatusText(const QString& text);
+  QString StatusText() const;
+  void SetLayout(int layout);
+  // The full path of the folder selected in the tree.
+  QString CurrentFolder() const;
+  // The file list's selected files in list order.
+  QStringList SelectedPaths() const;
+  QStringList SelectedNames() const;
+  // After a photo changed: its thumbnail is made again, the folder's cache
+  // file read again.
+  void ReextractThumbnail(const QString& path);
+  void ReloadThumbnailCache();
+
+  void LoadSettings();
+  void SaveSettings();
+  void SaveAllSettings();
+  // The current controls and fields as settings values.
+  TMainSettings CollectSettings() const;
+
+  // Later windows' hooks; no-ops until their work is built.
+  void CatalogueCurrentFolder() {}
+  void RefreshCataloguePanel() {}
+
+  // --- event handlers
+  bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }
+  void lvFilesChange();
+  void lvFilesShellExecute(const QString& path, bool* allow);
+  void tvFoldersChange(const QString& path);
+  void acExitExecute();
+  void acViewFileExecute();
+  void acAboutExecute();
+  void acHomepageExecute();
+  void acUpdateCheckExecute();
+  void acEffectsExecute();
+  void acSelectAllExecute();
+  void acViewReadOnlyExecute();
+  void acCutExecute();
+  void acCopyExecute();
+  void acPasteExecute();
+
+  // --- controls
+  QMenuBar* tbMenu;
+  QToolBar* tbActions;
+  QToolBar* tbNavigate;
+  QToolBar* tbOrderFiles;
+  QToolBar* tbFolder;
+  QLabel* txFolderDescription;
+  QDockWidget* dpSettings;
+  QDockWidget* dpMessages;
+  QDockWidget* dpCatalogue;
+  QSplitter* spMain;
+  QSplitter* spLeft;
+  QWidget* spTree;
+  QWidget* spPreview;
+  QWidget* spRight;
+  ShellFolderTree* tvFolders;
+  ShellFileList* lvFiles;
+  TPreviewView* imPreview;
+  QWidget* PreviewWidget() const { return FPreviewWidget; }
+  // The file the preview shows (empty when none).
+  QString PreviewFileName() const;
+  QStatusBar* sbStatus;
+  QProgressBar* pbFortschritt;
+  QLabel* txStatusText;  // status panel 1
+  QListWidget* lbMessages;
+  QMenu* pmMessages;
+  QMenu* pmShellContext;
+  QMenu* pmToolBars;
+  QMenu* pmNewMenu;
+  QMenu* tiSendTo;
+  QMenu* tiBookmarks;
+  QMenu* tiTools;
+  QMenu* tiViewToolbars;
+  QToolButton* tbBookmarks;
+  QToolButton* tbViewStyle;
+  TKxProjectInfo piProject;
+
+  // the settings panel
+  QTabWidget* pcSettings;
+  QWidget* tsResize;
+  QWidget* tsRename;
+  QWidget* tsCamera;
+  QWidget* tsOrder;
+  QWidget* txDb;
+  QRadioButton* rbOriginal;
+  QRadioButton* rbCopy;
+  TMFButtonEdit* edFolder;
+  QRadioButton* rbRename;
+  QLabel* txFactor;
+  QSpinBox* edPercent;
+  QLabel* txPercent;
+  QLabel* txMask;
+  TMFEdit* edMask;
+  QLabel* txZeros;
+  QSpinBox* edZeros;
+  QLabel* txStartAt;
+  QSpinBox* edStartAt;
+  QLabel* txLegende;
+  QLabel* txCameraPath;
+  TMFButtonEdit* edCameraPath;
+  QRadioButton* rbCopyFromCamera;
+  QRadioButton* rbMoveFromCamera;
+  QCheckBox* cbLeaveLastFoto;
+  QLabel* txOrderFolder;
+  TMFButtonEdit* edOrderFolder;
+  QCheckBox* cbScanFolderChange;
+  QCheckBox* cbScanCamera;
+  QCheckBox* cbCacheThumbs;
+
+  // --- actions of alActions
+  QList<QAction*> alActions;
+  QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck, *acResize, *acRotateRight, *acRotateLeft,
+      *acEffects, *acRename, *acRenameDialog, *acSelectAll, *acCut, *acCopy, *acPaste, *acCamera, *acOrder1,
+      *acOrder2, *acOrder3, *acOrder4, *acOrder5, *acOrderN, *acClearOrders, *acViewIcons, *acViewList,
+      *acViewDetails, *acViewThumbnails, *acViewLayoutSmallPreview, *acViewLayoutLargePreview,
+      *acViewLayoutNoPreview, *acViewDetailsInThumbnail, *acViewReadOnly, *acViewSettings, *acViewToolbar,
+      *acViewNavigation, *acViewEditor, *acViewOrderBar, *acMessages, *acViewFolderDescription,
+      *acFolderDescription, *acViewOptions, *acSelectDestinationFolder, *acSelectCameraPath, *acPrevFolder,
+      *acGoBack, *acGoForward, *acClearMessages, *acExportMessages, *acCopyMessages, *acDbAddFolder, *acDbEdit,
+      *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools, *acMailFiles;
+  // The pop-up menu item that hides the message panel through acMessages.
+  QAction* miHideMessages;
+
+  // The toolbars and panels whose places are stored, by component name.
+  QList<QWidget*> DockableBars() const;
+
+  QMenu* createPopupMenu() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void CreatePreview(QWidget* panel);
+  void LoadPreview(const QString& fileName);
+  void BuildSettingsPanel();
+  void CreateActions();
+  void BuildMenus();
+  void BuildToolbars();
+  void FormCreate();
+  void FormDestroy();
+  QAction* MakeAction(QAction*& field, const char* name, const QString& caption, const QString& shortcut,
+                      const QString& hint, const QString& iconName, std::function<void()> handler = {});
+  void ApplyViewStyle(int stored);
+  void ApplyThumbDetails(bool details);
+  void SaveToolbarPositions();
+  void RestoreToolbarPositions();
+  void UpdateFolderFieldEnabled();
+
+  QWidget* FPreviewWidget = nullptr;
+  bool FShownOnce = false;
+  int FPendingLeft = -1;
+  int FPendingTop = -1;
+  int FTreeWidth = 200;
+  int FTreeHeight = 240;
+  bool FDestroyed = false;
+  // The places of the toolbars and panels as loaded; hidden ones keep theirs.
+  std::map<QString, TToolbarPosition> FBarPositions;
+};

@@ -1,0 +1,397 @@
+// The commands of the main window: every action of alActions with caption,
+// shortcut, hint and icon, and the menus and toolbars that show them.
+#include "main_window.h"
+
+#include "error_box.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// A drawn stand-in when the icon theme lacks a name: a coloured tile with
+// the caption's first letter (or digit), so no button is ever empty.
+QIcon GlyphIcon(const QString& caption, const QString& seed) {
+  QString letter;
+  for (QChar c : caption)
+    if (c.isLetterOrNumber()) {
+      letter = c.toUpper();
+      break;
+    }
+  const size_t hash = qHash(seed);
+  const QColor fill = QColor::fromHsv(int(hash % 360), 120, 170);
+  QIcon icon;
+  for (int size : {16, 22, 24, 32}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(fill.darker(140));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 5.0, size / 5.0);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(int(size * 0.62));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+QIcon ActionIcon(const QString& themeName, const QString& caption, const QString& seed) {
+  if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) return QIcon::fromTheme(themeName);
+  return GlyphIcon(caption, seed);
+}
+
+}  // namespace
+
+QAction* TwNorbelPixaLumeMain::MakeAction(QAction*& field, const char* name, const QString& caption,
+                                          const QString& shortcut, const QString& hint, const QString& iconName,
+                                          std::function<void()> handler) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(QLatin1String(name));
+  if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
+  action->setStatusTip(hint);
+  action->setIcon(ActionIcon(iconName, caption, QLatin1String(name)));
+  if (handler) {
+    // An exception that ends a command shows its message once; the program goes on.
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
+  } else {
+    action->setEnabled(false);  // its command is built later
+  }
+  alActions << action;
+  addAction(action);
+  field = action;
+  return action;
+}
+
+void TwNorbelPixaLumeMain::CreateActions() {
+  const QString quote = QStringLiteral("\"");
+  MakeAction(acExit, "acExit", QStringLiteral("&Beenden"), {}, QStringLiteral("Beendet das Programm"),
+             QStringLiteral("application-exit"), [this] { acExitExecute(); });
+  MakeAction(acViewFile, "acViewFile", QStringLiteral("B&ildbetrachter..."), QStringLiteral("F9"),
+             QStringLiteral("Zeigt die markierten Fotos im Bildbetrachter an"), QStringLiteral("image-x-generic"),
+             [this] { acViewFileExecute(); });
+  acViewFile->setIconText(QStringLiteral("Anzeige"));
+  MakeAction(acAbout, "acAbout", QStringLiteral("&Info..."), {},
+             QStringLiteral("Zeigt Informationen über das Programm an"), QStringLiteral("help-about"),
+             [this] { acAboutExecute(); });
+  MakeAction(acHomepage, "acHomepage", QStringLiteral("Homepage"), {},
+             QStringLiteral("Öffnet die Homepage des Programms im Web-Browser"), QStringLiteral("go-home"),
+             [this] { acHomepageExecute(); });
+  MakeAction(acUpdateCheck, "acUpdateCheck", QStringLiteral("Nach Programm&updates suchen..."), {},
+             QStringLiteral("Sucht auf der Homepage nach einer neueren Programmversion"),
+             QStringLiteral("system-software-update"), [this] { acUpdateCheckExecute(); });
+
+  MakeAction(acResize, "acResize", QStringLiteral("&Skalieren"), QStringLiteral("Ctrl+S"),
+             QStringLiteral("Skaliert die markierten Fotos um den eingestellten Faktor"),
+             QStringLiteral("zoom-fit-best"));
+  MakeAction(acRotateRight, "acRotateRight", QStringLiteral("&Rechts drehen"), QStringLiteral("Ctrl+R"),
+             QStringLiteral("Dreht die markierten Fotos um 90 Grad im Uhrzeigersinn"),
+             QStringLiteral("object-rotate-right"));
+  MakeAction(acRotateLeft, "acRotateLeft", QStringLiteral("&Links drehen"), QStringLiteral("Ctrl+L"),
+             QStringLiteral("Dreht die markierten Fotos um 90 Grad gegen den Uhrzeigersinn"),
+             QStringLiteral("object-rotate-left"));
+  MakeAction(acEffects, "acEffects", QStringLiteral("E&ffekte..."), QStringLiteral("Ctrl+E"),
+             QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
+             [this] { acEffectsExecute(); });
+  acEffects->setEnabled(false);  // until the effects dialog exists
+  MakeAction(acRename, "acRename", QStringLiteral("U&mbenennen"), {},
+             QStringLiteral("Benennt die markierten Fotos nach der Umbenenn-Regel um"), QStringLiteral("edit-rename"));
+  MakeAction(acRenameDialog, "acRenameDialog", QStringLiteral("&Umbenennen..."), QStringLiteral("Ctrl+N"),
+             QStringLiteral("Benennt die markierten Fotos nach einer einzugebenden Regel um"),
+             QStringLiteral("edit-rename"));
+  MakeAction(acSelectAll, "acSelectAll", QStringLiteral("Alles &markieren"), QStringLiteral("Ctrl+A"),
+             QStringLiteral("Markiert alle Fotos des aktuellen Verzeichnisses"), QStringLiteral("edit-select-all"),
+             [this] { acSelectAllExecute(); });
+  MakeAction(acCut, "acCut", QStringLiteral("&Ausschneiden"), {},
+             QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
+             QStringLiteral("edit-cut"), [this] { acCutExecute(); });
+  MakeAction(acCopy, "acCopy", QStringLiteral("&Kopieren"), {},
+             QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
+                 QStringLiteral("Einfügen") + quote +
+                 QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
+             QStringLiteral("edit-copy"), [this] { acCopyExecute(); });
+  MakeAction(acPaste, "acPaste", QStringLiteral("&Einfügen"), {},
+             QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
+             QStringLiteral("edit-paste"), [this] { acPasteExecute(); });
+  MakeAction(acCamera, "acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
+             QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"), QStringLiteral("camera-photo"));
+  acCamera->setIconText(QStringLiteral("Kamera"));
+
+  QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
+  static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
+  for (int n = 1; n <= 5; ++n) {
+    MakeAction(*orders[n - 1], orderNames[n - 1], QStringLiteral("&%1 Ex. bestellen").arg(n),
+               QStringLiteral("Ctrl+%1").arg(n),
+               n == 1 ? QStringLiteral("Bestellt 1 Exemplar der aktuell markierten Fotos")
+                      : QStringLiteral("Bestellt %1 Exemplare der aktuell markierten Fotos").arg(n),
+               {});
+  }
+  MakeAction(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"), QStringLiteral("Ctrl+0"),
+             QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {});
+  MakeAction(acClearOrders, "acClearOrders", QStringLiteral("&Bestellverzeichnisse säubern..."), {},
+             QStringLiteral("Löscht die Fotos einer früheren Bestellung im Bestellverzeichnis"),
+             QStringLiteral("edit-clear"));
+
+  MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
+             QStringLiteral("Zeigt die Fotos als große Symbole an"), {});
+  MakeAction(acViewList, "acViewList", QStringLiteral("&Liste"), QStringLiteral("Ctrl+7"),
+             QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {});
+  MakeAction(acViewDetails, "acViewDetails", QStringLiteral("&Details"), QStringLiteral("Ctrl+8"),
+             QStringLiteral("Zeigt Informationen über jedes Foto an"), {});
+  MakeAction(acViewThumbnails, "acViewThumbnails", QStringLiteral("&Miniaturansicht"), QStringLiteral("Ctrl+9"),
+             QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {});
+  MakeAction(acViewLayoutSmallPreview, "acViewLayoutSmallPreview", QStringLiteral("Layout &1: kleine Vorschau"),
+             QStringLiteral("Ctrl+F1"),
+             QStringLiteral("Wechselt zum Layout mit kleiner Fotovorschau links unten und großer Dateiauswahl rechts"),
+             {});
+  MakeAction(acViewLayoutLargePreview, "acViewLayoutLargePreview", QStringLiteral("Layout &2: große Vorschau"),
+             QStringLiteral("Ctrl+F2"),
+             QStringLiteral("Wechselt zum Layout mit großer Fotovorschau rechts und kleiner Dateiauswahl links unten"),
+             {});
+  MakeAction(acViewLayoutNoPreview, "acViewLayoutNoPreview", QStringLiteral("Layout &3: ohne Vorschau"),
+             QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {});
+  for (QAction* a : {acViewIcons, acViewList, acViewDetails, acViewThumbnails, acViewLayoutSmallPreview,
+                     acViewLayoutLargePreview, acViewLayoutNoPreview})
+    a->setCheckable(true);
+  MakeAction(acViewDetailsInThumbnail, "acViewDetailsInThumbnail", QStringLiteral("Details &in Miniaturansicht"), {},
+             QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {});
+  acViewDetailsInThumbnail->setCheckable(true);
+  MakeAction(acViewReadOnly, "acViewReadOnly", QStringLiteral("&Nur-Lesen-Modus"), {},
+             QStringLiteral("Schaltet die Bearbeitungsmöglichkeiten (Löschen, Verschieben etc.) für den "
+                            "Verzeichnisbaum und die Dateianzeige aus."),
+             QStringLiteral("changes-prevent"), [this] { acViewReadOnlyExecute(); });
+  acViewReadOnly->setCheckable(true);
+
+  MakeAction(acViewSettings, "acViewSettings", QStringLiteral("&Optionen"), {},
+             QStringLiteral("Zeigt die Optionenleiste an bzw. verbirgt sie"), {});
+  MakeAction(acViewToolbar, "acViewToolbar", QStringLiteral("Standard-S&ymbolleiste"), {},
+             QStringLiteral("Zeigt die Symbolleiste an bzw. verbirgt sie"), {});
+  MakeAction(acViewNavigation, "acViewNavigation", QStringLiteral("&Navigationsleiste"), {},
+             QStringLiteral("Zeigt die Navigationsleiste an bzw. verbirgt sie"), {});
+  MakeAction(acViewEditor, "acViewEditor", QStringLiteral("Daten&bearbeitung"), {},
+             QStringLiteral("Zeigt die Datenbearbeitungsleiste des Katalogs an bzw. verbirgt sie"), {});
+  MakeAction(acViewOrderBar, "acViewOrderBar", QStringLiteral("Nach&bestellen"), {},
+             QStringLiteral("Zeigt die Symbolleiste mit den Nachbestellaktionen an bzw. verbirgt sie"), {});
+  MakeAction(acMessages, "acMessages", QStringLiteral("M&itteilungen"), {},
+             QStringLiteral("Zeigt die Mitteilungsleiste an bzw. verbirgt sie"), {});
+  MakeAction(acViewFolderDescription, "acViewFolderDescription", QStringLiteral("&Verzeichnis-Beschreibung"), {},
+             QStringLiteral("Zeigt die Verzeichnisbeschreibungs-Leiste an bzw. verbirgt sie"), {});
+  for (QAction* a : {acViewSettings, acViewToolbar, acViewNavigation, acViewEditor, acViewOrderBar, acMessages,
+                     acViewFolderDescription})
+    a->setCheckable(true);
+  MakeAction(acFolderDescription, "acFolderDescription", QStringLiteral("Bearbeiten..."), {},
+             QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"));
+  MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
+             QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"));
+  MakeAction(acSelectDestinationFolder, "acSelectDestinationFolder", QStringLiteral("Zielverzeichnis..."), {},
+             QStringLiteral("Wählt das Verzeichnis, in das die Kopien geschrieben werden"),
+             QStringLiteral("folder-open"));
+  MakeAction(acSelectCameraPath, "acSelectCameraPath", QStringLiteral("Kamerapfad..."), {},
+             QStringLiteral("Wählt das Verzeichnis der Kamera"), QStringLiteral("folder-open"));
+  MakeAction(acPrevFolder, "acPrevFolder", QStringLiteral("&Aufwärts"), {},
+             QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"));
+  MakeAction(acGoBack, "acGoBack", QStringLiteral("&Zurück"), {}, QStringLiteral("Wechselt zum vorigen Verzeichnis"),
+             QStringLiteral("go-previous"));
+  MakeAction(acGoForward, "acGoForward", QStringLiteral("&Vor"), {},
+             QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"));
+  MakeAction(acClearMessages, "acClearMessages", QStringLiteral("Mitteilungen &löschen"), {},
+             QStringLiteral("Löscht die Mitteilungszeilen"), QStringLiteral("edit-clear"));
+  MakeAction(acExportMessages, "acExportMessages", QStringLiteral("&Speichern unter..."), {},
+             QStringLiteral("Speichert die Mitteilungen in einer Datei"), QStringLiteral("document-save-as"));
+  MakeAction(acCopyMessages, "acCopyMessages", QStringLiteral("&Kopieren"), {},
+             QStringLiteral("Kopiert die Mitteilungen in die Zwischenablage"), QStringLiteral("edit-copy"));
+  MakeAction(acDbAddFolder, "acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
+             QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
+             QStringLiteral("list-add"));
+  MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
+             QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"));
+  MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
+             QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
+             QStringLiteral("view-refresh"));
+  MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
+             QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"));
+  MakeAction(acBookmarksEdit, "acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
+             QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {});
+  MakeAction(acEditTools, "acEditTools", QStringLiteral("&Bearbeiten..."), {},
+             QStringLiteral("Öffnet den Dialog zur Bearbeitung der externen Programme (") + quote +
+                 QStringLiteral("Tools") + quote + QStringLiteral(")"),
+             QStringLiteral("preferences-other"));
+  MakeAction(acMailFiles, "acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
+             QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
+             QStringLiteral("mail-send"));
+  acMailFiles->setIconText(QStringLiteral("Mail"));
+
+  acResize->setIconText(QStringLiteral("Skalieren"));
+  acRotateLeft->setIconText(QStringLiteral("Links drehen"));
+  acRotateRight->setIconText(QStringLiteral("Rechts drehen"));
+  acRename->setIconText(QStringLiteral("Umbenennen"));
+  acEffects->setIconText(QStringLiteral("Effekte"));
+
+  // Hides the message panel through acMessages under a caption of its own.
+  miHideMessages = new QAction(QStringLiteral("&Mitteilungen ausblenden"), this);
+  miHideMessages->setObjectName(QStringLiteral("miHideMessages"));
+  miHideMessages->setStatusTip(acMessages->statusTip());
+  miHideMessages->setEnabled(acMessages->isEnabled());
+  connect(acMessages, &QAction::changed, miHideMessages, [this] { miHideMessages->setEnabled(acMessages->isEnabled()); });
+  connect(miHideMessages, &QAction::triggered, acMessages, &QAction::trigger);
+}
+
+void TwNorbelPixaLumeMain::BuildMenus() {
+  tbMenu = new QMenuBar(this);
+  tbMenu->setObjectName(QStringLiteral("tbMenu"));
+  tbMenu->setWindowTitle(QStringLiteral("Menü"));
+  setMenuBar(tbMenu);
+
+  QMenu* file = tbMenu->addMenu(QStringLiteral("&Datei"));
+  file->setObjectName(QStringLiteral("tiFile"));
+  file->addAction(acViewFile);
+  file->addAction(acMailFiles);
+  tiSendTo = file->addMenu(QStringLiteral("&Senden an"));
+  tiSendTo->setObjectName(QStringLiteral("tbSendTo"));
+  file->addSeparator();
+  file->addAction(acCamera);
+  file->addSeparator();
+  file->addAction(acExit);
+
+  QMenu* edit = tbMenu->addMenu(QStringLiteral("&Bearbeiten"));
+  edit->setObjectName(QStringLiteral("tiEdit"));
+  edit->addActions({acResize, acRotateLeft, acRotateRight, acEffects});
+  edit->addSeparator();
+  edit->addAction(acRename);
+  edit->addSeparator();
+  edit->addActions({acCut, acCopy, acPaste});
+  edit->addSeparator();
+  edit->addAction(acSelectAll);
+
+  QMenu* catalogue = tbMenu->addMenu(QStringLiteral("&Katalog"));
+  catalogue->setObjectName(QStringLiteral("tiCatalogue"));
+  catalogue->addActions({acDbAddFolder, acDbEdit, acDbRefreshThumbnails});
+
+  QMenu* order = tbMenu->addMenu(QStringLiteral("&Nachbestellen"));
+  order->setObjectName(QStringLiteral("tiOrder"));
+  order->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  order->addSeparator();
+  order->addAction(acClearOrders);
+
+  QMenu* view = tbMenu->addMenu(QStringLiteral("&Ansicht"));
+  view->setObjectName(QStringLiteral("tiView"));
+  view->addActions({acViewIcons, acViewList, acViewDetails, acViewThumbnails});
+  view->addSeparator();
+  view->addActions({acViewLayoutSmallPreview, acViewLayoutLargePreview, acViewLayoutNoPreview});
+  view->addSeparator();
+  view->addActions({acViewDetailsInThumbnail, acViewReadOnly});
+  view->addSeparator();
+  tiViewToolbars = view->addMenu(QStringLiteral("&Symbolleisten"));
+  tiViewToolbars->setObjectName(QStringLiteral("tiViewToolbars"));
+  tiViewToolbars->addActions({acViewToolbar, acViewNavigation, acViewSettings, acMessages, acViewEditor,
+                              acViewOrderBar, acViewFolderDescription});
+  view->addSeparator();
+  view->addAction(acViewOptions);
+
+  tiBookmarks = tbMenu->addMenu(QStringLiteral("&Lesezeichen"));
+  tiBookmarks->setObjectName(QStringLiteral("tiBookmarks"));
+  tiBookmarks->addActions({acBookmarksAdd, acBookmarksEdit});
+  tiBookmarks->addSeparator();
+
+  tiTools = tbMenu->addMenu(QStringLiteral("&Tools"));
+  tiTools->setObjectName(QStringLiteral("tiTools"));
+  tiTools->addAction(acEditTools);
+  tiTools->addSeparator();
+
+  QMenu* help = tbMenu->addMenu(QStringLiteral("&Hilfe"));
+  help->setObjectName(QStringLiteral("tiHelp"));
+  help->addActions({acHomepage, acUpdateCheck, acAbout});
+
+  pmMessages = new QMenu(this);
+  pmMessages->setObjectName(QStringLiteral("pmMessages"));
+  pmMessages->addActions({acClearMessages, acExportMessages, acCopyMessages});
+  pmMessages->addSeparator();
+  pmMessages->addAction(miHideMessages);
+
+  pmShellContext = new QMenu(QStringLiteral("F&oto"), this);
+  pmShellContext->setObjectName(QStringLiteral("pmShellContext"));
+  pmShellContext->addActions({acRotateLeft, acRotateRight});
+  pmShellContext->addSeparator();
+  pmShellContext->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+
+  pmToolBars = new QMenu(this);
+  pmToolBars->setObjectName(QStringLiteral("pmToolBars"));
+  pmToolBars->addActions(tiViewToolbars->actions());
+
+  pmNewMenu = new QMenu(QStringLiteral("&Neu"), this);
+  pmNewMenu->setObjectName(QStringLiteral("pmNewMenu"));
+}
+
+void TwNorbelPixaLumeMain::BuildToolbars() {
+  auto makeBar = [this](QToolBar*& bar, const char* name, const QString& caption) {
+    bar = new QToolBar(caption, this);
+    bar->setObjectName(QLatin1String(name));
+    bar->setIconSize(QSize(22, 22));
+  };
+  makeBar(tbActions, "tbActions", QStringLiteral("Aktionen"));
+  tbActions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tbActions->addActions({acResize, acRotateLeft, acRotateRight, acRename, acEffects});
+  tbActions->addSeparator();
+  tbActions->addActions({acViewFile, acMailFiles, acCamera});
+
+  makeBar(tbNavigate, "tbNavigate", QStringLiteral("Navigation"));
+  tbNavigate->addActions({acGoBack, acGoForward, acPrevFolder});
+  tbBookmarks = new QToolButton(tbNavigate);
+  tbBookmarks->setObjectName(QStringLiteral("tbBookmarks"));
+  tbBookmarks->setText(QStringLiteral("&Lesezeichen"));
+  tbBookmarks->setStatusTip(QStringLiteral("Zeigt die Liste der Lesezeichen für häufig genutzte Verzeichnisse"));
+  tbBookmarks->setIcon(QIcon::hasThemeIcon(QStringLiteral("bookmark-new"))
+                           ? QIcon::fromTheme(QStringLiteral("bookmark-new"))
+                           : GlyphIcon(QStringLiteral("L"), QStringLiteral("tbBookmarks")));
+  tbBookmarks->setMenu(tiBookmarks);
+  tbBookmarks->setPopupMode(QToolButton::InstantPopup);
+  tbNavigate->addWidget(tbBookmarks);
+  tbNavigate->addSeparator();
+  tbNavigate->addActions({acCut, acCopy, acPaste});
+  tbNavigate->addSeparator();
+  tbViewStyle = new QToolButton(tbNavigate);
+  tbViewStyle->setObjectName(QStringLiteral("tbViewStyle"));
+  tbViewStyle->setText(QStringLiteral("&Ansicht"));
+  tbViewStyle->setIcon(GlyphIcon(QStringLiteral("A"), QStringLiteral("tbViewStyle")));
+  auto* viewMenu = new QMenu(tbViewStyle);
+  viewMenu->addActions({acViewIcons, acViewList, acViewDetails, acViewThumbnails});
+  tbViewStyle->setMenu(viewMenu);
+  tbViewStyle->setPopupMode(QToolButton::InstantPopup);
+  tbNavigate->addWidget(tbViewStyle);
+
+  makeBar(tbOrderFiles, "tbOrderFiles", QStringLiteral("Nachbestellen"));
+  tbOrderFiles->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+
+  makeBar(tbFolder, "tbFolder", QStringLiteral("Aktuelles Verzeichnis"));
+  txFolderDescription = new QLabel(tbFolder);
+  txFolderDescription->setObjectName(QStringLiteral("txFolderDescription"));
+  tbFolder->addWidget(txFolderDescription);
+  tbFolder->addAction(acFolderDescription);
+
+  addToolBar(Qt::TopToolBarArea, tbActions);
+  addToolBarBreak(Qt::TopToolBarArea);
+  addToolBar(Qt::TopToolBarArea, tbNavigate);
+  addToolBar(Qt::TopToolBarArea, tbOrderFiles);
+  addToolBar(Qt::TopToolBarArea, tbFolder);
+  tbFolder->hide();
+}
+
+QMenu* TwNorbelPixaLumeMain::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  menu->addActions(pmToolBars->actions());
+  return menu;
+}
