@@ -43,7 +43,12 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   sleep 1.5
   if [ -n "${win:-}" ]; then
     /usr/bin/import -window "$win" "$shot" 2>/dev/null || /usr/bin/import -window root "$shot"
-    xdotool windowclose "$win" 2>/dev/null || true
+    # Without a window manager a close request goes nowhere: quit through
+    # the menu ("Datei", "Beenden"), so the program saves its settings.
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+d 2>/dev/null || true
+    sleep 0.3
+    xdotool key --clearmodifiers b 2>/dev/null || true
   else
     /usr/bin/import -window root "$shot" 2>/dev/null || true
   fi
