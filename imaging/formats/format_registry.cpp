@@ -6,6 +6,8 @@
 
 #include "core/library.h"
 #include "formats/jpeg_graphic.h"
+#include "formats/pcx_dcx_graphic.h"
+#include "formats/tga_graphic.h"
 
 namespace {
 
@@ -72,8 +74,12 @@ void RegisterImageFormats() {
     // TIF, TIFF "TIFF file" (TTiffGraphic),
     RegisterGraphicExtension("JPG", "JPEG", GraphicClassOf<TJpegGraphic>());
     RegisterGraphicExtension("JPEG", "JPEG", GraphicClassOf<TJpegGraphic>());
-    // PCX, PCC "ZSoft PC Paintbrush" (TPcxGraphic), DCX "DCX file" (TDcxGraphic),
+    RegisterGraphicExtension("PCX", "ZSoft PC Paintbrush", GraphicClassOf<TPcxGraphic>());
+    RegisterGraphicExtension("PCC", "ZSoft PC Paintbrush", GraphicClassOf<TPcxGraphic>());
+    RegisterGraphicExtension("DCX", "DCX file", GraphicClassOf<TDcxGraphic>());
     // PNG "Portable Network Graphic" (TPngGraphic),
-    // TGA "Truevision Targa", VST "Truevision Vista", AFI "Truevision Targa" (TTgaGraphic).
+    RegisterGraphicExtension("TGA", "Truevision Targa", GraphicClassOf<TTgaGraphic>());
+    RegisterGraphicExtension("VST", "Truevision Vista", GraphicClassOf<TTgaGraphic>());
+    RegisterGraphicExtension("AFI", "Truevision Targa", GraphicClassOf<TTgaGraphic>());
   });
 }
