@@ -116,18 +116,19 @@ std::string AddBackslash(const std::string& Path) {
   return Path + "/";
 }
 
+[[noreturn]] static void failTempPath() { throw Exception("DzMisc.CreateTempFile.GetTempPath failed"); }
+
 std::string PrivateTempFolder() {
   std::string base = "/tmp";
   if (const char* env = std::getenv("TMPDIR"); env && env[0] == '/') base = env;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string folder =
       (base == "/" ? std::string() : base) + "/norbelPixaLume-" + std::to_string(::getuid());
-  auto fail = [] [[noreturn]] () { throw Exception("DzMisc.CreateTempFile.GetTempPath failed"); };
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failTempPath();
   // Someone else's folder or a link planted under that name is not ours.
   struct stat st{};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) fail();
-  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) fail();
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) failTempPath();
+  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) failTempPath();
   return folder;
 }
 

@@ -7,6 +7,7 @@
 #include "core/library.h"
 #include "formats/jpeg_graphic.h"
 #include "formats/pcx_dcx_graphic.h"
+#include "formats/png_graphic.h"
 #include "formats/tga_graphic.h"
 
 namespace {
@@ -77,7 +78,7 @@ void RegisterImageFormats() {
     RegisterGraphicExtension("PCX", "ZSoft PC Paintbrush", GraphicClassOf<TPcxGraphic>());
     RegisterGraphicExtension("PCC", "ZSoft PC Paintbrush", GraphicClassOf<TPcxGraphic>());
     RegisterGraphicExtension("DCX", "DCX file", GraphicClassOf<TDcxGraphic>());
-    // PNG "Portable Network Graphic" (TPngGraphic),
+    RegisterGraphicExtension("PNG", "Portable Network Graphic", GraphicClassOf<TPngGraphic>());
     RegisterGraphicExtension("TGA", "Truevision Targa", GraphicClassOf<TTgaGraphic>());
     RegisterGraphicExtension("VST", "Truevision Vista", GraphicClassOf<TTgaGraphic>());
     RegisterGraphicExtension("AFI", "Truevision Targa", GraphicClassOf<TTgaGraphic>());

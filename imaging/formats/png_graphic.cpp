@@ -1,0 +1,510 @@
+#include "formats/png_graphic.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "core/library.h"
+
+std::atomic<bool> SuppressPngWarnings{false};
+
+namespace {
+
+std::mutex gHookMutex;
+TPngWarningHook gHook;
+
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(32) << 20;
+// No single allocation of libpng's may exceed this while reading: libpng
+// allocates (and clears) a buffer of a metadata chunk's declared length
+// before it reads it, so a hostile length field would cost a gigabyte. Row
+// buffers of the widest image libpng accepts stay far below it.
+constexpr png_alloc_size_t kMaxReadAllocation = png_alloc_size_t(64) << 20;
+const char* const kNotValid = "PNG file is not valid or corrupted";
+const char* const kGrayTransparency =
+    "Gray scale transparent PNG images are not supported.\r"
+    "Use the ifColor16 or ifColor256 image format instead.";
+
+// libpng reports fatal errors through a callback that must not return, and
+// C++ exceptions must never unwind through libpng's C frames. So every call
+// into libpng runs inside runGuarded's setjmp frame: the error callback keeps
+// libpng's message and longjmps back there; the stream callbacks catch their
+// own exceptions, keep them and report a libpng error. Only after the guarded
+// frame has returned is the C++ exception raised. The steps run under the
+// guard hold no objects with destructors.
+struct PngContext {
+  TStream* Stream = nullptr;
+  std::exception_ptr Pending;  // the stream's own exception, rethrown as it was
+  char Message[256] = {};      // libpng's error text
+};
+
+void errorCallback(png_structp png, png_const_charp message) {
+  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (ctx != nullptr) std::snprintf(ctx->Message, sizeof ctx->Message, "%s", message ? message : kNotValid);
+  png_longjmp(png, 1);
+}
+
+void warningCallback(png_structp /*png*/, png_const_charp message) {
+  if (SuppressPngWarnings.load(std::memory_order_relaxed)) return;
+  try {
+    TPngWarningHook hook;
+    {
+      std::lock_guard<std::mutex> lock(gHookMutex);
+      hook = gHook;
+    }
+    if (hook) hook(message ? message : "");
+  } catch (...) {
+    // A warning never stops the read or write.
+  }
+}
+
+void readCallback(png_structp png, png_bytep data, size_t length) {
+  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
+  bool complete = false;
+  try {
+    size_t got = 0;
+    while (got < length) {
+      const int64_t n = ctx->Stream->Read(data + got, static_cast<int64_t>(length - got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    complete = got == length;
+  } catch (...) {
+    ctx->Pending = std::current_exception();
+  }
+  if (!complete) png_error(png, "PNG file ends before its image data is complete");
+}
+
+void writeCallback(png_structp png, png_bytep data, size_t length) {
+  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
+  bool written = false;
+  try {
+    ctx->Stream->WriteBuffer(data, static_cast<int64_t>(length));  // raises EWriteError when short
+    written = true;
+  } catch (...) {
+    ctx->Pending = std::current_exception();
+  }
+  if (!written) png_error(png, "Stream write error");
+}
+
+void flushCallback(png_structp /*png*/) {}
+
+png_voidp cappedMalloc(png_structp /*png*/, png_alloc_size_t size) {
+  return size <= kMaxReadAllocation ? std::malloc(size) : nullptr;  // libpng reports the failure
+}
+void cappedFree(png_structp /*png*/, png_voidp ptr) { std::free(ptr); }
+
+// Runs Step under libpng's setjmp; false when libpng raised an error.
+template <class F>
+bool runGuarded(png_structp png, F& Step) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  Step();
+  return true;
+}
+
+[[noreturn]] void raiseFailure(const PngContext& ctx) {
+  if (ctx.Pending) std::rethrow_exception(ctx.Pending);
+  throw EPNGError(ctx.Message[0] ? ctx.Message : kNotValid);
+}
+
+template <class F>
+void guarded(png_structp png, const PngContext& ctx, F&& Step) {
+  if (!runGuarded(png, Step)) raiseFailure(ctx);
+}
+
+struct ReadHandles {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  ~ReadHandles() {
+    if (Png != nullptr) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+  }
+};
+
+struct WriteHandles {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  ~WriteHandles() {
+    if (Png != nullptr) png_destroy_write_struct(&Png, Info ? &Info : nullptr);
+  }
+};
+
+// Pixels per metre to dots per inch, halves to even; 0 (unknown) when the
+// value does not fit the 16 bits the image keeps.
+uint16_t ppmToDpi(png_uint_32 PixelsPerMeter) {
+  const double dpi = std::nearbyint(static_cast<double>(PixelsPerMeter) * 0.0254);
+  return dpi >= 0 && dpi <= 65535 ? static_cast<uint16_t>(dpi) : 0;
+}
+
+// A sample of BitDepth bits (1, 2, 4, 8 or 16 as stored in bKGD) as 0..255.
+uint8_t sampleTo8(png_uint_16 Value, int BitDepth) {
+  switch (BitDepth) {
+    case 1: return Value & 1 ? 255 : 0;
+    case 2: return static_cast<uint8_t>((Value & 3) * 85);
+    case 4: return static_cast<uint8_t>((Value & 15) * 17);
+    case 16: return static_cast<uint8_t>(Value >> 8);
+    default: return static_cast<uint8_t>(Value & 0xFF);
+  }
+}
+
+uint8_t luminance(uint32_t Color) {
+  const int r = (Color >> 16) & 0xFF, g = (Color >> 8) & 0xFF, b = Color & 0xFF;
+  return static_cast<uint8_t>(std::clamp(std::nearbyint(0.299 * r + 0.587 * g + 0.114 * b), 0.0, 255.0));
+}
+
+// True when Palette is the plain gray ramp of BitDepth bits (what the gray
+// colour type of PNG means): exactly 2^BitDepth entries, entry i the gray
+// i * 255 / (2^BitDepth - 1).
+bool isGrayRamp(const TMaxLogPalette& Palette, int BitDepth) {
+  const int n = 1 << BitDepth;
+  if (PaletteEntryCount(Palette) != n) return false;
+  for (int i = 0; i < n; ++i) {
+    const int v = i * 255 / (n - 1);
+    const TPaletteEntry& e = Palette.palPalEntry[i];
+    if (e.peRed != v || e.peGreen != v || e.peBlue != v) return false;
+  }
+  return true;
+}
+
+// The pixel format for a bit depth and colour type; raises EPNGError for a
+// combination PNG does not allow.
+TImageFormat chooseFormat(int BitDepth, int ColorType) {
+  if (BitDepth != 1 && BitDepth != 2 && BitDepth != 4 && BitDepth != 8 && BitDepth != 16)
+    throw EPNGError("Invalid bit depth");
+  const bool low = BitDepth < 8;
+  switch (ColorType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return BitDepth == 1 ? ifBlackWhite : low ? ifGray16 : ifGray256;
+    case PNG_COLOR_TYPE_PALETTE:
+      return BitDepth == 1 ? ifBlackWhite : low ? ifColor16 : ifColor256;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      if (!low) return ifGray256;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      if (!low) return ifRgb24;
+      break;
+    default: break;
+  }
+  throw EPNGError("Invalid color type for bit depth");
+}
+
+}  // namespace
+
+void SetPngWarningHook(TPngWarningHook Hook) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  gHook = std::move(Hook);
+}
+
+TPngGraphic::TPngGraphic() = default;
+
+void TPngGraphic::Assign(const TGraphic* Source) {
+  if (const auto* png = dynamic_cast<const TPngGraphic*>(Source)) {
+    FileGamma = png->FileGamma;
+    MatteColor = png->MatteColor;
+    TransparencyColor = png->TransparencyColor;
+    ReplaceFileBackground = png->ReplaceFileBackground;
+    ZlibLevel = png->ZlibLevel;
+    InterlacedSave = png->InterlacedSave;
+    StoreBackground = png->StoreBackground;
+    StoreTransparency = png->StoreTransparency;
+  }
+  TDibGraphic::Assign(Source);
+}
+
+bool TPngGraphic::IsValidFormat(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  png_byte sig[8];
+  int64_t got = 0;
+  while (got < 8) {
+    const int64_t n = Stream.Read(sig + got, 8 - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  Stream.Seek(start, soBeginning);
+  return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
+}
+
+void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
+  uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
+
+  png_byte sig[8];
+  int64_t got = 0;
+  while (got < 8) {
+    const int64_t n = Stream.Read(sig + got, 8 - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got < 8 || png_sig_cmp(sig, 0, 8) != 0) throw EPNGError(kNotValid);
+
+  PngContext ctx;
+  ctx.Stream = &Stream;
+  ReadHandles h;
+  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
+                                   cappedMalloc, cappedFree);
+  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
+  h.Info = png_create_info_struct(h.Png);
+  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0, interlace = 0;
+  guarded(h.Png, ctx, [&] {
+    // Decompressed metadata (zTXt, iCCP ...) beyond this is dropped.
+    png_set_chunk_malloc_max(h.Png, kMaxChunkBytes);
+    png_set_read_fn(h.Png, &ctx, readCallback);
+    png_set_sig_bytes(h.Png, 8);
+    png_read_info(h.Png, h.Info);
+    png_get_IHDR(h.Png, h.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+  });
+
+  const TImageFormat format = chooseFormat(bitDepth, colorType);
+  const bool expand2Bit = bitDepth == 2;
+  // Refuse an image beyond the library's cap before libpng allocates rows.
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) throw EOutOfResources("Out of resources");
+  CheckImageSize(width, height, BitsPerPixel(format));
+  if (interlace != PNG_INTERLACE_NONE && interlace != PNG_INTERLACE_ADAM7)
+    throw EPNGError("Interlace type not valid");
+
+  // The background as held before the read; libpng composites alpha and
+  // transparent entries over it. A gray image takes the colour's gray level
+  // in the file's sample scale.
+  png_color_16 matte{};
+  matte.red = (MatteColor >> 16) & 0xFF;
+  matte.green = (MatteColor >> 8) & 0xFF;
+  matte.blue = MatteColor & 0xFF;
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+    const int maxSample = bitDepth < 8 ? (1 << bitDepth) - 1 : 255;
+    matte.gray = static_cast<png_uint_16>(std::nearbyint(luminance(MatteColor) * maxSample / 255.0));
+  }
+
+  uint16_t xdpi = 0, ydpi = 0;
+  int passes = 1;
+  png_size_t rowBytes = 0;
+  int outChannels = 0, outDepth = 0;
+  TMaxLogPalette palette{};
+  bool havePalette = false, paletteMissing = false;
+  guarded(h.Png, ctx, [&] {
+    if (bitDepth == 16) {
+      png_set_strip_16(h.Png);
+      png_set_swap(h.Png);
+    }
+    if (format == ifRgb24) png_set_bgr(h.Png);
+
+    int intent = 0;
+    if (png_get_sRGB(h.Png, h.Info, &intent) != 0) {
+      png_set_sRGB(h.Png, h.Info, intent);  // sRGB: no gamma correction
+    } else if (bitDepth > 2) {
+      double gamma = 0;
+      if (png_get_gAMA(h.Png, h.Info, &gamma) != 0 && gamma != 0)
+        FileGamma = gamma;
+      else
+        FileGamma = 0.5;
+      png_set_gamma(h.Png, ScreenGamma, FileGamma);
+    }
+
+    png_color_16p fileBackground = nullptr;
+    if (png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr) {
+      const int sampleDepth = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : bitDepth;
+      MatteColor = MakeColor(sampleTo8(fileBackground->red, sampleDepth), sampleTo8(fileBackground->green, sampleDepth),
+                             sampleTo8(fileBackground->blue, sampleDepth));
+      StoreBackground = true;
+      if (ReplaceFileBackground)
+        png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+      else
+        png_set_background(h.Png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+    } else {
+      png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+    }
+
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(h.Png, h.Info, &resX, &resY, &unit) != 0 && unit == PNG_RESOLUTION_METER) {
+      xdpi = ppmToDpi(resX);
+      ydpi = ppmToDpi(resY);
+    }
+
+    if (interlace == PNG_INTERLACE_ADAM7) passes = png_set_interlace_handling(h.Png);
+    png_read_update_info(h.Png, h.Info);
+    rowBytes = png_get_rowbytes(h.Png, h.Info);
+    outChannels = png_get_channels(h.Png, h.Info);
+    outDepth = png_get_bit_depth(h.Png, h.Info);
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp entries = nullptr;
+      int count = 0;
+      if (png_get_PLTE(h.Png, h.Info, &entries, &count) == 0 || entries == nullptr) {
+        paletteMissing = true;
+        return;
+      }
+      count = std::clamp(count, 0, 256);
+      palette.palVersion = 0x300;
+      palette.palNumEntries = static_cast<uint16_t>(count);
+      for (int i = 0; i < count; ++i) {
+        palette.palPalEntry[i].peRed = entries[i].red;
+        palette.palPalEntry[i].peGreen = entries[i].green;
+        palette.palPalEntry[i].peBlue = entries[i].blue;
+        palette.palPalEntry[i].peFlags = 0;
+      }
+      havePalette = true;
+    }
+  });
+  if (paletteMissing) throw EPNGError("png_get_PLTE failed");
+
+  // What libpng delivers per row must be exactly the image's row layout, so
+  // that rows can be read straight into the pixels.
+  const int deliveredBits = outChannels * outDepth;
+  const int expectedBits = expand2Bit ? 2 : BitsPerPixel(format);
+  if (deliveredBits != expectedBits ||
+      rowBytes != (static_cast<png_size_t>(width) * static_cast<png_size_t>(expectedBits) + 7) / 8)
+    throw EPNGError(kNotValid);
+
+  NewImage(static_cast<int>(width), static_cast<int>(height), format, havePalette ? &palette : nullptr, xdpi,
+           ydpi);
+  const int h1 = static_cast<int>(height) - 1;
+
+  if (expand2Bit) {
+    // Two bits per pixel has no image format: decode the whole picture
+    // (libpng de-interlaces it) and widen each value to a 4-bit index.
+    std::vector<png_bytep> rows;
+    std::vector<png_byte> buffer;
+    try {
+      buffer.resize(rowBytes * height);
+      rows.resize(height);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfResources("Out of resources");
+    }
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + static_cast<size_t>(y) * rowBytes;
+    png_bytepp rowPointers = rows.data();
+    guarded(h.Png, ctx, [&] { png_read_image(h.Png, rowPointers); });
+    const bool gray = colorType == PNG_COLOR_TYPE_GRAY;
+    for (int y = 0; y <= h1; ++y) {
+      last = NotifyProgress(this, y, 0, h1, last, OnReadWriteProgress);
+      const png_byte* src = rows[y];
+      uint8_t* dst = ScanLine(y);
+      for (png_uint_32 x = 0; x < width; ++x) {
+        const unsigned v = (src[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+        const unsigned index = gray ? 5 * v : v;
+        uint8_t& b = dst[x >> 1];
+        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | index) : static_cast<uint8_t>((b & 0x0F) | (index << 4));
+      }
+    }
+  } else {
+    for (int p = 0; p < passes; ++p) {
+      for (int y = 0; y <= h1; ++y) {
+        last = NotifyProgress(this, y + h1 * p, 0, passes * h1, last, OnReadWriteProgress);
+        png_bytep row = ScanLine(y);
+        guarded(h.Png, ctx, [&] { png_read_row(h.Png, row, nullptr); });
+      }
+    }
+  }
+  // Chunks after the image data are not read.
+  NotifyProgress(this, 100, 0, 100, last, OnReadWriteProgress);
+}
+
+void TPngGraphic::SaveToStream(TStream& Stream) {
+  uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
+
+  const TImageFormat format = ImageFormat();
+  const int bitDepth = std::min(BitsPerPixel(format), 8);  // raises for an invalid format
+  int colorType = PNG_COLOR_TYPE_PALETTE;
+  if (format == ifRgb24) {
+    colorType = PNG_COLOR_TYPE_RGB;
+  } else if (format == ifBlackWhite || format == ifGray16 || format == ifGray256) {
+    // The gray colour type stores levels, not indices: an image whose palette
+    // is not the plain gray ramp keeps its colours as a palette file.
+    colorType = isGrayRamp(*LogPalette(), bitDepth) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+  }
+  if (StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY) throw EPNGError(kGrayTransparency);
+
+  // Everything libpng is given is prepared here, outside the guarded steps.
+  png_color plte[256]{};
+  int plteCount = 0;
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    plteCount = std::min(PaletteEntryCount(*LogPalette()), 1 << bitDepth);
+    for (int i = 0; i < plteCount; ++i) {
+      plte[i].red = LogPalette()->palPalEntry[i].peRed;
+      plte[i].green = LogPalette()->palPalEntry[i].peGreen;
+      plte[i].blue = LogPalette()->palPalEntry[i].peBlue;
+    }
+  }
+  const double xppm = std::nearbyint(XDpi() / 0.0254), yppm = std::nearbyint(YDpi() / 0.0254);
+  png_color_16 background{};
+  if (StoreBackground) {
+    if (format == ifRgb24) {
+      background.red = (MatteColor >> 16) & 0xFF;
+      background.green = (MatteColor >> 8) & 0xFF;
+      background.blue = MatteColor & 0xFF;
+    } else if (PaletteConverter() != nullptr) {
+      const uint16_t index = PaletteConverter()->NearestIndex(MatteColor);
+      if (colorType == PNG_COLOR_TYPE_PALETTE)
+        background.index = static_cast<png_byte>(index);
+      else
+        background.gray = index;  // the gray level at the image's bit depth
+    }
+  }
+  png_byte transTable[256];
+  std::memset(transTable, 255, sizeof transTable);
+  png_color_16 transColor{};
+  const int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? 1 << bitDepth : 1;
+  if (StoreTransparency) {
+    if (format == ifRgb24) {
+      transColor.red = (TransparencyColor >> 16) & 0xFF;
+      transColor.green = (TransparencyColor >> 8) & 0xFF;
+      transColor.blue = TransparencyColor & 0xFF;
+    } else if (PaletteConverter() != nullptr) {
+      const uint16_t index = PaletteConverter()->NearestIndex(TransparencyColor);
+      if (index < transCount) transTable[index] = 0;
+    }
+  }
+
+  PngContext ctx;
+  ctx.Stream = &Stream;
+  WriteHandles h;
+  h.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback);
+  if (h.Png == nullptr) throw EPNGError("png_create_write_struct failed");
+  h.Info = png_create_info_struct(h.Png);
+  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+
+  const int width = Width(), height = Height();
+  int passes = 1;
+  guarded(h.Png, ctx, [&] {
+    png_set_write_fn(h.Png, &ctx, writeCallback, flushCallback);
+    png_set_IHDR(h.Png, h.Info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
+                 colorType, InterlacedSave ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(h.Png, h.Info, plte, plteCount);
+    png_set_pHYs(h.Png, h.Info, static_cast<png_uint_32>(xppm), static_cast<png_uint_32>(yppm),
+                 PNG_RESOLUTION_METER);
+    png_set_gAMA(h.Png, h.Info, FileGamma);
+    if (StoreBackground) png_set_bKGD(h.Png, h.Info, &background);
+    if (StoreTransparency) {
+      if (format == ifRgb24)
+        png_set_tRNS(h.Png, h.Info, nullptr, 1, &transColor);
+      else
+        png_set_tRNS(h.Png, h.Info, transTable, transCount, nullptr);
+    }
+    static const int levels[3] = {1, 5, 9};
+    if (ZlibLevel <= 2) png_set_compression_level(h.Png, levels[ZlibLevel]);
+    png_write_info(h.Png, h.Info);
+    if (format == ifRgb24) png_set_bgr(h.Png);
+    if (InterlacedSave) passes = png_set_interlace_handling(h.Png);
+  });
+
+  const int h1 = height - 1;
+  for (int p = 1; p <= passes; ++p) {
+    for (int y = 0; y < height; ++y) {
+      png_bytep row = ScanLine(y);
+      guarded(h.Png, ctx, [&] { png_write_row(h.Png, row); });
+      last = NotifyProgress(this, y + h1 * (p - 1), 0, h1 * passes, last, OnReadWriteProgress);
+    }
+  }
+  guarded(h.Png, ctx, [&] { png_write_end(h.Png, h.Info); });
+  NotifyProgress(this, 100, 0, 100, last, OnReadWriteProgress);
+}

@@ -1,0 +1,62 @@
+// TPngGraphic: the PNG format class, through libpng 1.6. The reader turns
+// every bit depth and colour type into one of the six pixel formats
+// (alpha and transparent entries composited over a background colour, gamma
+// corrected towards ScreenGamma); the writer stores any of the six formats
+// with gAMA, pHYs and optional bKGD and tRNS chunks, a chosen zlib level and
+// optional Adam7 interlacing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/dib_graphic.h"
+
+// Errors of the PNG reader and writer: the class's own texts (below) and
+// libpng's fatal errors with libpng's wording ("CRC error", ...).
+NPL_DECLARE_EXCEPTION(EPNGError, Exception);
+
+// libpng's warnings go to one process-wide hook, which the Qt side sets to
+// a message box titled PngWarningCaption. It is called on the thread that
+// reads or writes (thumbnail workers included) and must not throw. Without a
+// hook (the default) warnings are ignored. Thread-safe.
+using TPngWarningHook = std::function<void(const std::string& Message)>;
+void SetPngWarningHook(TPngWarningHook Hook);
+inline constexpr const char* PngWarningCaption = "PNG Error";
+// When set, libpng's warnings are not passed to the hook. False at start.
+extern std::atomic<bool> SuppressPngWarnings;
+
+class TPngGraphic : public TDibGraphic {
+ public:
+  TPngGraphic();
+
+  std::unique_ptr<TGraphic> createSame() const override { return std::make_unique<TPngGraphic>(); }
+  const char* ClassName() const override { return "TPngGraphic"; }
+
+  // From another TPngGraphic: the eight PNG settings below first, then the
+  // picture (TDibGraphic::Assign). From any other source: the picture only.
+  void Assign(const TGraphic* Source) override;
+  // True exactly for the 8-byte PNG signature; the position is left as it was.
+  bool IsValidFormat(TStream& Stream) override;
+  // Reads the PNG at the stream's position (the index is ignored). Besides the
+  // image it sets FileGamma (from gAMA, unless the file is sRGB or has a bit
+  // depth of 1 or 2) and, for a file with bKGD, MatteColor and StoreBackground.
+  // A failed read raises EPNGError (or the stream's own error) and leaves the
+  // image as far as it was decoded.
+  void LoadFrame(TStream& Stream, int Index) override;
+  // Writes the image as PNG. Gray images with StoreTransparency raise before
+  // anything is written; a failing stream raises its own write error.
+  void SaveToStream(TStream& Stream) override;
+
+  // --- PNG settings (copied by Assign) ----------------------------------------
+  double FileGamma = 0.5;          // image gamma, written as gAMA
+  uint32_t MatteColor = 0;         // 0x00RRGGBB background for compositing; written as bKGD
+  uint32_t TransparencyColor = 0;  // colour written as transparent (tRNS)
+  bool ReplaceFileBackground = false;  // composite over MatteColor even when the file has bKGD
+  uint8_t ZlibLevel = 1;           // 0, 1, 2: zlib level 1, 5, 9; other values: libpng's default
+  bool InterlacedSave = true;      // write Adam7-interlaced
+  bool StoreBackground = false;    // write bKGD from MatteColor
+  bool StoreTransparency = false;  // write tRNS from TransparencyColor
+};
