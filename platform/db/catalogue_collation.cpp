@@ -1,0 +1,97 @@
+#include "catalogue_collation.h"
+
+#include <QList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isAscii(const char* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Plain ASCII needs no folding tables; the result equals the general path's.
+int compareAscii(const char* a, int aLength, const char* b, int bLength) {
+  const int n = std::min(aLength, bLength);
+  for (int i = 0; i < n; ++i) {
+    const unsigned char ca = static_cast<unsigned char>(asciiLower(a[i]));
+    const unsigned char cb = static_cast<unsigned char>(asciiLower(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
+
+std::vector<char32_t> folded(const QString& text) {
+  std::vector<char32_t> out;
+  const QList<uint> codePoints = text.toUcs4();
+  out.reserve(codePoints.size());
+  for (uint c : codePoints) out.push_back(QChar::toCaseFolded(char32_t(c)));
+  return out;
+}
+
+// The folded text with combining marks taken off and "ß" spelled "ss".
+std::vector<char32_t> primary(const std::vector<char32_t>& foldedText) {
+  const QString decomposed =
+      QString::fromUcs4(foldedText.data(), qsizetype(foldedText.size()))
+          .normalized(QString::NormalizationForm_D);
+  std::vector<char32_t> out;
+  out.reserve(foldedText.size());
+  for (uint c : decomposed.toUcs4()) {
+    const QChar::Category category = QChar::category(char32_t(c));
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+        category == QChar::Mark_Enclosing) {
+      continue;
+    }
+    if (c == 0x00DF) {
+      out.push_back(U's');
+      out.push_back(U's');
+    } else {
+      out.push_back(char32_t(c));
+    }
+  }
+  return out;
+}
+
+int compareSequences(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
+  const auto r = std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int compareGeneral(const QString& a, const QString& b) {
+  const std::vector<char32_t> fa = folded(a);
+  const std::vector<char32_t> fb = folded(b);
+  if (fa == fb) return 0;
+  const int p = compareSequences(primary(fa), primary(fb));
+  return p != 0 ? p : compareSequences(fa, fb);
+}
+
+int collationCallback(void*, int aLength, const void* a, int bLength, const void* b) {
+  return CompareCatalogueKeysUtf8(static_cast<const char*>(a), aLength,
+                                  static_cast<const char*>(b), bLength);
+}
+
+}  // namespace
+
+int CompareCatalogueKeysUtf8(const char* a, int aLength, const char* b, int bLength) {
+  if (isAscii(a, aLength) && isAscii(b, bLength)) return compareAscii(a, aLength, b, bLength);
+  return compareGeneral(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
+}
+
+int CompareCatalogueKeys(const QString& a, const QString& b) {
+  const QByteArray ua = a.toUtf8();
+  const QByteArray ub = b.toUtf8();
+  return CompareCatalogueKeysUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+}
+
+bool RegisterCatalogueCollation(sqlite3* connection) {
+  return sqlite3_create_collation_v2(connection, CatalogueCollationName, SQLITE_UTF8, nullptr,
+                                     collationCallback, nullptr) == SQLITE_OK;
+}

@@ -1,0 +1,25 @@
+// The letter-case-blind ordering of catalogue keys, registered with SQLite
+// as the collation CatalogueCollationName on every connection.
+//
+// Two keys are the same when they are equal after simple Unicode case
+// folding of every code point (so "Ä" equals "ä" and "IMG_1.JPG" equals
+// "img_1.jpg", while "ß" and "ss" stay different, as they are different file
+// names). The order does not depend on the user's locale, so an index built
+// under one locale stays valid under any other: keys sort first by their
+// folded text with accents taken off (and "ß" read as "ss"), then by the
+// folded text itself, so "Apfel" < "Äpfel" < "Birne".
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+inline constexpr const char* CatalogueCollationName = "CATALOGUE_CASEFOLD";
+
+// <0, 0 or >0 as a sorts before, equal to or after b.
+int CompareCatalogueKeys(const QString& a, const QString& b);
+// The same comparison over UTF-8 text, as SQLite hands it over.
+int CompareCatalogueKeysUtf8(const char* a, int aLength, const char* b, int bLength);
+
+// Registers the collation on a connection; false when SQLite refused.
+bool RegisterCatalogueCollation(sqlite3* connection);

@@ -1,0 +1,58 @@
+#include "catalogue_date.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+
+// Qt's long time format ends in a zone name ("t"), which the stored local
+// value does not carry; unquoted "t" letters and the blanks before them go.
+QString timeFormatWithoutZone(const QString& format) {
+  QString out;
+  bool quoted = false;
+  for (QChar c : format) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (!quoted && c == QLatin1Char('t')) {
+      while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+      continue;
+    }
+    out += c;
+  }
+  return out.trimmed();
+}
+
+}  // namespace
+
+QDateTime CatalogueDateToDateTime(double value) {
+  if (!std::isfinite(value)) return QDateTime(kEpoch, QTime(0, 0));
+  double days = std::trunc(value);
+  qint64 ms = qint64(std::nearbyint(std::fabs(value - days) * double(kMsPerDay)));
+  if (ms >= kMsPerDay) {
+    // Rounded up to the next midnight: whole days move away from the epoch.
+    ms -= kMsPerDay;
+    days += value < 0 ? -1 : 1;
+  }
+  return QDateTime(kEpoch.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+double DateTimeToCatalogueDate(const QDateTime& value) {
+  if (!value.isValid()) return 0;
+  const qint64 days = kEpoch.daysTo(value.date());
+  const double fraction = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+  return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QString CatalogueDateText(double value) {
+  const QDateTime dt = CatalogueDateToDateTime(value);
+  const QLocale locale = QLocale::system();
+  QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+  if (dt.time() != QTime(0, 0)) {
+    text += QLatin1Char(' ') +
+            locale.toString(dt.time(), timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+  }
+  return text;
+}

@@ -1,0 +1,19 @@
+// Date values as the catalogue stores them: Delphi date values, that is days
+// since 1899-12-30 as a double with the time of day as the fraction, local
+// time; 0 means "not set".
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The local date and time of a stored value (1899-12-30 00:00 for 0).
+// A value before 1899-12-30 carries the time of day as a positive fraction
+// below its whole days, as Delphi writes it.
+QDateTime CatalogueDateToDateTime(double value);
+// The stored value of a local date and time, to the millisecond; an invalid
+// QDateTime gives 0.
+double DateTimeToCatalogueDate(const QDateTime& value);
+
+// The platform's default text of a date value: the short date, then the long
+// time without a zone name; the time is left out at exactly midnight.
+QString CatalogueDateText(double value);

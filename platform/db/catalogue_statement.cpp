@@ -1,0 +1,82 @@
+#include "catalogue_statement.h"
+
+#include "catalogue_error.h"
+
+#include <sqlite3.h>
+
+void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what) {
+  const QString detail = connection ? QString::fromUtf8(sqlite3_errmsg(connection))
+                                    : QString::fromUtf8(sqlite3_errstr(code));
+  const QString message = QStringLiteral("%1: %2").arg(what, detail);
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+    throw CatalogueKeyViolation(message);
+  }
+  throw CatalogueError(message);
+}
+
+CatalogueStatement::CatalogueStatement(sqlite3* connection, const QString& sql,
+                                       const QString& what)
+    : connection_(connection), what_(what) {
+  const QByteArray text = sql.toUtf8();
+  const int rc = sqlite3_prepare_v2(connection_, text.constData(), int(text.size()), &statement_,
+                                    nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    ThrowCatalogueEngineError(connection_, rc, what_);
+  }
+}
+
+CatalogueStatement::~CatalogueStatement() { sqlite3_finalize(statement_); }
+
+void CatalogueStatement::Bind(int index, const QVariant& value) {
+  int rc = SQLITE_OK;
+  switch (value.typeId()) {
+    case QMetaType::Double:
+      rc = sqlite3_bind_double(statement_, index, value.toDouble());
+      break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
+      break;
+    default: {
+      const QByteArray text = value.toString().toUtf8();
+      rc = sqlite3_bind_text(statement_, index, text.constData(), int(text.size()),
+                             SQLITE_TRANSIENT);
+    }
+  }
+  if (rc != SQLITE_OK) ThrowCatalogueEngineError(connection_, rc, what_);
+}
+
+bool CatalogueStatement::Step() {
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // The extended code of the failed step: the statement's own, since
+  // sqlite3_extended_errcode already holds it after sqlite3_step.
+  ThrowCatalogueEngineError(connection_, sqlite3_extended_errcode(connection_), what_);
+}
+
+qint64 CatalogueStatement::Int64(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
+
+double CatalogueStatement::Real(int column) const {
+  return sqlite3_column_double(statement_, column);
+}
+
+QString CatalogueStatement::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();
+}
+
+void ExecCatalogueSql(sqlite3* connection, const QString& sql, const QString& what) {
+  const int rc = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ThrowCatalogueEngineError(connection, sqlite3_extended_errcode(connection), what);
+}
+
+QString QuoteSqlIdentifier(const QString& name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

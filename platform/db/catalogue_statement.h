@@ -1,0 +1,41 @@
+// Internal to the catalogue layer: one prepared SQLite statement with the
+// layer's error reporting. Not for use outside platform/db.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Raises the connection's last error as a CatalogueError (a
+// CatalogueKeyViolation for a unique-index refusal) naming what was done.
+[[noreturn]] void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what);
+
+class CatalogueStatement {
+ public:
+  CatalogueStatement(sqlite3* connection, const QString& sql, const QString& what);
+  ~CatalogueStatement();
+  CatalogueStatement(const CatalogueStatement&) = delete;
+  CatalogueStatement& operator=(const CatalogueStatement&) = delete;
+
+  // Binds a QString as text, a double as real and an integer as integer.
+  void Bind(int index, const QVariant& value);
+  // True for a row, false when done; an engine error raises.
+  bool Step();
+
+  qint64 Int64(int column) const;
+  double Real(int column) const;
+  QString Text(int column) const;
+
+ private:
+  sqlite3* connection_;
+  sqlite3_stmt* statement_ = nullptr;
+  QString what_;
+};
+
+// Runs SQL without results (several statements allowed).
+void ExecCatalogueSql(sqlite3* connection, const QString& sql, const QString& what);
+
+// "name" with inner quotes doubled, for identifiers in generated SQL.
+QString QuoteSqlIdentifier(const QString& name);

@@ -1,0 +1,540 @@
+#include "catalogue_table.h"
+
+#include "catalogue_collation.h"
+#include "catalogue_date.h"
+#include "catalogue_statement.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+const QString kDefaultTableName = QStringLiteral("FOTOS");
+
+qsizetype characterCount(const QString& text) {
+  qsizetype count = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text.at(i).isLowSurrogate()) ++count;
+  }
+  return count;
+}
+
+QString sqlIndexName(const QString& table, const QString& index) {
+  return QuoteSqlIdentifier(table + QLatin1Char('_') + index);
+}
+
+QString collationClause(bool caseInsensitive) {
+  return caseInsensitive ? QStringLiteral(" COLLATE ") + QLatin1String(CatalogueCollationName)
+                         : QString();
+}
+
+}  // namespace
+
+std::vector<CatalogueFieldDef> FotosFieldDefs() {
+  return {{QStringLiteral("Filename"), CatalogueFieldType::String, 256},
+          {QStringLiteral("DateTime"), CatalogueFieldType::DateTime, 0},
+          {QStringLiteral("Description"), CatalogueFieldType::String, 256}};
+}
+
+std::vector<CatalogueIndexDef> FotosIndexDefs() {
+  return {{QStringLiteral("Filename"), QStringLiteral("Filename"), true, true}};
+}
+
+// --- CatalogueField ----------------------------------------------------------
+
+const QVariant& CatalogueField::value() const {
+  const CatalogueTable& t = *table_;
+  t.checkActive();
+  if (t.state_ == CatalogueTableState::Edit || t.state_ == CatalogueTableState::Insert) {
+    return t.pending_.values[size_t(index_)];
+  }
+  static const QVariant none;
+  return t.hasCurrent_ ? t.current_.values[size_t(index_)] : none;
+}
+
+QString CatalogueField::AsString() const {
+  const QVariant& v = value();
+  if (def_.DataType == CatalogueFieldType::DateTime) {
+    return v.isValid() ? CatalogueDateText(v.toDouble()) : QString();
+  }
+  return v.toString();
+}
+
+void CatalogueField::SetAsString(const QString& value) {
+  if (def_.DataType != CatalogueFieldType::String) {
+    throw CatalogueError(
+        QStringLiteral("Field \"%1\" holds a date and takes no text").arg(def_.Name));
+  }
+  if (def_.Size > 0 && characterCount(value) > def_.Size) {
+    throw CatalogueError(QStringLiteral("Text for field \"%1\" is longer than %2 characters")
+                             .arg(def_.Name)
+                             .arg(def_.Size));
+  }
+  table_->setFieldValue(index_, value);
+}
+
+double CatalogueField::AsDateTime() const {
+  if (def_.DataType != CatalogueFieldType::DateTime) {
+    throw CatalogueError(QStringLiteral("Field \"%1\" holds no date").arg(def_.Name));
+  }
+  return value().toDouble();
+}
+
+void CatalogueField::SetAsDateTime(double value) {
+  if (def_.DataType != CatalogueFieldType::DateTime) {
+    throw CatalogueError(QStringLiteral("Field \"%1\" holds no date").arg(def_.Name));
+  }
+  if (!std::isfinite(value)) {
+    throw CatalogueError(QStringLiteral("Invalid date value for field \"%1\"").arg(def_.Name));
+  }
+  table_->setFieldValue(index_, value);
+}
+
+// --- CatalogueTable ----------------------------------------------------------
+
+CatalogueTable::CatalogueTable(CatalogueDatabase* database)
+    : tableName_(kDefaultTableName), fieldDefs_(FotosFieldDefs()), indexDefs_(FotosIndexDefs()) {
+  SetDatabase(database);
+}
+
+CatalogueTable::~CatalogueTable() {
+  Close();
+  if (database_) database_->RemoveTable(this);
+}
+
+void CatalogueTable::SetDatabase(CatalogueDatabase* database) {
+  if (database == database_) return;
+  Close();
+  if (database_) database_->RemoveTable(this);
+  database_ = database;
+  if (database_) database_->AddTable(this);
+}
+
+QString CatalogueTable::DatabaseName() const {
+  return database_ ? database_->DatabaseName() : QString();
+}
+
+void CatalogueTable::SetTableName(const QString& name) {
+  if (Active()) throw CatalogueError(QStringLiteral("Cannot rename an open table"));
+  tableName_ = name;
+}
+
+void CatalogueTable::SetReadOnly(bool readOnly) {
+  if (Active() && readOnly != readOnly_) {
+    throw CatalogueError(what(QStringLiteral("Cannot change read-only state of open table")));
+  }
+  readOnly_ = readOnly;
+}
+
+QString CatalogueTable::what(const QString& action) const {
+  const QString file = database_ ? database_->DatabaseFileName() : QString();
+  return QStringLiteral("%1 \"%2\" in \"%3\"").arg(action, tableName_, file);
+}
+
+sqlite3* CatalogueTable::connection() const {
+  sqlite3* c = database_ ? database_->Connection() : nullptr;
+  if (!c) throw CatalogueError(what(QStringLiteral("Database not connected for table")));
+  return c;
+}
+
+void CatalogueTable::checkActive() const {
+  if (!Active()) throw CatalogueError(what(QStringLiteral("Table not open:")));
+}
+
+void CatalogueTable::checkWritable() const {
+  checkActive();
+  if (readOnly_) throw CatalogueError(what(QStringLiteral("Cannot modify read-only table")));
+}
+
+int CatalogueTable::findIndexDef(const QString& name) const {
+  for (size_t i = 0; i < indexDefs_.size(); ++i) {
+    if (indexDefs_[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+  }
+  return -1;
+}
+
+bool CatalogueTable::Exists() const {
+  CatalogueStatement s(connection(),
+                       QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1"),
+                       what(QStringLiteral("Cannot look up table")));
+  s.Bind(1, tableName_);
+  return s.Step();
+}
+
+void CatalogueTable::CreateTable() {
+  sqlite3* c = connection();
+  if (database_->ReadOnly()) {
+    throw CatalogueError(what(QStringLiteral("Cannot create table in read-only catalogue:")));
+  }
+  const QString action = what(QStringLiteral("Cannot create table"));
+  QStringList columns;
+  for (const CatalogueFieldDef& def : fieldDefs_) {
+    const QString name = QuoteSqlIdentifier(def.Name);
+    if (def.DataType == CatalogueFieldType::DateTime) {
+      columns << name + QStringLiteral(" REAL NOT NULL DEFAULT 0");
+      continue;
+    }
+    bool folded = false;
+    for (const CatalogueIndexDef& index : indexDefs_) {
+      if (index.Field.compare(def.Name, Qt::CaseInsensitive) == 0 && index.CaseInsensitive)
+        folded = true;
+    }
+    QString column = name + QStringLiteral(" TEXT NOT NULL DEFAULT ''") + collationClause(folded);
+    if (def.Size > 0) {
+      column += QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(def.Size);
+    }
+    columns << column;
+  }
+  QString sql = QStringLiteral("BEGIN; CREATE TABLE %1 (%2);")
+                    .arg(QuoteSqlIdentifier(tableName_), columns.join(QStringLiteral(", ")));
+  for (const CatalogueIndexDef& index : indexDefs_) {
+    bool known = false;
+    for (const CatalogueFieldDef& def : fieldDefs_) {
+      if (def.Name.compare(index.Field, Qt::CaseInsensitive) == 0) known = true;
+    }
+    if (!known) {
+      throw CatalogueError(
+          QStringLiteral("%1: index \"%2\" names no field").arg(action, index.Name));
+    }
+    sql += QStringLiteral(" CREATE %1INDEX %2 ON %3 (%4%5);")
+               .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
+                    sqlIndexName(tableName_, index.Name), QuoteSqlIdentifier(tableName_),
+                    QuoteSqlIdentifier(index.Field), collationClause(index.CaseInsensitive));
+  }
+  sql += QStringLiteral(" COMMIT;");
+  try {
+    ExecCatalogueSql(c, sql, action);
+  } catch (...) {
+    if (!sqlite3_get_autocommit(c)) sqlite3_exec(c, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void CatalogueTable::Open() {
+  if (Active()) return;
+  if (!database_) throw CatalogueError(QStringLiteral("Table \"%1\" has no database").arg(tableName_));
+  database_->Connect();
+  sqlite3* c = connection();
+  {
+    CatalogueStatement info(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"),
+                            what(QStringLiteral("Cannot open table")));
+    info.Bind(1, tableName_);
+    QStringList present;
+    while (info.Step()) present << info.Text(0);
+    if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Cannot find table")));
+    for (const CatalogueFieldDef& def : fieldDefs_) {
+      if (!present.contains(def.Name, Qt::CaseInsensitive)) {
+        throw CatalogueError(QStringLiteral("%1: field \"%2\" is missing")
+                                 .arg(what(QStringLiteral("Cannot open table")), def.Name));
+      }
+    }
+  }
+  openDefs_ = fieldDefs_;
+  fields_.clear();
+  for (size_t i = 0; i < openDefs_.size(); ++i) {
+    fields_.push_back(CatalogueField(this, int(i), openDefs_[i]));
+  }
+  if (database_->ReadOnly()) readOnly_ = true;
+  state_ = CatalogueTableState::Browse;
+  modified_ = false;
+  try {
+    SetIndexName(indexName_);
+    First();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void CatalogueTable::Close() {
+  state_ = CatalogueTableState::Inactive;
+  hasCurrent_ = false;
+  eof_ = true;
+  modified_ = false;
+  current_ = Record();
+  pending_ = Record();
+  fields_.clear();
+}
+
+void CatalogueTable::SetIndexName(const QString& name) {
+  int field = -1;
+  bool folded = false;
+  if (!name.isEmpty()) {
+    const int index = findIndexDef(name);
+    if (index < 0) throw CatalogueError(QStringLiteral("%1: no index \"%2\"")
+                                            .arg(what(QStringLiteral("Cannot set index of")), name));
+    const CatalogueIndexDef& def = indexDefs_[size_t(index)];
+    const std::vector<CatalogueFieldDef>& defs = Active() ? openDefs_ : fieldDefs_;
+    for (size_t i = 0; i < defs.size(); ++i) {
+      if (defs[i].Name.compare(def.Field, Qt::CaseInsensitive) == 0) field = int(i);
+    }
+    if (field < 0) throw CatalogueError(QStringLiteral("%1: index \"%2\" names no field")
+                                            .arg(what(QStringLiteral("Cannot set index of")), name));
+    folded = def.CaseInsensitive;
+  }
+  if (Active()) checkBrowseMode();
+  indexName_ = name;
+  indexField_ = field;
+  indexCaseInsensitive_ = folded;
+}
+
+QString CatalogueTable::selectSql() const {
+  QStringList columns{QStringLiteral("rowid")};
+  for (const CatalogueFieldDef& def : openDefs_) columns << QuoteSqlIdentifier(def.Name);
+  return QStringLiteral("SELECT %1 FROM %2 ")
+      .arg(columns.join(QStringLiteral(", ")), QuoteSqlIdentifier(tableName_));
+}
+
+QString CatalogueTable::keyExpression() const {
+  if (indexField_ < 0) return QStringLiteral("rowid");
+  return QuoteSqlIdentifier(openDefs_[size_t(indexField_)].Name) +
+         collationClause(indexCaseInsensitive_);
+}
+
+QVariant CatalogueTable::keyOf(const Record& record) const {
+  if (indexField_ < 0) return QVariant(record.rowId);
+  return record.values[size_t(indexField_)];
+}
+
+CatalogueTable::Record CatalogueTable::emptyRecord() const {
+  Record r;
+  for (const CatalogueFieldDef& def : openDefs_) {
+    r.values.push_back(def.DataType == CatalogueFieldType::DateTime ? QVariant(0.0)
+                                                                    : QVariant(QString()));
+  }
+  return r;
+}
+
+bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
+                           Record& out) const {
+  CatalogueStatement s(connection(), selectSql() + tail, what(QStringLiteral("Cannot read table")));
+  for (int i = 0; i < arguments.size(); ++i) s.Bind(i + 1, arguments[i]);
+  if (!s.Step()) return false;
+  Record r;
+  r.rowId = s.Int64(0);
+  for (size_t i = 0; i < openDefs_.size(); ++i) {
+    if (openDefs_[i].DataType == CatalogueFieldType::DateTime) {
+      r.values.push_back(s.Real(int(i) + 1));
+    } else {
+      r.values.push_back(s.Text(int(i) + 1));
+    }
+  }
+  out = std::move(r);
+  return true;
+}
+
+bool CatalogueTable::moveTo(const QString& tail, const QVariantList& arguments) {
+  Record r;
+  if (!fetch(tail, arguments, r)) return false;
+  current_ = std::move(r);
+  hasCurrent_ = true;
+  return true;
+}
+
+void CatalogueTable::loadRowId(qint64 rowId) {
+  if (!moveTo(QStringLiteral("WHERE rowid = ?1"), {QVariant(rowId)})) {
+    throw CatalogueError(what(QStringLiteral("Record vanished from table")));
+  }
+}
+
+void CatalogueTable::checkBrowseMode() {
+  if (state_ == CatalogueTableState::Edit || state_ == CatalogueTableState::Insert) {
+    if (modified_) {
+      Post();
+    } else {
+      Cancel();
+    }
+  }
+}
+
+bool CatalogueTable::FindKey(const QString& value) {
+  checkActive();
+  if (indexField_ < 0) throw CatalogueError(what(QStringLiteral("No index set for key search in")));
+  checkBrowseMode();
+  if (!moveTo(QStringLiteral("WHERE %1 = ?1 LIMIT 1").arg(keyExpression()), {QVariant(value)}))
+    return false;
+  eof_ = false;
+  return true;
+}
+
+void CatalogueTable::Edit() {
+  checkWritable();
+  if (state_ == CatalogueTableState::Edit || state_ == CatalogueTableState::Insert) return;
+  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("No record to edit in")));
+  // Edit what the file holds now, not an older copy.
+  loadRowId(current_.rowId);
+  pending_ = current_;
+  modified_ = false;
+  state_ = CatalogueTableState::Edit;
+}
+
+void CatalogueTable::Append() {
+  checkWritable();
+  checkBrowseMode();
+  pending_ = emptyRecord();
+  modified_ = false;
+  state_ = CatalogueTableState::Insert;
+}
+
+void CatalogueTable::setFieldValue(int index, const QVariant& value) {
+  checkActive();
+  if (state_ != CatalogueTableState::Edit && state_ != CatalogueTableState::Insert) {
+    throw CatalogueError(what(QStringLiteral("Not in edit or append mode:")));
+  }
+  pending_.values[size_t(index)] = value;
+  modified_ = true;
+}
+
+void CatalogueTable::Post() {
+  checkActive();
+  if (state_ == CatalogueTableState::Browse) return;
+  checkWritable();
+  sqlite3* c = connection();
+  QStringList names;
+  for (const CatalogueFieldDef& def : openDefs_) names << QuoteSqlIdentifier(def.Name);
+  const QString action = what(QStringLiteral("Cannot write record of"));
+  try {
+    writePending(c, names, action);
+  } catch (const CatalogueKeyViolation&) {
+    const QString key = indexField_ >= 0 ? pending_.values[size_t(indexField_)].toString()
+                                         : QString();
+    throw CatalogueKeyViolation(
+        QStringLiteral("%1: a record with the key \"%2\" exists already").arg(action, key));
+  }
+  pending_ = Record();
+  eof_ = false;
+}
+
+void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QString& action) {
+  if (state_ == CatalogueTableState::Insert) {
+    QStringList marks;
+    for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
+    CatalogueStatement s(c,
+                         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(QuoteSqlIdentifier(tableName_), names.join(QStringLiteral(", ")),
+                                  marks.join(QStringLiteral(", "))),
+                         action);
+    for (size_t i = 0; i < pending_.values.size(); ++i) s.Bind(int(i) + 1, pending_.values[i]);
+    s.Step();
+    const qint64 rowId = sqlite3_last_insert_rowid(c);
+    state_ = CatalogueTableState::Browse;
+    modified_ = false;
+    loadRowId(rowId);
+  } else {
+    QStringList sets;
+    for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+    CatalogueStatement s(c,
+                         QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                             .arg(QuoteSqlIdentifier(tableName_), sets.join(QStringLiteral(", ")))
+                             .arg(names.size() + 1),
+                         action);
+    for (size_t i = 0; i < pending_.values.size(); ++i) s.Bind(int(i) + 1, pending_.values[i]);
+    s.Bind(names.size() + 1, QVariant(pending_.rowId));
+    s.Step();
+    if (sqlite3_changes(c) != 1) {
+      throw CatalogueError(what(QStringLiteral("Record was deleted by another user in")));
+    }
+    state_ = CatalogueTableState::Browse;
+    modified_ = false;
+    loadRowId(pending_.rowId);
+  }
+}
+
+void CatalogueTable::Cancel() {
+  if (state_ != CatalogueTableState::Edit && state_ != CatalogueTableState::Insert) return;
+  state_ = CatalogueTableState::Browse;
+  pending_ = Record();
+  modified_ = false;
+}
+
+void CatalogueTable::Delete() {
+  checkWritable();
+  if (state_ == CatalogueTableState::Insert) {
+    Cancel();
+    return;
+  }
+  Cancel();
+  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("No record to delete in")));
+  const QVariant key = keyOf(current_);
+  {
+    CatalogueStatement s(connection(),
+                         QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
+                             .arg(QuoteSqlIdentifier(tableName_)),
+                         what(QStringLiteral("Cannot delete record of")));
+    s.Bind(1, QVariant(current_.rowId));
+    s.Step();
+  }
+  const QString key_expr = keyExpression();
+  if (moveTo(QStringLiteral("WHERE %1 > ?1 ORDER BY %1 LIMIT 1").arg(key_expr), {key})) {
+    eof_ = false;
+    return;
+  }
+  eof_ = true;
+  hasCurrent_ = moveTo(QStringLiteral("ORDER BY %1 DESC LIMIT 1").arg(key_expr), {});
+  if (!hasCurrent_) current_ = Record();
+}
+
+void CatalogueTable::First() {
+  checkActive();
+  checkBrowseMode();
+  hasCurrent_ = moveTo(QStringLiteral("ORDER BY %1 LIMIT 1").arg(keyExpression()), {});
+  if (!hasCurrent_) current_ = Record();
+  eof_ = !hasCurrent_;
+}
+
+void CatalogueTable::Next() {
+  checkActive();
+  checkBrowseMode();
+  if (!hasCurrent_) {
+    eof_ = true;
+    return;
+  }
+  const QString key_expr = keyExpression();
+  eof_ = !moveTo(QStringLiteral("WHERE %1 > ?1 ORDER BY %1 LIMIT 1").arg(key_expr),
+                 {keyOf(current_)});
+}
+
+int CatalogueTable::RecNo() const {
+  checkActive();
+  if (!hasCurrent_ || state_ == CatalogueTableState::Insert) return 0;
+  CatalogueStatement s(connection(),
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?1")
+                           .arg(QuoteSqlIdentifier(tableName_), keyExpression()),
+                       what(QStringLiteral("Cannot count records of")));
+  s.Bind(1, keyOf(current_));
+  s.Step();
+  return int(s.Int64(0)) + 1;
+}
+
+void CatalogueTable::SetRecNo(int recNo) {
+  checkActive();
+  checkBrowseMode();
+  if (recNo < 1 ||
+      !moveTo(QStringLiteral("ORDER BY %1 LIMIT 1 OFFSET ?1").arg(keyExpression()),
+              {QVariant(qint64(recNo) - 1)})) {
+    throw CatalogueError(QStringLiteral("%1: record number %2 is out of range (1 to %3)")
+                             .arg(what(QStringLiteral("Cannot move in")))
+                             .arg(recNo)
+                             .arg(RecordCount()));
+  }
+  eof_ = false;
+}
+
+int CatalogueTable::RecordCount() const {
+  checkActive();
+  CatalogueStatement s(connection(),
+                       QStringLiteral("SELECT count(*) FROM %1").arg(QuoteSqlIdentifier(tableName_)),
+                       what(QStringLiteral("Cannot count records of")));
+  s.Step();
+  return int(s.Int64(0));
+}
+
+CatalogueField& CatalogueTable::FieldByName(const QString& name) {
+  checkActive();
+  for (CatalogueField& field : fields_) {
+    if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
+  }
+  throw CatalogueError(QStringLiteral("%1: no field \"%2\"")
+                           .arg(what(QStringLiteral("Cannot read")), name));
+}

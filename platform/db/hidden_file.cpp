@@ -1,0 +1,109 @@
+#include "hidden_file.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct HiddenList {
+  QString listPath;  // the ".hidden" file (a link is followed to its target)
+  QByteArray name;   // bare name, UTF-8
+};
+
+bool locate(const QString& path, HiddenList& out) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  if (name.isEmpty() || name.contains(QLatin1Char('\n'))) return false;
+  QString listPath = info.absolutePath() + QStringLiteral("/.hidden");
+  const QFileInfo list(listPath);
+  if (list.isSymLink()) {
+    const QString target = list.canonicalFilePath();
+    if (!target.isEmpty()) listPath = target;
+  }
+  out.listPath = listPath;
+  out.name = QFile::encodeName(name);
+  return true;
+}
+
+bool listed(const QByteArray& content, const QByteArray& name) {
+  for (const QByteArray& line : content.split('\n')) {
+    QByteArray entry = line;
+    if (entry.endsWith('\r')) entry.chop(1);
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+bool readAll(const QString& path, QByteArray& content, bool& exists) {
+  QFile file(path);
+  exists = file.exists();
+  content.clear();
+  if (!exists) return true;
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  content = file.readAll();
+  return file.error() == QFileDevice::NoError;
+}
+
+bool writeFully(int fd, const QByteArray& data) {
+  const char* p = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsMarkedHidden(const QString& path) {
+  HiddenList list;
+  if (!locate(path, list)) return false;
+  QByteArray content;
+  bool exists = false;
+  return readAll(list.listPath, content, exists) && exists && listed(content, list.name);
+}
+
+bool MarkHidden(const QString& path) {
+  HiddenList list;
+  if (!locate(path, list)) return false;
+  QByteArray content;
+  bool exists = false;
+  if (!readAll(list.listPath, content, exists)) return false;
+  if (exists && listed(content, list.name)) return true;
+
+  const QByteArray folder = QFile::encodeName(QFileInfo(list.listPath).absolutePath());
+  struct stat folderStat {};
+  if (::stat(folder.constData(), &folderStat) != 0 || !(folderStat.st_mode & S_IWUSR) ||
+      ::access(folder.constData(), W_OK) != 0) {
+    return false;
+  }
+
+  if (!content.isEmpty() && !content.endsWith('\n')) content += '\n';
+  content += list.name;
+  content += '\n';
+
+  const QByteArray target = QFile::encodeName(list.listPath);
+  QByteArray temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  mode_t mode = 0644;
+  struct stat old {};
+  if (exists && ::stat(target.constData(), &old) == 0) mode = old.st_mode & 07777;
+  bool ok = ::fchmod(fd, mode) == 0 && writeFully(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
+  if (!ok) ::unlink(temp.constData());
+  return ok;
+}

@@ -1,0 +1,232 @@
+// The catalogue file on disk: creation and reopening, read-only files and
+// folders, files that are no database, journal clean-up, connections that
+// lack the collation, several connections, and the hidden attribute.
+#include "catalogue_collation.h"
+#include "db_test_support.h"
+#include "hidden_file.h"
+
+#include <sqlite3.h>
+
+using npl_db_test::appendRecords;
+using npl_db_test::CatalogueFixture;
+using npl_db_test::readBytes;
+using npl_db_test::setMode;
+using npl_db_test::walk;
+using npl_db_test::writeBytes;
+
+namespace {
+
+TEST_F(CatalogueFixture, CreatedFileReopensWithItsRecordsAndIsNeverRecreated) {
+  appendRecords(table, {"b.jpg", "a.jpg"}, 38000.5);
+  table.Close();
+  db.Disconnect();
+  EXPECT_EQ(db.DatabaseFileName(), fileName);  // kept for the next open
+  EXPECT_TRUE(readBytes(fileName).startsWith(QByteArray("SQLite format 3\0", 16)));
+
+  CatalogueDatabase other("COPYDATA");
+  CatalogueTable copy(&other);
+  EXPECT_EQ(copy.DatabaseName(), "COPYDATA");
+  EXPECT_EQ(copy.TableName(), "FOTOS");
+  other.SetDatabaseFileName(fileName);
+  const QByteArray before = readBytes(fileName);
+  EXPECT_THROW(other.CreateDatabase(), CatalogueCreationError);
+  EXPECT_EQ(readBytes(fileName), before);
+
+  copy.Open();  // connects on its own
+  EXPECT_TRUE(other.Connected());
+  EXPECT_FALSE(other.ReadOnly());
+  EXPECT_FALSE(copy.ReadOnly());
+  copy.SetIndexName("Filename");
+  EXPECT_EQ(walk(copy), (QStringList{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(copy.FieldByName("DateTime").AsDateTime(), 38000.5);
+  EXPECT_THROW(copy.CreateTable(), CatalogueError);  // exists already
+  other.Disconnect();
+  EXPECT_FALSE(copy.Active());
+}
+
+TEST_F(CatalogueFixture, WritesLeaveNoJournalOrOtherFileInTheFolder) {
+  appendRecords(table, {"a.jpg", "b.jpg"});
+  ASSERT_TRUE(table.FindKey("a.jpg"));
+  table.Edit();
+  table.FieldByName("Description").SetAsString("Strand");
+  table.Post();
+  table.Delete();
+  EXPECT_EQ(folderEntries(), QStringList{"kxpxlum.abs"});
+  table.Close();
+  db.Disconnect();
+  EXPECT_EQ(folderEntries(), QStringList{"kxpxlum.abs"});
+}
+
+// Root writes anywhere, so the owner's write bit decides, as the read-only
+// attribute does on Windows; the same holds for every user.
+TEST_F(CatalogueFixture, FileOrFolderWithoutWriteBitOpensReadOnly) {
+  appendRecords(table, {"a.jpg", "b.jpg"});
+  for (const bool protectFolder : {false, true}) {
+    SCOPED_TRACE(protectFolder ? "folder protected" : "file protected");
+    table.Close();
+    db.Disconnect();
+    setMode(protectFolder ? dir.path() : fileName, protectFolder ? 0555 : 0444);
+    const QByteArray before = readBytes(fileName);
+
+    table.SetReadOnly(false);
+    table.Open();
+    EXPECT_TRUE(db.ReadOnly());
+    EXPECT_TRUE(table.ReadOnly());
+    table.SetIndexName("Filename");
+    EXPECT_EQ(walk(table), (QStringList{"a.jpg", "b.jpg"}));  // readers work
+    ASSERT_TRUE(table.FindKey("A.JPG"));
+    EXPECT_THROW(table.Edit(), CatalogueError);
+    EXPECT_THROW(table.Append(), CatalogueError);
+    EXPECT_THROW(table.Delete(), CatalogueError);
+    EXPECT_EQ(table.RecordCount(), 2);
+    table.Close();
+    db.Disconnect();
+    EXPECT_EQ(readBytes(fileName), before);
+    setMode(protectFolder ? dir.path() : fileName, protectFolder ? 0700 : 0644);
+  }
+}
+
+TEST(CatalogueFile, ReadOnlyFolderGetsNoNewCatalogue) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  npl_db_test::setMode(dir.path(), 0555);
+  CatalogueDatabase db("FOTODATA");
+  db.SetDatabaseFileName(dir.filePath("kxpxlum.abs"));
+  EXPECT_THROW(db.CreateDatabase(), CatalogueCreationError);
+  EXPECT_FALSE(QFile::exists(dir.filePath("kxpxlum.abs")));
+  npl_db_test::setMode(dir.path(), 0700);
+}
+
+TEST(CatalogueFile, FileThatIsNoDatabaseIsReportedAndLeftUnchanged) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fileName = dir.filePath("kxpxlum.abs");
+  QByteArray foreign("ABS-Catalogue v7\r\n");
+  for (int i = 0; i < 4096; ++i) foreign += char(i * 37);
+  const QByteArray corruptSqlite = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xEE');
+  for (const QByteArray& content : {foreign, QByteArray("x"), corruptSqlite}) {
+    npl_db_test::writeBytes(fileName, content);
+    CatalogueDatabase db("FOTODATA");
+    CatalogueTable table(&db);
+    db.SetDatabaseFileName(fileName);
+    try {
+      table.Open();
+      ADD_FAILURE() << "a file that is no database was opened";
+    } catch (const CatalogueError& e) {
+      EXPECT_TRUE(e.Message().contains(fileName)) << e.what();
+    }
+    EXPECT_FALSE(db.Connected());
+    EXPECT_THROW(db.CreateDatabase(), CatalogueCreationError);
+    EXPECT_EQ(readBytes(fileName), content);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kxpxlum.abs"});
+  }
+}
+
+TEST(CatalogueFile, MissingFileIsAnErrorAndNotCreatedByConnect) {
+  QTemporaryDir dir;
+  CatalogueDatabase db("FOTODATA");
+  db.SetDatabaseFileName(dir.filePath("kxpxlum.abs"));
+  EXPECT_THROW(db.Connect(), CatalogueError);
+  EXPECT_FALSE(QFile::exists(dir.filePath("kxpxlum.abs")));
+}
+
+// Another program that opens the file without our collation must not be
+// able to change the keys behind the index's back.
+TEST_F(CatalogueFixture, ConnectionWithoutCollationCannotWriteKeys) {
+  appendRecords(table, {"a.jpg"});
+  table.Close();
+  db.Disconnect();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, SQLITE_OPEN_READWRITE,
+                            nullptr),
+            SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO FOTOS (Filename) VALUES ('A.JPG')", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(raw, "UPDATE FOTOS SET Filename = 'b.jpg'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // A file whose index was built by other Unicode tables is re-sorted once.
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  reopen();
+  EXPECT_EQ(walk(table), QStringList{"a.jpg"});
+  table.Close();
+  db.Disconnect();
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, SQLITE_OPEN_READONLY,
+                            nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* version = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+  EXPECT_NE(sqlite3_column_int(version, 0), 7);
+  sqlite3_finalize(version);
+  sqlite3_close(raw);
+}
+
+TEST(CatalogueFile, DatabaseOfAnotherProgramIsReportedAndLeftUnchanged) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fileName = dir.filePath("kxpxlum.abs");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=3; CREATE TABLE notes (t TEXT);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  const QByteArray before = readBytes(fileName);
+  CatalogueDatabase db("FOTODATA");
+  CatalogueTable table(&db);
+  db.SetDatabaseFileName(fileName);
+  EXPECT_THROW(table.Open(), CatalogueError);
+  db.Disconnect();
+  EXPECT_EQ(readBytes(fileName), before);
+}
+
+// Two tables on one file (the current folder's and the copy's): a walk in
+// one stays right while the other removes the record it would visit next.
+TEST_F(CatalogueFixture, WalkFollowsChangesOfAnotherConnection) {
+  appendRecords(table, {"a.jpg", "b.jpg", "c.jpg"});
+  CatalogueDatabase copyDb("COPYDATA");
+  CatalogueTable copy(&copyDb);
+  copyDb.SetDatabaseFileName(fileName);
+  copy.Open();
+  copy.SetIndexName("Filename");
+  table.First();
+  ASSERT_TRUE(copy.FindKey("B.JPG"));
+  copy.Delete();
+  table.Next();
+  EXPECT_EQ(table.FieldByName("Filename").AsString(), "c.jpg");
+  EXPECT_EQ(table.RecNo(), 2);
+}
+
+TEST(CatalogueHidden, MarkHiddenAddsTheNameOnceAndKeepsTheList) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString catalogue = dir.filePath("kxpxlum.abs");
+  const QString list = dir.filePath(".hidden");
+
+  EXPECT_FALSE(IsMarkedHidden(catalogue));
+  EXPECT_TRUE(MarkHidden(catalogue));  // the list is made when missing
+  EXPECT_TRUE(MarkHidden(catalogue));
+  EXPECT_EQ(readBytes(list), QByteArray("kxpxlum.abs\n"));
+  EXPECT_TRUE(IsMarkedHidden(catalogue));
+
+  // An existing list without a final line break keeps its entries and mode.
+  writeBytes(list, "Thumbs.db\nkxpxlum.tnc");
+  setMode(list, 0600);
+  EXPECT_TRUE(MarkHidden(catalogue));
+  EXPECT_EQ(readBytes(list), QByteArray("Thumbs.db\nkxpxlum.tnc\nkxpxlum.abs\n"));
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".hidden"});
+
+  // A folder that is not writable keeps its list untouched.
+  writeBytes(list, "a\n");
+  setMode(dir.path(), 0555);
+  EXPECT_FALSE(MarkHidden(catalogue));
+  EXPECT_EQ(readBytes(list), QByteArray("a\n"));
+  setMode(dir.path(), 0700);
+}
+
+}  // namespace
