@@ -4,6 +4,7 @@
 #include "dia_show.h"
 #include "foto_effects.h"
 #include "main_window.h"
+#include "main_window_thumbnails.h"
 #include "options_dialog.h"
 
 #include "core/library.h"
@@ -38,6 +39,8 @@ int ProgramMain(int argc, char** argv) {
 #else
   RegisterImageFormats();
 #endif
+  // The file list's thumbnails of every registered format come from the image library.
+  InstallThumbnailDecoder();
 
   int result = 0;
   {

@@ -76,6 +76,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildMenus();
   BuildToolbars();
   BuildControls();
+  BuildLayoutControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
@@ -494,6 +495,7 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
     move(FPendingLeft >= 0 ? FPendingLeft : x(), FPendingTop >= 0 ? FPendingTop : y());
     FPendingLeft = FPendingTop = -1;
   }
+  ArrangeAfterFirstShow();
 }
 
 void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {

@@ -133,6 +133,18 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void CatalogueCurrentFolder() {}
   void RefreshCataloguePanel() {}
 
+  // --- batch scale and rotate (main_window_batch.cpp, main_window_batch.h)
+  // The selected photos, in list order, scaled by the settings panel
+  // (Ctrl+S) or turned by Angle degrees clockwise, 90 or 270 (Ctrl+R,
+  // Ctrl+L). A failing file ends the batch there and its message is shown
+  // once; nothing is thrown.
+  void ResizeSelection();
+  void RotateSelection(int Angle);
+  void acResizeExecute();
+  void acRotateRightExecute();
+  void acRotateLeftExecute();
+  // --- end of batch scale and rotate
+
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }
   void lvFilesChange();
@@ -149,6 +161,62 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acCutExecute();
   void acCopyExecute();
   void acPasteExecute();
+
+  // --- view styles, layouts, panel toggles and settings panel (main_window_layout.cpp)
+  // The folder chooser of the settings panel: starts at Folder; on
+  // confirmation Folder becomes the chosen folder and the result is true.
+  // Replaceable, so that tests confirm or cancel it without a dialog; an
+  // empty hook brings back the dialog.
+  using TFolderChooser = std::function<bool(QWidget* Parent, QString& Folder)>;
+  static void SetFolderChooserHook(TFolderChooser Hook);
+  bool ChooseFolder(QString& folder);
+  void acViewLayoutSmallPreviewExecute() { SetLayout(0); }
+  void acViewLayoutLargePreviewExecute() { SetLayout(1); }
+  void acViewLayoutNoPreviewExecute() { SetLayout(2); }
+  void acViewIconsExecute();
+  void acViewListExecute();
+  void acViewDetailsExecute();
+  void acViewThumbnailsExecute();
+  void acViewDetailsInThumbnailExecute();
+  // Check and enabled states of the view menu, by view style and layout.
+  void tbViewPopup();
+  // Check states of the toolbar list, by what is shown.
+  void tiViewToolbarsPopup();
+  void acViewToolbarExecute();
+  void acViewNavigationExecute();
+  void acViewOrderBarExecute();
+  void acMessagesExecute();
+  void acViewEditorExecute();
+  void acViewSettingsExecute();
+  void acViewFolderDescriptionExecute();
+  void dpSettingsClose();
+  void tsResizeResize();
+  void tsRenameResize();
+  void tsCameraResize();
+  void tsOrderResize();
+  void acSelectDestinationFolderExecute();
+  void edFolderButtonClick(QObject* Sender);
+  void acSelectCameraPathExecute();
+  void edCameraPathButtonClick(QObject* Sender);
+  void edOrderFolderButtonClick(QObject* Sender);
+  // Width of the settings panel when docked at a side.
+  static constexpr int kSettingsSideWidth = 168;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Connects the actions, menus, pages and panels above; from the constructor.
+  void BuildLayoutControls();
+  // After the window first appears: panel sizes and the tree's share of the left column.
+  void ArrangeAfterFirstShow();
+  void FitTreeHeight();
+  void ArrangeSettingsPages();
+  void FitPageHeight(QWidget* page);
+  void ApplyListViewStyle(int style);
+
+ public:
+  // --- end of view styles, layouts, panel toggles and settings panel
 
   // --- controls
   QMenuBar* tbMenu;

@@ -97,13 +97,13 @@ void TwNorbelPixaLumeMain::CreateActions() {
 
   MakeAction(acResize, "acResize", QStringLiteral("&Skalieren"), QStringLiteral("Ctrl+S"),
              QStringLiteral("Skaliert die markierten Fotos um den eingestellten Faktor"),
-             QStringLiteral("zoom-fit-best"));
+             QStringLiteral("zoom-fit-best"), [this] { acResizeExecute(); });
   MakeAction(acRotateRight, "acRotateRight", QStringLiteral("&Rechts drehen"), QStringLiteral("Ctrl+R"),
              QStringLiteral("Dreht die markierten Fotos um 90 Grad im Uhrzeigersinn"),
-             QStringLiteral("object-rotate-right"));
+             QStringLiteral("object-rotate-right"), [this] { acRotateRightExecute(); });
   MakeAction(acRotateLeft, "acRotateLeft", QStringLiteral("&Links drehen"), QStringLiteral("Ctrl+L"),
              QStringLiteral("Dreht die markierten Fotos um 90 Grad gegen den Uhrzeigersinn"),
-             QStringLiteral("object-rotate-left"));
+             QStringLiteral("object-rotate-left"), [this] { acRotateLeftExecute(); });
   MakeAction(acEffects, "acEffects", QStringLiteral("E&ffekte..."), QStringLiteral("Ctrl+E"),
              QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
              [this] { acEffectsExecute(); });
@@ -393,5 +393,6 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
 QMenu* TwNorbelPixaLumeMain::createPopupMenu() {
   auto* menu = new QMenu(this);
   menu->addActions(pmToolBars->actions());
+  tiViewToolbarsPopup();  // the toolbar list's checks, as when its sub-menu opens
   return menu;
 }

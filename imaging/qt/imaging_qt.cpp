@@ -3,15 +3,19 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "core/frame_timer.h"
 #include "core/helpers.h"
 #include "core/library.h"
 #include "formats/format_registry.h"
+#include "formats/png_graphic.h"
 
 namespace {
 
@@ -68,6 +72,31 @@ void setBusy(bool busy) {
   else QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);
 }
 
+// libpng's warnings are shown in a message box titled "PNG Error". They come
+// from any reading thread (thumbnails too), so the box is posted to the GUI
+// thread; each text is shown once per run, since whole folders of photos often
+// carry the same harmless warning.
+void showPngWarning(const std::string& message) {
+  static std::mutex mutex;
+  static std::set<std::string> shown;
+  {
+    std::lock_guard lock(mutex);
+    if (!shown.insert(message).second) return;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!qobject_cast<QGuiApplication*>(app)) return;
+  const QString text = QString::fromStdString(message);
+  QMetaObject::invokeMethod(
+      app,
+      [text] {
+        // Not modal: a warning never stops a batch or a thumbnail run.
+        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(PngWarningCaption), text);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+      },
+      Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void InstallImagingQtHooks() {
@@ -81,10 +110,12 @@ void InstallImagingQtHooks() {
             return std::make_unique<QtFrameTimer>(std::move(onTick));
           });
           SetBusyCursorHook(setBusy);
+          SetPngWarningHook(showPngWarning);
         },
         [] {
           SetFrameTimerFactory({});
           SetBusyCursorHook({});
+          SetPngWarningHook({});
         });
   });
 }

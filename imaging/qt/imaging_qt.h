@@ -6,7 +6,9 @@
 //    thread that switches Animate on;
 //  - the busy-cursor hook: BeginBusyCursor / EndBusyCursor set and restore
 //    QGuiApplication's override cursor (Qt::WaitCursor), also when called
-//    from a worker thread (the change is then posted to the GUI thread).
+//    from a worker thread (the change is then posted to the GUI thread);
+//  - the PNG warning hook: libpng's warnings appear in a box titled
+//    "PNG Error", posted to the GUI thread, each text once per run.
 // At DzImageLibraryShutdown the hooks are removed again. Idempotent.
 #pragma once
 

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -150,6 +152,53 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   });
   // The root's first level appears at once.
   expand(indexOfPath(QStringLiteral("/")));
+
+  m_revealTimer = new QTimer(this);
+  m_revealTimer->setInterval(100);
+  connect(m_revealTimer, &QTimer::timeout, this, [this] { revealSelected(); });
+  connect(m_fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (!m_reveal.isEmpty() && (m_reveal == path || m_reveal.startsWith(path == QLatin1String("/") ? path : path + u'/')))
+      QTimer::singleShot(0, this, [this] { revealSelected(); });
+  });
+  auto stopRevealing = [this] {
+    m_reveal.clear();
+    m_revealTimer->stop();
+  };
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, stopRevealing);
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, stopRevealing);
+}
+
+void ShellFolderTree::revealSelected() {
+  if (m_reveal.isEmpty()) return;
+  if (m_reveal != m_selected) {
+    m_reveal.clear();
+    m_revealTimer->stop();
+    return;
+  }
+  // Some three seconds on screen; before the window shows, the viewport has
+  // no size to scroll in, so hidden ticks count a tenth.
+  m_revealTicks += isVisible() ? 10 : 1;
+  if (m_revealTicks > 300) {
+    m_reveal.clear();
+    m_revealTimer->stop();
+    return;
+  }
+  const QModelIndex index = indexOfPath(m_reveal);
+  if (index.isValid() && isVisible()) scrollTo(index);
+}
+
+bool ShellFolderTree::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+      m_reveal.clear();
+      m_revealTimer->stop();
+      break;
+    default:
+      break;
+  }
+  return QTreeView::viewportEvent(event);
 }
 
 ShellFolderTree::~ShellFolderTree() = default;
@@ -181,6 +230,9 @@ bool ShellFolderTree::browseTo(const QString& path) {
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   if (selectedPath() != QDir::cleanPath(folder)) return false;
   scrollTo(index);
+  m_reveal = selectedPath();
+  m_revealTicks = 0;
+  m_revealTimer->start();
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 
 class QFileSystemModel;
+class QTimer;
 class ShellFolderProxyModel;
 
 // Returns the text for the folder at path; text is the folder's own name.
@@ -57,6 +58,7 @@ class ShellFolderTree : public QTreeView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   friend class ShellFolderSelectionModel;
@@ -67,4 +69,11 @@ class ShellFolderTree : public QTreeView {
   ShellFolderProxyModel* m_proxy;
   QString m_selected;
   bool m_readOnly = false;
+  // The folder browsed to is brought into view again while the model still
+  // fills in its parents (it reads folders in the background and re-sorts),
+  // until the user scrolls or clicks.
+  void revealSelected();
+  QTimer* m_revealTimer = nullptr;
+  QString m_reveal;
+  int m_revealTicks = 0;
 };

@@ -1,0 +1,109 @@
+// The batch commands of the main window: the settings panel read once per
+// command, the window's controls behind the batch's interfaces, and the
+// three actions. The work itself is TBatchProcessor's.
+#include "main_window_batch.h"
+
+#include "error_box.h"
+#include "main_window.h"
+#include "mf_edit.h"
+#include "shell_file_list.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+TBatchSettings ReadBatchSettings(const TwNorbelPixaLumeMain& Window) {
+  TBatchSettings s;
+  s.Percent = Window.edPercent->value();
+  // Exactly one of the three is checked; the copy folder is looked at before
+  // the rename rule, as the target of each file is chosen.
+  if (Window.rbCopy->isChecked())
+    s.TargetMode = TBatchTargetMode::Copy;
+  else if (Window.rbRename->isChecked())
+    s.TargetMode = TBatchTargetMode::Rename;
+  else
+    s.TargetMode = TBatchTargetMode::Original;
+  s.CopyFolder = Window.edFolder->Text();
+  s.Mask = Window.edMask->Text();
+  s.ZeroFill = Window.edZeros->value();
+  s.StartNumber = Window.edStartAt->value();
+  s.CurrentFolder = Window.CurrentFolder();
+  return s;
+}
+
+// --- the window behind the batch's interfaces ----------------------------------
+
+void TMainWindowBatchAdapter::SetProgressMax(int Max) {
+  // Qt draws an empty range (0 to 0) as a running "busy" bar; an empty batch
+  // shows an empty bar instead.
+  FWindow.pbFortschritt->setRange(0, std::max(Max, 1));
+  FWindow.pbFortschritt->repaint();
+}
+
+void TMainWindowBatchAdapter::SetProgressPosition(int Position) {
+  if (FWindow.pbFortschritt->value() == Position) return;
+  FWindow.pbFortschritt->setValue(Position);
+  // No window messages are processed during a batch.
+  FWindow.pbFortschritt->repaint();
+}
+
+void TMainWindowBatchAdapter::SetStatusText(const QString& Text) { FWindow.SetStatusText(Text); }
+
+void TMainWindowBatchAdapter::ReextractThumbnail(const QString& Path) { FWindow.ReextractThumbnail(Path); }
+
+void TMainWindowBatchAdapter::ReloadThumbnailCache() { FWindow.ReloadThumbnailCache(); }
+
+void TMainWindowBatchAdapter::RebuildList() { FWindow.lvFiles->rebuild(); }
+
+void TMainWindowBatchAdapter::RefreshFirstSelected() {
+  const QString first = FWindow.lvFiles->firstSelectedPath();
+  if (!first.isEmpty()) FWindow.lvFiles->refreshItem(first);
+}
+
+bool TMainWindowBatchAdapter::ShowsThumbnails() const {
+  return FWindow.lvFiles->viewStyle() == ShellViewStyle::Thumbnails;
+}
+
+void TMainWindowBatchAdapter::RefreshPreview() {
+  // Every photo is done by now: a preview that cannot show the first one is
+  // reported, and the batch still ends with its summary.
+  RunShowingErrors([this] { FWindow.RefreshPreview(); });
+}
+
+void TMainWindowBatchAdapter::ClearMessages() { FWindow.ClearMessages(); }
+
+void TMainWindowBatchAdapter::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
+
+// --- the commands ------------------------------------------------------------------
+
+namespace {
+
+// Runs one batch command over the window's selection; an exception ends it
+// at the failing file and is shown once.
+template <class Command>
+void RunBatch(TwNorbelPixaLumeMain& Window, Command&& command) {
+  TDialogPrompter prompter;
+  TMainWindowBatchAdapter adapter(Window);
+  TBatchProcessor batch(prompter, adapter, adapter, adapter);
+  RunShowingErrors([&] { command(batch); });
+  Window.FProgressBase = batch.ProgressBase();
+}
+
+}  // namespace
+
+void TwNorbelPixaLumeMain::ResizeSelection() {
+  RunBatch(*this, [this](TBatchProcessor& batch) { batch.ResizeSelection(SelectedPaths(), ReadBatchSettings(*this)); });
+}
+
+void TwNorbelPixaLumeMain::RotateSelection(int Angle) {
+  RunBatch(*this, [this, Angle](TBatchProcessor& batch) {
+    batch.RotateSelection(SelectedPaths(), ReadBatchSettings(*this), Angle);
+  });
+}
+
+void TwNorbelPixaLumeMain::acResizeExecute() { ResizeSelection(); }
+void TwNorbelPixaLumeMain::acRotateRightExecute() { RotateSelection(90); }
+void TwNorbelPixaLumeMain::acRotateLeftExecute() { RotateSelection(270); }

@@ -1,0 +1,48 @@
+#include "main_window_thumbnails.h"
+
+#include "thumbnail_decoder.h"
+
+#include <QFile>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+#include "core/dib_graphic.h"
+#include "core/stream.h"
+#include "formats/format_registry.h"
+#include "qt/dib_qt.h"
+#endif
+
+QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& ImageSize) {
+  ImageSize = QSize();
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+  const std::string nativePath = QFile::encodeName(Path).toStdString();
+  if (FindGraphicClass(nativePath)) {
+    try {
+      std::unique_ptr<TDibGraphic> image = CreateGraphicByExtension(nativePath);
+      image->LoadAllFrames = false;  // the first image is enough for a thumbnail
+      {
+        TFileStream stream(nativePath, fmOpenRead | fmShareDenyWrite);
+        image->LoadFromStream(stream);
+      }
+      QImage picture = DibToQImage(*image);
+      if (picture.isNull()) return {};
+      ImageSize = QSize(image->Width(), image->Height());
+      image.reset();  // the full-size pixels go before the scaled copy is made
+      return scaleImageToFit(picture, Fit);
+    } catch (const std::exception&) {
+      // A damaged photo gets the list's placeholder.
+      ImageSize = QSize();
+      return {};
+    } catch (...) {
+      ImageSize = QSize();
+      return {};
+    }
+  }
+#endif
+  return decodeThumbnailWithImageReader(Path, Fit, ImageSize);
+}
+
+void InstallThumbnailDecoder() { setThumbnailDecoderHook(DecodeThumbnailWithImageLibrary); }

@@ -1,0 +1,6 @@
+# The batch commands through the main window, and the thumbnail decoder hook.
+npl_add_gtest(main_batch_test QT
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_batch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_thumbnails_test.cpp
+  LIBS npl_app_ui Qt6::Test)

@@ -1,0 +1,307 @@
+// The batch commands driven through the main window's actions and shortcuts
+// on a folder of small JPEGs, with the dialogs answered through the seam.
+#include "batch_test_support.h"
+
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "main_window_batch.h"
+#include "message_dialog.h"
+#include "mf_edit.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace batch_test;
+
+constexpr time_t kOldTime = 1000000000;  // 2001-09-09
+
+// A fresh account with the program's window on a folder of photos.
+class MainBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos", "Kopien"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+  }
+
+  void TearDown() override {
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  fs::path P(const QString& name) const { return fs::path((Photos + "/" + name).toStdString()); }
+
+  // Photos of W x H in the folder, their times set far into the past.
+  void MakePhotos(const QStringList& names, int w, int h) {
+    for (const QString& n : names) {
+      MakePhoto(P(n), w, h);
+      SetTimes(P(n), kOldTime);
+    }
+  }
+
+  // The window shown on the photo folder, every photo selected.
+  TwNorbelPixaLumeMain& Start() {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window->acSelectAll->trigger();
+    return *Window;
+  }
+
+  // Presses key with Ctrl in the file list, as the user does.
+  void PressCtrl(Qt::Key key) {
+    QWidget* view = Window->lvFiles->currentView();
+    view->setFocus();
+    QTest::keyClick(view, key, Qt::ControlModifier);
+  }
+
+  std::map<QString, std::string> Bytes(const QStringList& names) const {
+    std::map<QString, std::string> m;
+    for (const QString& n : names) m[n] = FileBytes(P(n));
+    return m;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+int Red(uint32_t c) { return int((c >> 16) & 0xFF); }
+int Blue(uint32_t c) { return int(c & 0xFF); }
+
+TEST_F(MainBatchTest, CtrlSScalesTheSelectionInPlaceKeepingTheTimes) {
+  MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
+  MakePhotos({"c.jpg"}, 25, 35);
+  TwNorbelPixaLumeMain& w = Start();
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+  ASSERT_EQ(w.SelectedPaths().size(), 3);
+  for (QAction* a : {w.acResize, w.acRotateRight, w.acRotateLeft}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_EQ(w.acResize->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+  EXPECT_EQ(w.acRotateRight->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+  EXPECT_EQ(w.acRotateLeft->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+
+  TDialogScript script({DialogAnswer(mrYes)});
+  PressCtrl(Qt::Key_S);
+
+  ASSERT_EQ(script.Requests().size(), 1u);
+  const DialogRequest& q = script.Requests()[0];
+  EXPECT_EQ(q.Kind, TDialogKind::Message);
+  EXPECT_EQ(q.Headline, QString::fromUtf8("Achtung - Dateien werden verändert!"));
+  EXPECT_EQ(q.Text, QString::fromUtf8(batch_texts::ModifyText));
+  EXPECT_EQ(q.Buttons, mbsYesNo);
+
+  EXPECT_EQ(PhotoSize(P("a.jpg")), (Size{20, 15}));
+  EXPECT_EQ(PhotoSize(P("b.jpg")), (Size{20, 15}));
+  EXPECT_EQ(PhotoSize(P("c.jpg")), (Size{12, 18}));  // halves to the even neighbour
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
+    const TFileTimes t = TimesOf(P(n));
+    EXPECT_EQ(t.LastWrite.tv_sec, kOldTime) << n;
+    EXPECT_EQ(t.LastWrite.tv_nsec, 987654321) << n;
+  }
+  EXPECT_EQ(w.Messages(), QStringList{"3 Dateien verarbeitet."});
+  EXPECT_EQ(w.lbMessages->currentRow(), 0);
+  EXPECT_EQ(w.StatusText(), "3 Dateien verarbeitet.");
+  EXPECT_EQ(w.pbFortschritt->maximum(), 300);
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(w.FProgressBase, 300);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(w.SelectedPaths().size(), 3);  // the selection stays for the next command
+}
+
+TEST_F(MainBatchTest, NoEscapeAndTheCloseBoxChangeNothing) {
+  MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
+  TwNorbelPixaLumeMain& w = Start();
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+  const auto before = Bytes({"a.jpg", "b.jpg"});
+  // No (Escape answers No too) and the close box (Cancel).
+  for (int answer : {int(mrNo), int(mrCancel)}) {
+    SCOPED_TRACE(answer);
+    w.ClearMessages();
+    w.AddMessage("vorher");
+    w.SetStatusText("Status vorher");
+    w.pbFortschritt->setRange(0, 100);
+    w.pbFortschritt->setValue(42);
+    TDialogScript script({DialogAnswer(answer)});
+    w.acResize->trigger();
+    EXPECT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), before);
+    EXPECT_EQ(w.Messages(), QStringList{"vorher"});
+    EXPECT_EQ(w.StatusText(), "Status vorher");
+    EXPECT_EQ(w.pbFortschritt->value(), 42);
+    EXPECT_EQ(TimesOf(P("a.jpg")).LastWrite.tv_sec, kOldTime);
+  }
+}
+
+TEST_F(MainBatchTest, CtrlRAndCtrlLTurnThePhotosThemselvesAndAskNothing) {
+  // Left half red, right half blue.
+  MakePhotos({"rechts.jpg", "links.jpg"}, 40, 30);
+  TwNorbelPixaLumeMain& w = Start();
+  // The copy mode is for scaling only: a rotation writes over the photo.
+  w.rbCopy->setChecked(true);
+  w.edFolder->setText(Home + "/Kopien");
+  TDialogScript script;
+
+  w.lvFiles->selectPaths({Photos + "/rechts.jpg"});
+  PressCtrl(Qt::Key_R);
+  w.lvFiles->selectPaths({Photos + "/links.jpg"});
+  PressCtrl(Qt::Key_L);
+
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(QDir(Home + "/Kopien").isEmpty());
+  EXPECT_EQ(w.Messages(), QStringList{"1 Datei verarbeitet."});
+  for (const char* n : {"rechts.jpg", "links.jpg"}) {
+    EXPECT_EQ(PhotoSize(P(n)), (Size{30, 40})) << n;
+    EXPECT_EQ(TimesOf(P(n)).LastWrite.tv_sec, kOldTime) << n;
+  }
+  // Clockwise, the left edge becomes the top; counter-clockwise, the bottom.
+  TJpegGraphic right, left;
+  right.LoadFromFile(P("rechts.jpg").string());
+  left.LoadFromFile(P("links.jpg").string());
+  const auto red = [](uint32_t c) { return Red(c) > 180 && Blue(c) < 80; };
+  const auto blue = [](uint32_t c) { return Blue(c) > 180 && Red(c) < 80; };
+  EXPECT_TRUE(red(right.GetPixel(15, 5)) && blue(right.GetPixel(15, 34)));
+  EXPECT_TRUE(blue(left.GetPixel(15, 5)) && red(left.GetPixel(15, 34)));
+}
+
+TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
+  MakePhotos({"a.jpg", "b.jpg", "d.jpg", "e.jpg"}, 40, 30);
+  WriteBytes(P("c.jpg"), std::string("\xFF\xD8\xFF kein JPEG", 14));
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_EQ(w.SelectedPaths().size(), 5);
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+  const auto untouched = Bytes({"c.jpg", "d.jpg", "e.jpg"});
+
+  TDialogScript script({DialogAnswer(mrYes)}, mrOk);
+  w.acResize->trigger();
+
+  ASSERT_EQ(script.Requests().size(), 2u);
+  EXPECT_EQ(script.Requests()[1].Kind, TDialogKind::ErrorBox);
+  EXPECT_FALSE(script.Requests()[1].Text.isEmpty());
+  EXPECT_EQ(PhotoSize(P("a.jpg")), (Size{20, 15}));
+  EXPECT_EQ(PhotoSize(P("b.jpg")), (Size{20, 15}));
+  EXPECT_EQ(Bytes({"c.jpg", "d.jpg", "e.jpg"}), untouched);
+  // The panels keep their last state: no summary.
+  EXPECT_TRUE(w.Messages().isEmpty());
+  EXPECT_EQ(w.StatusText(), "Verarbeite c.jpg...");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w.acResize->isEnabled());
+}
+
+TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheList) {
+  MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
+  TwNorbelPixaLumeMain& w = Start();
+  w.edPercent->setValue(50);
+  const auto originals = Bytes({"a.jpg", "b.jpg"});
+  TDialogScript script;
+
+  w.rbCopy->setChecked(true);
+  w.edFolder->setText(Home + "/Kopien");
+  w.acResize->trigger();
+  EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/a.jpg").toStdString())), (Size{20, 15}));
+  EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/b.jpg").toStdString())), (Size{20, 15}));
+  EXPECT_GT(TimesOf(fs::path((Home + "/Kopien/a.jpg").toStdString())).LastWrite.tv_sec, kOldTime);
+
+  w.rbRename->setChecked(true);
+  w.edMask->setText("%b_klein%e");
+  w.edStartAt->setValue(1);
+  w.acResize->trigger();
+  EXPECT_EQ(PhotoSize(P("a_klein.jpg")), (Size{20, 15}));
+  EXPECT_EQ(PhotoSize(P("b_klein.jpg")), (Size{20, 15}));
+  EXPECT_GE(w.lvFiles->rowOf("a_klein.jpg"), 0);  // the list was rebuilt
+  EXPECT_EQ(w.SelectedNames(), QStringList({"a.jpg", "b.jpg"}));  // keeping its selection
+
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), originals);
+  EXPECT_EQ(w.Messages(), QStringList{"2 Dateien verarbeitet."});
+
+  // The copy folder written as the shown folder with a trailing "/" asks
+  // first; No leaves everything as it was.
+  w.rbCopy->setChecked(true);
+  w.edFolder->setText(Photos + "/");
+  TDialogScript no({DialogAnswer(mrNo)});
+  w.acResize->trigger();
+  ASSERT_EQ(no.Requests().size(), 1u);
+  EXPECT_EQ(no.Requests()[0].Headline, QString::fromUtf8("Achtung - Dateien werden überschrieben!"));
+  EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), originals);
+}
+
+TEST_F(MainBatchTest, TheSettingsPanelIsReadOncePerCommand) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.edPercent->setValue(37);
+  w.edFolder->setText("/ziel");
+  w.edMask->setText("%n%e");
+  w.edZeros->setValue(3);
+  w.edStartAt->setValue(5);
+  const struct {
+    QRadioButton* Button;
+    TBatchTargetMode Mode;
+  } rows[] = {{w.rbOriginal, TBatchTargetMode::Original},
+              {w.rbCopy, TBatchTargetMode::Copy},
+              {w.rbRename, TBatchTargetMode::Rename}};
+  for (const auto& r : rows) {
+    r.Button->setChecked(true);
+    const TBatchSettings s = ReadBatchSettings(w);
+    EXPECT_EQ(s.TargetMode, r.Mode);
+    EXPECT_EQ(s.Percent, 37);
+    EXPECT_EQ(s.CopyFolder, "/ziel");
+    EXPECT_EQ(s.Mask, "%n%e");
+    EXPECT_EQ(s.ZeroFill, 3);
+    EXPECT_EQ(s.StartNumber, 5);
+    EXPECT_EQ(s.CurrentFolder, Photos);
+  }
+}
+
+TEST_F(MainBatchTest, AnEmptySelectionReportsZeroFilesWithAnEmptyBar) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.rbOriginal->setChecked(true);
+  w.lvFiles->clearSelection();
+  TDialogScript script({DialogAnswer(mrYes)});
+  w.acResize->trigger();
+  EXPECT_EQ(script.Requests().size(), 1u);  // the question is still asked
+  EXPECT_EQ(w.Messages(), QStringList{"0 Datei verarbeitet."});
+  // Not the "busy" look Qt gives an empty range.
+  EXPECT_GT(w.pbFortschritt->maximum(), w.pbFortschritt->minimum());
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+}
+
+}  // namespace

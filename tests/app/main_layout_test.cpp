@@ -1,0 +1,586 @@
+#include "core/settings_panel_layout.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "mf_edit.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+#include <QUrl>
+#include <QImage>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+// --- page arrangements, without a window -------------------------------------
+// The controls at their design places and sizes; with line 16 every top the
+// functions give is the design's own number.
+
+namespace {
+
+TResizePageLayout DesignResizePage() {
+  return {QRect(0, 18, 113, 17), QRect(16, 36, 137, 21), QRect(0, 62, 150, 17),
+          QRect(0, 84, 40, 13),  QRect(44, 80, 49, 21),  QRect(96, 84, 10, 13)};
+}
+
+TRenamePageLayout DesignRenamePage() {
+  return {QRect(4, 0, 80, 13),  QRect(4, 16, 153, 21), QRect(4, 40, 150, 13), QRect(4, 56, 50, 21),
+          QRect(4, 80, 140, 13), QRect(4, 96, 50, 21),  QRect(3, 124, 150, 40)};
+}
+
+TCameraPageLayout DesignCameraPage() {
+  return {QRect(4, 20, 153, 21), QRect(4, 48, 73, 17), QRect(4, 64, 93, 17), QRect(4, 80, 200, 17)};
+}
+
+}  // namespace
+
+TEST(SettingsPanelLayout, ResizePageAroundWidth200) {
+  struct Case {
+    int Width;
+    QPoint Folder;
+    int FolderWidth;
+    int V;
+  };
+  // 200 and less: the folder under "Kopie erstellen in:"; 201: beside it, 4 above.
+  for (const Case& c : {Case{150, {16, 36}, 150 - 16 - 2, 84}, Case{200, {16, 36}, 200 - 16 - 2, 84},
+                        Case{201, {113, 14}, 201 - 113 - 2, 56}, Case{700, {113, 14}, 700 - 113 - 2, 56}}) {
+    const TResizePageLayout r = ArrangeResizePage(c.Width, c.Width, DesignResizePage());
+    EXPECT_EQ(r.edFolder, QRect(c.Folder, QSize(c.FolderWidth, 21))) << c.Width;
+    EXPECT_EQ(r.rbRename, QRect(0, c.V - 22, 150, 17)) << c.Width;
+    EXPECT_EQ(r.txFactor, QRect(0, c.V, 40, 13)) << c.Width;
+    EXPECT_EQ(r.edPercent, QRect(44, c.V - 4, 49, 21)) << c.Width;
+    EXPECT_EQ(r.txPercent, QRect(96, c.V, 10, 13)) << c.Width;
+    EXPECT_EQ(r.rbCopy, DesignResizePage().rbCopy);
+  }
+  // The folder's width comes from the client width, the switch from the width.
+  EXPECT_EQ(ArrangeResizePage(201, 190, DesignResizePage()).edFolder.width(), 190 - 113 - 2);
+  // The field follows the radio button's real width and top.
+  TResizePageLayout wide = DesignResizePage();
+  wide.rbCopy = QRect(0, 27, 140, 22);
+  EXPECT_EQ(ArrangeResizePage(400, 400, wide, 24).edFolder.topLeft(), QPoint(140, 27 - 6));
+}
+
+TEST(SettingsPanelLayout, CameraPageAround190And400) {
+  struct Case {
+    int Width;
+    QPoint Move, Leave;
+  };
+  const Case cases[] = {
+      {190, {4, 64}, {4, 80}},          // stacked
+      {191, {85, 48}, {4, 64}},         // both radio buttons in a row, the check box under them
+      {400, {85, 48}, {4, 64}},
+      {401, {85, 48}, {85 + 93 + 8, 48}},  // all three in one row
+  };
+  for (const Case& c : cases) {
+    const TCameraPageLayout r = ArrangeCameraPage(c.Width, c.Width, DesignCameraPage());
+    EXPECT_EQ(r.rbMoveFromCamera, QRect(c.Move, QSize(93, 17))) << c.Width;
+    EXPECT_EQ(r.cbLeaveLastFoto, QRect(c.Leave, QSize(200, 17))) << c.Width;
+    EXPECT_EQ(r.rbCopyFromCamera, DesignCameraPage().rbCopyFromCamera) << c.Width;
+    EXPECT_EQ(r.edCameraPath, QRect(4, 20, c.Width - 8, 21)) << c.Width;
+  }
+}
+
+TEST(SettingsPanelLayout, RenamePageAround320And480) {
+  struct Case {
+    int Width;
+    QPoint TxZeros, EdZeros, TxStartAt, EdStartAt;
+    int LegendTop;
+  };
+  const Case cases[] = {
+      {320, {4, 40}, {4, 56}, {4, 80}, {4, 96}, 124},
+      {321, {165, 0}, {165, 16}, {4, 40}, {4, 56}, 80},
+      {480, {165, 0}, {165, 16}, {4, 40}, {4, 56}, 80},
+      {481, {165, 0}, {165, 16}, {165 + 150 + 8, 0}, {165 + 150 + 8, 16}, 40},
+  };
+  for (const Case& c : cases) {
+    const TRenamePageLayout r = ArrangeRenamePage(c.Width, c.Width, DesignRenamePage());
+    EXPECT_EQ(r.txZeros, QRect(c.TxZeros, QSize(150, 13))) << c.Width;
+    EXPECT_EQ(r.edZeros, QRect(c.EdZeros, QSize(50, 21))) << c.Width;
+    EXPECT_EQ(r.txStartAt, QRect(c.TxStartAt, QSize(140, 13))) << c.Width;
+    EXPECT_EQ(r.edStartAt, QRect(c.EdStartAt, QSize(50, 21))) << c.Width;
+    EXPECT_EQ(r.txLegende, QRect(3, c.LegendTop, c.Width - 6, 40)) << c.Width;
+    EXPECT_EQ(r.edMask, DesignRenamePage().edMask);
+  }
+  // Rows scale with the line height; places beside others keep their tops.
+  const TRenamePageLayout scaled = ArrangeRenamePage(400, 400, DesignRenamePage(), 24);
+  EXPECT_EQ(scaled.txStartAt.topLeft(), QPoint(4, 60));
+  EXPECT_EQ(scaled.txLegende.top(), 120);
+  EXPECT_EQ(ArrangeOrderPage(300, QRect(4, 20, 153, 21)), QRect(4, 20, 292, 21));
+}
+
+// --- the window ------------------------------------------------------------------
+
+namespace {
+
+class MainLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    QDir(Home).mkpath("Pictures");
+    QDir(Home).mkpath("bin");
+    Photos = Home + "/Fotos";
+    QDir(Home).mkpath("Fotos");
+    MakePhoto(Photos + "/a.png", Qt::red);
+    MakePhoto(Photos + "/b.png", Qt::blue);
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    IniPath = Home + "/.config/norbel/kxpxlum.ini";
+  }
+
+  void TearDown() override {
+    TwNorbelPixaLumeMain::SetFolderChooserHook({});
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  static void MakePhoto(const QString& path, Qt::GlobalColor color) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "PNG"));
+  }
+  void WriteIni(const QByteArray& text) {
+    QDir().mkpath(Home + "/.config/norbel");
+    QFile f(IniPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+
+  TwNorbelPixaLumeMain& Start(bool show = true) {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    if (show) {
+      Window->show();
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    }
+    return *Window;
+  }
+  void Stop() {
+    if (!Window) return;
+    Window->close();
+    Window.reset();
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, IniPath;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+// The names of the checked actions among these, in this order.
+QStringList Checked(std::initializer_list<QAction*> actions) {
+  QStringList names;
+  for (QAction* a : actions)
+    if (a->isChecked()) names << a->objectName();
+  return names;
+}
+
+}  // namespace
+
+TEST_F(MainLayoutTest, ViewMenuChecksFollowViewStyleAndLayout) {
+  TwNorbelPixaLumeMain& w = Start(false);
+  auto styles = [&w] { return Checked({w.acViewIcons, w.acViewList, w.acViewDetails, w.acViewThumbnails}); };
+  auto layouts = [&w] {
+    return Checked({w.acViewLayoutSmallPreview, w.acViewLayoutLargePreview, w.acViewLayoutNoPreview});
+  };
+  struct Row {
+    QAction* Action;
+    ShellViewStyle Style;
+  };
+  for (const Row& r : {Row{w.acViewThumbnails, ShellViewStyle::Thumbnails}, Row{w.acViewIcons, ShellViewStyle::Icons},
+                       Row{w.acViewList, ShellViewStyle::List}, Row{w.acViewDetails, ShellViewStyle::Details},
+                       Row{w.acViewList, ShellViewStyle::List}}) {
+    r.Action->trigger();
+    w.tbViewPopup();
+    EXPECT_EQ(w.lvFiles->viewStyle(), r.Style);
+    EXPECT_EQ(styles(), QStringList({r.Action->objectName()}));
+    EXPECT_EQ(w.acViewDetailsInThumbnail->isEnabled(), r.Style == ShellViewStyle::Thumbnails) << r.Action->objectName().toStdString();
+  }
+  // Small icons has no action: the menu keeps the checks it had.
+  w.lvFiles->setViewStyle(ShellViewStyle::SmallIcons);
+  w.tbViewPopup();
+  EXPECT_EQ(styles(), QStringList({"acViewList"}));
+  EXPECT_FALSE(w.acViewDetailsInThumbnail->isEnabled());
+
+  struct LayoutRow {
+    QAction* Action;
+    int Layout;
+  };
+  for (const LayoutRow& r : {LayoutRow{w.acViewLayoutNoPreview, 2}, LayoutRow{w.acViewLayoutLargePreview, 1},
+                             LayoutRow{w.acViewLayoutSmallPreview, 0}, LayoutRow{w.acViewLayoutLargePreview, 1}}) {
+    r.Action->trigger();
+    w.tbViewPopup();
+    EXPECT_EQ(w.FLayout, r.Layout);
+    EXPECT_EQ(layouts(), QStringList({r.Action->objectName()}));
+  }
+  w.SetLayout(7);
+  w.tbViewPopup();
+  EXPECT_EQ(w.FLayout, 7);
+  EXPECT_EQ(layouts(), QStringList({"acViewLayoutLargePreview"}));
+}
+
+TEST_F(MainLayoutTest, LayoutsMoveThePreviewAndTheList) {
+  TwNorbelPixaLumeMain& w = Start();
+  QWidget* preview = w.PreviewWidget();
+  w.acViewLayoutLargePreview->trigger();
+  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
+  EXPECT_EQ(preview->parentWidget(), w.spRight);
+  EXPECT_TRUE(w.spPreview->isVisible());
+  w.acViewLayoutNoPreview->trigger();
+  EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
+  EXPECT_EQ(preview->parentWidget(), w.spPreview);
+  EXPECT_TRUE(w.spPreview->isHidden());
+  w.acViewLayoutSmallPreview->trigger();
+  EXPECT_EQ(preview->parentWidget(), w.spPreview);
+  EXPECT_TRUE(w.spPreview->isVisible());
+  // Another number moves nothing.
+  w.SetLayout(1);
+  w.SetLayout(5);
+  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
+  EXPECT_EQ(w.FLayout, 5);
+}
+
+TEST_F(MainLayoutTest, AStoredUnknownLayoutKeepsTheDesignAndChecksNothing) {
+  WriteIni("[Options]\nLayout=5\n");
+  TwNorbelPixaLumeMain& w = Start();
+  EXPECT_EQ(w.PreviewWidget()->parentWidget(), w.spPreview);
+  EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
+  EXPECT_TRUE(w.spPreview->isVisible());
+  w.tbViewPopup();
+  EXPECT_TRUE(Checked({w.acViewLayoutSmallPreview, w.acViewLayoutLargePreview, w.acViewLayoutNoPreview}).isEmpty());
+}
+
+TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNot) {
+  WriteIni("[Options]\nLayout=2\nPath=" + Photos.toUtf8() + "\n");
+  TwNorbelPixaLumeMain& w = Start();
+  QSignalSpy loads(w.PreviewWidget(), SIGNAL(graphicChanged()));
+  if (!loads.isValid()) GTEST_SKIP() << "this build's preview reports no loads";
+  w.lvFiles->selectPaths({Photos + "/a.png"});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.lvFiles->firstSelectedPath(), Photos + "/a.png");
+  EXPECT_EQ(loads.count(), 0);
+
+  w.SetLayout(0);
+  EXPECT_EQ(loads.count(), 1);
+  EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
+
+  // A selection the preview did not follow stays unloaded by 0 -> 1 and 1 -> 0.
+  {
+    const QSignalBlocker quiet(w.lvFiles);
+    w.lvFiles->selectPaths({Photos + "/b.png"});
+  }
+  w.SetLayout(1);
+  w.SetLayout(0);
+  EXPECT_EQ(loads.count(), 1);
+  EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
+}
+
+TEST_F(MainLayoutTest, TheCopyFolderIsEnabledExactlyForACopy) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.pcSettings->setCurrentWidget(w.tsResize);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.rbCopy->isChecked());
+  EXPECT_TRUE(w.edFolder->isEnabled());
+  struct Step {
+    QRadioButton* Click;
+    bool Enabled;
+  };
+  for (const Step& s : {Step{w.rbRename, false}, Step{w.rbCopy, true}, Step{w.rbOriginal, false}, Step{w.rbCopy, true}}) {
+    QTest::mouseClick(s.Click, Qt::LeftButton, {}, QPoint(6, s.Click->height() / 2));
+    ASSERT_TRUE(s.Click->isChecked()) << s.Click->objectName().toStdString();
+    EXPECT_EQ(w.edFolder->isEnabled(), s.Enabled) << s.Click->objectName().toStdString();
+  }
+  // Loading the mode applies the same rule.
+  Stop();
+  WriteIni("[Options]\nChangeOriginal=2\n");
+  TwNorbelPixaLumeMain& again = Start(false);
+  EXPECT_TRUE(again.rbRename->isChecked());
+  EXPECT_FALSE(again.edFolder->isEnabled());
+}
+
+TEST_F(MainLayoutTest, ThumbnailCaptionsHideExactlyWithDetails) {
+  WriteIni("[Options]\nViewStyle=2\nThumbDetails=1\n");
+  TwNorbelPixaLumeMain& w = Start(false);
+  auto hidden = [&w] { return w.lvFiles->thumbnailOptions().hideCaptions; };
+  EXPECT_FALSE(hidden());
+  w.acViewThumbnails->trigger();
+  EXPECT_TRUE(hidden());
+  w.acViewDetails->trigger();
+  EXPECT_FALSE(hidden());
+  w.acViewThumbnails->trigger();
+  EXPECT_TRUE(hidden());
+  for (QAction* a : {w.acViewIcons, w.acViewList}) {
+    a->trigger();
+    EXPECT_FALSE(hidden()) << a->objectName().toStdString();
+    w.acViewThumbnails->trigger();
+  }
+  // Details in the tiles switched off shows the captions, on hides them again.
+  w.tbViewPopup();
+  ASSERT_TRUE(w.acViewDetailsInThumbnail->isEnabled());
+  EXPECT_TRUE(w.acViewDetailsInThumbnail->isChecked());
+  w.acViewDetailsInThumbnail->trigger();
+  EXPECT_FALSE(w.lvFiles->thumbnailOptions().details);
+  EXPECT_FALSE(hidden());
+  w.acViewDetailsInThumbnail->trigger();
+  EXPECT_TRUE(hidden());
+}
+
+TEST_F(MainLayoutTest, FolderChoosersStartAtTheFieldAndACancelKeepsIt) {
+  TwNorbelPixaLumeMain& w = Start();
+  QStringList started;
+  bool confirm = false;
+  QString answer;
+  TwNorbelPixaLumeMain::SetFolderChooserHook([&](QWidget* parent, QString& folder) {
+    EXPECT_EQ(parent, &w);
+    started << folder;
+    if (confirm) folder = answer;
+    return confirm;
+  });
+  struct Field {
+    TMFButtonEdit* Edit;
+    std::function<void()> Open;
+  };
+  const Field fields[] = {
+      {w.edFolder, [&] { w.acSelectDestinationFolder->trigger(); }},
+      {w.edFolder, [&] { QTest::mouseClick(w.edFolder->Button(), Qt::LeftButton); }},
+      {w.edCameraPath, [&] { w.acSelectCameraPath->trigger(); }},
+      {w.edCameraPath, [&] { QTest::mouseClick(w.edCameraPath->Button(), Qt::LeftButton); }},
+      {w.edOrderFolder, [&] { QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton); }},
+  };
+  for (const Field& f : fields) {
+    for (QWidget* page : {w.tsResize, w.tsCamera, w.tsOrder})
+      if (f.Edit->parentWidget() == page) w.pcSettings->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    const QString name = f.Edit->objectName();
+    f.Edit->setText(Home + "/Pictures");
+    started.clear();
+    confirm = false;
+    f.Open();
+    EXPECT_EQ(started, QStringList({Home + "/Pictures"})) << name.toStdString();
+    EXPECT_EQ(f.Edit->text(), Home + "/Pictures") << name.toStdString();
+    confirm = true;
+    answer = Photos;
+    f.Open();
+    EXPECT_EQ(f.Edit->text(), Photos) << name.toStdString();
+  }
+}
+
+TEST_F(MainLayoutTest, TheChooserIsQtsOwnDialogWithPlacesAtTheFieldsFolder) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.edCameraPath->setText(Photos);
+  w.edOrderFolder->setText(Photos + "/gibtsnicht/tiefer");  // a stale folder opens at what is left of it
+  bool seen = false;
+  auto answer = [&](bool accept, const QString& choose) {
+    QTimer::singleShot(0, [&, accept, choose] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+          seen = true;
+          EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+          EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+          EXPECT_EQ(dialog->directory().absolutePath(), Photos);
+          EXPECT_TRUE(dialog->sidebarUrls().contains(QUrl::fromLocalFile(Home)));
+          EXPECT_TRUE(dialog->sidebarUrls().contains(QUrl::fromLocalFile(Photos)));  // the camera folder
+          if (accept) {
+            dialog->selectFile(choose);
+            static_cast<QDialog*>(dialog)->accept();
+          } else {
+            dialog->reject();
+          }
+        }
+    });
+  };
+  answer(false, {});
+  QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(w.edOrderFolder->text(), Photos + "/gibtsnicht/tiefer");
+  seen = false;
+  QDir(Photos).mkdir("Auswahl");
+  answer(true, Photos + "/Auswahl");
+  QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(w.edOrderFolder->text(), Photos + "/Auswahl");
+}
+
+TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
+  TwNorbelPixaLumeMain& w = Start();
+  struct Row {
+    QAction* Action;
+    QWidget* Bar;
+  };
+  const Row rows[] = {{w.acViewToolbar, w.tbActions},   {w.acViewNavigation, w.tbNavigate},
+                      {w.acViewOrderBar, w.tbOrderFiles}, {w.acMessages, w.dpMessages},
+                      {w.acViewEditor, w.dpCatalogue},   {w.acViewSettings, w.dpSettings},
+                      {w.acViewFolderDescription, w.tbFolder}};
+  w.tiViewToolbarsPopup();
+  for (const Row& r : rows) {
+    const std::string name = r.Action->objectName().toStdString();
+    EXPECT_EQ(r.Action->isChecked(), !r.Bar->isHidden()) << name;
+    const bool before = !r.Bar->isHidden();
+    r.Action->trigger();
+    EXPECT_EQ(!r.Bar->isHidden(), !before) << name;
+    EXPECT_EQ(r.Action->isChecked(), !before) << name;
+    r.Action->trigger();
+    EXPECT_EQ(!r.Bar->isHidden(), before) << name;
+    EXPECT_EQ(r.Action->isChecked(), before) << name;
+  }
+  // Hidden some other way: the toolbar list shows it when it opens, the
+  // settings check is left to its own toggle and close button.
+  w.tbNavigate->hide();
+  w.tbFolder->show();
+  w.dpSettings->hide();
+  w.tiViewToolbarsPopup();
+  EXPECT_FALSE(w.acViewNavigation->isChecked());
+  EXPECT_TRUE(w.acViewFolderDescription->isChecked());
+  EXPECT_TRUE(w.acViewSettings->isChecked());
+  w.acViewSettings->trigger();
+  EXPECT_FALSE(w.dpSettings->isHidden());
+  EXPECT_TRUE(w.acViewSettings->isChecked());
+  // The panel's own close button.
+  w.dpSettings->close();
+  EXPECT_TRUE(w.dpSettings->isHidden());
+  EXPECT_FALSE(w.acViewSettings->isChecked());
+  w.dpMessages->close();
+  EXPECT_FALSE(w.acMessages->isChecked());
+  // The toolbars' own pop-up menu sets the checks as it opens.
+  w.tbActions->hide();
+  std::unique_ptr<QMenu> popup(w.createPopupMenu());
+  EXPECT_FALSE(w.acViewToolbar->isChecked());
+  EXPECT_TRUE(popup->actions().contains(w.acViewToolbar));
+}
+
+TEST_F(MainLayoutTest, ThePanelStartsUnderTheToolbarsAndIs168WideAtASide) {
+  TwNorbelPixaLumeMain& w = Start();
+  EXPECT_EQ(w.dockWidgetArea(w.dpSettings), Qt::TopDockWidgetArea);
+  EXPECT_FALSE(w.dpSettings->isFloating());
+  EXPECT_EQ(w.dpSettings->width(), w.width());
+  EXPECT_GE(w.dpSettings->y(), w.tbNavigate->geometry().bottom());
+  EXPECT_GE(w.dpSettings->y(), w.tbActions->geometry().bottom());
+  // Wide: the copy folder beside its radio button.
+  EXPECT_EQ(w.edFolder->x(), w.rbCopy->x() + w.rbCopy->width());
+  // Not taller than its pages need: the central part keeps most of the window.
+  EXPECT_LT(w.dpSettings->height(), w.height() / 3);
+
+  w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.dpSettings->width(), TwNorbelPixaLumeMain::kSettingsSideWidth);
+  w.pcSettings->setCurrentWidget(w.tsResize);
+  QCoreApplication::processEvents();
+  EXPECT_LE(w.tsResize->width(), 200);
+  EXPECT_EQ(w.edFolder->pos(), QPoint(16, w.edFolder->y()));
+  EXPECT_GT(w.edFolder->y(), w.rbCopy->y());
+  // Every page is arranged for the narrow panel, also those not shown.
+  EXPECT_EQ(w.rbMoveFromCamera->x(), 4);
+  EXPECT_GT(w.rbMoveFromCamera->y(), w.rbCopyFromCamera->y());
+  EXPECT_EQ(w.txZeros->x(), 4);
+}
+
+TEST_F(MainLayoutTest, ThePreviewKeepsItsPlaceUnderTheTreeAtTheDesignSize) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.resize(794, 700);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.spPreview->isVisible());
+  EXPECT_GE(w.spPreview->height(), 30);
+  EXPECT_GE(w.PreviewWidget()->height(), 30);
+  EXPECT_GE(w.spPreview->height() * 4, w.spLeft->height()) << "the preview is squeezed to a strip";
+  EXPECT_GT(w.tvFolders->height(), 30);
+}
+
+TEST_F(MainLayoutTest, TheTreeShowsADeepStartFolder) {
+  // Many folders before the one shown, at every level, so it lies far down.
+  QString deep = Home + "/tief";
+  for (int level = 0; level < 3; ++level) {
+    for (int i = 0; i < 40; ++i) QDir(deep).mkpath(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')));
+    deep += "/z" + QString::number(level);
+    QDir().mkpath(deep);
+  }
+  WriteIni("[Options]\nPath=" + deep.toUtf8() + "\n");
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_EQ(w.tvFolders->selectedPath(), deep);
+  auto inView = [&w] {
+    const QRect item = w.tvFolders->visualRect(w.tvFolders->currentIndex());
+    return item.isValid() && w.tvFolders->viewport()->rect().contains(item.center());
+  };
+  EXPECT_TRUE(QTest::qWaitFor(inView, 5000));
+}
+
+TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.acViewLayoutLargePreview->trigger();
+  w.acViewThumbnails->trigger();
+  w.tbViewPopup();  // the view menu opens
+  w.acViewDetailsInThumbnail->trigger();
+  w.acMessages->trigger();
+  w.acViewOrderBar->trigger();
+  w.acViewFolderDescription->trigger();
+  w.pcSettings->setCurrentIndex(3);
+  w.edPercent->setValue(500);
+  w.edZeros->setValue(250);
+  ASSERT_TRUE(w.dpMessages->isHidden());
+  Stop();
+
+  TwNorbelPixaLumeMain& again = Start();
+  EXPECT_EQ(again.FLayout, 1);
+  EXPECT_EQ(again.lvFiles->parentWidget(), again.spPreview);
+  EXPECT_EQ(again.lvFiles->viewStyle(), ShellViewStyle::Thumbnails);
+  EXPECT_TRUE(again.lvFiles->thumbnailOptions().details);
+  EXPECT_TRUE(again.lvFiles->thumbnailOptions().hideCaptions);
+  EXPECT_TRUE(again.dpMessages->isHidden());
+  EXPECT_TRUE(again.tbOrderFiles->isHidden());
+  EXPECT_FALSE(again.tbFolder->isHidden());
+  EXPECT_FALSE(again.dpSettings->isHidden());
+  EXPECT_FALSE(again.dpCatalogue->isHidden());
+  EXPECT_EQ(again.pcSettings->currentIndex(), 3);
+  EXPECT_EQ(again.edPercent->value(), 500);
+  EXPECT_EQ(again.edZeros->value(), 250);
+  again.tbViewPopup();
+  again.tiViewToolbarsPopup();
+  EXPECT_EQ(Checked({again.acViewIcons, again.acViewList, again.acViewDetails, again.acViewThumbnails,
+                     again.acViewLayoutSmallPreview, again.acViewLayoutLargePreview, again.acViewLayoutNoPreview,
+                     again.acViewDetailsInThumbnail}),
+            QStringList({"acViewThumbnails", "acViewLayoutLargePreview", "acViewDetailsInThumbnail"}));
+  EXPECT_EQ(Checked({again.acViewToolbar, again.acViewNavigation, again.acViewSettings, again.acMessages,
+                     again.acViewEditor, again.acViewOrderBar, again.acViewFolderDescription}),
+            QStringList({"acViewToolbar", "acViewNavigation", "acViewSettings", "acViewEditor",
+                         "acViewFolderDescription"}));
+
+  // A closed settings panel stays closed, and its check says so.
+  again.dpSettings->close();
+  Stop();
+  TwNorbelPixaLumeMain& third = Start();
+  EXPECT_TRUE(third.dpSettings->isHidden());
+  EXPECT_FALSE(third.acViewSettings->isChecked());
+}
