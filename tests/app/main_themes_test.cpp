@@ -11,6 +11,8 @@ TEST(Themes, TheNamesInRegistrationOrder) {
                                 "NexosX", "Office11Adaptive", "OfficeC", "OfficeK", "Relifer", "Roma",
                                 "SentimoX", "Tristan2", "Tristan", "Whidbey", "Xito", "Zezio", "Office2003"};
   EXPECT_EQ(ThemeNames(), expected);
+  // Other tests of this program switch themes; "Default" must always come back.
+  ASSERT_TRUE(SetCurrentTheme("Default"));
   EXPECT_EQ(CurrentThemeName(), "Default");
 }
 
