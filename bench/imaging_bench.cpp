@@ -4,7 +4,8 @@
 //  - encoding it at quality 80 vs libjpeg-turbo alone from a plain buffer;
 //  - resizing a 24-megapixel RGB image to 50 % on the stretch path and a
 //    quarter turn vs a memcpy of the image's bytes (into a buffer that is
-//    kept, and into fresh memory as a new image gets).
+//    kept, into fresh heap memory, and into a new image, whose buffer comes
+//    from NewImage as a transform's result does).
 // Photo: $NPL_BENCH_PHOTO, else the large test photo, else a synthetic one.
 #include <benchmark/benchmark.h>
 
@@ -216,6 +217,18 @@ void BM_Memcpy24MpImageFreshMemory(benchmark::State& state) {
   }
 }
 
+// The fair baseline of the end-to-end transforms: their result is a new
+// image too, so both pay for fresh memory the same way.
+void BM_Memcpy24MpIntoNewImage(benchmark::State& state) {
+  TDibGraphic& src = bigImage();
+  for (auto _ : state) {
+    TDibGraphic dst;
+    dst.NewImage(src.Width(), src.Height(), ifRgb24, nullptr, 0, 0);
+    std::memcpy(dst.Bits(), src.Bits(), static_cast<size_t>(src.ImageSize()));
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_DecodeToDibGraphic)->Unit(benchmark::kMillisecond);
@@ -228,4 +241,5 @@ BENCHMARK(BM_Resize24MpTo50PercentKeptDest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate24Mp90KeptDest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy24MpImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy24MpImageFreshMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy24MpIntoNewImage)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -7,6 +7,19 @@
 #include <cstring>
 #include <typeinfo>
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NPL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NPL_ASAN 1
+#endif
+#endif
+#if defined(NPL_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/library.h"
 
 // --- shared routines -----------------------------------------------------------
@@ -132,7 +145,132 @@ int32_t DpiToPixelsPerMeter(uint16_t Dpi) {
 
 // --- TDibGraphic ---------------------------------------------------------------
 
-void TDibGraphic::FreeDeleter::operator()(uint8_t* p) const noexcept { std::free(p); }
+// --- pixel memory ----------------------------------------------------------------
+//
+// Every block carries a small header just before the pixels that says how it
+// was obtained. Big blocks (a photo's pixels, a turned or decoded copy) come
+// straight from the kernel in whole 2 MiB units with transparent huge pages
+// asked for: a fresh 70 MB buffer otherwise costs one page fault per 4 KiB
+// on first touch, which dwarfs the pixel work itself. The last big block
+// freed is kept for the next big image of about its size (a batch decodes
+// photo after photo of one camera): clearing memory that is already mapped
+// is cheaper than the kernel's faults. Small blocks stay on the heap. All are
+// zero-filled and the pixels start on a 16-byte boundary.
+
+namespace {
+
+constexpr size_t kMappedThreshold = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedLead = 64;  // header room; keeps the pixels on a cache line
+
+struct BlockHeader {
+  size_t mappedBytes;  // 0: heap block
+  size_t offset;       // pixels - start of the block
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+BlockHeader* headerOf(uint8_t* pixels) { return reinterpret_cast<BlockHeader*>(pixels - sizeof(BlockHeader)); }
+
+// Pixels of the kept block, or nullptr.
+std::atomic<uint8_t*> spareBlock{nullptr};
+constexpr size_t kSpareMax = size_t(512) << 20;
+
+void unmapBlock(uint8_t* pixels) noexcept {
+  const BlockHeader h = *headerOf(pixels);
+  uint8_t* base = pixels - h.offset;
+#if defined(NPL_ASAN)
+  ASAN_UNPOISON_MEMORY_REGION(base, h.mappedBytes);
+#endif
+  munmap(base, h.mappedBytes);
+}
+
+// Out-of-bounds reads and writes of big images stay visible to the sanitizer.
+void poisonAround(uint8_t* pixels, size_t bytes) {
+#if defined(NPL_ASAN)
+  const BlockHeader h = *headerOf(pixels);
+  uint8_t* base = pixels - h.offset;
+  ASAN_POISON_MEMORY_REGION(base, h.offset - sizeof(BlockHeader));
+  ASAN_POISON_MEMORY_REGION(pixels + bytes, h.mappedBytes - h.offset - bytes);
+#else
+  (void)pixels;
+  (void)bytes;
+#endif
+}
+
+uint8_t* allocateMapped(size_t bytes) {
+  if (bytes > SIZE_MAX - kMappedLead - 2 * kHugePage) return nullptr;
+  const size_t total = (bytes + kMappedLead + kHugePage - 1) & ~(kHugePage - 1);
+  if (uint8_t* spare = spareBlock.exchange(nullptr)) {
+    const size_t spareBytes = headerOf(spare)->mappedBytes;
+    if (spareBytes >= total && spareBytes - total <= total / 2) {
+#if defined(NPL_ASAN)
+      ASAN_UNPOISON_MEMORY_REGION(spare - kMappedLead, spareBytes);
+#endif
+      std::memset(spare, 0, bytes);
+      poisonAround(spare, bytes);
+      return spare;
+    }
+    unmapBlock(spare);  // of another size: the new block takes its place later
+  }
+  // One huge page more than needed, then the ends are cut so that the block
+  // starts on a huge-page boundary (huge pages are only used for aligned units).
+  void* m = mmap(nullptr, total + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
+  const uintptr_t start = (raw + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (start > raw) munmap(m, start - raw);
+  const uintptr_t tail = raw + total + kHugePage - (start + total);
+  if (tail > 0) munmap(reinterpret_cast<void*>(start + total), tail);
+  uint8_t* base = reinterpret_cast<uint8_t*>(start);
+#ifdef MADV_HUGEPAGE
+  madvise(base, total, MADV_HUGEPAGE);  // only a hint: without it the block still works
+#endif
+  uint8_t* pixels = base + kMappedLead;
+  *headerOf(pixels) = BlockHeader{total, kMappedLead};
+  poisonAround(pixels, bytes);
+  return pixels;
+}
+
+uint8_t* allocateOnHeap(size_t bytes) {
+  const size_t room = sizeof(BlockHeader) + 15;
+  if (bytes > SIZE_MAX - room) return nullptr;
+  uint8_t* raw = static_cast<uint8_t*>(std::calloc(bytes + room, 1));
+  if (!raw) return nullptr;
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(raw) + sizeof(BlockHeader) + 15) & ~uintptr_t(15);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(a);
+  *headerOf(pixels) = BlockHeader{0, static_cast<size_t>(pixels - raw)};
+  return pixels;
+}
+
+// Zero-filled pixel memory of at least `bytes` bytes, 16-byte aligned;
+// nullptr when the system has none.
+uint8_t* allocatePixels(size_t bytes) {
+  return bytes >= kMappedThreshold ? allocateMapped(bytes) : allocateOnHeap(bytes);
+}
+
+void freePixels(uint8_t* pixels) noexcept {
+  if (!pixels) return;
+  const BlockHeader h = *headerOf(pixels);
+  uint8_t* base = pixels - h.offset;
+  if (h.mappedBytes == 0) {
+    std::free(base);
+    return;
+  }
+  if (h.mappedBytes <= kSpareMax) {
+#if defined(NPL_ASAN)
+    // A kept block is freed memory: all but its header reads as poisoned.
+    ASAN_POISON_MEMORY_REGION(base, h.offset - sizeof(BlockHeader));
+    ASAN_POISON_MEMORY_REGION(pixels, h.mappedBytes - h.offset);
+#endif
+    uint8_t* empty = nullptr;
+    if (spareBlock.compare_exchange_strong(empty, pixels)) return;
+  }
+  unmapBlock(pixels);
+}
+
+}  // namespace
+
+void TDibGraphic::FreeDeleter::operator()(uint8_t* p) const noexcept { freePixels(p); }
 
 TDibGraphic::TDibGraphic() = default;
 
@@ -181,8 +319,7 @@ void TDibGraphic::NewImage(int AWidth, int AHeight, TImageFormat AFormat,
     palette = &paletteCopy;
   }
 
-  // Zero-filled (calloc maps fresh zero pages for big images).
-  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(imageSize), 1));
+  uint8_t* pixels = allocatePixels(static_cast<size_t>(imageSize));
   if (!pixels) throw EOutOfResources("Out of resources");
   FPixels.reset(pixels);
   FBits = pixels;

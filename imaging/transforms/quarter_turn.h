@@ -1,5 +1,6 @@
-// Quarter and half turns of pixel rows, in cache-sized blocks. Pixels are
-// moved exactly (palette formats keep their indices).
+// Quarter and half turns of pixel rows, in cache-sized blocks (SIMD tiles
+// for 8- and 24-bit pixels on x86). Pixels are moved exactly (palette
+// formats keep their indices); bytes past a row's pixels are never written.
 #pragma once
 
 #include "transforms/pixel_rows.h"
@@ -15,5 +16,9 @@ namespace npl {
 // order, as soon as the band of rows holding it is done (for progress).
 void TurnRows(const PixelRows& src, const PixelRows& dst, int quarterTurns,
               void (*onRow)(void* context, int sourceRow) = nullptr, void* context = nullptr);
+
+// The same turn without the SIMD tiles, as processors without SSSE3 and
+// builds for other processors run it; TurnRows is checked against it.
+void TurnRowsPortable(const PixelRows& src, const PixelRows& dst, int quarterTurns);
 
 }  // namespace npl

@@ -84,6 +84,43 @@ TEST(TurnRowsKernel, MatchesPerPixelReferenceInEveryDepth) {
       }
 }
 
+// The tiled paths (8- and 24-bit) and the portable path against the
+// per-pixel mapping on many random sizes: widths around the 4- and 8-pixel
+// tiles and the wide loads near the row end, heights across the 64-row
+// bands, both row orders. Rows without padding put any stray byte into a
+// neighbouring row, where the comparison sees it.
+TEST(TurnRowsKernel, TiledAndPortablePathsMatchPerPixelMappingOnRandomSizes) {
+  std::mt19937 rng(2024);
+  const int depths[] = {24, 8, 24, 8, 1, 4};
+  for (int i = 0; i < 400; ++i) {
+    const int bpp = depths[i % 6];
+    const int w = i < 40 ? 1 + i % 20 : 1 + static_cast<int>(rng() % 150);
+    const int h = i < 40 ? 1 + i / 2 : 1 + static_cast<int>(rng() % 200);
+    const int turns = (rng() & 1) ? 1 : 3;
+    const bool bottomUp = rng() & 1;
+    Buffer src(w, h, bpp, bottomUp);
+    src.randomize(rng);
+    for (bool portable : {false, true}) {
+      Buffer dst(h, w, bpp, !bottomUp);
+      if (portable) npl::TurnRowsPortable(src.rows, dst.rows, turns);
+      else npl::TurnRows(src.rows, dst.rows, turns);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int dx = turns == 1 ? h - 1 - y : y, dy = turns == 1 ? x : w - 1 - x;
+          ASSERT_EQ(get(dst.rows, dx, dy), get(src.rows, x, y))
+              << (portable ? "portable " : "tiled ") << "bpp " << bpp << " turns " << turns << " size " << w << "x" << h
+              << " at " << x << "," << y;
+        }
+      if (bpp >= 8) {
+        const size_t used = npl::PixelBytesPerRow(dst.rows.width, bpp);
+        const size_t rowSize = dst.bytes.size() / dst.rows.height;
+        for (int y = 0; y < dst.rows.height; ++y)
+          for (size_t k = used; k < rowSize; ++k) ASSERT_EQ(dst.rows.row(y)[k], 0xA5) << w << "x" << h;
+      }
+    }
+  }
+}
+
 TEST(StretchNearestKernel, MatchesCentreSamplingReference) {
   std::mt19937 rng(11);
   for (int bpp : {1, 4, 8, 24})
