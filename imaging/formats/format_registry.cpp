@@ -8,6 +8,7 @@
 #include "formats/jpeg_graphic.h"
 #include "formats/pcx_dcx_graphic.h"
 #include "formats/png_graphic.h"
+#include "formats/pnm_graphic.h"
 #include "formats/tga_graphic.h"
 
 namespace {
@@ -71,7 +72,9 @@ void RegisterImageFormats() {
   std::call_once(once, [] {
     DzImageLibraryStart();
     // One line per format class, in this order; the others join as they are built:
-    // PPM "Portable Pixelmap", PGM "Portable Greymap", PBM "Portable Bitmap" (TPpmGraphic),
+    RegisterGraphicExtension("PPM", "Portable Pixelmap", GraphicClassOf<TPpmGraphic>());
+    RegisterGraphicExtension("PGM", "Portable Greymap", GraphicClassOf<TPpmGraphic>());
+    RegisterGraphicExtension("PBM", "Portable Bitmap", GraphicClassOf<TPpmGraphic>());
     // TIF, TIFF "TIFF file" (TTiffGraphic),
     RegisterGraphicExtension("JPG", "JPEG", GraphicClassOf<TJpegGraphic>());
     RegisterGraphicExtension("JPEG", "JPEG", GraphicClassOf<TJpegGraphic>());
