@@ -1,0 +1,222 @@
+#include "mf_date_time_edit.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+QString MFFormatDateTime(const QDateTime& Value, const QString& Format) {
+  return QLocale::c().toString(Value, Format);
+}
+
+bool MFParseDateTime(const QString& Text, const QString& Format, QDateTime& Result) {
+  const QDateTime parsed = QLocale::c().toDateTime(Text, Format);
+  if (!parsed.isValid()) return false;
+  Result = parsed;
+  return true;
+}
+
+TMFCustomDateTimeEdit::TMFCustomDateTimeEdit(QWidget* Parent) : QDateTimeEdit(Parent) {
+  // Digits and separators are read the same whatever the user's locale.
+  setLocale(QLocale::c());
+  // The range of the system's own picker.
+  setDateTimeRange(QDateTime(QDate(1601, 1, 1), QTime(0, 0)),
+                   QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
+  const QDateTime now = QDateTime::currentDateTime();
+  setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
+  applyFormat();
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FSavedColor = FColor;
+  resize(101, 21);
+  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { emit OnChange(this); });
+}
+
+TMFCustomDateTimeEdit::~TMFCustomDateTimeEdit() = default;
+
+QString TMFCustomDateTimeEdit::EffectiveFormat() const {
+  if (!FFormat.isEmpty()) return FFormat;
+  return QString::fromLatin1(FKind == dtkDate ? MFShortDateFormat : MFLongTimeFormat);
+}
+
+void TMFCustomDateTimeEdit::applyFormat() {
+  setDisplayFormat(EffectiveFormat());
+  const bool calendar = FKind == dtkDate && FDateMode == dmComboBox;
+  setCalendarPopup(calendar);
+  if (calendar) {
+    QCalendarWidget* cal = calendarWidget();
+    // Month and day names are shown to the user, in the interface's language.
+    cal->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    cal->setFirstDayOfWeek(Qt::Monday);
+  }
+}
+
+void TMFCustomDateTimeEdit::SetKind(TDateTimeKind Value) {
+  if (Value == FKind) return;
+  FKind = Value;
+  applyFormat();
+}
+
+void TMFCustomDateTimeEdit::SetDateMode(TDTDateMode Value) {
+  if (Value == FDateMode) return;
+  FDateMode = Value;
+  applyFormat();
+}
+
+void TMFCustomDateTimeEdit::SetFormat(const QString& Value) {
+  if (Value == FFormat) return;
+  FFormat = Value;
+  applyFormat();
+}
+
+void TMFCustomDateTimeEdit::SetDate(const QDate& Value) {
+  if (!Value.isValid()) return;
+  SetDateTime(QDateTime(Value, dateTime().time()));
+}
+
+void TMFCustomDateTimeEdit::SetTime(const QTime& Value) {
+  if (!Value.isValid()) return;
+  SetDateTime(QDateTime(dateTime().date(), Value));
+}
+
+void TMFCustomDateTimeEdit::SetDateTime(const QDateTime& Value) {
+  if (!Value.isValid()) return;
+  setDateTime(Value);
+  UpdateRequiredColor();
+}
+
+bool TMFCustomDateTimeEdit::SetText(const QString& Value) {
+  QDateTime parsed;
+  if (!MFParseDateTime(Value, EffectiveFormat(), parsed)) return false;
+  // A shown date outside the picker's range is refused rather than moved to
+  // its end. (Without date sections Qt pins the range to the current date.)
+  if ((displayedSections() & QDateTimeEdit::DateSections_Mask) &&
+      (parsed.date() < minimumDate() || parsed.date() > maximumDate()))
+    return false;
+  if (!FFormat.isEmpty()) SetDateTime(parsed);
+  else if (FKind == dtkDate) SetDate(parsed.date());
+  else SetTime(parsed.time());
+  return true;
+}
+
+// --- colours
+
+void TMFCustomDateTimeEdit::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Qt::Alignment h = Qt::AlignLeft;
+  if (Value == taRightJustify) h = Qt::AlignRight;
+  else if (Value == taCenter) h = Qt::AlignHCenter;
+  setAlignment(h | Qt::AlignVCenter);
+}
+
+void TMFCustomDateTimeEdit::SetFocusedColor(TColor Value) {
+  if (Value == FFocusedColor) return;
+  FFocusedColor = Value;
+  update();
+  if (hasFocus()) SetColor(Value);
+}
+
+void TMFCustomDateTimeEdit::SetRequired(bool Value) {
+  if (Value == FRequired) return;
+  FRequired = Value;
+  if (Value) {
+    if (text().isEmpty()) SetColor(FRequiredColor);
+  } else if (FColor != mf_color::clWindow) {
+    SetColor(FSavedColor);
+  }
+}
+
+void TMFCustomDateTimeEdit::SetRequiredColor(TColor Value) {
+  if (Value == FRequiredColor) return;
+  FRequiredColor = Value;
+  if (text().isEmpty() && FRequired) SetColor(Value);
+}
+
+void TMFCustomDateTimeEdit::SetColor(TColor Value) {
+  FColor = Value;
+  applyBackground();
+}
+
+void TMFCustomDateTimeEdit::applyBackground() {
+  // System colours come from the surroundings, not from the edit's own
+  // palette, whose base colour is the one being replaced.
+  const QPalette source = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+  const QColor c = TColorToQColor(FColor, source);
+  QPalette pal = palette();
+  if (pal.color(QPalette::Active, QPalette::Base) == c && pal.color(QPalette::Inactive, QPalette::Base) == c)
+    return;
+  pal.setColor(QPalette::Active, QPalette::Base, c);
+  pal.setColor(QPalette::Inactive, QPalette::Base, c);
+  setPalette(pal);
+}
+
+void TMFCustomDateTimeEdit::ApplyFocusColor(bool Focused) {
+  if (Focused) {
+    if (FColor != FRequiredColor) FSavedColor = FColor;
+    if (FFocusedColor != FColor) SetColor(FFocusedColor);
+    return;
+  }
+  if (!FRequired || !text().isEmpty()) SetColor(FSavedColor);
+  else if (FColor != FRequiredColor) SetColor(FRequiredColor);
+}
+
+void TMFCustomDateTimeEdit::UpdateRequiredColor() {
+  if (!FRequired) return;
+  if (!text().isEmpty()) SetColor(FSavedColor);
+  else if (FColor != FRequiredColor) SetColor(FRequiredColor);
+}
+
+void TMFCustomDateTimeEdit::focusInEvent(QFocusEvent* Event) {
+  QDateTimeEdit::focusInEvent(Event);
+  // The drop-down calendar borrowing the focus is no leaving.
+  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(true);
+}
+
+void TMFCustomDateTimeEdit::focusOutEvent(QFocusEvent* Event) {
+  QDateTimeEdit::focusOutEvent(Event);
+  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(false);
+}
+
+void TMFCustomDateTimeEdit::keyPressEvent(QKeyEvent* Event) {
+  const int key = Event->key();
+  const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (isReturn) emit OnKeyPress(this, QChar(13));
+  else if (Event->text().size() == 1) emit OnKeyPress(this, Event->text().at(0));
+  if (isReturn) {
+    // Takes what was typed, then never lets Return go on (to a default
+    // button, for one).
+    interpretText();
+    Event->accept();
+    if (FKeys.Contains(ksReturn)) moveFocus(true);
+    return;
+  }
+  if (key == Qt::Key_Escape && FKeys.Contains(ksEscape)) {
+    Event->accept();
+    moveFocus(false);
+    return;
+  }
+  QDateTimeEdit::keyPressEvent(Event);
+}
+
+void TMFCustomDateTimeEdit::moveFocus(bool Next) {
+  // The picker's own text field follows it in the focus chain, so the
+  // window's next control is looked for past the picker's children.
+  QWidget* w = this;
+  for (;;) {
+    w = Next ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == this) return;
+    if (isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
+      w->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
+bool TMFCustomDateTimeEdit::event(QEvent* Event) {
+  const bool result = QDateTimeEdit::event(Event);
+  if (Event->type() == QEvent::ParentChange) applyBackground();
+  return result;
+}

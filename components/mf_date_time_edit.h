@@ -1,0 +1,123 @@
+// The date and time edit of MFEdit: the date or time picker with the focus
+// colour, the required colour and the Return/Escape keys of the text edits.
+//
+// The text is written and read in fixed numeric formats without the user's
+// locale: "dd.MM.yyyy" for a date, "HH:mm:ss" for a time, unless Format
+// names another. The drop-down calendar of a date edit is German, as the
+// program's interface.
+#pragma once
+
+#include "mf_edit.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QString>
+#include <QTime>
+
+enum TDateTimeKind { dtkDate = 0, dtkTime = 1 };
+enum TDTDateMode { dmComboBox = 0, dmUpDown = 1 };
+
+// The default texts of the two kinds.
+inline constexpr const char* MFShortDateFormat = "dd.MM.yyyy";
+inline constexpr const char* MFLongTimeFormat = "HH:mm:ss";
+
+// A date and time as text in Format, without the user's locale.
+QString MFFormatDateTime(const QDateTime& Value, const QString& Format);
+// Reads Text in Format, without the user's locale; False (and Result left
+// alone) when it is no valid date or time. Parts that Format lacks are those
+// of 1 January 1900, 00:00:00.
+bool MFParseDateTime(const QString& Text, const QString& Format, QDateTime& Result);
+
+class TMFCustomDateTimeEdit : public QDateTimeEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr TColor DefaultFocusedColor = mf_color::clWindow;
+  static constexpr TColor DefaultRequiredColor = mf_color::clYellow;
+
+  explicit TMFCustomDateTimeEdit(QWidget* Parent = nullptr);
+  ~TMFCustomDateTimeEdit() override;
+
+  // The picker's own properties.
+  TDateTimeKind Kind() const { return FKind; }
+  void SetKind(TDateTimeKind Value);
+  // A date edit drops a calendar down (dmComboBox) or steps with arrows.
+  TDTDateMode DateMode() const { return FDateMode; }
+  void SetDateMode(TDTDateMode Value);
+  // The text's format; empty means the kind's default.
+  QString Format() const { return FFormat; }
+  void SetFormat(const QString& Value);
+  QString EffectiveFormat() const;
+
+  QDate Date() const { return dateTime().date(); }
+  void SetDate(const QDate& Value);
+  QTime Time() const { return dateTime().time(); }
+  void SetTime(const QTime& Value);
+  QDateTime DateTime() const { return dateTime(); }
+  void SetDateTime(const QDateTime& Value);
+
+  // The picker's window text.
+  QString Text() const { return text(); }
+  // Reads Text in the edit's format and takes its date (date kind) or time
+  // (time kind); False and nothing changed when it is not readable.
+  bool SetText(const QString& Value);
+
+  // The properties shared with the text edits.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  TColor FocusedColor() const { return FFocusedColor; }
+  void SetFocusedColor(TColor Value);
+  TKeySets Keys() const { return FKeys; }
+  void SetKeys(TKeySets Value) { FKeys = Value; }
+  // Kept for the forms; the picker draws no underline.
+  TBevelStyle LineStyle() const { return FLineStyle; }
+  void SetLineStyle(TBevelStyle Value) { FLineStyle = Value; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value);
+  TColor RequiredColor() const { return FRequiredColor; }
+  void SetRequiredColor(TColor Value);
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+
+ signals:
+  // Every change of the date and time, typed or set.
+  void OnChange(QObject* Sender);
+  // Every key that carries a character (Return as character 13), before the
+  // edit handles it; Return reaches it although the edit swallows it.
+  void OnKeyPress(QObject* Sender, QChar Key);
+
+ protected:
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool event(QEvent* Event) override;
+
+  void ApplyFocusColor(bool Focused);
+  void UpdateRequiredColor();
+
+ private:
+  void applyFormat();
+  void moveFocus(bool Next);
+  void applyBackground();
+
+  TDateTimeKind FKind = dtkDate;
+  TDTDateMode FDateMode = dmComboBox;
+  QString FFormat;
+  TAlignment FAlignment = taLeftJustify;
+  TColor FFocusedColor = DefaultFocusedColor;
+  TKeySets FKeys;
+  TBevelStyle FLineStyle = bsRaised;
+  bool FRequired = false;
+  TColor FRequiredColor = DefaultRequiredColor;
+  TColor FColor = mf_color::clWindow;
+  TColor FSavedColor = mf_color::clWindow;
+};
+
+class TMFDateTimeEdit : public TMFCustomDateTimeEdit {
+  Q_OBJECT
+
+ public:
+  explicit TMFDateTimeEdit(QWidget* Parent = nullptr) : TMFCustomDateTimeEdit(Parent) {}
+};
