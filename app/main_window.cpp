@@ -77,6 +77,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildToolbars();
   BuildControls();
   BuildLayoutControls();
+  BuildCatalogueControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
@@ -301,10 +302,11 @@ void TwNorbelPixaLumeMain::FormCreate() {
                       QStringLiteral("-Homepage"));
   LoadSettings();
   FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
-  if (cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+  // A damaged catalogue is reported once; the window still comes up.
+  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { CatalogueCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);
-  // hints reach status panel 1 through event(); the new-item menu and the
-  // catalogue scan come with their own work.
+  // hints reach status panel 1 through event(); the new-item menu comes
+  // with its own work.
 }
 
 void TwNorbelPixaLumeMain::FormDestroy() {

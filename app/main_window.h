@@ -4,6 +4,7 @@
 // (settings file, messages, preview, read-only mode, progress and status).
 #pragma once
 
+#include "core/catalogue_store.h"
 #include "core/main_services.h"
 #include "core/settings_store.h"
 #include "ini_file.h"
@@ -130,8 +131,44 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   TMainSettings CollectSettings() const;
 
   // Later windows' hooks; no-ops until their work is built.
-  void CatalogueCurrentFolder() {}
   void RefreshCataloguePanel() {}
+
+  // --- photo catalogue store (main_window_catalogue.cpp, core/catalogue_store.h)
+  // The folder selected in tvFolders; empty when nothing is selected or the
+  // selection is no folder of the file system.
+  QString GetCurrentFolder() const;
+  // The current folder's "kxpxlum.abs"; empty without a current folder.
+  QString GetCatalogueFileName() const;
+  // Opens tblFotos on the current folder's catalogue (created first when
+  // missing and CreateIfMissing); true when the table is open. A damaged
+  // catalogue throws CatalogueError; one that cannot be made gives false.
+  bool OpenCatalogue(bool CreateIfMissing);
+  void CloseCatalogue();
+  // Brings the current folder's catalogue in line with the file list's photos.
+  void CatalogueCurrentFolder();
+  // The record of OldName takes NewName (bare names or paths); never creates
+  // a catalogue.
+  void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
+  void acDbAddFolderExecute() { CatalogueCurrentFolder(); }
+  // The file list shows another folder: the scan, when "Katalogisieren bei
+  // Verzeichniswechsel" is on. (Re-reads of the same folder after changes on
+  // disk do not scan: the scan's own writes would set them off again.)
+  void lvFilesRootChanged();
+  // The store and its components: dbFotos/tblFotos the current folder's
+  // catalogue, dbCopy/tblCopy another folder's during a record transfer.
+  TCatalogueStore& Catalogue() { return *FCatalogue; }
+  CatalogueDatabase* dbFotos = nullptr;
+  CatalogueTable* tblFotos = nullptr;
+  CatalogueDatabase* dbCopy = nullptr;
+  CatalogueTable* tblCopy = nullptr;
+
+ private:
+  // Connects the catalogue's action and list event; from the constructor.
+  void BuildCatalogueControls();
+  std::unique_ptr<TCatalogueStore> FCatalogue;
+
+ public:
+  // --- end of photo catalogue store
 
   // --- batch scale and rotate (main_window_batch.cpp, main_window_batch.h)
   // The selected photos, in list order, scaled by the settings panel

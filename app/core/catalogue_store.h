@@ -1,0 +1,130 @@
+// The photo catalogue of a folder: one record per photo (bare file name,
+// capture date, description) in the file "kxpxlum.abs" inside the folder.
+//
+// TCatalogueStore owns the two database and table pairs of the main window:
+// dbFotos/tblFotos always stand for the catalogue of the current folder,
+// dbCopy/tblCopy for another folder while a record is carried over. The
+// current folder comes from a source the owner sets (the main window hands
+// in its folder tree's selection), so everything here works on paths only.
+//
+// Usage rule: an operation that needs the catalogue calls OpenCatalogue at
+// its start and CloseCatalogue when done. Writers test IsReadOnly() after
+// opening and do nothing when it is set; an operation that stops for that
+// reason leaves the catalogue open, and the next OpenCatalogue reuses it.
+//
+// Engine errors (a damaged or foreign "kxpxlum.abs", a refused write) are
+// CatalogueError exceptions for the caller's error box; only a catalogue
+// that cannot be created is absorbed and reads as "no catalogue".
+#pragma once
+
+#include "catalogue_database.h"
+#include "catalogue_error.h"
+#include "catalogue_table.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// "kxpxlum.abs"
+const QString& CatalogueFileName();
+// The catalogue file of folder; empty when folder is empty.
+QString CatalogueFileNameIn(const QString& folder);
+// The bare file name of a path or name ("a/b/IMG_1.JPG" gives "IMG_1.JPG").
+QString BareFileName(const QString& fileName);
+// The last-write time of the file at path as a catalogue date, 0 when it
+// cannot be read.
+double FileLastWriteDate(const QString& path);
+// The photos of folder as the file list shows them: the plain files the
+// photo filter accepts, in ascending order of name, letter case ignored.
+QStringList ListPhotoNames(const QString& folder);
+
+class TCatalogueStore {
+ public:
+  using TFolderSource = std::function<QString()>;
+
+  TCatalogueStore();
+  ~TCatalogueStore();
+  TCatalogueStore(const TCatalogueStore&) = delete;
+  TCatalogueStore& operator=(const TCatalogueStore&) = delete;
+
+  // Where the current folder comes from; without a source it is the folder
+  // last given to SetCurrentFolder.
+  void SetCurrentFolderSource(TFolderSource source) { FFolderSource = std::move(source); }
+  void SetCurrentFolder(const QString& folder) { FFolder = folder; }
+
+  // The current folder's full path; empty when there is none (no selection,
+  // or the selection is no folder of the file system).
+  QString GetCurrentFolder() const;
+  // JoinPath(GetCurrentFolder(), "kxpxlum.abs"); empty without a folder.
+  QString GetCatalogueFileName() const;
+
+  // Opens tblFotos on the current folder's catalogue, creating it first when
+  // it is missing and CreateIfMissing is true; true when the table is open.
+  // A catalogue still open on the same file is reused as it is. Each open
+  // and each creation marks the file hidden. Without a current folder the
+  // result is false and nothing is touched.
+  bool OpenCatalogue(bool CreateIfMissing);
+  // tblFotos inactive, then dbFotos disconnected; its file name stays.
+  void CloseCatalogue();
+  bool IsOpen() const { return tblFotos.Active(); }
+  // The open table's read-only state (false while closed).
+  bool IsReadOnly() const { return tblFotos.Active() && tblFotos.ReadOnly(); }
+
+  // The scan of the current folder. listedNames: the bare names of the
+  // photos the file list shows, in list order (empty names are skipped).
+  // Nothing happens when the list is empty, so no catalogue is made for a
+  // folder without photos. Each listed photo without a record gets one,
+  // dated with its last-write time; a record whose date is 0 gets that date;
+  // a set date is never changed. Then every record whose file no longer
+  // exists is removed. Read-only catalogue: nothing changes.
+  void CatalogueCurrentFolder(const QStringList& listedNames);
+  // The same scan over ListPhotoNames(GetCurrentFolder()).
+  void CatalogueCurrentFolder();
+
+  // The record of OldName (a bare name or a path) takes the bare name of
+  // NewName; date and description stay. Never creates a catalogue; does
+  // nothing when there is none, when it is read-only or when no record of
+  // OldName exists. A stale record of NewName (its file is gone) gives way;
+  // a record of NewName whose file exists is kept and nothing is renamed.
+  void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
+
+  // --- record operations on the open tblFotos
+  // Key search for the bare name of fileName, letter case ignored; true
+  // places the cursor on the record.
+  bool Find(const QString& fileName);
+  // Fields of the current record.
+  QString ReadFileName();
+  QString ReadDescription();
+  double ReadDateTime();
+  // The date as the platform's default text (CatalogueDateText).
+  QString ReadDateTimeText();
+  // Edit, assign both fields, Post.
+  void Change(const QString& description, double dateTime);
+  // Append a record of the bare name of fileName with the given fields, Post.
+  void Add(const QString& fileName, double dateTime = 0, const QString& description = QString());
+  // Delete the current record; the cursor moves to the following one.
+  void Remove();
+  // First, then visit every record in index order up to the end. visit
+  // returns true when it removed the current record (the cursor already
+  // stands on the following one), false to move on with Next.
+  void Walk(const std::function<bool(CatalogueTable&)>& visit);
+  // 1-based position of the current record in index order (0 without one).
+  int RecordNumber() const { return tblFotos.RecNo(); }
+  void SetRecordNumber(int recNo) { tblFotos.SetRecNo(recNo); }
+
+  // The components, in construction order.
+  CatalogueDatabase dbFotos;
+  CatalogueTable tblFotos;
+  CatalogueDatabase dbCopy;
+  CatalogueTable tblCopy;
+
+ private:
+  // Whether a file of the record's name exists in folder, letter case
+  // ignored as for the keys; folderNames is read on first need.
+  bool RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
+                        bool& folderRead) const;
+
+  TFolderSource FFolderSource;
+  QString FFolder;
+};
