@@ -10,6 +10,7 @@
 #include "formats/png_graphic.h"
 #include "formats/pnm_graphic.h"
 #include "formats/tga_graphic.h"
+#include "formats/tiff_graphic.h"
 
 namespace {
 
@@ -71,11 +72,12 @@ void RegisterImageFormats() {
   static std::once_flag once;
   std::call_once(once, [] {
     DzImageLibraryStart();
-    // One line per format class, in this order; the others join as they are built:
+    // One line per extension, in this order.
     RegisterGraphicExtension("PPM", "Portable Pixelmap", GraphicClassOf<TPpmGraphic>());
     RegisterGraphicExtension("PGM", "Portable Greymap", GraphicClassOf<TPpmGraphic>());
     RegisterGraphicExtension("PBM", "Portable Bitmap", GraphicClassOf<TPpmGraphic>());
-    // TIF, TIFF "TIFF file" (TTiffGraphic),
+    RegisterGraphicExtension("TIF", "TIFF file", GraphicClassOf<TTiffGraphic>());
+    RegisterGraphicExtension("TIFF", "TIFF file", GraphicClassOf<TTiffGraphic>());
     RegisterGraphicExtension("JPG", "JPEG", GraphicClassOf<TJpegGraphic>());
     RegisterGraphicExtension("JPEG", "JPEG", GraphicClassOf<TJpegGraphic>());
     RegisterGraphicExtension("PCX", "ZSoft PC Paintbrush", GraphicClassOf<TPcxGraphic>());

@@ -61,11 +61,14 @@ TEST_F(RegistryTest, OrderFirstMatchAndCase) {
   EXPECT_NE(dynamic_cast<TTestGraphic*>(CreateGraphicByExtension("x.tst").get()), nullptr);
 
   const std::vector<TGraphicExtension> all = RegisteredGraphicExtensions();
-  ASSERT_GE(all.size(), 2u);
   // The formats' own registrations come first, in their fixed order.
-  EXPECT_EQ(all[0].Extension, "JPG");
-  EXPECT_EQ(all[0].Description, "JPEG");
-  EXPECT_EQ(all[1].Extension, "JPEG");
+  const std::vector<std::string> fixed = {"PPM", "PGM", "PBM", "TIF", "TIFF", "JPG", "JPEG",
+                                          "PCX", "PCC", "DCX", "PNG", "TGA", "VST", "AFI"};
+  ASSERT_GE(all.size(), fixed.size() + 2);
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(all[i].Extension, fixed[i]) << i;
+  EXPECT_EQ(all[0].Description, "Portable Pixelmap");
+  EXPECT_EQ(all[5].Description, "JPEG");
+  EXPECT_STREQ(all[3].GraphicClass->ClassName, "TTiffGraphic");
   EXPECT_EQ(all[all.size() - 2].Extension, "TST");  // stored without the dot
   EXPECT_STREQ(all[all.size() - 2].GraphicClass->ClassName, "TTestGraphic");
   EXPECT_STREQ(all.back().GraphicClass->ClassName, "TJpegGraphic");

@@ -1,0 +1,231 @@
+// The public TIFF files: valid ones load at their size (or are refused for a
+// compression the class does not read), broken ones fail cleanly or decode
+// partially, multi-page files count their pages, and decoded pixels match
+// ImageMagick's on a set of baseline files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/library.h"
+#include "formats/tiff_graphic.h"
+#include "../test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Entry {
+  std::string path, status, kind;
+  int width = 0, height = 0;
+};
+
+std::vector<Entry> tiffEntries() {
+  std::vector<Entry> list;
+  std::ifstream in(npl_test::testdataDir() / "MANIFEST.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) f.push_back(cell);
+    if (f.size() < 7 || f[0].rfind("tiff/", 0) != 0) continue;
+    list.push_back({f[0], f[3], f[6], std::atoi(f[4].c_str()), std::atoi(f[5].c_str())});
+  }
+  return list;
+}
+
+bool isUnsupportedCompression(const Exception& e) {
+  return std::string(e.what()).rfind("ETiffError Unsupported compression tag, ", 0) == 0;
+}
+
+// ImageMagick's reading of page 0 as width, height and RGB bytes.
+bool convertToRgb(const fs::path& file, int& w, int& h, std::vector<uint8_t>& rgb) {
+  const std::string cmd = "/usr/bin/convert '" + file.string() + "[0]' -depth 8 ppm:- 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return false;
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  int maxval = 0, consumed = 0;
+  if (std::sscanf(out.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255) return false;
+  const size_t start = size_t(consumed) + 1;
+  if (out.size() < start + size_t(w) * h * 3) return false;
+  rgb.assign(out.begin() + long(start), out.begin() + long(start + size_t(w) * h * 3));
+  return true;
+}
+
+int pagesOf(const Entry& e) {
+  const auto at = e.kind.find(" pages");
+  if (at == std::string::npos) return 1;
+  const auto space = e.kind.rfind(' ', at - 1);
+  return std::atoi(e.kind.c_str() + space + 1);
+}
+
+}  // namespace
+
+TEST(TiffTestdata, ValidFilesLoadAndBrokenOnesFailCleanly) {
+  NPL_REQUIRE_TESTDATA();
+  const auto entries = tiffEntries();
+  ASSERT_GT(entries.size(), 200u);
+  int loaded = 0, refused = 0;
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.path);
+    const fs::path file = npl_test::testdataDir() / e.path;
+    const auto started = std::chrono::steady_clock::now();
+    TTiffGraphic g;
+    try {
+      g.LoadFromFile(file.string());
+      ++loaded;
+      if (e.status != "broken") {
+        EXPECT_EQ(g.Width(), e.width);
+        EXPECT_EQ(g.Height(), e.height);
+      }
+    } catch (const Exception& ex) {
+      // Valid files may use a compression outside the class's eight.
+      if (e.status != "broken") {
+        EXPECT_TRUE(isUnsupportedCompression(ex)) << ex.ClassName() << ": " << ex.what();
+      }
+      ++refused;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
+  EXPECT_GT(loaded, 150);
+  EXPECT_GT(refused, 10);
+}
+
+TEST(TiffTestdata, MultiPageFilesCountTheirPagesAndLoadEach) {
+  NPL_REQUIRE_TESTDATA();
+  int checked = 0;
+  for (const Entry& e : tiffEntries()) {
+    if (e.status == "broken" || pagesOf(e) < 2) continue;
+    SCOPED_TRACE(e.path);
+    TFileStream stream((npl_test::testdataDir() / e.path).string(), fmOpenRead);
+    TTiffGraphic g;
+    EXPECT_EQ(g.ImageCount(stream), pagesOf(e));
+    stream.SetPosition(0);
+    g.LoadAllFrames = true;
+    try {
+      g.LoadFromStream(stream);
+      EXPECT_EQ(g.FrameCount(), pagesOf(e));
+      EXPECT_EQ(g.CurrentFrame(), 1);
+    } catch (const Exception& ex) {
+      EXPECT_TRUE(isUnsupportedCompression(ex)) << ex.what();
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+}
+
+TEST(TiffTestdata, LoopingDirectoryChainsEndTheCount) {
+  NPL_REQUIRE_TESTDATA();
+  for (const char* name : {"tiff/libtiff/test_ifd_loop_to_self.tif", "tiff/libtiff/test_ifd_loop_subifd.tif",
+                           "tiff/pillow/multipage_single_frame_loop.tiff"}) {
+    SCOPED_TRACE(name);
+    TFileStream stream((npl_test::testdataDir() / name).string(), fmOpenRead);
+    TTiffGraphic g;
+    try {
+      const int count = g.ImageCount(stream);
+      EXPECT_GE(count, 1);
+      EXPECT_LE(count, 16);
+      stream.SetPosition(0);
+      g.LoadFrame(stream, 1000);
+    } catch (const ETiffError&) {
+    }
+    // Appending to such a file must end too.
+    TMemoryStream copy;
+    copy.LoadFromFile((npl_test::testdataDir() / name).string());
+    TTiffGraphic page;
+    page.NewImage(4, 4, ifGray256, nullptr, 72, 72);
+    try {
+      page.AppendToStream(copy);
+    } catch (const ETiffError&) {
+    }
+  }
+}
+
+TEST(TiffTestdata, PixelsMatchImageMagick) {
+  NPL_REQUIRE_TESTDATA();
+  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  // Baseline files per reading path, with the tolerance that path allows:
+  // 16-bit samples keep their high byte (ImageMagick rounds), palettes are
+  // scaled by 255/65535 (ImageMagick rounds), JPEG decoders may differ a bit.
+  const std::vector<std::pair<std::string, int>> files = {
+      {"tiff/libtiff/rgb-3c-8b.tiff", 0},
+      {"tiff/libtiff/palette-1c-8b.tiff", 1},
+      {"tiff/libtiff/palette-1c-4b.tiff", 1},
+      {"tiff/libtiff/minisblack-1c-16b.tiff", 1},
+      {"tiff/libtiff/miniswhite-1c-1b.tiff", 0},
+      {"tiff/libtiff/testfax4.tiff", 0},
+      {"tiff/libtiffpic/fax2d.tif", 0},
+      {"tiff/libtiffpic/jello.tif", 1},
+      {"tiff/libtiffpic/jim___dg.tif", 0},
+      {"tiff/libtiffpic/quad-tile.tif", 0},
+      {"tiff/libtiffpic/ycbcr-cat.tif", 3},
+      {"tiff/libtiffpic/depth/flower-minisblack-04.tif", 0},
+      {"tiff/pillow/tiff_strip_planar_raw.tif", 0},
+      {"tiff/libtiffpic/depth/flower-separated-contig-08.tif", 2},
+      {"tiff/pillow/hopper_lzw.tif", 0},
+      {"tiff/pillow/hopper_g4.tif", 0},
+      {"tiff/pillow/copyleft.tiff", 0},
+      {"tiff/pillow/hopper_jpg.tif", 3},
+      {"tiff/image-tiff/seq/seq-1c-8b-tiled-lzw-20f3db0c.tiff", 0},
+  };
+  int compared = 0;
+  for (const auto& [path, tolerance] : files) {
+    SCOPED_TRACE(path);
+    const fs::path file = npl_test::testdataDir() / path;
+    int w = 0, h = 0;
+    std::vector<uint8_t> ref;
+    if (!convertToRgb(file, w, h, ref)) continue;
+    TTiffGraphic g;
+    g.LoadFromFile(file.string());
+    ASSERT_EQ(g.Width(), w);
+    ASSERT_EQ(g.Height(), h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = g.GetPixel(x, y);
+        const uint8_t* r = &ref[(size_t(y) * w + x) * 3];
+        worst = std::max({worst, std::abs(int((c >> 16) & 255) - r[0]), std::abs(int((c >> 8) & 255) - r[1]),
+                          std::abs(int(c & 255) - r[2])});
+      }
+    EXPECT_LE(worst, tolerance);
+    ++compared;
+  }
+  EXPECT_GE(compared, 15);
+}
+
+// The same picture stored as MinIsBlack and as MinIsWhite reads the same.
+// (ImageMagick 6.9 shows the 4-bit MinIsWhite file inverted, so these pairs
+// are compared with each other instead.)
+TEST(TiffTestdata, MinIsWhitePagesReadLikeTheirMinIsBlackTwins) {
+  NPL_REQUIRE_TESTDATA();
+  const fs::path dir = npl_test::testdataDir() / "tiff/image-tiff/seq";
+  for (const auto& [black, white] : std::vector<std::pair<std::string, std::string>>{
+           {"seq-1c-4b-fb92dcae.tiff", "seq-1c-4b-miniswhite-fb92dcae.tiff"},
+           {"seq-1c-1b-71f6a21a.tiff", "seq-1c-1b-miniswhite-71f6a21a.tiff"},
+           {"seq-1c-1b-71f6a21a.tiff", "seq-1c-1b-fax3-71f6a21a.tiff"},
+           {"seq-1c-1b-71f6a21a.tiff", "seq-1c-1b-fax3-lsb-71f6a21a.tiff"}}) {
+    SCOPED_TRACE(white);
+    TTiffGraphic a, b;
+    a.LoadFromFile((dir / black).string());
+    b.LoadFromFile((dir / white).string());
+    ASSERT_EQ(a.ImageFormat(), b.ImageFormat());
+    ASSERT_EQ(a.ImageSize(), b.ImageSize());
+    bool same = true;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) same = same && a.GetPixel(x, y) == b.GetPixel(x, y);
+    EXPECT_TRUE(same);
+  }
+}
