@@ -45,7 +45,10 @@ enum : int {
   mrYesToAll = 10,
 };
 
-enum class TDialogKind { Message, MessageCheck, InputText, InputInteger, ErrorBox, About };
+// FileOpen and FileSave: the open and save dialogs; Dialog is the prepared
+// QFileDialog, FieldText the name preset and the answer's FieldText the name
+// the "user" confirmed (left out, the preset is confirmed).
+enum class TDialogKind { Message, MessageCheck, InputText, InputInteger, ErrorBox, About, FileOpen, FileSave };
 
 struct DialogRequest {
   TDialogKind Kind = TDialogKind::Message;
