@@ -78,6 +78,10 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildControls();
   BuildLayoutControls();
   BuildCatalogueControls();
+  BuildRenameControls();
+  BuildOrderControls();
+  BuildMailControls();
+  BuildCameraControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));

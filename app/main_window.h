@@ -182,6 +182,85 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acRotateLeftExecute();
   // --- end of batch scale and rotate
 
+  // --- batch rename (main_window_rename.cpp, rename_files_dialog.h, core/batch_rename.h)
+  // The selected photos renamed by the settings panel's rename rule
+  // (edMask, edZeros, edStartAt); their catalogue records follow them.
+  void RenameSelection();
+  void acRenameExecute();
+  // The rename dialog, pre-filled from the settings panel; on "Ok" its
+  // values go back to the panel and RenameSelection runs.
+  void acRenameDialogExecute();
+
+ private:
+  // Connects acRename and acRenameDialog; from the constructor.
+  void BuildRenameControls();
+
+ public:
+  // --- end of batch rename
+
+  // --- camera fetch, progress dialog and USB trigger (main_window_camera.cpp)
+  // Copies or moves the camera folder's photos into the current folder; Ask
+  // adds the opening question in copy mode. A fetch while one runs does nothing.
+  void FetchFromCamera(bool Ask);
+  void acCameraExecute() { FetchFromCamera(false); }
+  // The volume events of kxUSB; the drive plays no part, only whether the
+  // camera folder exists.
+  void kxUSBUSBVolumeArrival(QObject* Sender, const QString& Drive);
+  void kxUSBUSBVolumeRemove(QObject* Sender, const QString& Drive);
+  bool FetchRunning() const { return FFetchRunning; }
+  // The mount table the next window's kxUSB watches (tests give a file of
+  // their own); empty brings back the system's.
+  static void SetUsbMountTablePath(const QString& Path);
+  class TkxUSB* kxUSB = nullptr;
+  // The progress dialog while a fetch runs, else nullptr.
+  QPointer<class TwProgressDialog> FProgressDialog;
+
+ private:
+  // Makes kxUSB and connects acCamera; from the constructor.
+  void BuildCameraControls();
+  bool FFetchRunning = false;
+
+ public:
+  // --- end of camera fetch
+
+  // --- print orders (main_window_orders.cpp, core/print_orders.h)
+  // Copies the photos selected in lvFiles into edOrderFolder + Copies + "/"
+  // (nothing below 1 copy); the viewer selects the shown photo and calls it.
+  void OrderSelection(int Copies);
+  // Asks for the number of prints, then OrderSelection (Ctrl+0).
+  void acOrderNExecute();
+  // Empties the numbered sub-folders of an earlier order, after a question.
+  void acClearOrdersExecute();
+
+ private:
+  // Connects acOrder1..acOrder5, acOrderN and acClearOrders; from the constructor.
+  void BuildOrderControls();
+
+ public:
+  // --- end of print orders
+
+  // --- e-mail sending (main_window_mail.cpp, core/mail_sending.h)
+  // Copies the photos selected in lvFiles into temporary "PXL" files of the
+  // private temporary folder, unchanged or scaled by "EMailSize", and starts
+  // the mail program with them, one argument per copy (Ctrl+M). An error is
+  // shown once; nothing is thrown.
+  void MailSelection();
+  // The program to start, by section "Options" of the settings file.
+  QString GetMailClientPath() const;
+  void acMailFilesExecute() { MailSelection(); }
+  // Replaces the start of the mail program, so that tests see the program
+  // and its arguments without starting anything; an empty hook brings back
+  // QProcess::startDetached.
+  using TMailStartHook = std::function<bool(const QString& Program, const QStringList& Arguments)>;
+  static void SetMailStartHook(TMailStartHook Hook);
+
+ private:
+  // Enables and connects acMailFiles; from the constructor.
+  void BuildMailControls();
+
+ public:
+  // --- end of e-mail sending
+
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }
   void lvFilesChange();

@@ -1,0 +1,123 @@
+// Print orders without a window: copies of the selected photos go into an
+// order folder, one sub-folder per number of prints below the base folder,
+// each copy named by a running four-digit number and the photo's capture
+// date ("0007_24-12-2004_18-30.jpg"); the clean-up empties the sub-folders
+// of an earlier order. The main window hands in edOrderFolder's text, the
+// selected paths and its field FCheckedOrderFolder, and implements the
+// interfaces (the same prompter, progress and message interfaces as the batch).
+//
+//   TPrintOrders orders(prompter, progress, messages, dates, FCheckedOrderFolder);
+//   orders.OrderSelection(2, edOrderFolder->Text(), SelectedPaths());
+//
+// Safety: copies never replace a file (a number already used for the
+// extension is skipped; when none is left the order stops); the clean-up
+// deletes only photo copies ("????_*" + photo extension), the folder's
+// catalogue and thumbnail cache, inside the numbered sub-folders of the base
+// folder, never through a symbolic link, never in the base folder itself.
+// An empty or relative base folder is refused with a warning.
+#pragma once
+
+#include "core/batch_transform.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TCatalogueStore;
+
+// The capture date and time of a photo of the current folder.
+class TOrderDateSource {
+ public:
+  virtual ~TOrderDateSource() = default;
+  // Name: bare file name; Path: its full path.
+  virtual QDateTime CaptureDate(const QString& Name, const QString& Path) = 0;
+};
+
+// The catalogue record's date when the current folder's catalogue exists and
+// holds a record of Name (a record never dated gives 1899-12-30 00:00), else
+// the file's last-write time. A damaged catalogue counts as none.
+class TCatalogueOrderDates : public TOrderDateSource {
+ public:
+  explicit TCatalogueOrderDates(TCatalogueStore& Store) : FStore(Store) {}
+  QDateTime CaptureDate(const QString& Name, const QString& Path) override;
+
+ private:
+  TCatalogueStore& FStore;
+};
+
+// The file's last-write time, local.
+QDateTime FileLastWriteDateTime(const QString& Path);
+
+enum class TOrderOutcome {
+  Done,       // every photo copied (or the clean-up ran), summary written
+  Nothing,    // fewer than one copy asked, or the clean-up not confirmed
+  Refused,    // a warning stopped the command before anything was touched
+  Failed,     // a copy or folder failed: the order stopped there, shown once
+};
+
+namespace order_texts {
+extern const char* const NoSelectionHeadline;  // "Keine Dateien markiert."
+extern const char* const NoSelectionText;
+extern const char* const LeftoverHeadline;     // "Bestellverzeichnis ist nicht leer."
+extern const char* const ClearHeadline;        // "Achtung - Dateien werden gelöscht!"
+extern const char* const NoFolderHeadline;     // the refusal of an empty or relative base folder
+extern const char* const InputHeadline;        // "Bestellen von Abzügen"
+extern const char* const InputPrompt;          // "Geben Sie die gewünschte Anzahl ein."
+extern const char* const InputLabel;           // "Anzahl Abzüge"
+}  // namespace order_texts
+
+// FitToWidth(decimal Counter, 4, "0"): "0007"; above 9999 the last four digits.
+QString OrderNumberText(int Counter);
+// "dd-mm-yyyy_hh-nn".
+QString OrderStampText(const QDateTime& Date);
+// "1 Datei bestellt.", "3 Dateien bestellt.".
+QString OrderedSummaryText(int Count);
+// "Bestelle " + Copies + " mal " + Name + "...".
+QString OrderingStatusText(int Copies, const QString& Name);
+// The question of the clean-up naming Folder as typed.
+QString ClearOrdersQuestionText(const QString& Folder);
+// True for a sub-folder name the order makes: a number of prints ("1", "12").
+bool IsOrderCopiesFolderName(const QString& Name);
+// True for a file name of an order copy with extension X: "????_*" + X,
+// letter case of the extension ignored.
+bool IsOrderCopyName(const QString& Name, const QString& X);
+// True when the base folder can be used: not empty and absolute.
+bool IsUsableOrderFolder(const QString& Folder);
+// True when Folder holds an entry other than "." and ".." that is not hidden
+// (a dot name or one listed in the folder's ".hidden"); a missing folder is empty.
+bool OrderFolderHasEntries(const QString& Folder);
+
+class TPrintOrders {
+ public:
+  TPrintOrders(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+               TOrderDateSource& Dates, QString& CheckedOrderFolder);
+
+  // The folder tree re-reads the base folder (new order folders appear).
+  void SetFolderRefresh(std::function<void(const QString& BaseFolder)> Refresh) { FRefresh = std::move(Refresh); }
+  // The clean-up the leftover question runs on Yes (the main window's
+  // acClearOrders); without one, ClearOrders is called directly.
+  void SetClearOrdersCommand(std::function<void()> Command) { FClearCommand = std::move(Command); }
+
+  // Copies SelectedPaths (full paths, list order) into OrderFolder + Copies + "/".
+  TOrderOutcome OrderSelection(int Copies, const QString& OrderFolder, const QStringList& SelectedPaths);
+  // The clean-up of OrderFolder (edOrderFolder as typed), after its question.
+  TOrderOutcome ClearOrders(const QString& OrderFolder);
+
+  // Photos copied by the last OrderSelection.
+  int CopiedCount() const { return FCopied; }
+
+ private:
+  void RefreshFolders(const QString& BaseFolder);
+  TOrderOutcome Fail(const QString& Text, const QString& BaseFolder);
+
+  TBatchPrompter& FPrompter;
+  TBatchProgressSink& FProgress;
+  TBatchMessageLog& FMessages;
+  TOrderDateSource& FDates;
+  QString& FCheckedOrderFolder;
+  std::function<void(const QString&)> FRefresh;
+  std::function<void()> FClearCommand;
+  int FCopied = 0;
+};

@@ -1,0 +1,333 @@
+// Print orders over real folders: numbering, stamps, the leftover question,
+// the clean-up and what it must never touch.
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+#include "core/print_orders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Asked {
+  QString Headline;
+  QString Text;
+  TMessageKind Kind;
+  TMessageButtons Buttons;
+};
+
+class ScriptedPrompter : public TBatchPrompter {
+ public:
+  std::vector<int> Answers;  // in turn, then Fallback
+  int Fallback = mrNo;
+  std::vector<Asked> Requests;
+  int ShowMessage(const QString& h, const QString& t, TMessageKind k, TMessageButtons b) override {
+    Requests.push_back({h, t, k, b});
+    if (Requests.size() <= Answers.size()) return Answers[Requests.size() - 1];
+    return Fallback;
+  }
+};
+
+class Recorder : public TBatchProgressSink, public TBatchMessageLog {
+ public:
+  int Max = -1;
+  std::vector<int> Positions;
+  QStringList Status, Lines;
+  void SetProgressMax(int m) override { Max = m; }
+  void SetProgressPosition(int p) override { Positions.push_back(p); }
+  void SetStatusText(const QString& t) override { Status << t; }
+  void ClearMessages() override { Lines.clear(); }
+  void AddMessage(const QString& t) override { Lines << t; }
+};
+
+class MapDates : public TOrderDateSource {
+ public:
+  std::map<QString, QDateTime> Dates;
+  QDateTime CaptureDate(const QString& name, const QString& path) override {
+    auto it = Dates.find(name);
+    return it != Dates.end() ? it->second : FileLastWriteDateTime(path);
+  }
+};
+
+void Touch(const QString& path, const QByteArray& data = "data") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(data);
+}
+
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class OrdersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Tmp.isValid());
+    Root = QDir(Tmp.path()).canonicalPath();
+    Src = Root + "/Fotos";
+    Base = Root + "/Bestellung";
+    QDir().mkpath(Src);
+  }
+  QString Photo(const QString& name) {
+    Touch(Src + "/" + name, name.toUtf8());
+    return Src + "/" + name;
+  }
+  TOrderOutcome Order(int copies, const QStringList& paths, const QString& base = {}) {
+    TPrintOrders orders(Prompter, Rec, Rec, Dates, Checked);
+    return orders.OrderSelection(copies, base.isNull() ? Base : base, paths);
+  }
+  TOrderOutcome Clear(const QString& base = {}) {
+    TPrintOrders orders(Prompter, Rec, Rec, Dates, Checked);
+    return orders.ClearOrders(base.isNull() ? Base : base);
+  }
+
+  QTemporaryDir Tmp;
+  QString Root, Src, Base, Checked;
+  ScriptedPrompter Prompter;
+  Recorder Rec;
+  MapDates Dates;
+};
+
+const QDateTime kDate(QDate(2005, 3, 3), QTime(14, 5, 59));
+
+TEST(OrderTexts, NumbersStampsAndSummaries) {
+  EXPECT_EQ(OrderNumberText(7), "0007");
+  EXPECT_EQ(OrderNumberText(12345), "2345");
+  EXPECT_EQ(OrderStampText(QDateTime(QDate(2004, 12, 24), QTime(18, 30, 12))), "24-12-2004_18-30");
+  EXPECT_EQ(OrderedSummaryText(1), "1 Datei bestellt.");
+  EXPECT_EQ(OrderedSummaryText(3), "3 Dateien bestellt.");
+  EXPECT_EQ(OrderingStatusText(2, "a.jpg"), "Bestelle 2 mal a.jpg...");
+  struct { const char* name; const char* ext; bool match; } cases[] = {
+      {"0001_24-12-2004_18-30.jpg", ".jpg", true}, {"0001_x.JPG", ".jpg", true}, {"abcd_.jpg", ".jpg", true},
+      {"0001.jpg", ".jpg", false},                 {"001_x.jpg", ".jpg", false}, {"0001_x.jpeg", ".jpg", false},
+      {"0001_x.txt", ".jpg", false},               {"0001_x.jpeg", ".jpeg", true}};
+  for (auto& c : cases) EXPECT_EQ(IsOrderCopyName(c.name, c.ext), c.match) << c.name << " " << c.ext;
+  for (const char* n : {"1", "2", "12"}) EXPECT_TRUE(IsOrderCopiesFolderName(n)) << n;
+  for (const char* n : {"", "0", "01", "1a", "Fotos", ".1", "-1"}) EXPECT_FALSE(IsOrderCopiesFolderName(n)) << n;
+}
+
+TEST_F(OrdersTest, TwoOrdersOfThreePhotosNumberOneToSix) {
+  const QStringList paths = {Photo("a.jpg"), Photo("b.jpg"), Photo("c.jpg")};
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Dates.Dates[n] = kDate;
+  ASSERT_EQ(Order(2, paths), TOrderOutcome::Done);
+  EXPECT_TRUE(Prompter.Requests.empty());  // a missing base folder counts as empty
+  EXPECT_EQ(Rec.Max, 3);
+  EXPECT_EQ(Rec.Positions, (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_EQ(Rec.Status.first(), "Bestelle 2 mal a.jpg...");
+  EXPECT_EQ(Rec.Status.last(), "3 Dateien bestellt.");
+  EXPECT_EQ(Rec.Lines.first(), "a.jpg -> " + Base + "/2/0001_03-03-2005_14-05.jpg");
+  EXPECT_EQ(Rec.Lines.last(), "3 Dateien bestellt.");
+
+  ASSERT_EQ(Order(2, paths), TOrderOutcome::Done);
+  EXPECT_TRUE(Prompter.Requests.empty());  // this base folder was examined in this run
+  QStringList expected;
+  for (int i = 1; i <= 6; ++i) expected << OrderNumberText(i) + "_03-03-2005_14-05.jpg";
+  EXPECT_EQ(Names(Base + "/2"), expected);
+  QFile copy(Base + "/2/0005_03-03-2005_14-05.jpg");
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), "b.jpg");
+  EXPECT_EQ(Names(Src).size(), 3);  // the sources stay as they were
+}
+
+TEST_F(OrdersTest, CountersAreTestedPerExtension) {
+  Touch(Base + "/1/0002_old.jpg");
+  Touch(Base + "/1/0001_old.png");
+  Dates.Dates["x.png"] = Dates.Dates["y.jpg"] = Dates.Dates["z.JPG"] = kDate;
+  Checked = Base + "/";  // no leftover question here
+  ASSERT_EQ(Order(1, {Photo("y.jpg"), Photo("x.png"), Photo("z.JPG")}), TOrderOutcome::Done);
+  // y: 0001 is free for ".jpg"; x: 0002 free for ".png"; z: 0003, the
+  // extension's letter case kept, and 0002_old.jpg blocks ".JPG" too.
+  EXPECT_EQ(Names(Base + "/1"), (QStringList{"0001_03-03-2005_14-05.jpg", "0001_old.png", "0002_03-03-2005_14-05.png",
+                                             "0002_old.jpg", "0003_03-03-2005_14-05.JPG"}));
+}
+
+TEST_F(OrdersTest, DateComesFromTheCatalogueElseFromTheFile) {
+  const QString dated = Photo("dated.jpg"), unset = Photo("unset.jpg"), loose = Photo("loose.jpg");
+  const QDateTime fileTime(QDate(2010, 7, 1), QTime(9, 41, 30));
+  {
+    QFile f(loose);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(fileTime, QFileDevice::FileModificationTime));
+  }
+  TCatalogueStore store;
+  store.SetCurrentFolder(Src);
+  ASSERT_TRUE(store.OpenCatalogue(true));
+  store.Add("DATED.JPG", DateTimeToCatalogueDate(kDate));  // keys ignore letter case
+  store.Add("unset.jpg", 0);
+  store.CloseCatalogue();
+
+  TCatalogueOrderDates dates(store);
+  TPrintOrders orders(Prompter, Rec, Rec, dates, Checked);
+  ASSERT_EQ(orders.OrderSelection(1, Base, {dated, unset, loose}), TOrderOutcome::Done);
+  EXPECT_EQ(Names(Base + "/1"),
+            (QStringList{"0001_03-03-2005_14-05.jpg", "0002_30-12-1899_00-00.jpg", "0003_01-07-2010_09-41.jpg"}));
+  EXPECT_FALSE(store.IsOpen());
+
+  // Without any catalogue: the file's time.
+  TCatalogueStore none;
+  none.SetCurrentFolder(Root);
+  TCatalogueOrderDates noDates(none);
+  EXPECT_EQ(noDates.CaptureDate("loose.jpg", loose), fileTime);
+  EXPECT_FALSE(QFileInfo::exists(Root + "/kxpxlum.abs"));
+}
+
+TEST_F(OrdersTest, LeftoverQuestionOncePerBaseFolderAndRun) {
+  const QStringList paths = {Photo("a.jpg")};
+  QDir().mkpath(Base);
+  Touch(Base + "/.versteckt");  // hidden items are not seen
+  ASSERT_EQ(Order(1, paths), TOrderOutcome::Done);
+  EXPECT_TRUE(Prompter.Requests.empty());
+  EXPECT_EQ(Checked, Base + "/");
+
+  const QString other = Root + "/Andere";
+  Touch(other + "/1/0001_alt.jpg");
+  Prompter.Answers = {mrNo};
+  ASSERT_EQ(Order(1, paths, other), TOrderOutcome::Done);
+  ASSERT_EQ(Prompter.Requests.size(), 1u);
+  EXPECT_EQ(Prompter.Requests[0].Headline, "Bestellverzeichnis ist nicht leer.");
+  EXPECT_EQ(Prompter.Requests[0].Text,
+            "Im Bestellverzeichnis sind noch Dateien und/oder Verzeichnisse einer früheren Bestellung vorhanden."
+            "\n\nWollen Sie das Verzeichnis zuerst säubern?");
+  EXPECT_EQ(Prompter.Requests[0].Kind, mkConfirmation);
+  EXPECT_EQ(Prompter.Requests[0].Buttons, mbsYesNo);
+  EXPECT_TRUE(QFileInfo::exists(other + "/1/0001_alt.jpg"));  // No goes on without the clean-up
+  EXPECT_TRUE(QFileInfo::exists(other + "/1/0002_" + OrderStampText(FileLastWriteDateTime(paths[0])) + ".jpg"));
+
+  ASSERT_EQ(Order(1, paths, other), TOrderOutcome::Done);
+  EXPECT_EQ(Prompter.Requests.size(), 1u);  // asked once
+
+  // Back to the first folder, which now holds "1", then to the other again.
+  Order(1, paths);
+  Order(1, paths, other);
+  EXPECT_EQ(Prompter.Requests.size(), 3u);
+}
+
+TEST_F(OrdersTest, YesToLeftoverRunsTheCleanUpWithItsOwnQuestion) {
+  Touch(Base + "/1/0001_alt.jpg");
+  const QStringList paths = {Photo("a.jpg")};
+  Prompter.Answers = {mrYes, mrNo};  // clean up? yes; delete now? no
+  ASSERT_EQ(Order(1, paths), TOrderOutcome::Done);
+  ASSERT_EQ(Prompter.Requests.size(), 2u);
+  EXPECT_EQ(Prompter.Requests[1].Headline, "Achtung - Dateien werden gelöscht!");
+  EXPECT_EQ(Prompter.Requests[1].Text, "Es werden jetzt alle Dateien einer vorigen Bestellung aus dem Verzeichnis " +
+                                           Base + " gelöscht.\n\nWollen Sie die Aktion jetzt durchführen?");
+  EXPECT_EQ(Prompter.Requests[1].Kind, mkWarning);
+  EXPECT_TRUE(QFileInfo::exists(Base + "/1/0001_alt.jpg"));
+  EXPECT_EQ(Names(Base + "/1").size(), 2);
+
+  Prompter.Requests.clear();
+  Prompter.Answers = {mrYes, mrYes};
+  Checked.clear();
+  ASSERT_EQ(Order(1, paths), TOrderOutcome::Done);
+  EXPECT_EQ(Prompter.Requests.size(), 2u);
+  EXPECT_EQ(Names(Base + "/1"), QStringList{"0001_" + OrderStampText(FileLastWriteDateTime(paths[0])) + ".jpg"});
+}
+
+TEST_F(OrdersTest, RefusalsLeaveEverythingUntouched) {
+  const QStringList paths = {Photo("a.jpg")};
+  EXPECT_EQ(Order(0, paths), TOrderOutcome::Nothing);
+  EXPECT_EQ(Order(-3, paths), TOrderOutcome::Nothing);
+  EXPECT_TRUE(Prompter.Requests.empty());
+
+  EXPECT_EQ(Order(1, {}), TOrderOutcome::Refused);
+  ASSERT_EQ(Prompter.Requests.size(), 1u);
+  EXPECT_EQ(Prompter.Requests[0].Headline, "Keine Dateien markiert.");
+  EXPECT_EQ(Prompter.Requests[0].Text,
+            "Markieren Sie zuerst die gewünschten Dateien und wiederholen Sie dann die Aktion.");
+  EXPECT_EQ(Prompter.Requests[0].Kind, mkWarning);
+  EXPECT_EQ(Prompter.Requests[0].Buttons, mbsOK);
+
+  for (const QString& bad : {QString(""), QString("Bestellung"), QString("./x")}) {
+    Prompter.Requests.clear();
+    EXPECT_EQ(Order(1, paths, bad), TOrderOutcome::Refused) << bad.toStdString();
+    EXPECT_EQ(Clear(bad), TOrderOutcome::Refused);
+    ASSERT_EQ(Prompter.Requests.size(), 2u);  // the warnings only, no clean-up question
+    EXPECT_EQ(Prompter.Requests[1].Headline, QString::fromUtf8(order_texts::NoFolderHeadline));
+  }
+  EXPECT_TRUE(Checked.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Base));
+  EXPECT_TRUE(Rec.Lines.isEmpty());
+}
+
+TEST_F(OrdersTest, FailedCopyStopsAndIsShownOnce) {
+  const QString a = Photo("a.jpg");
+  const QString gone = Src + "/weg.jpg";
+  ASSERT_EQ(Order(1, {a, gone, Photo("c.jpg")}), TOrderOutcome::Failed);
+  ASSERT_EQ(Prompter.Requests.size(), 1u);
+  EXPECT_EQ(Prompter.Requests[0].Kind, mkError);
+  EXPECT_TRUE(Prompter.Requests[0].Text.contains(gone));
+  EXPECT_EQ(Names(Base + "/1").size(), 1);  // c.jpg is not copied after the failure
+  EXPECT_FALSE(Rec.Lines.filter("weg.jpg -> ").size());
+  EXPECT_EQ(Rec.Lines.last(), "1 Datei bestellt.");
+  EXPECT_EQ(Rec.Positions.back(), 0);
+
+  // A target folder that cannot be made: a file stands in its place.
+  Rec.Lines.clear();
+  Touch(Base + "/3");
+  EXPECT_EQ(Order(3, {a}), TOrderOutcome::Failed);
+  EXPECT_EQ(Rec.Lines.last(), "0 Datei bestellt.");
+}
+
+TEST_F(OrdersTest, CleanUpTouchesOnlyOrderCopiesInNumberedFolders) {
+  Touch(Base + "/1/0001_a.jpg");
+  Touch(Base + "/1/0002_b.JPG");
+  Touch(Base + "/1/0003_c.jpeg");
+  Touch(Base + "/1/notiz.txt");          // not an order copy: stays, so "1" stays
+  Touch(Base + "/1/0004_d.txt");
+  Touch(Base + "/1/kxpxlum.abs");
+  Touch(Base + "/1/kxpxlum.tnc");
+  Touch(Base + "/1/unten/0001_e.jpg");   // folders below are not entered
+  Touch(Base + "/2/0001_f.png");
+  Touch(Base + "/2/kxpxlum.abs");
+  Touch(Base + "/2/.hidden", "kxpxlum.abs\n");  // the catalogue's own mark
+  Touch(Base + "/12/0001_g.pcx");
+  Touch(Base + "/12/.hidden", "kxpxlum.abs\nmein.txt\n");  // names a file of the user
+  Touch(Base + "/0001_h.jpg");           // directly in the base folder
+  Touch(Base + "/Fotos/0001_i.jpg");     // not a folder the order makes
+  Touch(Base + "/01/0001_j.jpg");
+  Touch(Root + "/Fremd/0001_k.jpg");
+  ASSERT_TRUE(QFile::link(Root + "/Fremd", Base + "/3"));  // never followed
+  Touch(Root + "/fremd.jpg");
+  ASSERT_TRUE(QFile::link(Root + "/fremd.jpg", Base + "/2/0002_l.jpg"));
+
+  Prompter.Answers = {mrNo};
+  EXPECT_EQ(Clear(), TOrderOutcome::Nothing);
+  EXPECT_TRUE(QFileInfo::exists(Base + "/1/0001_a.jpg"));
+  EXPECT_TRUE(Rec.Lines.isEmpty());
+
+  Prompter.Answers = {mrYes};
+  Prompter.Requests.clear();
+  EXPECT_EQ(Clear(Base + "/"), TOrderOutcome::Done);
+  EXPECT_EQ(Prompter.Requests.size(), 1u);
+  EXPECT_EQ(Names(Base + "/1"), (QStringList{"0004_d.txt", "notiz.txt", "unten"}));
+  EXPECT_EQ(Names(Base + "/1/unten"), QStringList{"0001_e.jpg"});
+  EXPECT_EQ(Names(Base + "/2"), QStringList{"0002_l.jpg"});  // the link stays, so does its folder
+  EXPECT_EQ(Names(Base + "/12"), QStringList{".hidden"});
+  EXPECT_TRUE(QFileInfo::exists(Base + "/0001_h.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/Fotos/0001_i.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/01/0001_j.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Root + "/Fremd/0001_k.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Root + "/fremd.jpg"));
+  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/0001_a.jpg"));
+  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/0002_b.JPG"));
+  EXPECT_EQ(Rec.Lines.size(), 5);  // a, b, c, f, g: no lines for catalogue and cache
+
+  // Only the order folders' copies went: a now empty "2" would be removed.
+  QFile::remove(Base + "/2/0002_l.jpg");
+  Prompter.Answers = {mrYes};
+  Prompter.Requests.clear();
+  Clear();
+  EXPECT_FALSE(QFileInfo::exists(Base + "/2"));
+  EXPECT_TRUE(QFileInfo::exists(Base));
+}
+
+}  // namespace

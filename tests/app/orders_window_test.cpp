@@ -1,0 +1,138 @@
+// The order commands through the main window's actions and shortcuts, the
+// dialogs answered through the seam.
+#include "core/print_orders.h"
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "mf_edit.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class OrdersWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    Base = Home + "/Bestellung";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (const char* n : {"a.jpg", "b.png"}) ASSERT_TRUE(image.save(Photos + "/" + n));
+
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    Window->acSelectAll->trigger();
+    Window->edOrderFolder->SetText(Base);
+  }
+
+  void TearDown() override {
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  QStringList Names(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+  QString LastMessage() const {
+    return Window->lbMessages->count() ? Window->lbMessages->item(Window->lbMessages->count() - 1)->text() : QString();
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, Base;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(OrdersWindowTest, OrderActionsAndShortcutCopyTheSelection) {
+  ASSERT_EQ(Window->SelectedPaths().size(), 2);
+  TDialogScript script({}, mrNo);
+  ASSERT_TRUE(Window->acOrder2->isEnabled());
+  Window->acOrder2->trigger();
+  EXPECT_EQ(Names(Base + "/2").size(), 2);
+  EXPECT_EQ(LastMessage(), "2 Dateien bestellt.");
+  EXPECT_EQ(Window->StatusText(), "2 Dateien bestellt.");
+  EXPECT_EQ(Window->FCheckedOrderFolder, Base + "/");
+
+  QWidget* view = Window->lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(Names(Base + "/1").size(), 2);
+  EXPECT_TRUE(script.Requests().empty());  // the base folder was examined in this run
+}
+
+TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
+  {
+    TDialogScript script({DialogAnswer(mrCancel)});
+    Window->acOrderN->trigger();
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Requests()[0].Kind, TDialogKind::InputInteger);
+    EXPECT_EQ(script.Requests()[0].Headline, "Bestellen von Abzügen");
+    EXPECT_EQ(script.Requests()[0].Text, "Geben Sie die gewünschte Anzahl ein.");
+    EXPECT_EQ(script.Requests()[0].FieldLabel, "Anzahl Abzüge");
+    EXPECT_EQ(script.Requests()[0].FieldText, "1");
+  }
+  EXPECT_FALSE(QFileInfo::exists(Base));
+  {
+    TDialogScript script({DialogAnswer(mrOk, QStringLiteral("0"))});
+    Window->acOrderN->trigger();
+    EXPECT_EQ(script.Requests().size(), 1u);  // below 1: no order, no message
+  }
+  EXPECT_FALSE(QFileInfo::exists(Base));
+  TDialogScript script({DialogAnswer(mrOk, QStringLiteral("12"))});
+  Window->acOrderN->trigger();
+  EXPECT_EQ(Names(Base + "/12").size(), 2);
+}
+
+TEST_F(OrdersWindowTest, LeftoverQuestionLeadsToTheCleanUp) {
+  Window->acOrder3->trigger();
+  ASSERT_EQ(Names(Base + "/3").size(), 2);
+  Window->FCheckedOrderFolder.clear();  // as in a new run
+  TDialogScript script({DialogAnswer(mrYes), DialogAnswer(mrYes)});
+  Window->acOrder1->trigger();
+  ASSERT_EQ(script.Requests().size(), 2u);
+  EXPECT_EQ(script.Requests()[0].Headline, "Bestellverzeichnis ist nicht leer.");
+  EXPECT_EQ(script.Requests()[1].Headline, "Achtung - Dateien werden gelöscht!");
+  EXPECT_FALSE(QFileInfo::exists(Base + "/3"));
+  EXPECT_EQ(Names(Base + "/1").size(), 2);
+
+  TDialogScript clear({DialogAnswer(mrYes)});
+  Window->acClearOrders->trigger();
+  EXPECT_FALSE(QFileInfo::exists(Base + "/1"));
+  EXPECT_TRUE(QFileInfo::exists(Base));
+  EXPECT_TRUE(LastMessage().startsWith("Lösche " + Base + "/1/0002_"));
+}
+
+}  // namespace
