@@ -1,0 +1,291 @@
+#include "batch_rename.h"
+
+#include "rename_rule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace rename_texts {
+const char* const RefusedHeadline = "Umbenennen nicht möglich.";
+const char* const NoPlaceholderText =
+    "Sie haben keinen Platzhalter verwendet, was bedeutet, daß alle Dateien denselben Namen bekämen. "
+    "Benutzen Sie mindestens einen Platzhalter um die Dateien umzubenennen.";
+}  // namespace rename_texts
+
+// --- the file system ------------------------------------------------------------
+
+int TPosixRenameFileSystem::RenameNoReplace(const QString& From, const QString& To) {
+  const QByteArray from = QFile::encodeName(From);
+  const QByteArray to = QFile::encodeName(To);
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    // The file system refuses the flag: test first, then rename.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) return EEXIST;
+    if (::rename(from.constData(), to.constData()) == 0) return 0;
+    error = errno;
+  }
+  return error;
+}
+
+QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) {
+  return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// --- planning -------------------------------------------------------------------
+
+namespace {
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+QString NothingRenamed() { return QStringLiteral(" Es wurde nichts umbenannt."); }
+
+// A name as the catalogue keys it (letter case ignored), within its folder.
+QString NameKey(const QString& folder, const QString& name) {
+  return folder + QLatin1Char('/') + name.toCaseFolded();
+}
+
+bool ValidFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  if (name.contains(QLatin1Char('/')) || name.contains(QChar(0))) return false;
+  return QFile::encodeName(name).size() <= 255;  // NAME_MAX
+}
+
+QString JoinFolder(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRenameSettings& Settings) {
+  QList<TRenameMove> moves;
+  for (qsizetype i = 0; i < SelectedPaths.size(); ++i) {
+    const QString& path = SelectedPaths[i];
+    moves.append({path, BuildNewName(Settings.Mask, Settings.ZeroFill, path, qint64(Settings.StartNumber) + i)});
+  }
+  return moves;
+}
+
+QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& FileSystem) {
+  // The keys of the photos that leave their names; the others keep theirs.
+  QHash<QString, qsizetype> leaving;
+  QHash<QString, qsizetype> sources;
+  for (qsizetype i = 0; i < Moves.size(); ++i) {
+    const QString oldName = FileNamePart(Moves[i].OldPath);
+    const QString key = NameKey(FolderPart(Moves[i].OldPath), oldName);
+    if (sources.contains(key))
+      return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" ist mehrfach markiert.");
+    sources.insert(key, i);
+    if (Moves[i].NewName != oldName) leaving.insert(key, i);
+  }
+
+  QHash<QString, QStringList> entries;  // per folder, its names
+  QHash<QString, qsizetype> targets;
+  for (qsizetype i = 0; i < Moves.size(); ++i) {
+    const TRenameMove& m = Moves[i];
+    const QString folder = FolderPart(m.OldPath);
+    const QString oldName = FileNamePart(m.OldPath);
+    if (!ValidFileName(m.NewName))
+      return QStringLiteral("Der neue Name ") + Quoted(m.NewName) + QStringLiteral(" für die Datei ") +
+             Quoted(oldName) + QStringLiteral(" ist kein gültiger Dateiname.");
+    const QString newKey = NameKey(folder, m.NewName);
+    if (targets.contains(newKey))
+      return QStringLiteral("Die Dateien ") + Quoted(FileNamePart(Moves[targets.value(newKey)].OldPath)) +
+             QStringLiteral(" und ") + Quoted(oldName) + QStringLiteral(" bekämen denselben Namen ") +
+             Quoted(m.NewName) + QStringLiteral(" (Groß- und Kleinschreibung zählt nicht).");
+    targets.insert(newKey, i);
+
+    if (!entries.contains(folder)) entries.insert(folder, FileSystem.EntryNames(folder));
+    const QStringList& names = entries[folder];
+    if (!names.contains(oldName))
+      return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" wurde nicht gefunden.");
+    if (m.NewName == oldName) continue;
+    for (const QString& existing : names) {
+      const QString key = NameKey(folder, existing);
+      // A file that is itself renamed away first frees its name.
+      if (key == newKey && !leaving.contains(key))
+        return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" kann nicht in ") +
+               Quoted(m.NewName) + QStringLiteral(" umbenannt werden: die Datei ") + Quoted(existing) +
+               QStringLiteral(" gibt es schon.");
+    }
+  }
+  return QString();
+}
+
+// --- the batch ------------------------------------------------------------------
+
+TBatchRenamer::TBatchRenamer(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+                             TRenameCatalogue& Catalogue, TRenameFileList& FileList, TRenameFileSystem* FileSystem)
+    : FPrompter(Prompter),
+      FProgress(Progress),
+      FMessages(Messages),
+      FCatalogue(Catalogue),
+      FFileList(FileList),
+      FFileSystem(FileSystem ? *FileSystem : FPosix) {}
+
+namespace {
+
+// Ends every started batch the same way, also when an exception leaves it:
+// the progress bar back to 0, the list rebuilt to show what changed.
+class TBatchEnd {
+ public:
+  TBatchEnd(TBatchProgressSink& progress, TRenameFileList& fileList) : FProgress(progress), FFileList(fileList) {}
+  ~TBatchEnd() {
+    try {
+      FProgress.SetProgressPosition(0);
+      FFileList.RebuildList();
+    } catch (...) {
+      // the batch's own outcome or exception is what gets reported
+    }
+  }
+
+ private:
+  TBatchProgressSink& FProgress;
+  TRenameFileList& FFileList;
+};
+
+}  // namespace
+
+TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings) {
+  const QString headline = QString::fromUtf8(rename_texts::RefusedHeadline);
+  if (!Settings.Mask.contains(QLatin1Char('%'))) {
+    FPrompter.ShowMessage(headline, QString::fromUtf8(rename_texts::NoPlaceholderText), mkWarning, mbsOK);
+    return TRenameOutcome::NoPlaceholder;
+  }
+  // Nothing selected: nothing to do, and the message panel keeps its lines.
+  if (SelectedPaths.isEmpty()) return TRenameOutcome::NoSelection;
+
+  const QList<TRenameMove> moves = BuildRenameMoves(SelectedPaths, Settings);
+  const QString refusal = CheckRenameMoves(moves, FFileSystem);
+  if (!refusal.isEmpty()) {
+    FPrompter.ShowMessage(headline, refusal + NothingRenamed(), mkWarning, mbsOK);
+    return TRenameOutcome::Refused;
+  }
+
+  const qsizetype count = moves.size();
+  FProgress.SetProgressMax(int(count - 1));
+  FProgress.SetProgressPosition(0);
+  FMessages.ClearMessages();
+  TBatchEnd end(FProgress, FFileList);
+
+  // Which photo has to leave its name before photo i can take its new one:
+  // the one whose old name is i's new name (i itself for a change of letter
+  // case only); -1 when the new name is free.
+  QHash<QString, qsizetype> sourceOf;
+  for (qsizetype i = 0; i < count; ++i)
+    if (moves[i].NewName != FileNamePart(moves[i].OldPath))
+      sourceOf.insert(NameKey(FolderPart(moves[i].OldPath), FileNamePart(moves[i].OldPath)), i);
+  auto blocker = [&](qsizetype i) -> qsizetype {
+    if (moves[i].NewName == FileNamePart(moves[i].OldPath)) return -1;
+    return sourceOf.value(NameKey(FolderPart(moves[i].OldPath), moves[i].NewName), -1);
+  };
+
+  std::vector<bool> done(size_t(count), false);
+  int finished = 0;
+  auto logDone = [&](qsizetype i) {
+    done[size_t(i)] = true;
+    FMessages.AddMessage(FileNamePart(moves[i].OldPath) + QStringLiteral(" -> ") + moves[i].NewName);
+    FProgress.SetProgressPosition(finished++);
+  };
+  auto fail = [&](const QString& oldName, const QString& newName, int error, const QString& extra) {
+    FPrompter.ShowMessage(QString(),
+                          QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" konnte nicht in ") +
+                              Quoted(newName) + QStringLiteral(" umbenannt werden: ") + ErrorText(error) +
+                              QStringLiteral(". Die Umbenennung endet bei dieser Datei; die Dateien davor "
+                                             "tragen ihre neuen Namen.") +
+                              extra,
+                          mkWarning, mbsOK);
+    return TRenameOutcome::Failed;
+  };
+
+  // One step: the file, then its record. When the catalogue throws, the
+  // file takes its old name back, so file and record stay in step.
+  auto step = [&](const QString& folder, const QString& fromName, const QString& toName) -> int {
+    const QString from = JoinFolder(folder, fromName);
+    const QString to = JoinFolder(folder, toName);
+    if (const int error = FFileSystem.RenameNoReplace(from, to)) return error;
+    try {
+      FCatalogue.RenameCatalogueRecord(fromName, toName);
+    } catch (...) {
+      FFileSystem.RenameNoReplace(to, from);
+      throw;
+    }
+    return 0;
+  };
+
+  for (qsizetype first = 0; first < count; ++first) {
+    if (done[size_t(first)]) continue;
+    if (moves[first].NewName == FileNamePart(moves[first].OldPath)) {
+      logDone(first);  // keeps its name: nothing to rename
+      continue;
+    }
+    // The chain of photos each waiting for the next one to leave its name.
+    std::vector<qsizetype> chain{first};
+    bool ring = false;
+    for (qsizetype j = blocker(first); j >= 0 && !done[size_t(j)]; j = blocker(j)) {
+      if (j == first) {
+        ring = true;
+        break;
+      }
+      chain.push_back(j);
+    }
+
+    const QString folder = FolderPart(moves[first].OldPath);
+    const QString firstOld = FileNamePart(moves[first].OldPath);
+    QString parked;  // the temporary name of the ring's first photo
+    if (ring) {
+      int error = EEXIST;
+      for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+        QString ext = NameExtension(firstOld);
+        if (ext.size() > 32) ext.clear();
+        parked = QStringLiteral("~umbenennen-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+                 ext;
+        error = step(folder, firstOld, parked);
+      }
+      if (error) return fail(firstOld, moves[first].NewName, error, QString());
+    }
+
+    // The parked photo goes back to its old name where that is free again;
+    // false when it keeps the temporary name.
+    auto unpark = [&]() {
+      try {
+        return step(folder, parked, firstOld) == 0;
+      } catch (...) {
+        return false;
+      }
+    };
+    // From the end of the chain back to its first photo: each new name is free by then.
+    try {
+    for (size_t k = chain.size(); k-- > 0;) {
+      const qsizetype i = chain[k];
+      const bool isParked = ring && i == first;
+      const QString fromName = isParked ? parked : FileNamePart(moves[i].OldPath);
+      if (const int error = step(FolderPart(moves[i].OldPath), fromName, moves[i].NewName)) {
+        QString extra;
+        if (ring && !done[size_t(first)] && !unpark()) {
+            extra = QStringLiteral(" Die Datei ") + Quoted(firstOld) + QStringLiteral(" heißt jetzt ") +
+                    Quoted(parked) + QLatin1Char('.');
+        }
+        return fail(FileNamePart(moves[i].OldPath), moves[i].NewName, error, extra);
+      }
+      logDone(i);
+    }
+    } catch (...) {
+      if (ring && !done[size_t(first)]) unpark();
+      throw;
+    }
+  }
+  return TRenameOutcome::Done;
+}

@@ -1,0 +1,116 @@
+// The batch rename "Umbenennen" over the photos selected in the file list,
+// without a window: every photo gets the name the rename rule makes from
+// the mask, the zero fill and its running number (start number + its index
+// in list order), stays in its folder, and its catalogue record follows it.
+//
+//   TBatchRenamer renamer(prompter, progress, messages, catalogue, fileList);
+//   RunShowingErrors([&] { renamer.RenameSelection(selectedPaths, settings); });
+//
+// Safety: every new name is computed and checked before the first file is
+// touched. A name that is no valid file name, two photos that would get the
+// same name, or a name that another file of the folder already holds (letter
+// case ignored, as the catalogue keys its records) refuse the whole command
+// with a warning naming the file; nothing changes. A rename never replaces a
+// file. When one photo's new name is another selected photo's old name, that
+// photo is renamed away first; a ring of such names (a -> b, b -> a, also a
+// change of letter case only) goes through a temporary name in the same
+// folder. A rename the file system refuses ends the batch at that photo with
+// one warning; the photos before it keep their new names and records.
+#pragma once
+
+#include "batch_transform.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The file system as the batch rename uses it; tests replace it to make a
+// rename fail.
+class TRenameFileSystem {
+ public:
+  virtual ~TRenameFileSystem() = default;
+  // Renames From to To (full paths) without ever replacing an existing To.
+  // Returns 0 on success, else the errno value (EEXIST when To exists).
+  virtual int RenameNoReplace(const QString& From, const QString& To) = 0;
+  // The names of every entry of Folder (hidden ones too, without "." and "..").
+  virtual QStringList EntryNames(const QString& Folder) = 0;
+};
+
+// renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
+// an existence test followed by a plain rename.
+class TPosixRenameFileSystem : public TRenameFileSystem {
+ public:
+  int RenameNoReplace(const QString& From, const QString& To) override;
+  QStringList EntryNames(const QString& Folder) override;
+};
+
+// The current folder's catalogue: the record of OldName takes NewName (bare
+// names). May throw the catalogue's exception.
+class TRenameCatalogue {
+ public:
+  virtual ~TRenameCatalogue() = default;
+  virtual void RenameCatalogueRecord(const QString& OldName, const QString& NewName) = 0;
+};
+
+// The file list: rebuilt at the end so it shows the new names.
+class TRenameFileList {
+ public:
+  virtual ~TRenameFileList() = default;
+  virtual void RebuildList() = 0;
+};
+
+// The settings panel's edMask, edZeros and edStartAt.
+struct TRenameSettings {
+  QString Mask;
+  int ZeroFill = 0;
+  int StartNumber = 1;
+};
+
+enum class TRenameOutcome {
+  Done,           // every selected photo has its new name (or had it already)
+  NoSelection,    // nothing selected: nothing happened
+  NoPlaceholder,  // the mask holds no "%": warned; the caller shows the page "Umbenennen"
+  Refused,        // a new name was checked and refused: warned, nothing changed
+  Failed,         // the file system refused one rename: warned, the batch ended there
+};
+
+// One photo of the batch: its full path and the new bare name.
+struct TRenameMove {
+  QString OldPath;
+  QString NewName;
+};
+
+namespace rename_texts {
+extern const char* const RefusedHeadline;     // "Umbenennen nicht möglich."
+extern const char* const NoPlaceholderText;   // "Sie haben keinen Platzhalter verwendet, ..."
+}  // namespace rename_texts
+
+// The new names of SelectedPaths in list order (BuildNewName with number
+// StartNumber + index).
+QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRenameSettings& Settings);
+// Why Moves cannot be carried out as a whole (a text naming the file), or an
+// empty text when they can. Looks at the folders' entries through FileSystem.
+QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& FileSystem);
+
+class TBatchRenamer {
+ public:
+  // Without FileSystem the real one (TPosixRenameFileSystem) is used.
+  TBatchRenamer(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+                TRenameCatalogue& Catalogue, TRenameFileList& FileList, TRenameFileSystem* FileSystem = nullptr);
+
+  // The batch rename of SelectedPaths (full paths, list order). Progress
+  // range: the number of photos minus one; the message panel is cleared and
+  // gets "old -> new" per renamed photo; at the end the progress bar is 0
+  // and the list is rebuilt. A catalogue exception is passed on after the
+  // photo it concerns got its old name back.
+  TRenameOutcome RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings);
+
+ private:
+  TBatchPrompter& FPrompter;
+  TBatchProgressSink& FProgress;
+  TBatchMessageLog& FMessages;
+  TRenameCatalogue& FCatalogue;
+  TRenameFileList& FFileList;
+  TPosixRenameFileSystem FPosix;
+  TRenameFileSystem& FFileSystem;
+};

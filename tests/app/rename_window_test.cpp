@@ -1,0 +1,194 @@
+// The batch rename through the main window's actions on a folder of small
+// JPEGs, the dialogs answered through the seam and the rename dialog's hook.
+#include "batch_test_support.h"
+
+#include "core/batch_rename.h"
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "message_dialog.h"
+#include "mf_edit.h"
+#include "rename_files_dialog.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace batch_test;
+
+class RenameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+  }
+
+  void TearDown() override {
+    TwRenameFiles::SetExecHook({});
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  bool Exists(const QString& name) const { return QFile::exists(Photos + "/" + name); }
+
+  // The window on the photo folder with a.jpg and b.JPG, both selected.
+  TwNorbelPixaLumeMain& Start() {
+    for (const char* n : {"a.jpg", "b.JPG"}) MakePhoto(fs::path((Photos + "/" + n).toStdString()), 20, 10);
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window->acSelectAll->trigger();
+    EXPECT_EQ(Window->SelectedPaths().size(), 2);
+    Window->AddMessage("earlier line");
+    return *Window;
+  }
+
+  void SetRule(TwNorbelPixaLumeMain& w, const QString& mask, int zeros, int start) {
+    w.edMask->SetText(mask);
+    w.edZeros->setValue(zeros);
+    w.edStartAt->setValue(start);
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(RenameWindowTest, RenameRenamesTheSelectionAndItsRecords) {
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_TRUE(w.OpenCatalogue(true));
+  w.Catalogue().Add("a.jpg", 0, "Strand");
+  w.CloseCatalogue();
+  SetRule(w, "Urlaub_%n%e", 3, 1);
+  EXPECT_TRUE(w.acRename->isEnabled());
+  EXPECT_EQ(w.acRename->text(), QStringLiteral("U&mbenennen"));
+
+  TDialogScript script;
+  w.acRename->trigger();
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(Exists("Urlaub_001.jpg"));
+  EXPECT_TRUE(Exists("Urlaub_002.JPG"));
+  EXPECT_FALSE(Exists("a.jpg"));
+  EXPECT_EQ(w.Messages(), (QStringList{"a.jpg -> Urlaub_001.jpg", "b.JPG -> Urlaub_002.JPG"}));
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  QCoreApplication::processEvents();
+  QStringList listed;
+  for (int row = 0; row < w.lvFiles->count(); ++row) listed << w.lvFiles->item(row).name;
+  EXPECT_TRUE(listed.contains("Urlaub_001.jpg")) << listed.join(",").toStdString();
+
+  ASSERT_TRUE(w.OpenCatalogue(false));
+  EXPECT_FALSE(w.Catalogue().Find("a.jpg"));
+  ASSERT_TRUE(w.Catalogue().Find("Urlaub_001.jpg"));
+  EXPECT_EQ(w.Catalogue().ReadDescription(), "Strand");
+  w.CloseCatalogue();
+}
+
+TEST_F(RenameWindowTest, MaskWithoutPlaceholderShowsTheRenamePage) {
+  TwNorbelPixaLumeMain& w = Start();
+  SetRule(w, "Urlaub", 0, 1);
+  w.dpSettings->hide();
+  w.pcSettings->setCurrentIndex(0);
+  TDialogScript script({DialogAnswer(mrOk)});
+  w.acRename->trigger();
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Headline, QString::fromUtf8("Umbenennen nicht möglich."));
+  EXPECT_EQ(script.Requests()[0].Text, QString::fromUtf8(rename_texts::NoPlaceholderText));
+  EXPECT_EQ(script.Requests()[0].MessageKind, int(mkWarning));
+  EXPECT_FALSE(w.dpSettings->isHidden());
+  EXPECT_EQ(w.pcSettings->currentIndex(), 1);
+  EXPECT_TRUE(Exists("a.jpg"));
+  EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
+}
+
+TEST_F(RenameWindowTest, DialogIsPrefilledAndCancelChangesNothing) {
+  TwNorbelPixaLumeMain& w = Start();
+  SetRule(w, "Foto_%n%e", 2, 7);
+  EXPECT_EQ(w.acRenameDialog->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+  EXPECT_EQ(w.acRenameDialog->text(), QStringLiteral("&Umbenennen..."));
+  QPointer<TwRenameFiles> seen;
+  TwRenameFiles::SetExecHook([&](TwRenameFiles& d) {
+    seen = &d;
+    EXPECT_EQ(d.windowTitle(), "Dateien umbenennen");
+    EXPECT_EQ(d.parentWidget(), &w);
+    EXPECT_EQ(d.edMask->text(), "Foto_%n%e");
+    EXPECT_EQ(d.edFillNumbers->value(), 2);
+    EXPECT_EQ(d.edStartNumbering->value(), 7);
+    d.edMask->setText("Anders_%n%e");
+    d.edStartNumbering->setValue(1);
+    return 2;
+  });
+  w.acRenameDialog->trigger();
+  EXPECT_TRUE(seen.isNull());  // freed after the call
+  EXPECT_EQ(w.edMask->Text(), "Foto_%n%e");
+  EXPECT_EQ(w.edZeros->value(), 2);
+  EXPECT_EQ(w.edStartAt->value(), 7);
+  EXPECT_TRUE(Exists("a.jpg"));
+  EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
+}
+
+TEST_F(RenameWindowTest, DialogOkTakesItsValuesAndRenames) {
+  TwNorbelPixaLumeMain& w = Start();
+  SetRule(w, "Foto_%n%e", 0, 1);
+  TwRenameFiles::SetExecHook([](TwRenameFiles& d) {
+    d.edMask->setText("Urlaub_%n%e");
+    d.edFillNumbers->setValue(3);
+    d.edStartNumbering->setValue(5);
+    return 1;
+  });
+  w.acRenameDialog->trigger();
+  EXPECT_EQ(w.edMask->Text(), "Urlaub_%n%e");
+  EXPECT_EQ(w.edZeros->value(), 3);
+  EXPECT_EQ(w.edStartAt->value(), 5);
+  EXPECT_TRUE(Exists("Urlaub_005.jpg"));
+  EXPECT_TRUE(Exists("Urlaub_006.JPG"));
+}
+
+TEST_F(RenameWindowTest, CollidingNamesAreRefusedWithNothingChanged) {
+  TwNorbelPixaLumeMain& w = Start();
+  SetRule(w, "same%e%", 0, 1);  // a.jpg and b.JPG: same.jpg and same.JPG
+  TDialogScript script({DialogAnswer(mrOk)});
+  w.acRename->trigger();
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_TRUE(script.Requests()[0].Text.endsWith("Es wurde nichts umbenannt."));
+  EXPECT_TRUE(Exists("a.jpg"));
+  EXPECT_TRUE(Exists("b.JPG"));
+  EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
+}
+
+}  // namespace
