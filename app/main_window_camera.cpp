@@ -1,0 +1,126 @@
+// The main window's side of the camera fetch: the settings panel read once
+// per fetch, the window's progress bar, status panel, progress dialog, file
+// list and catalogue behind the fetch's interfaces, acCamera, and the USB
+// volume events that start a fetch when the camera folder appears. The work
+// itself is TCameraFetch's.
+#include "main_window.h"
+
+#include "core/camera_fetch.h"
+#include "error_box.h"
+#include "mf_edit.h"
+#include "progress_dialog.h"
+#include "shell_file_list.h"
+#include "usb_notify.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+QString& UsbMountTablePath() {
+  static QString path;
+  return path;
+}
+
+class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetchFolder, public TBatchMessageLog {
+ public:
+  explicit TMainWindowCameraAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  ~TMainWindowCameraAdapter() override { FreeDialog(); }
+
+  void SetProgressMax(int Max) override {
+    // An empty range would draw a running "busy" bar.
+    FWindow.pbFortschritt->setRange(0, std::max(Max, 1));
+    FWindow.pbFortschritt->repaint();
+  }
+  void SetProgressPosition(int Position) override {
+    FWindow.pbFortschritt->setValue(Position);
+    FWindow.pbFortschritt->repaint();
+  }
+  void SetStatusText(const QString& Text) override { FWindow.SetStatusText(Text); }
+
+  void OpenDialog() override {
+    FreeDialog();
+    FWindow.FProgressDialog = new TwProgressDialog(&FWindow);
+    FWindow.FProgressDialog->show();
+    FWindow.FProgressDialog->repaint();
+  }
+  void SetCurrentFile(const QString& FileName) override {
+    if (FWindow.FProgressDialog) FWindow.FProgressDialog->SetCurrentFile(FileName);
+  }
+  void SetDialogProgress(int Percent) override {
+    if (FWindow.FProgressDialog) FWindow.FProgressDialog->SetProgress(Percent);
+  }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  // A dialog that is gone (its owner closed meanwhile) ends the fetch too.
+  bool Cancelled() const override { return !FWindow.FProgressDialog || FWindow.FProgressDialog->Cancelled; }
+  void FreeDialog() override {
+    delete FWindow.FProgressDialog.data();
+    FWindow.FProgressDialog = nullptr;
+  }
+
+  void RebuildList() override { FWindow.lvFiles->rebuild(); }
+  void CatalogueCurrentFolder() override { FWindow.CatalogueCurrentFolder(); }
+
+  void ClearMessages() override { FWindow.ClearMessages(); }
+  void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
+
+ private:
+  TwNorbelPixaLumeMain& FWindow;
+};
+
+}  // namespace
+
+void TwNorbelPixaLumeMain::SetUsbMountTablePath(const QString& Path) { UsbMountTablePath() = Path; }
+
+void TwNorbelPixaLumeMain::BuildCameraControls() {
+  const QString table = UsbMountTablePath().isEmpty() ? TkxUSB::DefaultMountTablePath() : UsbMountTablePath();
+  // Only the volume events are used: no device socket is needed.
+  kxUSB = new TkxUSB(this, table, false);
+  kxUSB->setObjectName(QStringLiteral("kxUSB"));
+  kxUSB->OnUSBVolumeArrival = [this](QObject* Sender, const QString& Drive) { kxUSBUSBVolumeArrival(Sender, Drive); };
+  kxUSB->OnUSBVolumeRemove = [this](QObject* Sender, const QString& Drive) { kxUSBUSBVolumeRemove(Sender, Drive); };
+
+  acCamera->setEnabled(true);
+  connect(acCamera, &QAction::triggered, this, [this] { RunShowingErrors([this] { acCameraExecute(); }); });
+}
+
+void TwNorbelPixaLumeMain::FetchFromCamera(bool Ask) {
+  // The fetch lets window messages run after each photo, so a second one
+  // (by hand or by another volume) could start inside it.
+  if (FFetchRunning) return;
+  FFetchRunning = true;
+  struct RunningGuard {
+    bool& flag;
+    ~RunningGuard() { flag = false; }
+  } running{FFetchRunning};
+
+  TCameraFetchSettings s;
+  s.CameraFolder = edCameraPath->Text();
+  s.TargetFolder = CurrentFolder();
+  s.MoveFromCamera = rbMoveFromCamera->isChecked();
+  s.LeaveLastFoto = cbLeaveLastFoto->isChecked();
+  s.ScanCamera = cbScanCamera->isChecked();
+
+  TDialogPrompter prompter;
+  TMainWindowCameraAdapter adapter(*this);
+  TCameraFetch fetch(prompter, adapter, adapter, adapter);
+  fetch.FetchFromCamera(s, Ask);
+}
+
+void TwNorbelPixaLumeMain::kxUSBUSBVolumeArrival(QObject*, const QString&) {
+  const QString folder = edCameraPath->Text();
+  if (FCameraPresent || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  FCameraPresent = true;
+  FetchFromCamera(true);
+}
+
+void TwNorbelPixaLumeMain::kxUSBUSBVolumeRemove(QObject*, const QString&) {
+  const QString folder = edCameraPath->Text();
+  if (FCameraPresent && (folder.isEmpty() || !QFileInfo(folder).isDir())) FCameraPresent = false;
+}

@@ -1,0 +1,215 @@
+// The camera fetch through the main window: Ctrl+H, the progress dialog and
+// its cancel button, the catalogue scan at the end, and the USB volume
+// events from a mount table of the test's own.
+#include <gtest/gtest.h>
+
+#include "core/catalogue_store.h"
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "message_dialog.h"
+#include "mf_edit.h"
+#include "progress_dialog.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+#include "usb_notify.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+class CameraWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    Camera = Home + "/media/cam/DCIM";
+    MountTable = Home + "/mountinfo";
+    WriteMountTable({});
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    TwNorbelPixaLumeMain::SetUsbMountTablePath(MountTable);
+  }
+
+  void TearDown() override {
+    Window.reset();
+    TwNorbelPixaLumeMain::SetUsbMountTablePath(QString());
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  void WriteMountTable(const QStringList& mountPoints) {
+    QByteArray text = "22 1 8:1 / / rw,relatime - ext4 /dev/nvme0n1p1 rw\n";
+    int id = 40;
+    for (const QString& m : mountPoints)
+      text += QByteArray::number(id++) + " 22 8:17 / " + m.toUtf8() + " rw - vfat /dev/sdb1 rw\n";
+    QFile f(MountTable);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+
+  void OnCamera(const QStringList& names) {
+    QDir().mkpath(Camera);
+    for (const QString& n : names) {
+      QImage image(8, 6, QImage::Format_RGB32);
+      image.fill(Qt::darkGreen);
+      ASSERT_TRUE(image.save(Camera + "/" + n, "JPG")) << n.toStdString();
+    }
+  }
+
+  TwNorbelPixaLumeMain& Start() {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    return *Window;
+  }
+
+  QStringList ListedNames() const {
+    QStringList names;
+    for (int row = 0; row < Window->lvFiles->count(); ++row) names << Window->lvFiles->item(row).name;
+    names.sort();
+    return names;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, Camera, MountTable;
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+};
+
+TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
+  OnCamera({"IMG_0002.JPG", "img_0001.jpg"});
+  TwNorbelPixaLumeMain& w = Start();
+  w.edCameraPath->setText(Camera);
+  w.rbCopyFromCamera->setChecked(true);
+  ASSERT_TRUE(w.acCamera->isEnabled());
+  EXPECT_EQ(w.acCamera->text(), "von &Kamera holen");
+  TDialogScript script({}, mrNo);
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_EQ(ListedNames(), (QStringList{"IMG_0002.JPG", "img_0001.jpg"}));
+  EXPECT_EQ(QDir(Camera).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(w.Messages(), (QStringList{"Kopiere " + Camera + "/img_0001.jpg nach " + Photos + "/img_0001.jpg",
+                                       "Kopiere " + Camera + "/IMG_0002.JPG nach " + Photos + "/IMG_0002.JPG"}));
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(w.StatusText(), "");
+  EXPECT_TRUE(w.FProgressDialog.isNull());
+  EXPECT_FALSE(w.FetchRunning());
+}
+
+TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolderIsCatalogued) {
+  OnCamera({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+  TwNorbelPixaLumeMain& w = Start();
+  w.edCameraPath->setText(Camera);
+  w.rbMoveFromCamera->setChecked(true);
+  w.cbScanCamera->setChecked(true);
+  TDialogScript script({DialogAnswer(mrYes)}, mrNo);
+
+  // The dialog as it stands while the fetch runs; after the second photo's
+  // line the button is clicked by a queued call, which only the fetch's
+  // message processing can deliver.
+  int copies = 0;
+  std::optional<QSize> size;
+  QString caption;
+  bool modal = true, visible = false, owned = false;
+  QObject::connect(w.lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
+    if (!w.lbMessages->item(first)->text().startsWith("Kopiere ")) return;
+    TwProgressDialog* d = w.FProgressDialog;
+    ASSERT_NE(d, nullptr);
+    size = d->size();
+    caption = d->windowTitle();
+    modal = d->isModal();
+    visible = d->isVisible();
+    owned = d->parent() == &w;
+    if (++copies == 2) QMetaObject::invokeMethod(d->btCancel, "click", Qt::QueuedConnection);
+  });
+  w.acCamera->trigger();
+
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Headline, "Achtung - Dateien werden von der Kamera gelöscht!");
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(size, QSize(409, 145));
+  EXPECT_EQ(caption, "Fortschritt");
+  EXPECT_FALSE(modal);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(owned);
+  EXPECT_TRUE(w.FProgressDialog.isNull());
+  EXPECT_EQ(w.findChildren<TwProgressDialog*>().size(), 0);
+  EXPECT_EQ(QDir(Camera).entryList(QDir::Files), (QStringList{"3.jpg", "4.jpg", "5.jpg"}));
+  EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg"}));
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+}
+
+TEST_F(CameraWindowTest, VolumeArrivalStartsTheFetchOnlyWhenTheCameraFolderAppears) {
+  TwNorbelPixaLumeMain& w = Start();
+  // The default camera folder (the program's own) exists at start: another
+  // stick starts nothing.
+  ASSERT_TRUE(w.FCameraPresent);
+  TDialogScript script({DialogAnswer(mrYes)}, mrNo);
+  WriteMountTable({Home + "/media/stick"});
+  w.kxUSB->CheckMountTable();
+  EXPECT_TRUE(script.Requests().empty());
+
+  // Now a camera folder that is missing, as when the camera was away at start.
+  w.edCameraPath->setText(Camera);
+  w.FCameraPresent = false;
+  w.rbCopyFromCamera->setChecked(true);
+  OnCamera({"a.jpg"});
+  WriteMountTable({Home + "/media/stick", Home + "/media/cam"});
+  w.kxUSB->CheckMountTable();
+  ASSERT_EQ(script.Requests().size(), 1u);  // copy mode, yet a USB start asks
+  EXPECT_EQ(script.Requests()[0].Headline, "Dateien von der Kamera kopieren!");
+  EXPECT_TRUE(w.FCameraPresent);
+  EXPECT_EQ(ListedNames(), QStringList{"a.jpg"});
+
+  // Another volume while the camera stays: nothing.
+  w.kxUSB->DeviceChange({DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, Home + "/media/other"});
+  EXPECT_EQ(script.Requests().size(), 1u);
+  // A volume leaves but the camera folder is still there: still present.
+  WriteMountTable({Home + "/media/cam"});
+  w.kxUSB->CheckMountTable();
+  EXPECT_TRUE(w.FCameraPresent);
+  // The camera goes.
+  ASSERT_TRUE(QDir(Home + "/media/cam").removeRecursively());
+  WriteMountTable({});
+  w.kxUSB->CheckMountTable();
+  EXPECT_FALSE(w.FCameraPresent);
+  EXPECT_EQ(script.Requests().size(), 1u);
+}
+
+}  // namespace
