@@ -107,7 +107,6 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acEffects, "acEffects", QStringLiteral("E&ffekte..."), QStringLiteral("Ctrl+E"),
              QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
              [this] { acEffectsExecute(); });
-  acEffects->setEnabled(false);  // until the effects dialog exists
   MakeAction(acRename, "acRename", QStringLiteral("U&mbenennen"), {},
              QStringLiteral("Benennt die markierten Fotos nach der Umbenenn-Regel um"), QStringLiteral("edit-rename"));
   MakeAction(acRenameDialog, "acRenameDialog", QStringLiteral("&Umbenennen..."), QStringLiteral("Ctrl+N"),
