@@ -1,40 +1,499 @@
 #include "dia_show.h"
 
+#include "core/viewer_logic.h"
+#include "error_box.h"
+#include "kl_utils.h"
 #include "main_window.h"
+#include "message_dialog.h"
 #include "shell_file_list.h"
 
-#include <QDialogButtonBox>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/dib_graphic.h"
+#include "qt/image_scroll_box.h"
+
 namespace {
+
 std::function<void(const QString&)>& ExecuteHook() {
   static std::function<void(const QString&)> hook;
   return hook;
 }
+
+TwDiaShow::TOrderSelection& OrderHandler() {
+  static TwDiaShow::TOrderSelection handler;
+  return handler;
+}
+
+// A status panel that shortens a text too long for it with an ellipsis and
+// keeps the whole text for its tool tip and for PanelText.
+class TStatusPanel : public QLabel {
+ public:
+  TStatusPanel(Qt::TextElideMode mode, Qt::Alignment alignment, QWidget* parent) : QLabel(parent), FMode(mode) {
+    setAlignment(alignment | Qt::AlignVCenter);
+    setMinimumWidth(1);
+  }
+  void SetFullText(const QString& text) {
+    FFull = text;
+    setToolTip(text);
+    Elide();
+  }
+  QString FullText() const { return FFull; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Elide();
+  }
+
+ private:
+  void Elide() { setText(fontMetrics().elidedText(FFull, FMode, qMax(1, contentsRect().width()))); }
+  Qt::TextElideMode FMode;
+  QString FFull;
+};
+
+// The main window's icon where it has the same command, else the theme's.
+QIcon ViewerIcon(const char* themeName, QAction* mainAction) {
+  const QString name = QLatin1String(themeName);
+  if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+  return mainAction ? mainAction->icon() : QIcon();
+}
+
 }  // namespace
 
 void TwDiaShow::SetExecuteHook(std::function<void(const QString& path)> hook) { ExecuteHook() = std::move(hook); }
 
+void TwDiaShow::SetOrderSelectionHandler(TOrderSelection handler) {
+  OrderHandler() = std::move(handler);
+  if (wDiaShow) wDiaShow->UpdateOrderActions();
+}
+
 TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main) {
   setObjectName(QStringLiteral("wDiaShow"));
   setWindowTitle(QStringLiteral("norbelPixaLume"));
+  // A window of its own with its own taskbar entry while the main window is hidden.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  resize(808, 627);
+
   auto* layout = new QVBoxLayout(this);
-  txFileName = new QLabel(this);
-  layout->addWidget(txFileName);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  tbRotate = new QToolBar(QStringLiteral("Bildbetrachter"), this);
+  tbRotate->setObjectName(QStringLiteral("tbRotate"));
+  tbRotate->setFloatable(false);
+  tbRotate->setMovable(false);
+  tbRotate->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(tbRotate);
+
+  imShow = new TImageScrollBox(this);
+  imShow->setObjectName(QStringLiteral("imShow"));
+  imShow->SetBackgroundColor(Qt::black);
+  imShow->SetZoomMode(zmFitToPage);
+  imShow->SetCentered(true);
+  imShow->SetScrollBarsVisible(false);
+  imShow->setFocusPolicy(Qt::NoFocus);
+  imShow->installEventFilter(this);
+  layout->addWidget(imShow, 1);
+  connect(imShow, &TImageScrollBox::imageMousePressed, this, [this](QMouseEvent*, QPoint) { ToggleToolbar(); });
+
+  sbStatus = new QStatusBar(this);
+  sbStatus->setObjectName(QStringLiteral("sbStatus"));
+  sbStatus->setSizeGripEnabled(false);
+  struct PanelDef {
+    int width;
+    Qt::TextElideMode mode;
+    Qt::Alignment alignment;
+    int stretch;
+  };
+  const PanelDef panels[] = {{200, Qt::ElideMiddle, Qt::AlignLeft, 0},
+                             {80, Qt::ElideRight, Qt::AlignHCenter, 0},
+                             {120, Qt::ElideRight, Qt::AlignHCenter, 0},
+                             {300, Qt::ElideRight, Qt::AlignLeft, 1}};
+  for (const PanelDef& p : panels) {
+    auto* panel = new TStatusPanel(p.mode, p.alignment, sbStatus);
+    if (p.stretch)
+      panel->setMinimumWidth(p.width);
+    else
+      panel->setFixedWidth(p.width);
+    sbStatus->addPermanentWidget(panel, p.stretch);
+    FPanels << panel;
+  }
+  layout->addWidget(sbStatus);
+
+  tiDiaShow = new QTimer(this);
+  tiDiaShow->setInterval(5000);
+  connect(tiDiaShow, &QTimer::timeout, this, [this] { RunShowingErrors([this] { tiDiaShowTimer(); }); });
+
+  QAction* mainRotateLeft = FMain ? FMain->acRotateLeft : nullptr;
+  QAction* mainRotateRight = FMain ? FMain->acRotateRight : nullptr;
+  QAction* mainView = FMain ? FMain->acViewFile : nullptr;
+  auto make = [this](QAction*& field, const char* name, const QString& caption, const QString& hint,
+                     const QString& shortcut, const QIcon& icon, std::function<void()> handler) {
+    auto* action = new QAction(icon, caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
+    // An error of a command shows its message once; the viewer goes on.
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
+    addAction(action);
+    field = action;
+  };
+  make(acRotateLeft, "acRotateLeft", QStringLiteral("90° &links"),
+       QStringLiteral("Dreht das Foto um 90° gegen den Uhrzeigersinn"), QStringLiteral("Ctrl+L"),
+       ViewerIcon("object-rotate-left", mainRotateLeft), [this] { RotateCurrentPhoto(270.0); });
+  make(acRotateRight, "acRotateRight", QStringLiteral("90° &rechts"),
+       QStringLiteral("Dreht das Foto um 90° im Uhrzeigersinn"), QStringLiteral("Ctrl+R"),
+       ViewerIcon("object-rotate-right", mainRotateRight), [this] { RotateCurrentPhoto(90.0); });
+  make(acClose, "acClose", QStringLiteral("&Schließen"), QStringLiteral("Schließt den Bildbetrachter"), {},
+       ViewerIcon("window-close", nullptr), [this] { reject(); });
+  make(acSelect, "acSelect", QStringLiteral("Aus&wählen"),
+       QStringLiteral("Schließt den Bildbetrachter und markiert das aktuelle Foto in der Liste"), {},
+       ViewerIcon("dialog-ok", nullptr), [this] { accept(); });
+  make(acFullscreen, "acFullscreen", QStringLiteral("Voll&bild"),
+       QStringLiteral("Zeigt das Foto im Vollbild-Modus an"), {}, ViewerIcon("view-fullscreen", mainView),
+       [this] { acFullscreenExecute(); });
+  make(acFirst, "acFirst", QStringLiteral("&Anfang"),
+       QStringLiteral("Zeigt das erste Foto des aktuellen Verzeichnisses an"), {}, ViewerIcon("go-first", nullptr),
+       [this] { Step(int(TViewerStep::First)); });
+  make(acLast, "acLast", QStringLiteral("&Ende"),
+       QStringLiteral("Zeigt das letzte Foto des aktuellen Verzeichnisses an"), {}, ViewerIcon("go-last", nullptr),
+       [this] { Step(int(TViewerStep::Last)); });
+  make(acPrev, "acPrev", QStringLiteral("&Voriges"),
+       QStringLiteral("Zeigt das vorige Foto des aktuellen Verzeichnisses an"), {},
+       ViewerIcon("go-previous", FMain ? FMain->acGoBack : nullptr), [this] { Step(int(TViewerStep::Previous)); });
+  make(acNext, "acNext", QStringLiteral("&Nächstes"),
+       QStringLiteral("Zeigt nächste erste Foto des aktuellen Verzeichnisses an"), {},
+       ViewerIcon("go-next", FMain ? FMain->acGoForward : nullptr), [this] { Step(int(TViewerStep::Next)); });
+  QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
+  static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
+  for (int i = 0; i < 5; ++i) {
+    const int copies = i + 1;
+    QAction* mainOrder = nullptr;
+    if (FMain) {
+      QAction* mainOrders[] = {FMain->acOrder1, FMain->acOrder2, FMain->acOrder3, FMain->acOrder4, FMain->acOrder5};
+      mainOrder = mainOrders[i];
+    }
+    make(*orders[i], orderNames[i], QStringLiteral("&%1 Ex. bestellen").arg(copies),
+         copies == 1 ? QStringLiteral("Bestellt 1 Exemplar des angezeigten Fotos")
+                     : QStringLiteral("Bestellt %1 Exemplare des angezeigten Fotos").arg(copies),
+         QStringLiteral("Ctrl+%1").arg(copies), mainOrder ? mainOrder->icon() : QIcon(),
+         [this, copies] { OrderCurrentPhoto(copies); });
+  }
+  make(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"),
+       QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren des angezeigten Fotos"), QStringLiteral("Ctrl+0"),
+       FMain ? FMain->acOrderN->icon() : QIcon(), [this] { OrderCurrentPhoto(-1); });
+  make(acDiaShow, "acDiaShow", QStringLiteral("&Dia-Show"), {}, QStringLiteral("F8"),
+       ViewerIcon("media-playback-start", mainView), [this] {
+         if (tiDiaShow->isActive())
+           tiDiaShow->stop();
+         else
+           tiDiaShow->start();
+         acDiaShow->setChecked(tiDiaShow->isActive());
+       });
+  acDiaShow->setCheckable(true);
+
+  tbRotate->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tbRotate->addActions({acFirst, acPrev, acNext, acLast, acFullscreen, acDiaShow});
+  tbRotate->addSeparator();
+  tbRotate->addActions({acRotateLeft, acRotateRight});
+  tbRotate->addSeparator();
+  tbRotate->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  tbRotate->addSeparator();
+  tbRotate->addActions({acSelect, acClose});
+  // Image and text on the buttons of these commands.
+  for (QAction* a : {acFullscreen, acDiaShow, acRotateLeft, acRotateRight})
+    if (auto* button = qobject_cast<QToolButton*>(tbRotate->widgetForAction(a)))
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  for (QAction* a : tbRotate->actions())
+    if (QWidget* w = tbRotate->widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
+
+  UpdateOrderActions();
+  FormCreate();
 }
 
-void TwDiaShow::Execute() {
-  if (!FMain) return;
-  const QString path = FMain->lvFiles->firstSelectedPath();
-  if (path.isEmpty()) return;
-  if (ExecuteHook()) {
-    ExecuteHook()(path);
-    return;
+TwDiaShow::~TwDiaShow() {
+  // A settings file that cannot be written is reported by the main window's
+  // own save; nothing may leave a destructor.
+  try {
+    FormDestroy();
+  } catch (...) {
   }
-  txFileName->setText(path);
-  exec();
+  SetPointerHidden(false);
+}
+
+void TwDiaShow::UpdateOrderActions() {
+  const bool canOrder = bool(OrderHandler()) || FMain;
+  for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) a->setEnabled(canOrder);
+}
+
+void TwDiaShow::FormCreate() {
+  SetFullScreen(false);
+  imShow->SetMouseMode(mmNone);
+  if (!FMain || !FMain->IniFile) return;
+  const TViewerSettings s = ReadViewerSettings(*FMain->IniFile);
+  QRect r = geometry();
+  if (s.Top >= 0) r.moveTop(s.Top);
+  if (s.Left >= 0) r.moveLeft(s.Left);
+  if (s.Width >= 0) r.setWidth(s.Width);
+  if (s.Height >= 0) r.setHeight(s.Height);
+  if (s.Top >= 0 || s.Left >= 0)
+    setGeometry(r);
+  else
+    resize(r.size());
+  if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  SetFullScreen(s.FullScreen);
+  tiDiaShow->setInterval(s.SlideShowInterval * 1000);
+}
+
+void TwDiaShow::FormDestroy() {
+  if (!FMain || !FMain->IniFile) return;
+  TViewerSettings s;
+  // Full screen counts as maximized: the bounds are the screen's then.
+  s.Maximized = FFullScreen || isMaximized();
+  const QRect r = FFullScreen ? FSavedBounds : geometry();
+  s.Top = r.top();
+  s.Left = r.left();
+  s.Width = r.width();
+  s.Height = r.height();
+  s.FullScreen = FFullScreen;
+  s.SlideShowInterval = tiDiaShow->interval() / 1000;
+  WriteViewerSettings(*FMain->IniFile, s);
+}
+
+bool TwDiaShow::Execute() {
+  if (!FMain) return false;
+  ShellFileList* list = FMain->lvFiles;
+  int row = list->focusedRow();
+  if (row < 0) row = list->firstRow();
+  if (ExecuteHook()) {
+    if (row >= 0) ExecuteHook()(list->item(row).path);
+    return false;
+  }
+  auto restore = [this] {
+    tiDiaShow->stop();
+    acDiaShow->setChecked(false);
+    FMain->setEnabled(true);
+    FMain->show();
+  };
+  if (row < 0) {
+    restore();
+    return false;
+  }
+  FCurrentNode = list->item(row).name;
+  bool selected = false;
+  try {
+    ShowCurrentPhoto();
+    FMain->hide();
+    FMain->setEnabled(false);
+    selected = exec() == QDialog::Accepted;
+    if (selected) {
+      const int shown = list->rowOf(FCurrentNode);
+      list->clearSelection();
+      if (shown >= 0) {
+        list->setSelected(shown);
+        list->setFocusedRow(shown);
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return selected;
+}
+
+void TwDiaShow::ShowCurrentPhoto() {
+  if (!FMain) return;
+  const int row = FMain->lvFiles->rowOf(FCurrentNode);
+  const QString name = row >= 0 ? FMain->lvFiles->item(row).name : FCurrentNode;
+  FCurrentNode = name;
+  FCurrentFile = JoinPath(FMain->CurrentFolder(), name);
+  for (QLabel* p : FPanels) static_cast<TStatusPanel*>(p)->SetFullText(QString());
+  static_cast<TStatusPanel*>(FPanels[0])->SetFullText(name);
+  imShow->LoadFromFile(FCurrentFile, 0);
+  if (TDibGraphic* g = imShow->Graphic())
+    static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(g->Width(), g->Height()));
+  const TViewerPhotoTexts texts = DescribeViewerPhoto(FMain->Catalogue(), name, FCurrentFile);
+  static_cast<TStatusPanel*>(FPanels[2])->SetFullText(texts.Date);
+  static_cast<TStatusPanel*>(FPanels[3])->SetFullText(texts.Description);
+}
+
+QString TwDiaShow::PanelText(int index) const {
+  if (index < 0 || index >= FPanels.size()) return {};
+  return static_cast<TStatusPanel*>(FPanels[index])->FullText();
+}
+
+void TwDiaShow::Step(int step) {
+  if (!FMain) return;
+  ShellFileList* list = FMain->lvFiles;
+  const TViewerRows rows{[list] { return list->firstRow(); }, [list] { return list->lastRow(); },
+                         [list](int r) { return list->nextRow(r); }, [list](int r) { return list->previousRow(r); }};
+  const int row = ViewerStepRow(TViewerStep(step), list->rowOf(FCurrentNode), rows);
+  if (row < 0) return;
+  FCurrentNode = list->item(row).name;
+  ShowCurrentPhoto();
+}
+
+void TwDiaShow::tiDiaShowTimer() { Step(int(TViewerStep::SlideShow)); }
+
+void TwDiaShow::RotateCurrentPhoto(double Angle) {
+  if (FCurrentFile.isEmpty() || !imShow->Graphic()) return;
+  RotatePhotoInPlace(FCurrentFile, *imShow->Graphic(), Angle);
+  if (FMain) FMain->ReextractThumbnail(FCurrentFile);
+  ShowCurrentPhoto();
+}
+
+void TwDiaShow::OrderCurrentPhoto(int Copies) {
+  if (!FMain) return;
+  if (Copies < 0) {
+    int number = 1;
+    if (!InputIntegerDlg(QStringLiteral("Bestellen von Abzügen"), QStringLiteral("Geben Sie die gewünschte Anzahl ein."),
+                         QStringLiteral("Anzahl Abzüge"), number, 0))
+      return;
+    Copies = number;
+  }
+  ShellFileList* list = FMain->lvFiles;
+  const int focused = list->focusedRow();
+  const QString focusedName = focused >= 0 ? list->item(focused).name : QString();
+  auto selectOnly = [list](const QString& name) {
+    list->clearSelection();
+    const int row = name.isEmpty() ? -1 : list->rowOf(name);
+    if (row >= 0) {
+      list->setSelected(row);
+      list->setFocusedRow(row);
+    }
+  };
+  selectOnly(FCurrentNode);
+  try {
+    if (OrderHandler())
+      OrderHandler()(Copies);
+    else
+      FMain->OrderSelection(Copies);
+  } catch (...) {
+    selectOnly(focusedName);
+    throw;
+  }
+  selectOnly(focusedName);
+}
+
+void TwDiaShow::SetPointerHidden(bool hidden) {
+  if (hidden == FPointerHidden) return;
+  FPointerHidden = hidden;
+  if (hidden)
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TwDiaShow::SetFullScreen(bool Value) {
+  if (Value == FFullScreen) return;
+  FFullScreen = Value;
+  sbStatus->setVisible(!Value);
+  tbRotate->setVisible(!Value);
+  if (Value) {
+    FWasMaximized = isMaximized();
+    FSavedBounds = geometry();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    if (isVisible()) SetPointerHidden(true);
+  } else {
+    if (FWasMaximized) {
+      setWindowState(Qt::WindowMaximized);
+    } else {
+      setWindowState(Qt::WindowNoState);
+      if (FSavedBounds.isValid()) setGeometry(FSavedBounds);
+    }
+    SetPointerHidden(false);
+  }
+}
+
+void TwDiaShow::ToggleToolbar() {
+  const bool visible = !tbRotate->isVisible();
+  tbRotate->setVisible(visible);
+  SetPointerHidden(!visible);
+}
+
+void TwDiaShow::acFullscreenExecute() {
+  if (!FFullScreen && FMain && FMain->IniFile &&
+      ReadViewerSettings(*FMain->IniFile).FullScreenTip) {
+    bool checked = false;
+    ShowMessageDlgCheck(QStringLiteral("Vollbildanzeige"),
+                        QStringLiteral("Um aus der Vollbildanzeige zurückzukehren müssen Sie Alt+Return drücken. In "
+                                       "der Vollbildanzeige können Sie mit der F11-Taste die Symbolleiste ein- und "
+                                       "wieder ausschalten."),
+                        mkInformation, MessageButtonBit(mbOK), 0, checked);
+    if (checked) WriteFullScreenTip(*FMain->IniFile, false);
+  }
+  SetFullScreen(!FFullScreen);
+}
+
+bool TwDiaShow::FormKeyDown(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods == Qt::AltModifier) {
+        acFullscreen->trigger();
+        return true;
+      }
+      if (mods == Qt::NoModifier) {
+        acSelect->trigger();
+        return true;
+      }
+      return false;
+    case Qt::Key_Escape:
+      acClose->trigger();
+      return true;
+    case Qt::Key_PageUp:
+      acPrev->trigger();
+      return true;
+    case Qt::Key_PageDown:
+      acNext->trigger();
+      return true;
+    case Qt::Key_End:
+      acLast->trigger();
+      return true;
+    case Qt::Key_Home:
+      acFirst->trigger();
+      return true;
+    case Qt::Key_F11:
+      if (FFullScreen) ToggleToolbar();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TwDiaShow::keyPressEvent(QKeyEvent* event) {
+  if (!FormKeyDown(event)) QDialog::keyPressEvent(event);
+}
+
+bool TwDiaShow::eventFilter(QObject* watched, QEvent* event) {
+  // The view would scroll on these keys; the viewer sees them first.
+  if (watched == imShow && event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void TwDiaShow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FFullScreen) SetPointerHidden(true);
+}
+
+void TwDiaShow::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  SetPointerHidden(false);
 }

@@ -1,12 +1,21 @@
-// The viewer and slide show window. Until the viewer is built, a small window
-// that names the photo it was opened on.
+// The viewer and slide show: the photos of the main window's file list one
+// at a time, full window or full screen, with its own status bar, a slide
+// show on a timer, turning the shown photo in place and ordering prints of
+// it. Created once at program start; Execute shows it modally.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QRect>
 
 #include <functional>
 
+class QAction;
 class QLabel;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class TImageScrollBox;
 class TwNorbelPixaLumeMain;
 
 class TwDiaShow : public QDialog {
@@ -14,16 +23,67 @@ class TwDiaShow : public QDialog {
 
  public:
   explicit TwDiaShow(TwNorbelPixaLumeMain* main = nullptr);
+  ~TwDiaShow() override;
 
-  // Shows the first selected photo of the main window's file list modally;
-  // nothing happens when no photo is selected.
-  void Execute();
+  // Shows the viewer modally on the file list's focused photo (its first
+  // photo when none is focused) while the main window is hidden and
+  // disabled; true when it was closed with "Auswählen", which leaves the
+  // shown photo selected and focused in the list. An empty list shows
+  // nothing and gives false.
+  bool Execute();
 
-  // Replaces the modal run while set (tests), receiving the photo's path.
+  // Replaces the modal run while set (tests of other windows), receiving the
+  // path of the photo the viewer would open on; Execute then gives false.
   static void SetExecuteHook(std::function<void(const QString& path)> hook);
 
-  QLabel* txFileName;
+  // Replaces the main window's OrderSelection while set (tests).
+  using TOrderSelection = std::function<void(int Copies)>;
+  static void SetOrderSelectionHandler(TOrderSelection handler);
+
+  void ShowCurrentPhoto();
+  // Turns the shown photo clockwise by Angle degrees and writes it back.
+  void RotateCurrentPhoto(double Angle);
+  // Orders prints of the shown photo only; a negative Copies asks for the number.
+  void OrderCurrentPhoto(int Copies);
+  void SetFullScreen(bool Value);
+  bool FullScreen() const { return FFullScreen; }
+  void ToggleToolbar();
+
+  // The photo shown (full path) and the texts of the status panels 0 to 3.
+  QString CurrentFile() const { return FCurrentFile; }
+  QString CurrentName() const { return FCurrentNode; }
+  QString PanelText(int index) const;
+
+  TImageScrollBox* imShow;
+  QStatusBar* sbStatus;
+  QToolBar* tbRotate;
+  QTimer* tiDiaShow;  // the options dialog sets its interval directly
+  QAction *acRotateLeft, *acRotateRight, *acClose, *acSelect, *acFullscreen, *acFirst, *acLast, *acPrev, *acNext,
+      *acOrder1, *acOrder2, *acOrder3, *acOrder4, *acOrder5, *acOrderN, *acDiaShow;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
-  TwNorbelPixaLumeMain* FMain;
+  void FormCreate();
+  void FormDestroy();
+  bool FormKeyDown(QKeyEvent* event);
+  void acFullscreenExecute();
+  void Step(int step);
+  void tiDiaShowTimer();
+  void SetPointerHidden(bool hidden);
+  void UpdateOrderActions();
+
+  // Guarded: a test may free the main window before the viewer.
+  QPointer<TwNorbelPixaLumeMain> FMain;
+  bool FFullScreen = false;
+  bool FWasMaximized = false;
+  QRect FSavedBounds;
+  QString FCurrentNode;  // bare name of the shown item of the file list
+  QString FCurrentFile;
+  bool FPointerHidden = false;
+  QList<QLabel*> FPanels;
 };

@@ -1,0 +1,120 @@
+#include "core/viewer_logic.h"
+
+#include "core/catalogue_store.h"
+#include "core/dib_graphic.h"
+#include "core/file_times.h"
+#include "formats/format_registry.h"
+#include "ini_file.h"
+#include "transforms/rotate_transform.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+const QString kTop = QStringLiteral("PreviewTop");
+const QString kLeft = QStringLiteral("PreviewLeft");
+const QString kWidth = QStringLiteral("PreviewWidth");
+const QString kHeight = QStringLiteral("PreviewHeight");
+const QString kMaximized = QStringLiteral("PreviewMaximized");
+const QString kFullScreen = QStringLiteral("PreviewFullScreen");
+const QString kInterval = QStringLiteral("SlideShowInterval");
+const QString kTip = QStringLiteral("FullScreenTip");
+
+std::string nativePath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+// Closes the catalogue however the reading ends.
+struct CatalogueCloser {
+  TCatalogueStore& Store;
+  ~CatalogueCloser() { Store.CloseCatalogue(); }
+};
+}  // namespace
+
+TViewerSettings ReadViewerSettings(const TkxIniFile& Ini) {
+  TViewerSettings s;
+  s.Top = Ini.ReadInteger(kOptions, kTop, -1);
+  s.Left = Ini.ReadInteger(kOptions, kLeft, -1);
+  s.Width = Ini.ReadInteger(kOptions, kWidth, -1);
+  s.Height = Ini.ReadInteger(kOptions, kHeight, -1);
+  s.Maximized = Ini.ReadBool(kOptions, kMaximized, false);
+  s.FullScreen = Ini.ReadBool(kOptions, kFullScreen, false);
+  s.SlideShowInterval = Ini.ReadInteger(kOptions, kInterval, 5);
+  s.FullScreenTip = Ini.ReadBool(kOptions, kTip, true);
+  return s;
+}
+
+void WriteViewerSettings(TkxIniFile& Ini, const TViewerSettings& Settings) {
+  if (Settings.Maximized) {
+    Ini.WriteBool(kOptions, kMaximized, true);
+  } else {
+    Ini.WriteInteger(kOptions, kTop, Settings.Top);
+    Ini.WriteInteger(kOptions, kLeft, Settings.Left);
+    Ini.WriteInteger(kOptions, kWidth, Settings.Width);
+    Ini.WriteInteger(kOptions, kHeight, Settings.Height);
+    Ini.WriteBool(kOptions, kMaximized, false);
+  }
+  Ini.WriteBool(kOptions, kFullScreen, Settings.FullScreen);
+  Ini.WriteInteger(kOptions, kInterval, Settings.SlideShowInterval);
+}
+
+void WriteFullScreenTip(TkxIniFile& Ini, bool Show) { Ini.WriteBool(kOptions, kTip, Show); }
+
+int ViewerStepRow(TViewerStep Step, int Current, const TViewerRows& Rows) {
+  switch (Step) {
+    case TViewerStep::First:
+      return Rows.First();
+    case TViewerStep::Last:
+      return Rows.Last();
+    case TViewerStep::Previous:
+      return Current < 0 ? -1 : Rows.Previous(Current);
+    case TViewerStep::Next:
+      return Current < 0 ? -1 : Rows.Next(Current);
+    case TViewerStep::SlideShow: {
+      const int next = Current < 0 ? -1 : Rows.Next(Current);
+      return next >= 0 ? next : Rows.First();
+    }
+  }
+  return -1;
+}
+
+QString ImageSizeText(int Width, int Height) {
+  return QString::number(Width) + QStringLiteral(" x ") + QString::number(Height);
+}
+
+QString ViewerDateTimeText(const timespec& Time) {
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(Time.tv_sec) * 1000 + Time.tv_nsec / 1000000);
+  return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path) {
+  TViewerPhotoTexts texts;
+  const QString catalogue = Store.GetCatalogueFileName();
+  if (catalogue.isEmpty() || !QFileInfo::exists(catalogue)) {
+    TFileTimes times;
+    if (ReadFileTimes(Path, times)) texts.Date = ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite);
+    return texts;
+  }
+  CatalogueCloser closer{Store};
+  if (Store.OpenCatalogue(false) && Store.Find(Name)) {
+    texts.Date = Store.ReadDateTimeText();
+    texts.Description = Store.ReadDescription();
+  }
+  return texts;
+}
+
+void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle) {
+  TFileTimes times;
+  const bool timesRead = ReadFileTimes(Path, times);
+  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativePath(QFileInfo(Path).fileName()));
+  {
+    TRotateTransform rotate;
+    rotate.RotationAngle = Angle;
+    rotate.ApplyOnDest(Shown, *dest);
+  }
+  dest->SaveToFile(nativePath(Path));  // temporary file in the same folder, then renamed
+  dest.reset();
+  if (timesRead) RestoreFileTimes(Path, times);
+}

@@ -1,0 +1,70 @@
+// The viewer's window-free part: its settings, the walk through the file
+// list, the texts of its status bar and the turning of the shown photo in
+// place. TwDiaShow wires its controls to these.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TCatalogueStore;
+class TDibGraphic;
+class TkxIniFile;
+
+// The viewer's keys of section "Options".
+struct TViewerSettings {
+  int Top = -1;  // bounds; a value below 0 leaves the window's own
+  int Left = -1;
+  int Width = -1;
+  int Height = -1;
+  bool Maximized = false;
+  bool FullScreen = false;
+  int SlideShowInterval = 5;  // seconds
+  bool FullScreenTip = true;
+};
+
+TViewerSettings ReadViewerSettings(const TkxIniFile& Ini);
+// What the viewer writes when it goes: PreviewMaximized and, only when not
+// maximized, the four bounds; PreviewFullScreen and SlideShowInterval.
+// FullScreenTip is not written here (WriteFullScreenTip).
+void WriteViewerSettings(TkxIniFile& Ini, const TViewerSettings& Settings);
+void WriteFullScreenTip(TkxIniFile& Ini, bool Show);
+
+// The rows of the file list as the viewer walks them (-1: none).
+struct TViewerRows {
+  std::function<int()> First;
+  std::function<int()> Last;
+  std::function<int(int)> Next;
+  std::function<int(int)> Previous;
+};
+
+enum class TViewerStep { First, Previous, Next, Last, SlideShow };
+
+// The row to show after Step from Current; -1 when nothing changes
+// (previous on the first, next on the last). The slide show goes on from the
+// last row to the first.
+int ViewerStepRow(TViewerStep Step, int Current, const TViewerRows& Rows);
+
+// Status panel 1: "1024 x 768".
+QString ImageSizeText(int Width, int Height);
+// "dd.mm.yyyy hh:mm:ss" in local time, as panel 2 shows a file's creation
+// time where no catalogue exists.
+QString ViewerDateTimeText(const struct timespec& Time);
+
+struct TViewerPhotoTexts {
+  QString Date;         // panel 2
+  QString Description;  // panel 3
+};
+
+// Panels 2 and 3 for the photo Name (bare) at Path of the store's current
+// folder: from its catalogue record when the folder has a catalogue file
+// (empty when there is no record), else the file's creation time (the last
+// write where the file system keeps no creation time) and no description.
+// The catalogue is closed again in every case.
+TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path);
+
+// Writes Shown turned clockwise by Angle degrees to Path through a fresh
+// object of the class registered for Path's extension (an unregistered one
+// raises before anything is written); the file is replaced atomically and
+// keeps its last-access and last-write times.
+void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle);

@@ -1,0 +1,216 @@
+// The viewer's window-free part: its settings keys, the walk through the
+// list, the status texts from catalogue or file times, and turning a photo
+// in place.
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+#include "core/file_times.h"
+#include "core/viewer_logic.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+std::string N(const QString& p) { return QFile::encodeName(p).toStdString(); }
+
+// Left third red, the rest blue, so a turn shows in the pixels.
+void MakePhoto(const QString& path, int w, int h) {
+  TJpegGraphic g;
+  g.NewImage(w, h, ifRgb24, nullptr, 72, 72);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) g.SetPixel(x, y, x < w / 3 ? 0xFF0000u : 0x0000FFu);
+  g.SaveToFile(N(path));
+}
+
+void SetTimes(const QString& path, time_t seconds) {
+  utimbuf t{};
+  t.actime = seconds;
+  t.modtime = seconds + 60;
+  ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &t), 0);
+}
+
+class ViewerLogicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(Dir.isValid());
+    Folder = Dir.path();
+    Store.SetCurrentFolder(Folder);
+  }
+  QTemporaryDir Dir;
+  QString Folder;
+  TCatalogueStore Store;
+};
+
+TEST(ViewerSettingsTest, DefaultsAndWhatIsWrittenWhenMaximizedOrNot) {
+  QTemporaryDir dir;
+  TkxIniFile ini(dir.path() + "/kxpxlum.ini");
+  const TViewerSettings d = ReadViewerSettings(ini);
+  EXPECT_EQ(d.Top, -1);
+  EXPECT_EQ(d.Left, -1);
+  EXPECT_EQ(d.Width, -1);
+  EXPECT_EQ(d.Height, -1);
+  EXPECT_FALSE(d.Maximized);
+  EXPECT_FALSE(d.FullScreen);
+  EXPECT_EQ(d.SlideShowInterval, 5);
+  EXPECT_TRUE(d.FullScreenTip);
+
+  TViewerSettings s;
+  s.Top = 10, s.Left = 20, s.Width = 640, s.Height = 480, s.SlideShowInterval = 12;
+  WriteViewerSettings(ini, s);
+  EXPECT_EQ(ini.ReadString("Options", "PreviewTop", ""), "10");
+  EXPECT_EQ(ini.ReadString("Options", "PreviewLeft", ""), "20");
+  EXPECT_EQ(ini.ReadString("Options", "PreviewWidth", ""), "640");
+  EXPECT_EQ(ini.ReadString("Options", "PreviewHeight", ""), "480");
+  EXPECT_EQ(ini.ReadString("Options", "PreviewMaximized", ""), "0");
+  EXPECT_EQ(ini.ReadString("Options", "PreviewFullScreen", ""), "0");
+  EXPECT_EQ(ini.ReadString("Options", "SlideShowInterval", ""), "12");
+  EXPECT_EQ(ini.ReadString("Options", "FullScreenTip", "none"), "none");
+
+  // Maximized: the bounds of the normal window stay as they were.
+  TViewerSettings m;
+  m.Maximized = true, m.FullScreen = true, m.Top = 0, m.Width = 1920;
+  WriteViewerSettings(ini, m);
+  const TViewerSettings r = ReadViewerSettings(ini);
+  EXPECT_EQ(r.Top, 10);
+  EXPECT_EQ(r.Width, 640);
+  EXPECT_TRUE(r.Maximized);
+  EXPECT_TRUE(r.FullScreen);
+
+  WriteFullScreenTip(ini, false);
+  EXPECT_FALSE(ReadViewerSettings(ini).FullScreenTip);
+}
+
+TEST(ViewerStepTest, StepsThroughTheRowsAndTheSlideShowWraps) {
+  const TViewerRows three{[] { return 0; }, [] { return 2; }, [](int r) { return r < 2 ? r + 1 : -1; },
+                          [](int r) { return r > 0 ? r - 1 : -1; }};
+  struct Case {
+    TViewerStep step;
+    int current;
+    int expected;
+  };
+  const Case cases[] = {
+      {TViewerStep::First, 1, 0},     {TViewerStep::Last, 0, 2},      {TViewerStep::Next, 0, 1},
+      {TViewerStep::Next, 2, -1},     {TViewerStep::Previous, 2, 1},  {TViewerStep::Previous, 0, -1},
+      {TViewerStep::SlideShow, 1, 2}, {TViewerStep::SlideShow, 2, 0}, {TViewerStep::Next, -1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ViewerStepRow(c.step, c.current, three), c.expected) << int(c.step) << " from " << c.current;
+
+  const TViewerRows empty{[] { return -1; }, [] { return -1; }, [](int) { return -1; }, [](int) { return -1; }};
+  EXPECT_EQ(ViewerStepRow(TViewerStep::SlideShow, -1, empty), -1);
+  EXPECT_EQ(ViewerStepRow(TViewerStep::First, -1, empty), -1);
+}
+
+TEST(ViewerTextsTest, SizeAndDateTexts) {
+  EXPECT_EQ(ImageSizeText(1024, 768), "1024 x 768");
+  const QDateTime local(QDate(2005, 3, 5), QTime(14, 7, 9));
+  timespec t{};
+  t.tv_sec = time_t(local.toSecsSinceEpoch());
+  EXPECT_EQ(ViewerDateTimeText(t), "05.03.2005 14:07:09");
+}
+
+TEST_F(ViewerLogicTest, WithoutCatalogueTheFileTimeAndNoDescription) {
+  const QString photo = Folder + "/a.jpg";
+  MakePhoto(photo, 8, 6);
+  const QDateTime written(QDate(2005, 3, 5), QTime(14, 7, 9));
+  SetTimes(photo, time_t(written.toSecsSinceEpoch()) - 60);
+  TFileTimes times;
+  ASSERT_TRUE(ReadFileTimes(photo, times));
+  const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
+  // The creation time where the file system keeps one, else the last write.
+  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
+  if (!times.HasCreation) {
+    EXPECT_EQ(texts.Date, "05.03.2005 14:07:09");
+  }
+  EXPECT_TRUE(texts.Description.isEmpty());
+  EXPECT_FALSE(QFile::exists(Folder + "/kxpxlum.abs"));  // looking creates no catalogue
+}
+
+TEST_F(ViewerLogicTest, WithCatalogueTheRecordOrNothing) {
+  MakePhoto(Folder + "/a.jpg", 8, 6);
+  MakePhoto(Folder + "/b.jpg", 8, 6);
+  const double date = DateTimeToCatalogueDate(QDateTime(QDate(2004, 7, 1), QTime(9, 30, 0)));
+  ASSERT_TRUE(Store.OpenCatalogue(true));
+  Store.Add("A.JPG", date, "Am Strand");
+  Store.CloseCatalogue();
+
+  // Keys ignore letter case.
+  const TViewerPhotoTexts a = DescribeViewerPhoto(Store, "a.jpg", Folder + "/a.jpg");
+  EXPECT_EQ(a.Date, CatalogueDateText(date));
+  EXPECT_EQ(a.Description, "Am Strand");
+  EXPECT_FALSE(Store.IsOpen());
+
+  const TViewerPhotoTexts b = DescribeViewerPhoto(Store, "b.jpg", Folder + "/b.jpg");
+  EXPECT_TRUE(b.Date.isEmpty());
+  EXPECT_TRUE(b.Description.isEmpty());
+  EXPECT_FALSE(Store.IsOpen());
+}
+
+TEST_F(ViewerLogicTest, TurningRightThenLeftGivesTheFirstPictureAndKeepsTheTimes) {
+  const QString photo = Folder + "/Urlaub 01.jpg";
+  MakePhoto(photo, 30, 18);
+  SetTimes(photo, 1100000000);
+
+  auto load = [&] {
+    auto g = std::make_unique<TJpegGraphic>();
+    g->LoadFromFile(N(photo));
+    return g;
+  };
+  auto first = load();
+  // As in the viewer, the photo was read before it is turned.
+  TFileTimes before;
+  ASSERT_TRUE(ReadFileTimes(photo, before));
+  EXPECT_EQ(before.LastWrite.tv_sec, 1100000060);
+  RotatePhotoInPlace(photo, *first, 90.0);
+  auto turned = load();
+  EXPECT_EQ(turned->Width(), 18);
+  EXPECT_EQ(turned->Height(), 30);
+  // Turned clockwise, the red left third is now at the top.
+  EXPECT_GT((turned->GetPixel(9, 2) >> 16) & 0xFF, 0x80u);
+  EXPECT_GT(turned->GetPixel(9, 27) & 0xFF, 0x80u);
+
+  RotatePhotoInPlace(photo, *turned, 270.0);
+  auto back = load();
+  EXPECT_EQ(back->Width(), 30);
+  EXPECT_EQ(back->Height(), 18);
+  EXPECT_GT((back->GetPixel(2, 9) >> 16) & 0xFF, 0x80u);
+  EXPECT_GT(back->GetPixel(27, 9) & 0xFF, 0x80u);
+
+  TFileTimes after;
+  ASSERT_TRUE(ReadFileTimes(photo, after));
+  EXPECT_EQ(after.LastWrite.tv_sec, before.LastWrite.tv_sec);
+  EXPECT_EQ(after.LastAccess.tv_sec, before.LastAccess.tv_sec);
+  // No temporary file is left beside the photo.
+  EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList({"Urlaub 01.jpg"}));
+}
+
+TEST_F(ViewerLogicTest, AnUnregisteredKindIsRefusedBeforeAnythingIsWritten) {
+  TJpegGraphic shown;
+  shown.NewImage(4, 4, ifRgb24, nullptr, 72, 72);
+  const QString path = Folder + "/bild.xyz";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("original");
+  }
+  EXPECT_ANY_THROW(RotatePhotoInPlace(path, shown, 90.0));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "original");
+}
+
+}  // namespace

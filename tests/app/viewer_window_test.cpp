@@ -1,0 +1,319 @@
+// The viewer window on a folder of photos: opening, walking, the slide
+// show, the status panels, full screen, turning in place, ordering and its
+// settings.
+#include "catalogue_date.h"
+#include "core/file_times.h"
+#include "dia_show.h"
+#include "dialog_seam.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "message_dialog.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <utime.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string N(const QString& p) { return QFile::encodeName(p).toStdString(); }
+
+class ViewerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos", "Leer", ".config/norbel"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    IniPath = Home + "/.config/norbel/kxpxlum.ini";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    MakePhoto("a.jpg", 30, 18);
+    MakePhoto("b.jpg", 20, 10);
+    MakePhoto("c.jpg", 16, 12);
+  }
+  void TearDown() override {
+    TwDiaShow::SetOrderSelectionHandler({});
+    DiaShow.reset();
+    wDiaShow = nullptr;
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
+  }
+
+  void MakePhoto(const QString& name, int w, int h) {
+    TJpegGraphic g;
+    g.NewImage(w, h, ifRgb24, nullptr, 72, 72);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) g.SetPixel(x, y, 0x00FF00u);
+    g.SaveToFile(N(Photos + "/" + name));
+  }
+  void WriteIni(const QByteArray& text) {
+    QFile f(IniPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QString IniValue(const QString& key) {
+    TkxIniFile ini(IniPath);
+    return ini.ReadString("Options", key, "<none>");
+  }
+
+  void Start(const QString& folder) {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    DiaShow = std::make_unique<TwDiaShow>(Window.get());
+    wDiaShow = DiaShow.get();
+    Window->show();
+    QCoreApplication::processEvents();
+    Window->tvFolders->browseTo(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->folder() == folder; }, 3000));
+    if (folder == Photos) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->count() == 3; }, 3000));
+    }
+    Window->lvFiles->clearSelection();
+  }
+  int Row(const QString& name) { return Window->lvFiles->rowOf(name); }
+
+  // Execute with Body run inside the modal showing; a viewer still open
+  // afterwards is closed with "Schließen".
+  bool RunViewer(const std::function<void(TwDiaShow&)>& body) {
+    QTimer::singleShot(0, [&] {
+      body(*DiaShow);
+      if (DiaShow->isVisible()) DiaShow->acClose->trigger();
+    });
+    return DiaShow->Execute();
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, IniPath;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  std::unique_ptr<TwDiaShow> DiaShow;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {
+  Start(Photos);
+  bool mainHidden = false, mainDisabled = false;
+  const bool selected = RunViewer([&](TwDiaShow& v) {
+    mainHidden = !Window->isVisible();
+    mainDisabled = !Window->isEnabled();
+    EXPECT_EQ(v.CurrentName(), "a.jpg");  // nothing focused: the first photo
+    EXPECT_EQ(v.CurrentFile(), Photos + "/a.jpg");
+    EXPECT_EQ(v.PanelText(0), "a.jpg");
+    EXPECT_EQ(v.PanelText(1), "30 x 18");
+    EXPECT_TRUE(v.PanelText(3).isEmpty());
+    v.acPrev->trigger();  // nothing before the first
+    EXPECT_EQ(v.CurrentName(), "a.jpg");
+    v.acLast->trigger();
+    EXPECT_EQ(v.CurrentName(), "c.jpg");
+    EXPECT_EQ(v.PanelText(1), "16 x 12");
+    v.acNext->trigger();  // nothing after the last
+    EXPECT_EQ(v.CurrentName(), "c.jpg");
+    // The slide show goes on from the last photo to the first.
+    v.tiDiaShow->setInterval(20);
+    v.acDiaShow->trigger();
+    EXPECT_TRUE(v.acDiaShow->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentName() == "a.jpg"; }, 2000));
+    v.acDiaShow->trigger();
+    EXPECT_FALSE(v.acDiaShow->isChecked());
+    v.acFirst->trigger();
+    v.acNext->trigger();
+    EXPECT_EQ(v.CurrentName(), "b.jpg");
+    EXPECT_TRUE(Window->lvFiles->selectedPaths().isEmpty());  // walking leaves the selection alone
+    v.acSelect->trigger();
+  });
+  EXPECT_TRUE(selected);
+  EXPECT_TRUE(mainHidden);
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(Window->isEnabled());
+  EXPECT_FALSE(DiaShow->tiDiaShow->isActive());
+  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+  EXPECT_EQ(Window->lvFiles->focusedRow(), Row("b.jpg"));
+
+  // Closing keeps the selection; the viewer opens on the focused photo.
+  const bool again = RunViewer([&](TwDiaShow& v) {
+    EXPECT_EQ(v.CurrentName(), "b.jpg");
+    QTest::keyClick(&v, Qt::Key_End);
+    EXPECT_EQ(v.CurrentName(), "c.jpg");
+    QTest::keyClick(&v, Qt::Key_PageUp);
+    EXPECT_EQ(v.CurrentName(), "b.jpg");
+    QTest::keyClick(&v, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(again);
+  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+}
+
+TEST_F(ViewerWindowTest, AnEmptyListShowsNothing) {
+  Start(Home + "/Leer");
+  EXPECT_FALSE(DiaShow->Execute());
+  EXPECT_FALSE(DiaShow->isVisible());
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(Window->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, AnUnreadablePhotoReportsAndTheMainWindowStaysUsable) {
+  QFile f(Photos + "/a.jpg");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("kein JPEG");
+  f.close();
+  Start(Photos);
+  TDialogScript dialogs({}, mrOk);
+  Window->acViewFile->trigger();
+  ASSERT_EQ(dialogs.Requests().size(), 1u);
+  EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::ErrorBox);
+  EXPECT_FALSE(DiaShow->isVisible());
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(Window->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, CataloguePanelsShowTheRecord) {
+  Start(Photos);
+  const double date = DateTimeToCatalogueDate(QDateTime(QDate(2004, 7, 1), QTime(9, 30, 0)));
+  ASSERT_TRUE(Window->Catalogue().OpenCatalogue(true));
+  Window->Catalogue().Add("a.jpg", date, "Am Strand");
+  Window->Catalogue().CloseCatalogue();
+  RunViewer([&](TwDiaShow& v) {
+    EXPECT_EQ(v.PanelText(2), CatalogueDateText(date));
+    EXPECT_EQ(v.PanelText(3), "Am Strand");
+    v.acNext->trigger();  // no record
+    EXPECT_TRUE(v.PanelText(2).isEmpty());
+    EXPECT_TRUE(v.PanelText(3).isEmpty());
+  });
+}
+
+TEST_F(ViewerWindowTest, TurningInPlaceKeepsTheFileTimes) {
+  const QString photo = Photos + "/a.jpg";
+  utimbuf t{1000000000, 1000000000};
+  ASSERT_EQ(::utime(QFile::encodeName(photo).constData(), &t), 0);
+  Start(Photos);
+  RunViewer([&](TwDiaShow& v) {
+    v.acRotateRight->trigger();
+    EXPECT_EQ(v.PanelText(1), "18 x 30");
+    TJpegGraphic g;
+    g.LoadFromFile(N(photo));
+    EXPECT_EQ(g.Width(), 18);
+    EXPECT_EQ(g.Height(), 30);
+    v.acRotateLeft->trigger();
+    EXPECT_EQ(v.PanelText(1), "30 x 18");
+  });
+  TFileTimes times;
+  ASSERT_TRUE(ReadFileTimes(photo, times));
+  EXPECT_EQ(times.LastWrite.tv_sec, 1000000000);
+}
+
+TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
+  Start(Photos);
+  RunViewer([&](TwDiaShow& v) {
+    {
+      TDialogScript dialogs({DialogAnswer(mrOk, std::nullopt, true)});
+      QTest::keyClick(&v, Qt::Key_Return, Qt::AltModifier);
+      ASSERT_EQ(dialogs.Requests().size(), 1u);
+      EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::MessageCheck);
+      EXPECT_EQ(dialogs.Requests()[0].Headline, "Vollbildanzeige");
+    }
+    EXPECT_TRUE(v.FullScreen());
+    EXPECT_FALSE(v.sbStatus->isVisible());
+    EXPECT_FALSE(v.tbRotate->isVisible());
+    EXPECT_EQ(IniValue("FullScreenTip"), "0");
+    QTest::keyClick(&v, Qt::Key_F11);
+    EXPECT_TRUE(v.tbRotate->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::keyClick(&v, Qt::Key_F11);
+    EXPECT_FALSE(v.tbRotate->isVisible());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    TDialogScript none;
+    v.acFullscreen->trigger();  // leaving shows no tip
+    EXPECT_FALSE(v.FullScreen());
+    EXPECT_TRUE(v.sbStatus->isVisible());
+    v.acFullscreen->trigger();  // and the tip is not shown again
+    EXPECT_TRUE(v.FullScreen());
+    EXPECT_TRUE(none.Requests().empty());
+  });
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the pointer comes back with the main window
+  DiaShow.reset();
+  wDiaShow = nullptr;
+  // Closed in full screen: stored as maximized and full screen.
+  EXPECT_EQ(IniValue("PreviewFullScreen"), "1");
+  EXPECT_EQ(IniValue("PreviewMaximized"), "1");
+}
+
+TEST_F(ViewerWindowTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
+  WriteIni("[Options]\nPreviewLeft=40\nPreviewTop=-1\nPreviewWidth=500\nPreviewHeight=400\nSlideShowInterval=7\n");
+  Start(Photos);
+  EXPECT_EQ(DiaShow->tiDiaShow->interval(), 7000);
+  EXPECT_EQ(DiaShow->width(), 500);
+  EXPECT_EQ(DiaShow->height(), 400);
+  EXPECT_FALSE(DiaShow->FullScreen());
+  DiaShow->tiDiaShow->setInterval(12000);  // as the options dialog does
+  DiaShow.reset();
+  wDiaShow = nullptr;
+  EXPECT_EQ(IniValue("SlideShowInterval"), "12");
+  EXPECT_EQ(IniValue("PreviewWidth"), "500");
+  EXPECT_EQ(IniValue("PreviewHeight"), "400");
+  EXPECT_EQ(IniValue("PreviewMaximized"), "0");
+  EXPECT_EQ(IniValue("PreviewFullScreen"), "0");
+}
+
+TEST_F(ViewerWindowTest, OrderingTakesOnlyTheShownPhoto) {
+  Start(Photos);
+  QList<std::pair<int, QStringList>> orders;
+  TwDiaShow::SetOrderSelectionHandler(
+      [&](int copies) { orders.append({copies, Window->lvFiles->selectedPaths()}); });
+  EXPECT_TRUE(DiaShow->acOrder1->isEnabled());
+  Window->lvFiles->selectAll();
+  Window->lvFiles->setFocusedRow(Row("b.jpg"));
+  RunViewer([&](TwDiaShow& v) {
+    v.acLast->trigger();
+    v.acOrder2->trigger();
+    {
+      TDialogScript cancel({DialogAnswer(mrCancel)});
+      v.acOrderN->trigger();
+    }
+    {
+      TDialogScript four({DialogAnswer(mrOk, QString("4"))});
+      v.acOrderN->trigger();
+      ASSERT_EQ(four.Requests().size(), 1u);
+      EXPECT_EQ(four.Requests()[0].Headline, "Bestellen von Abzügen");
+    }
+  });
+  ASSERT_EQ(orders.size(), 2);
+  EXPECT_EQ(orders[0].first, 2);
+  EXPECT_EQ(orders[0].second, QStringList({Photos + "/c.jpg"}));
+  EXPECT_EQ(orders[1].first, 4);
+  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+  EXPECT_EQ(Window->lvFiles->focusedRow(), Row("b.jpg"));
+}
+
+}  // namespace
