@@ -1,0 +1,190 @@
+#include "core/mail_sending.h"
+
+#include "core/dib_graphic.h"
+#include "core/errors.h"
+#include "core/helpers.h"
+#include "core/main_services.h"
+#include "formats/format_registry.h"
+#include "ini_file.h"
+#include "kl_utils.h"
+#include "core/settings_store.h"
+#include "transforms/resize_transform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+[[noreturn]] void fail(const QString& message) { throw Exception(message.toUtf8().toStdString()); }
+
+// Creates Path exclusively (never through a link); true when made, false
+// when something of that name exists; other errors throw.
+bool createExclusive(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  fail(QStringLiteral("Die temporäre Datei %1 konnte nicht angelegt werden: %2")
+           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+bool existsOrLink(const QString& path) {
+  struct stat st{};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+}  // namespace
+
+TMailSettings ReadMailSettings(const TIniFile& Ini) {
+  TMailSettings s;
+  s.SimpleEMailClient = Ini.ReadBool(kOptionsSection, mail_keys::SimpleEMailClient, s.SimpleEMailClient);
+  s.MailClientPath = Ini.ReadString(kOptionsSection, mail_keys::MailClientPath, s.MailClientPath);
+  s.SendToEMailClient = Ini.ReadString(kOptionsSection, mail_keys::SendToEMailClient, s.SendToEMailClient);
+  s.EMailSize = Ini.ReadInteger(kOptionsSection, mail_keys::EMailSize, s.EMailSize);
+  return s;
+}
+
+int MailLongerSide(int EMailSize) {
+  static constexpr int kSides[] = {0, 320, 640, 800, 1024};
+  return EMailSize >= 0 && EMailSize <= 4 ? kSides[EMailSize] : 0;
+}
+
+TMailCopySize MailCopySize(int Width, int Height, int LongerSide) {
+  // A very long strip would round its short side to 0; it keeps one pixel.
+  auto other = [LongerSide](int side, int longer) {
+    const double v = std::nearbyint(double(side) * (double(LongerSide) / double(longer)));
+    return static_cast<int>(std::clamp(v, 1.0, double(LongerSide)));
+  };
+  if (Width <= 0 || Height <= 0) return {0, 0};
+  if (Width < Height) return {other(Width, Height), LongerSide};
+  return {LongerSide, other(Height, Width)};
+}
+
+void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide) {
+  const std::string name = nativePath(QFileInfo(SourceFile).fileName());
+  std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
+  source->LoadFromFile(nativePath(SourceFile));
+  // Same class as the source: the copy keeps the photo's extension.
+  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
+  const TMailCopySize size = MailCopySize(source->Width(), source->Height(), LongerSide);
+  TResizeTransform resize;
+  resize.Resample = false;
+  resize.TargetFormat = source->ImageFormat();
+  resize.NewWidth = size.Width;
+  resize.NewHeight = size.Height;
+  resize.ApplyOnDest(*source, *dest);
+  source.reset();
+  dest->SaveToFile(nativePath(DestFile));
+}
+
+QString MailTempFolder() { return QFile::decodeName(PrivateTempFolder().c_str()); }
+
+QString ReserveMailCopyName(const QString& Folder, const QString& Extension) {
+  // As many names as the system's temporary-file function tries.
+  constexpr int kMaxNames = 0x10000;
+  for (int n = 0; n < kMaxNames; ++n) {
+    const QString base = JoinPath(Folder, QStringLiteral("PXL") + QString::number(n, 16).toUpper());
+    const QString reserved = base + QStringLiteral(".TMP");
+    if (!createExclusive(reserved)) continue;
+    if (Extension.isEmpty() || Extension == QStringLiteral(".TMP")) return reserved;
+    const QString target = base + Extension;
+    if (createExclusive(target)) return target;
+    // Someone's file has that name: it stays, and so does nothing of ours.
+    QFile::remove(reserved);
+  }
+  fail(QStringLiteral("Im temporären Ordner %1 ist kein Dateiname mehr frei.").arg(Folder));
+}
+
+QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings& Settings,
+                           const QString& Folder) {
+  QStringList copies;
+  for (const QString& path : SelectedPaths) {
+    const QString target = ReserveMailCopyName(Folder, FileExtensionOf(QFileInfo(path).fileName()));
+    const int side = MailLongerSide(Settings.EMailSize);
+    if (side == 0) {
+      // An empty copy would be mailed as if it were the photo.
+      if (!CopyFileWithHourglass(path, target))
+        fail(QStringLiteral("Die Datei %1 konnte nicht nach %2 kopiert werden.").arg(path, target));
+    } else {
+      ScalePhotoFile(path, target, side);
+    }
+    copies << target;
+  }
+  return copies;
+}
+
+QString MailSendToFolderPath() {
+  QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  if (data.isEmpty() || !QDir::isAbsolutePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");
+  return QDir::cleanPath(data + QStringLiteral("/norbel/SendTo"));
+}
+
+QString GetMailClientPath(const TMailSettings& Settings, const QString& SendToFolder) {
+  if (Settings.SimpleEMailClient) return Settings.MailClientPath;
+  return JoinPath(SendToFolder, Settings.SendToEMailClient);
+}
+
+QByteArray MailSendToScript() {
+  return QByteArrayLiteral(
+      "#!/bin/sh\n"
+      "# norbelPixaLume: E-Mail-Empf\xc3\xa4nger\n"
+      "# Opens one new mail in the desktop's mail program with every file\n"
+      "# given as an attachment.\n"
+      "for f in \"$@\"; do\n"
+      "  set -- \"$@\" --attach \"$f\"\n"
+      "  shift\n"
+      "done\n"
+      "exec xdg-email \"$@\"\n");
+}
+
+bool EnsureMailSendToEntry(const QString& Program, const QString& SendToFolder) {
+  if (existsOrLink(Program)) return true;
+  if (QDir::cleanPath(Program) != QDir::cleanPath(JoinPath(SendToFolder, kMailSendToEntry))) return false;
+  if (!QDir().mkpath(SendToFolder)) return false;
+  const QByteArray native = QFile::encodeName(Program);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  if (fd < 0) return existsOrLink(Program);  // made by someone else meanwhile: theirs stays
+  const QByteArray text = MailSendToScript();
+  bool ok = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
+  ok = ::fchmod(fd, 0755) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(native.constData());  // ours, and only half written
+    return false;
+  }
+  return true;
+}
+
+bool TProcessLauncher::StartDetached(const QString& Program, const QStringList& Arguments) {
+  if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
+    return QProcess::startDetached(QStringLiteral("gio"), QStringList{QStringLiteral("launch"), Program} + Arguments);
+  return QProcess::startDetached(Program, Arguments);
+}
+
+QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
+                          const QString& SendToFolder, TMailLauncher& Launcher) {
+  if (SelectedPaths.isEmpty()) return {};
+  const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder);
+  const QString program = GetMailClientPath(Settings, SendToFolder);
+  if (!Settings.SimpleEMailClient) EnsureMailSendToEntry(program, SendToFolder);
+  if (program.isEmpty() || !Launcher.StartDetached(program, copies))
+    fail(QStringLiteral("Das Mailprogramm %1 konnte nicht gestartet werden.").arg(program));
+  return copies;
+}

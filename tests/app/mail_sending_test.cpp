@@ -1,0 +1,305 @@
+// The mail command without a window: copy names in the private temporary
+// folder, scaled sizes, the program and its argument list, our send-to entry.
+#include "batch_test_support.h"
+
+#include "core/errors.h"
+#include "core/mail_sending.h"
+#include "core/main_services.h"
+#include "ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace batch_test;
+
+// Records every start instead of starting anything.
+class TRecordingLauncher : public TMailLauncher {
+ public:
+  struct Start {
+    QString Program;
+    QStringList Arguments;
+  };
+  std::vector<Start> Starts;
+  bool Result = true;
+  bool StartDetached(const QString& Program, const QStringList& Arguments) override {
+    Starts.push_back({Program, Arguments});
+    return Result;
+  }
+};
+
+TEST(MailCopySizeTest, LongerSideIsFixedAndTheOtherRoundsHalfToEven) {
+  struct Case {
+    int W, H, Side, EW, EH;
+  };
+  const Case cases[] = {
+      {2000, 1500, 640, 640, 480}, {1500, 2000, 640, 480, 640}, {1000, 1000, 320, 320, 320},
+      {300, 200, 640, 640, 427},   // 426.67, enlarged
+      {640, 5, 320, 320, 2},       // 2.5 goes to the even 2
+      {640, 7, 320, 320, 4},       // 3.5 goes to the even 4
+      {7, 640, 320, 4, 320},       // portrait, the same
+      {1024, 768, 1024, 1024, 768},
+      {100000, 10, 320, 320, 1},   // a strip keeps one pixel
+  };
+  for (const Case& c : cases) {
+    const TMailCopySize s = MailCopySize(c.W, c.H, c.Side);
+    EXPECT_EQ(s.Width, c.EW) << c.W << "x" << c.H << " to " << c.Side;
+    EXPECT_EQ(s.Height, c.EH) << c.W << "x" << c.H << " to " << c.Side;
+  }
+}
+
+TEST(MailCopySizeTest, SizesByStoredValue) {
+  const std::pair<int, int> table[] = {{0, 0}, {1, 320}, {2, 640}, {3, 800}, {4, 1024}, {5, 0}, {-1, 0}};
+  for (auto [stored, side] : table) EXPECT_EQ(MailLongerSide(stored), side) << stored;
+}
+
+class MailTest : public BatchFixture {
+ protected:
+  void SetUp() override {
+    BatchFixture::SetUp();
+    // Blanks and quotes in every path the mail program gets.
+    Temp = Q(Dir) + QStringLiteral("/mail \"temp\" dir");
+    Photos = Q(Dir) + QStringLiteral("/my photos");
+    SendTo = Q(Dir) + QStringLiteral("/data/norbel/SendTo");
+    ASSERT_TRUE(QDir().mkpath(Temp));
+    ASSERT_TRUE(QDir().mkpath(Photos));
+  }
+
+  QString Photo(const QString& name, int w = 30, int h = 20) {
+    const QString path = Photos + "/" + name;
+    MakePhoto(QFile::encodeName(path).toStdString(), w, h);
+    return path;
+  }
+  static std::string Bytes(const QString& path) { return FileBytes(QFile::encodeName(path).toStdString()); }
+  QStringList TempEntries() const { return QDir(Temp).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+  QString Temp, Photos, SendTo;
+  TMailSettings Mail;
+  TRecordingLauncher Launcher;
+};
+
+TEST_F(MailTest, UnchangedCopiesAreExactUnderReservedPxlNamesAndTheCleanUpRemovesAll) {
+  const QStringList photos = {Photo("Urlaub 1.JPG"), Photo("b \"quoted\".jpeg"), Photo("c.JPG")};
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("/opt/My Mail/mail");
+  const QStringList copies = MailSelection(photos, Mail, Temp, SendTo, Launcher);
+
+  ASSERT_EQ(copies.size(), 3);
+  const QRegularExpression name(QStringLiteral("^PXL[0-9A-F]+\\.(JPG|jpeg)$"));
+  for (int i = 0; i < 3; ++i) {
+    const QFileInfo copy(copies[i]);
+    EXPECT_EQ(copy.absolutePath(), Temp);
+    EXPECT_TRUE(name.match(copy.fileName()).hasMatch()) << copy.fileName().toStdString();
+    EXPECT_EQ(copy.suffix(), QFileInfo(photos[i]).suffix());  // the extension keeps its case
+    EXPECT_EQ(Bytes(copies[i]), Bytes(photos[i]));
+    // Next to each copy the empty reservation of its name.
+    const QFileInfo reserved(Temp + "/" + copy.completeBaseName() + ".TMP");
+    EXPECT_TRUE(reserved.isFile()) << reserved.fileName().toStdString();
+    EXPECT_EQ(reserved.size(), 0);
+  }
+  EXPECT_EQ(QStringList(copies).removeDuplicates(), 0);
+  EXPECT_EQ(TempEntries().size(), 6);
+
+  // The program as stored, blanks and all, and each copy one argument as it is.
+  ASSERT_EQ(Launcher.Starts.size(), 1u);
+  EXPECT_EQ(Launcher.Starts[0].Program, QStringLiteral("/opt/My Mail/mail"));
+  EXPECT_EQ(Launcher.Starts[0].Arguments, copies);
+
+  EXPECT_EQ(DeleteTempMailCopiesIn(Temp), 6);
+  EXPECT_TRUE(TempEntries().isEmpty());
+  for (const QString& p : photos) EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+}
+
+TEST_F(MailTest, ScaledCopiesGetTheLongerSideOfTheSetting) {
+  const QStringList photos = {Photo("land.jpg", 60, 45), Photo("hoch.jpg", 45, 60), Photo("klein.jpg", 30, 20)};
+  Mail.EMailSize = 1;  // 320 pixels
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("mailer");
+  const QStringList copies = MailSelection(photos, Mail, Temp, SendTo, Launcher);
+  ASSERT_EQ(copies.size(), 3);
+  EXPECT_EQ(PhotoSize(QFile::encodeName(copies[0]).toStdString()), (Size{320, 240}));
+  EXPECT_EQ(PhotoSize(QFile::encodeName(copies[1]).toStdString()), (Size{240, 320}));
+  EXPECT_EQ(PhotoSize(QFile::encodeName(copies[2]).toStdString()), (Size{320, 213}));  // 213.33
+  // The photos themselves stay as they were.
+  EXPECT_EQ(PhotoSize(QFile::encodeName(photos[0]).toStdString()), (Size{60, 45}));
+  ASSERT_EQ(Launcher.Starts.size(), 1u);
+  EXPECT_EQ(Launcher.Starts[0].Arguments, copies);
+}
+
+TEST_F(MailTest, NothingSelectedMakesNothingAndStartsNothing) {
+  EXPECT_TRUE(MailSelection({}, Mail, Temp, SendTo, Launcher).isEmpty());
+  EXPECT_TRUE(Launcher.Starts.empty());
+  EXPECT_TRUE(TempEntries().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(SendTo));
+}
+
+TEST_F(MailTest, AFailingPhotoStopsTheRequestBeforeAnyStart) {
+  // Scaling needs a format class; BMP has none.
+  const QString bmp = Photos + "/bild.bmp";
+  batch_test::WriteBytes(QFile::encodeName(bmp).toStdString(), "BM not really");
+  Mail.EMailSize = 2;
+  EXPECT_THROW(MailSelection({Photo("a.jpg"), bmp}, Mail, Temp, SendTo, Launcher), std::exception);
+  EXPECT_TRUE(Launcher.Starts.empty());
+
+  // An unchanged copy that cannot be made is an error, not an empty attachment.
+  Mail.EMailSize = 0;
+  try {
+    MailSelection({Photos + "/fehlt.jpg"}, Mail, Temp, SendTo, Launcher);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("fehlt.jpg"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(Launcher.Starts.empty());
+  // What was made is ours alone and goes with the clean-up.
+  EXPECT_GT(DeleteTempMailCopiesIn(Temp), 0);
+  EXPECT_TRUE(TempEntries().isEmpty());
+}
+
+TEST_F(MailTest, AProgramThatCannotBeStartedIsReported) {
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("/nowhere/mailer");
+  Launcher.Result = false;
+  try {
+    MailSelection({Photo("a.jpg")}, Mail, Temp, SendTo, Launcher);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QStringLiteral("Das Mailprogramm /nowhere/mailer konnte nicht gestartet werden."));
+  }
+}
+
+TEST_F(MailTest, NamesOfOtherFilesAreNeverTaken) {
+  // A file of that name that is not ours: passed over, left as it is.
+  batch_test::WriteBytes(QFile::encodeName(Temp + "/PXL0.jpg").toStdString(), "theirs");
+  const QString copy = ReserveMailCopyName(Temp, ".jpg");
+  EXPECT_NE(QFileInfo(copy).fileName(), QStringLiteral("PXL0.jpg"));
+  EXPECT_EQ(Bytes(Temp + "/PXL0.jpg"), "theirs");
+  EXPECT_FALSE(QFileInfo::exists(Temp + "/PXL0.TMP"));  // its reservation was taken back
+  EXPECT_TRUE(QFileInfo(copy).isFile());
+  EXPECT_EQ(QFileInfo(copy).size(), 0);
+
+  // A reservation left by an earlier request is no free name either.
+  const QString next = ReserveMailCopyName(Temp, ".png");
+  EXPECT_NE(QFileInfo(next).completeBaseName(), QFileInfo(copy).completeBaseName());
+}
+
+TEST_F(MailTest, SettingsKeysAndDefaults) {
+  const QString file = Q(Dir) + "/kxpxlum.ini";
+  TIniFile ini(file);
+  const TMailSettings d = ReadMailSettings(ini);
+  EXPECT_FALSE(d.SimpleEMailClient);
+  EXPECT_EQ(d.MailClientPath, QString());
+  EXPECT_EQ(d.SendToEMailClient, QStringLiteral("E-Mail-Empfänger"));
+  EXPECT_EQ(d.EMailSize, 0);
+
+  ini.WriteBool("Options", "SimpleEMailClient", true);
+  ini.WriteString("Options", "MailClientPath", "/usr/bin/thunderbird");
+  ini.WriteString("Options", "SendToEMailClient", "Mail.desktop");
+  ini.WriteInteger("Options", "EMailSize", 3);
+  const TMailSettings s = ReadMailSettings(TIniFile(file));
+  EXPECT_TRUE(s.SimpleEMailClient);
+  EXPECT_EQ(s.MailClientPath, QStringLiteral("/usr/bin/thunderbird"));
+  EXPECT_EQ(s.SendToEMailClient, QStringLiteral("Mail.desktop"));
+  EXPECT_EQ(s.EMailSize, 3);
+}
+
+TEST_F(MailTest, ProgramPathBySettings) {
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("/opt/Mail Programm/mail");
+  EXPECT_EQ(GetMailClientPath(Mail, SendTo), QStringLiteral("/opt/Mail Programm/mail"));  // no quotes
+  Mail.SimpleEMailClient = false;
+  EXPECT_EQ(GetMailClientPath(Mail, SendTo), SendTo + QStringLiteral("/E-Mail-Empfänger"));
+  Mail.SendToEMailClient.clear();
+  EXPECT_EQ(GetMailClientPath(Mail, SendTo), SendTo + QStringLiteral("/"));
+
+  qputenv("XDG_DATA_HOME", (Q(Dir) + "/data").toLocal8Bit());
+  EXPECT_EQ(MailSendToFolderPath(), SendTo);
+  qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(MailTest, OurSendToEntryIsInstalledOnFirstUseAndNeverOverwritten) {
+  const QString entry = SendTo + QStringLiteral("/E-Mail-Empfänger");
+  const QStringList copies = MailSelection({Photo("a.jpg")}, Mail, Temp, SendTo, Launcher);
+  ASSERT_EQ(Launcher.Starts.size(), 1u);
+  EXPECT_EQ(Launcher.Starts[0].Program, entry);
+  EXPECT_EQ(Launcher.Starts[0].Arguments, copies);
+  QFile script(entry);
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+  EXPECT_EQ(script.readAll(), MailSendToScript());
+  struct stat st{};
+  ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+  // The user's own entry of that name stays exactly as it is.
+  batch_test::WriteBytes(QFile::encodeName(entry).toStdString(), "#!/bin/sh\nexec my-mailer \"$@\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), 0700), 0);
+  MailSelection({Photo("b.jpg")}, Mail, Temp, SendTo, Launcher);
+  EXPECT_EQ(Bytes(entry), "#!/bin/sh\nexec my-mailer \"$@\"\n");
+  ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(Launcher.Starts.back().Program, entry);
+
+  // Another entry that is missing is not made up.
+  Mail.SendToEMailClient = QStringLiteral("Thunderbird.desktop");
+  EXPECT_FALSE(EnsureMailSendToEntry(GetMailClientPath(Mail, SendTo), SendTo));
+  EXPECT_FALSE(QFileInfo::exists(SendTo + "/Thunderbird.desktop"));
+}
+
+TEST_F(MailTest, TheSendToScriptAttachesEveryFileAsOneArgument) {
+  // A stand-in for xdg-email that writes each argument on a line of its own.
+  const QString bin = Q(Dir) + "/bin";
+  ASSERT_TRUE(QDir().mkpath(bin));
+  const QString out = Q(Dir) + "/args.txt";
+  batch_test::WriteBytes(QFile::encodeName(bin + "/xdg-email").toStdString(),
+                         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGS_OUT\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(bin + "/xdg-email").constData(), 0755), 0);
+  const QString entry = SendTo + "/" + kMailSendToEntry;
+  ASSERT_TRUE(EnsureMailSendToEntry(entry, SendTo));
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PATH", bin + ":/usr/bin:/bin");
+  env.insert("ARGS_OUT", out);
+  p.setProcessEnvironment(env);
+  const QStringList files = {Temp + "/PXL1.jpg", Temp + "/PXL 2 $HOME `x`.jpg"};
+  p.start(entry, files);
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 0);
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, (QStringList{"--attach", files[0], "--attach", files[1]}));
+}
+
+TEST_F(MailTest, TheRealCleanUpTouchesNoPhotoOfAnotherProgram) {
+  // A phone's photo named "PXL_..." outside our folder stays through a
+  // request and the clean-up; the copies in our private folder go.
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(Temp));
+  const QString phone = Photo("PXL_20240101_120000.jpg");
+  const std::string before = Bytes(phone);
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = "mailer";
+  const QString folder = MailTempFolder();
+  EXPECT_EQ(folder, Temp + "/norbelPixaLume-" + QString::number(::getuid()));
+  const QStringList copies = MailSelection({phone}, Mail, folder, SendTo, Launcher);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(copies[0].startsWith(folder + "/PXL"));
+  DeleteTempMailCopies();
+  EXPECT_FALSE(QFileInfo::exists(copies[0]));
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(Bytes(phone), before);
+  if (savedTmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", savedTmp);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// "Als E-Mail senden" through the main window's action: the selection copied
+// into the private temporary folder, the send-to entry started with the
+// copies, an error shown once, the copies gone with the window.
+#include "batch_test_support.h"
+
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using namespace batch_test;
+
+class MailWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    Private = Home + "/tmp/norbelPixaLume-" + QString::number(::getuid());
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    TwNorbelPixaLumeMain::SetMailStartHook([this](const QString& program, const QStringList& arguments) {
+      Program = program;
+      Arguments = arguments;
+      ++Starts;
+      return true;
+    });
+  }
+
+  void TearDown() override {
+    TwNorbelPixaLumeMain::SetMailStartHook({});
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  TwNorbelPixaLumeMain& Start() {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    return *Window;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, Private;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  QString Program;
+  QStringList Arguments;
+  int Starts = 0;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
+  MakePhoto(fs::path((Photos + "/a b.jpg").toStdString()), 40, 30);
+  MakePhoto(fs::path((Photos + "/c.jpg").toStdString()), 30, 40);
+  TwNorbelPixaLumeMain& w = Start();
+  EXPECT_TRUE(w.acMailFiles->isEnabled());
+  EXPECT_EQ(w.acMailFiles->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+  EXPECT_EQ(w.acMailFiles->text(), QStringLiteral("Als E-&Mail senden"));
+
+  // Nothing selected: nothing made, nothing started.
+  w.acMailFiles->trigger();
+  EXPECT_EQ(Starts, 0);
+
+  w.IniFile->WriteInteger("Options", "EMailSize", 1);
+  w.acSelectAll->trigger();
+  ASSERT_EQ(w.SelectedPaths().size(), 2);
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+
+  ASSERT_EQ(Starts, 1);
+  const QString entry = Home + "/.local/share/norbel/SendTo/E-Mail-Empfänger";
+  EXPECT_EQ(Program, entry);
+  EXPECT_EQ(w.GetMailClientPath(), entry);
+  EXPECT_TRUE(QFileInfo(entry).isExecutable());
+  ASSERT_EQ(Arguments.size(), 2);
+  std::vector<Size> sizes;
+  for (const QString& copy : Arguments) {
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), Private);
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("PXL"));
+    sizes.push_back(PhotoSize(fs::path(copy.toStdString())));
+  }
+  // In the order of the selection: a b.jpg, then c.jpg.
+  EXPECT_EQ(sizes, (std::vector<Size>{{320, 240}, {240, 320}}));
+
+  // The window's clean-up takes the copies and their reservations.
+  Window.reset();
+  EXPECT_TRUE(QDir(Private).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a b.jpg"));
+}
+
+TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
+  MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
+  WriteBytes(fs::path((Photos + "/b.bmp").toStdString()), "BM not a bitmap");
+  TwNorbelPixaLumeMain& w = Start();
+  w.IniFile->WriteInteger("Options", "EMailSize", 2);
+  w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
+  w.IniFile->WriteString("Options", "MailClientPath", "/opt/Mail Programm/mail");
+  EXPECT_EQ(w.GetMailClientPath(), QStringLiteral("/opt/Mail Programm/mail"));
+  w.acSelectAll->trigger();
+  ASSERT_EQ(w.SelectedPaths().size(), 2);
+
+  std::vector<DialogRequest> shown;
+  {
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      shown.push_back(r);
+      return DialogAnswer{mrOk};
+    });
+    w.acMailFiles->trigger();
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, TDialogKind::ErrorBox);
+  EXPECT_EQ(Starts, 0);
+}
+
+}  // namespace
