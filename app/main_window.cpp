@@ -296,7 +296,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
   Bookmarks.clear();
   Tools.clear();
   FLayout = 0;
-  // The XDG base folder is made when missing, as its specification asks, so
+  // The XDG base folder is made when missing, as the XDG base-directory rules ask, so
   // a new account keeps its settings there and not beside the executable.
   if (const QString appData = ApplicationDataFolder(); !appData.isEmpty()) QDir().mkpath(appData);
   IniFile = std::make_unique<TkxIniFile>(

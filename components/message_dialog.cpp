@@ -168,10 +168,10 @@ void TwKxMessage::SetButtons(TMessageButtons buttons) {
   FButtonList.clear();
   FDefaultButton = nullptr;
   FCancelButton = nullptr;
-  for (const ButtonSpec& spec : kButtons) {
-    if (!Has(buttons, spec.button)) continue;
-    AddButton(Translator.Text(QLatin1String(spec.key)), spec.result, spec.isDefault,
-              IsCancelButton(spec.button, buttons));
+  for (const ButtonSpec& entry : kButtons) {
+    if (!Has(buttons, entry.button)) continue;
+    AddButton(Translator.Text(QLatin1String(entry.key)), entry.result, entry.isDefault,
+              IsCancelButton(entry.button, buttons));
   }
   AlignButtons();
 }

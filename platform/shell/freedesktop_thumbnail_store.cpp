@@ -26,7 +26,7 @@ bool makePrivateDir(const QString& path) {
 }
 
 // Qt's PNG handler mangles keys holding "::", so the text chunks the
-// specification asks for are read and written here.
+// freedesktop.org thumbnail rules ask for are read and written here.
 QHash<QString, QString> readPngTexts(const QByteArray& png) {
   QHash<QString, QString> texts;
   qsizetype pos = 8;

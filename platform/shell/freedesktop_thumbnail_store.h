@@ -1,5 +1,5 @@
 // The desktop's shared thumbnail cache ($XDG_CACHE_HOME/thumbnails, after the
-// freedesktop.org thumbnail specification): PNG files named by the MD5 of the
+// freedesktop.org thumbnail standard): PNG files named by the MD5 of the
 // file's URI in "normal" (up to 128 pixels) or "large" (up to 256 pixels),
 // valid while Thumb::URI and Thumb::MTime match the photo. Used when the
 // per-folder cache file is off. Written files get mode 600 in folders of mode

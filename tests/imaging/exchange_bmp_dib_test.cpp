@@ -43,7 +43,7 @@ std::vector<uint32_t> grays(int n) {
 
 struct BitCountCase {
   const char* name;
-  DibSpec spec;
+  DibSpec layout;
   TImageFormat format;
   // Expected colours, row 0 = top row of the picture.
   std::vector<std::vector<uint32_t>> rows;
@@ -56,7 +56,7 @@ class PackedDibBitCount : public ::testing::TestWithParam<BitCountCase> {};
 TEST_P(PackedDibBitCount, ReadsFormatAndPixels) {
   const BitCountCase& c = GetParam();
   TDibGraphic img;
-  LoadDibFromPackedDib(img, BuildDib(c.spec));
+  LoadDibFromPackedDib(img, BuildDib(c.layout));
   ASSERT_FALSE(img.Empty());
   EXPECT_EQ(img.ImageFormat(), c.format);
   EXPECT_EQ(img.Width(), int(c.rows[0].size()));
@@ -64,7 +64,7 @@ TEST_P(PackedDibBitCount, ReadsFormatAndPixels) {
   for (size_t y = 0; y < c.rows.size(); ++y)
     for (size_t x = 0; x < c.rows[y].size(); ++x)
       EXPECT_EQ(img.GetPixel(int(x), int(y)), c.rows[y][x]) << c.name << " at " << x << "," << y;
-  if (c.spec.headerSize != 12) {  // the core header has no resolution
+  if (c.layout.headerSize != 12) {  // the core header has no resolution
     EXPECT_EQ(img.XDpi(), 72);
   }
 }
