@@ -2,7 +2,8 @@
 //  - decoding a JPEG photo into TDibGraphic vs libjpeg-turbo alone into a
 //    plain buffer (both in blue, green, red, both into fresh memory);
 //  - encoding it at quality 80 vs libjpeg-turbo alone from a plain buffer;
-//  - resizing a 24-megapixel RGB image to 50 % on the stretch path and a
+//  - resizing a 24-megapixel RGB image to 50 % on the stretch path (exact
+//    halving, and odd sides where the general weights run) and a
 //    quarter turn vs a memcpy of the image's bytes (into a buffer that is
 //    kept, into fresh heap memory, and into a new image, whose buffer comes
 //    from NewImage as a transform's result does).
@@ -71,6 +72,16 @@ TDibGraphic& bigImage() {
   static TDibGraphic g;
   if (g.Empty()) {
     g.NewImage(6000, 4000, ifRgb24, nullptr, 300, 300);
+    fillPattern(g);
+  }
+  return g;
+}
+
+// A photo with odd sides: 50 % is no exact halving, the general weights run.
+TDibGraphic& bigOddImage() {
+  static TDibGraphic g;
+  if (g.Empty()) {
+    g.NewImage(6001, 4001, ifRgb24, nullptr, 300, 300);
     fillPattern(g);
   }
   return g;
@@ -164,6 +175,18 @@ void BM_Resize24MpTo50PercentStretch(benchmark::State& state) {
   }
 }
 
+void BM_Resize24MpOddTo50PercentStretch(benchmark::State& state) {
+  TDibGraphic& src = bigOddImage();
+  TResizeTransform t;
+  t.NewWidth = 3000;  // 3000.5 and 2000.5, halves to even
+  t.NewHeight = 2000;
+  for (auto _ : state) {
+    TDibGraphic dst;
+    t.ApplyOnDest(src, dst);
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+}
+
 void BM_Rotate24Mp90(benchmark::State& state) {
   TDibGraphic& src = bigImage();
   TRotateTransform t;
@@ -236,6 +259,7 @@ BENCHMARK(BM_DecodeLibjpegBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFromDibGraphic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLibjpegBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize24MpTo50PercentStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resize24MpOddTo50PercentStretch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate24Mp90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize24MpTo50PercentKeptDest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate24Mp90KeptDest)->Unit(benchmark::kMillisecond);

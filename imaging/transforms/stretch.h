@@ -24,6 +24,10 @@ void StretchNearest(const PixelRows& src, const PixelRows& dst);
 // Area average for 24 bits per pixel. A flat colour stays exactly flat.
 void StretchAreaAverage(const PixelRows& src, const PixelRows& dst);
 
+// The same result without the SSSE3 kernels, as on a processor that lacks
+// them (for the tests of both).
+void StretchAreaAverageBaseline(const PixelRows& src, const PixelRows& dst);
+
 // Halftone on a 24-bit pair, nearest neighbour otherwise.
 void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode);
 

@@ -2,8 +2,11 @@
 // the block edges and every partial byte of the 1- and 4-bit layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "transforms/quarter_turn.h"
@@ -189,6 +192,127 @@ TEST(StretchAreaAverageKernel, AveragesCoveredAreaAndKeepsFlatColoursFlat) {
           ASSERT_EQ(p[1], 200);
           ASSERT_EQ(p[2], 255);
         }
+    }
+}
+
+// The area average as first written, one destination pixel at a time: the
+// coverage weights of each axis in 1/256 (cumulative rounding, so that they
+// add up to exactly 256), the product of both for each covered source pixel,
+// one rounding at the end. The fast kernels must give exactly this.
+namespace {
+
+struct AxisWeights {
+  std::vector<std::vector<std::pair<int, int>>> entries;  // (source index, weight)
+};
+
+AxisWeights referenceWeights(int s, int d) {
+  AxisWeights w;
+  for (int64_t i = 0; i < d; ++i) {
+    const int64_t a = i * s, b = (i + 1) * s;
+    std::vector<std::pair<int, int>> e;
+    int64_t previous = 0;
+    for (int64_t j = a / d; j < (b + d - 1) / d && j < s; ++j) {
+      const int64_t cumulative = ((std::min((j + 1) * d, b) - a) * 256 + s / 2) / s;
+      if (cumulative - previous > 0) e.emplace_back(int(j), int(cumulative - previous));
+      previous = cumulative;
+    }
+    w.entries.push_back(e);
+  }
+  return w;
+}
+
+void referenceAreaAverage(const PixelRows& src, const PixelRows& dst) {
+  const AxisWeights wx = referenceWeights(src.width, dst.width);
+  const AxisWeights wy = referenceWeights(src.height, dst.height);
+  for (int y = 0; y < dst.height; ++y)
+    for (int x = 0; x < dst.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        uint32_t sum = 0;
+        for (auto [sy, wv] : wy.entries[size_t(y)])
+          for (auto [sx, wh] : wx.entries[size_t(x)])
+            sum += uint32_t(wv) * uint32_t(wh) * src.row(sy)[3 * sx + c];
+        dst.row(y)[3 * x + c] = uint8_t((sum + 32768u) >> 16);
+      }
+}
+
+}  // namespace
+
+// Random sizes in both directions, 1-pixel images, odd sizes, exact halving
+// (on each axis alone and on both) and widths around the vector blocks, on
+// the vector kernels and on the baseline; rows without padding put any stray
+// byte into a neighbouring row.
+TEST(StretchAreaAverageKernel, MatchesReferenceExactlyOnRandomSizesAndFactors) {
+  std::mt19937 rng(99);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % unsigned(hi - lo + 1)); };
+  for (int i = 0; i < 1500; ++i) {
+    int sw, sh, dw, dh;
+    switch (i % 6) {
+      case 0:  // exact halving in both directions, widths across the blocks
+        dw = i < 400 ? 1 + (i / 6) % 70 : pick(1, 200), dh = pick(1, 12);
+        sw = 2 * dw, sh = 2 * dh;
+        break;
+      case 1:  // halving across only, or only down
+        dw = pick(1, 120), dh = pick(1, 20);
+        sw = 2 * dw, sh = (rng() & 1) ? 2 * dh : pick(1, 40);
+        if (rng() & 1) std::swap(sw, sh), std::swap(dw, dh);
+        break;
+      case 2:  // about half, odd sizes (the batch's 50 % of odd photos)
+        sw = 2 * pick(1, 150) + 1, sh = 2 * pick(1, 20) + (rng() & 1);
+        dw = sw / 2 + int(rng() & 1), dh = sh / 2 + int(rng() & 1);
+        break;
+      case 3:  // enlarging
+        sw = pick(1, 40), sh = pick(1, 15), dw = pick(sw, 200), dh = pick(sh, 40);
+        break;
+      case 4:  // strong reduction, down to a single pixel
+        sw = pick(1, 400), sh = pick(1, 60), dw = pick(1, std::max(1, sw / 7)), dh = pick(1, std::max(1, sh / 5));
+        break;
+      default:  // anything, one side up and the other down
+        sw = pick(1, 160), sh = pick(1, 30), dw = pick(1, 160), dh = pick(1, 30);
+        break;
+    }
+    const bool bottomUp = rng() & 1, padded = rng() & 1;
+    auto makeRows = [&](std::vector<uint8_t>& bytes, int w, int h, bool up) {
+      const std::ptrdiff_t rowSize = padded ? ((w * 24 + 31) / 32) * 4 : w * 3;
+      bytes.assign(size_t(rowSize * h), 0xA5);
+      return up ? PixelRows::bottomUp(bytes.data(), rowSize, w, h, 24)
+                : PixelRows::topDown(bytes.data(), rowSize, w, h, 24);
+    };
+    std::vector<uint8_t> srcBytes, dstBytes, refBytes;
+    const PixelRows src = makeRows(srcBytes, sw, sh, bottomUp);
+    const PixelRows dst = makeRows(dstBytes, dw, dh, rng() & 1);
+    const PixelRows ref = makeRows(refBytes, dw, dh, dst.stride < 0);
+    // Mostly random bytes; some images only extremes, where a carry shows.
+    const int kind = static_cast<int>(rng() % 4);
+    for (int y = 0; y < sh; ++y)
+      for (int k = 0; k < 3 * sw; ++k)
+        src.row(y)[k] = kind == 0 ? ((rng() & 1) ? 255 : 0) : static_cast<uint8_t>(rng());
+    referenceAreaAverage(src, ref);
+    for (bool baseline : {false, true}) {
+      std::fill(dstBytes.begin(), dstBytes.end(), 0xA5);
+      if (baseline) npl::StretchAreaAverageBaseline(src, dst);
+      else npl::StretchAreaAverage(src, dst);
+      ASSERT_EQ(dstBytes, refBytes) << sw << "x" << sh << " -> " << dw << "x" << dh
+                                    << (bottomUp ? " bottom-up" : " top-down") << (padded ? " padded" : "")
+                                    << (baseline ? " baseline" : "");
+    }
+  }
+}
+
+// The largest values everywhere: every sum at its top, nothing may wrap.
+TEST(StretchAreaAverageKernel, WhiteStaysWhiteOnEveryPath) {
+  for (Size s : {Size{2, 2}, Size{64, 2}, Size{97, 33}, Size{640, 4}, Size{5, 7}})
+    for (Size d : {Size{1, 1}, Size{s.w / 2 > 0 ? s.w / 2 : 1, s.h / 2 > 0 ? s.h / 2 : 1}, Size{s.w / 2 + 1, s.h},
+                   Size{3 * s.w, 2 * s.h}}) {
+      Buffer src(s.w, s.h, 24);
+      for (int y = 0; y < s.h; ++y) std::fill_n(src.rows.row(y), 3 * s.w, 255);
+      for (bool baseline : {false, true}) {
+        Buffer dst(d.w, d.h, 24);
+        if (baseline) npl::StretchAreaAverageBaseline(src.rows, dst.rows);
+        else npl::StretchAreaAverage(src.rows, dst.rows);
+        for (int y = 0; y < d.h; ++y)
+          for (int k = 0; k < 3 * d.w; ++k)
+            ASSERT_EQ(dst.rows.row(y)[k], 255) << s.w << "x" << s.h << " -> " << d.w << "x" << d.h;
+      }
     }
 }
 
