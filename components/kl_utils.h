@@ -40,6 +40,12 @@ bool ForceDeleteFile(const QString& fileName);
 // when source and dest are the same file, dest is write-protected or a folder,
 // or source is no readable file.
 bool CopyFileWithHourglass(const QString& source, const QString& dest);
+// The first half of a copy that must not replace anything: source (a plain
+// file) is copied in full into a new hidden file beside dest (".<dest
+// name>.copy-<random>"), flushed to disk, with the source's last-write time
+// and permission bits; the caller renames it into place. Returns its path,
+// or an empty text with errno set and nothing left behind.
+QString CopyToTemporaryFile(const QString& source, const QString& dest);
 
 // One value through a temporary plain TIniFile (no quote rule of TkxIniFile).
 // WriteIniString throws EIniFileException when the write fails.

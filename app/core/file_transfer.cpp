@@ -1,0 +1,166 @@
+#include "core/file_transfer.h"
+
+#include "kl_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace transfer_texts {
+const char* const ReplaceHeadline = "Datei ersetzen?";
+}  // namespace transfer_texts
+
+QString ReplaceQuestionText(const QString& Folder, const QString& Name) {
+  return QStringLiteral("Im Ordner \"%1\" gibt es schon eine Datei \"%2\". Soll sie ersetzt werden?").arg(Folder, Name);
+}
+
+QString TransferErrorText(int Error) {
+  switch (Error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("Zugriff verweigert");
+    case ENOENT: return QStringLiteral("Die Datei oder der Ordner ist nicht vorhanden");
+    case EEXIST: return QStringLiteral("Eine Datei dieses Namens ist schon vorhanden");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("Auf dem Datenträger ist nicht genug Platz");
+    case EROFS: return QStringLiteral("Das Laufwerk ist schreibgeschützt");
+    case EISDIR: return QStringLiteral("Ein Ordner kann nicht kopiert werden");
+    case ENOTDIR: return QStringLiteral("Das Ziel ist kein Ordner");
+    case EINVAL: return QStringLiteral("Ein Ordner kann nicht in sich selbst verschoben werden");
+    case ENAMETOOLONG: return QStringLiteral("Der Name ist zu lang");
+    case EIO: return QStringLiteral("Ein- oder Ausgabefehler");
+    default: return QString::fromLocal8Bit(std::strerror(Error));
+  }
+}
+
+int TTransferFileSystem::RenameReplacing(const QString& From, const QString& To) {
+  return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0 ? 0 : errno;
+}
+
+QString TTransferFileSystem::CopyToTemporary(const QString& From, const QString& To, int* Error) {
+  errno = 0;
+  const QString temp = CopyToTemporaryFile(From, To);
+  if (temp.isEmpty() && Error) *Error = errno ? errno : EIO;
+  return temp;
+}
+
+int TTransferFileSystem::RemoveFile(const QString& Path) {
+  return ::unlink(QFile::encodeName(Path).constData()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Both names stand for the same file (also through another spelling or a hard link).
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa {}, sb {};
+  if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+  if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The file lies directly in folder (symbolic links of folders resolved).
+bool InFolder(const QString& file, const QString& folder) {
+  const QFileInfo info(file);
+  if (info.absolutePath() == QFileInfo(folder).absoluteFilePath()) return true;
+  const QString a = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
+}
+
+bool IsFolder(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TFileTransfer::TFileTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem)
+    : FPrompter(Prompter), FFileSystem(FileSystem ? *FileSystem : FPosix) {}
+
+int TFileTransfer::CopyOne(const QString& Source, const QString& Target, bool Replace) {
+  if (IsFolder(Source)) return EISDIR;
+  int error = 0;
+  const QString temp = FFileSystem.CopyToTemporary(Source, Target, &error);
+  if (temp.isEmpty()) return error ? error : EIO;
+  error = Replace ? FFileSystem.RenameReplacing(temp, Target) : FFileSystem.RenameNoReplace(temp, Target);
+  if (error != 0) FFileSystem.RemoveFile(temp);
+  return error;
+}
+
+int TFileTransfer::CarryOne(const QString& Source, const QString& Target, TTransferMode Mode, bool Replace,
+                            bool& Moved) {
+  Moved = false;
+  if (!Exists(Source)) return ENOENT;
+  if (Mode == TTransferMode::Copy) return CopyOne(Source, Target, Replace);
+
+  int error = Replace ? FFileSystem.RenameReplacing(Source, Target) : FFileSystem.RenameNoReplace(Source, Target);
+  if (error == 0) {
+    Moved = true;
+    return 0;
+  }
+  if (error != EXDEV) return error;
+  // Another file system: the photo goes only once its copy is complete.
+  error = CopyOne(Source, Target, Replace);
+  if (error != 0) return error;
+  Moved = FFileSystem.RemoveFile(Source) == 0;
+  return 0;
+}
+
+TTransferResult TFileTransfer::Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode) {
+  TTransferResult result;
+  const QString folder = QDir::cleanPath(Folder);
+  const bool move = Mode == TTransferMode::Move;
+  bool replaceAll = false;
+  for (qsizetype i = 0; i < Sources.size(); ++i) {
+    const QString source = QDir::cleanPath(Sources[i]);
+    const QString name = QFileInfo(source).fileName();
+    const QString target = JoinPath(folder, name);
+    if (name.isEmpty() || InFolder(source, folder) || SameFile(source, target)) {
+      result.Kept << Sources[i];
+      continue;
+    }
+    bool replace = false;
+    if (Exists(target)) {
+      if (replaceAll) {
+        replace = true;
+      } else {
+        const int answer = FPrompter.ShowMessage(QString::fromUtf8(transfer_texts::ReplaceHeadline),
+                                                 ReplaceQuestionText(folder, name), mkConfirmation, mbsYesNoAllCancel);
+        if (answer == mrYes) {
+          replace = true;
+        } else if (answer == mrAll) {
+          replace = replaceAll = true;
+        } else if (answer == mrNo) {
+          result.Kept << Sources[i];
+          continue;
+        } else {
+          result.Cancelled = true;
+          break;
+        }
+      }
+    }
+    bool moved = false;
+    const int error = CarryOne(source, target, Mode, replace, moved);
+    if (error != 0) {
+      result.Failed << Sources[i];
+      result.Errors << QStringLiteral("\"%1\" konnte nicht nach \"%2\" %3 werden: %4.")
+                           .arg(source, folder, move ? QStringLiteral("verschoben") : QStringLiteral("kopiert"),
+                                TransferErrorText(error));
+      continue;
+    }
+    result.Done.append({Sources[i], target, moved});
+    if (move && !moved)
+      result.Errors << QStringLiteral("\"%1\" wurde nach \"%2\" kopiert, konnte aber nicht entfernt werden.")
+                           .arg(source, folder);
+  }
+  return result;
+}

@@ -1,0 +1,365 @@
+// Copying and moving files into a folder over real files in a temporary
+// folder (another file system and failures come from a scripted file
+// system), and the catalogue records that follow only the carried photos.
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+#include "core/catalogue_transfer.h"
+#include "core/file_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TScriptedPrompter : TBatchPrompter {
+  struct Question {
+    QString Headline, Text;
+    TMessageButtons Buttons;
+  };
+  std::deque<int> Answers;  // given in turn; mrCancel when empty
+  QList<Question> Questions;
+  int ShowMessage(const QString& Headline, const QString& Text, TMessageKind, TMessageButtons Buttons) override {
+    Questions.append({Headline, Text, Buttons});
+    if (Answers.empty()) return mrCancel;
+    const int a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+};
+
+// The real file system; a rename of a source photo can claim another file
+// system, and copies or removals can be made to fail.
+struct TScriptedFileSystem : TTransferFileSystem {
+  bool OtherFileSystem = false;
+  std::function<int(const QString& from)> CopyFails;
+  std::function<int(const QString& path)> RemoveFails;
+  QStringList Removed;
+
+  int RenameNoReplace(const QString& From, const QString& To) override {
+    if (OtherFileSystem && !QFileInfo(From).fileName().startsWith('.')) return EXDEV;
+    return TTransferFileSystem::RenameNoReplace(From, To);
+  }
+  int RenameReplacing(const QString& From, const QString& To) override {
+    if (OtherFileSystem && !QFileInfo(From).fileName().startsWith('.')) return EXDEV;
+    return TTransferFileSystem::RenameReplacing(From, To);
+  }
+  QString CopyToTemporary(const QString& From, const QString& To, int* Error) override {
+    if (CopyFails)
+      if (const int e = CopyFails(From)) {
+        *Error = e;
+        return QString();
+      }
+    return TTransferFileSystem::CopyToTemporary(From, To, Error);
+  }
+  int RemoveFile(const QString& Path) override {
+    if (RemoveFails)
+      if (const int e = RemoveFails(Path)) return e;
+    Removed << QFileInfo(Path).fileName();
+    return TTransferFileSystem::RemoveFile(Path);
+  }
+};
+
+class FileTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    From = FDir.path() + "/Von";
+    To = FDir.path() + "/Nach";
+    ASSERT_TRUE(QDir().mkpath(From));
+    ASSERT_TRUE(QDir().mkpath(To));
+  }
+
+  // A file with the given content, mode and a last-write time in 2019.
+  static void MakeFile(const QString& path, const QByteArray& content, mode_t mode = 0644) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    struct timespec times[2] = {{0, UTIME_NOW}, {1560000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  }
+  static QByteArray Content(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  static struct stat Stat(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+  }
+  QStringList Entries(const QString& folder) const {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return names;
+  }
+  QStringList Sources(const QStringList& names) const {
+    QStringList paths;
+    for (const QString& n : names) paths << From + "/" + n;
+    return paths;
+  }
+  static QStringList Names(const QList<TTransferredFile>& files) {
+    QStringList names;
+    for (const TTransferredFile& f : files) names << QFileInfo(f.Target).fileName();
+    return names;
+  }
+
+  QTemporaryDir FDir;
+  QString From, To;
+  TScriptedPrompter Prompter;
+};
+
+TEST_F(FileTransferTest, MovesAndCopiesKeepingContentTimeAndMode) {
+  for (TTransferMode mode : {TTransferMode::Move, TTransferMode::Copy}) {
+    SCOPED_TRACE(mode == TTransferMode::Move ? "move" : "copy");
+    QDir(To).removeRecursively();
+    QDir().mkpath(To);
+    MakeFile(From + "/a.jpg", "AAAA", 0640);
+    MakeFile(From + "/b.jpg", "BB", 0600);
+
+    const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
+    EXPECT_EQ(Names(r.Done), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_TRUE(Prompter.Questions.isEmpty());
+    // Nothing but the two photos in the target: no temporary file stays.
+    EXPECT_EQ(Entries(To), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(Content(To + "/a.jpg"), "AAAA");
+    EXPECT_EQ(Stat(To + "/a.jpg").st_mode & 07777, 0640u);
+    EXPECT_EQ(Stat(To + "/b.jpg").st_mode & 07777, 0600u);
+    EXPECT_EQ(Stat(To + "/b.jpg").st_mtim.tv_sec, 1560000000);
+    EXPECT_EQ(Entries(From).size(), mode == TTransferMode::Move ? 0 : 2);
+    for (const TTransferredFile& f : r.Done) EXPECT_EQ(f.Moved, mode == TTransferMode::Move);
+  }
+}
+
+// One question per existing name; each answer decides that file (and "Alle"
+// the later ones), "Abbrechen" leaves the rest untouched.
+TEST_F(FileTransferTest, AnswersToTheReplaceQuestion) {
+  struct Case {
+    const char* what;
+    std::deque<int> answers;
+    int questions;
+    QStringList done;           // carried, in order
+    QStringList keptInSource;   // still in the source folder afterwards
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"Nein keeps both files", {mrNo, mrNo}, 2, {"c.jpg"}, {"a.jpg", "b.jpg"}, false},
+      {"Ja replaces one", {mrYes, mrNo}, 2, {"a.jpg", "c.jpg"}, {"b.jpg"}, false},
+      {"Alle replaces every later one unasked", {mrAll}, 1, {"a.jpg", "b.jpg", "c.jpg"}, {}, false},
+      {"Abbrechen stops at once", {mrCancel}, 1, {}, {"a.jpg", "b.jpg", "c.jpg"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(From).removeRecursively();
+    QDir(To).removeRecursively();
+    QDir().mkpath(From);
+    QDir().mkpath(To);
+    MakeFile(From + "/a.jpg", "new a");
+    MakeFile(From + "/b.jpg", "new b");
+    MakeFile(From + "/c.jpg", "new c");
+    MakeFile(To + "/a.jpg", "old a");
+    MakeFile(To + "/b.jpg", "old b");
+    Prompter.Questions.clear();
+    Prompter.Answers = c.answers;
+
+    const TTransferResult r =
+        TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg", "c.jpg"}), To, TTransferMode::Move);
+    EXPECT_EQ(Prompter.Questions.size(), c.questions);
+    EXPECT_EQ(Names(r.Done), c.done);
+    EXPECT_EQ(Entries(From), c.keptInSource);
+    EXPECT_EQ(r.Cancelled, c.cancelled);
+    for (const QString& n : {QString("a.jpg"), QString("b.jpg")}) {
+      const bool replaced = c.done.contains(n);
+      EXPECT_EQ(Content(To + "/" + n), replaced ? "new " + n.left(1).toUtf8() : "old " + n.left(1).toUtf8()) << n.toStdString();
+    }
+  }
+  ASSERT_FALSE(Prompter.Questions.isEmpty());
+  const auto& q = Prompter.Questions.front();
+  EXPECT_EQ(q.Headline, "Datei ersetzen?");
+  EXPECT_TRUE(q.Text.contains("\"a.jpg\"") && q.Text.contains(To)) << q.Text.toStdString();
+  EXPECT_EQ(q.Buttons, MessageButtonBit(mbYes) | MessageButtonBit(mbNo) | MessageButtonBit(mbAll) |
+                           MessageButtonBit(mbCancel));
+}
+
+TEST_F(FileTransferTest, FilesAlreadyInTheFolderAreKeptUnasked) {
+  MakeFile(From + "/a.jpg", "A");
+  const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg"}), From + "/", TTransferMode::Move);
+  EXPECT_TRUE(r.Done.isEmpty());
+  EXPECT_EQ(r.Kept, Sources({"a.jpg"}));
+  EXPECT_TRUE(Prompter.Questions.isEmpty());
+  EXPECT_EQ(Content(From + "/a.jpg"), "A");
+}
+
+// A move to another file system is a copy; the source goes only after the
+// copy is complete, and a failed copy leaves it (and nothing in the target).
+TEST_F(FileTransferTest, MoveAcrossFileSystems) {
+  MakeFile(From + "/a.jpg", "AAAA", 0604);
+  MakeFile(From + "/b.jpg", "BBBB");
+  MakeFile(From + "/c.jpg", "CCCC");
+  TScriptedFileSystem fs;
+  fs.OtherFileSystem = true;
+  fs.CopyFails = [](const QString& from) { return from.endsWith("b.jpg") ? ENOSPC : 0; };
+  fs.RemoveFails = [](const QString& path) { return path.endsWith("c.jpg") ? EACCES : 0; };
+
+  const TTransferResult r =
+      TFileTransfer(Prompter, &fs).Transfer(Sources({"a.jpg", "b.jpg", "c.jpg"}), To, TTransferMode::Move);
+  EXPECT_EQ(Names(r.Done), QStringList({"a.jpg", "c.jpg"}));
+  ASSERT_EQ(r.Done.size(), 2);
+  EXPECT_TRUE(r.Done[0].Moved);
+  EXPECT_FALSE(r.Done[1].Moved);  // copied, its source could not go: its record must stay too
+  EXPECT_EQ(r.Failed, Sources({"b.jpg"}));
+  EXPECT_EQ(Entries(From), QStringList({"b.jpg", "c.jpg"}));
+  EXPECT_EQ(Entries(To), QStringList({"a.jpg", "c.jpg"}));
+  EXPECT_EQ(Content(To + "/a.jpg"), "AAAA");
+  EXPECT_EQ(Stat(To + "/a.jpg").st_mode & 07777, 0604u);
+  EXPECT_EQ(Stat(To + "/a.jpg").st_mtim.tv_nsec, 123456789);
+  ASSERT_EQ(r.Errors.size(), 2);
+  EXPECT_TRUE(r.Errors[0].contains(From + "/b.jpg") && r.Errors[0].contains("nicht genug Platz"))
+      << r.Errors[0].toStdString();
+  EXPECT_TRUE(r.Errors[1].contains(From + "/c.jpg") && r.Errors[1].contains("nicht entfernt"))
+      << r.Errors[1].toStdString();
+}
+
+TEST_F(FileTransferTest, FailuresNameTheFileAndTheRestGoesOn) {
+  ASSERT_TRUE(QDir().mkpath(From + "/Sub"));
+  MakeFile(From + "/b.jpg", "B");
+  const TTransferResult r = TFileTransfer(Prompter).Transfer(
+      {From + "/weg.jpg", From + "/Sub", From + "/b.jpg"}, To, TTransferMode::Copy);
+  EXPECT_EQ(Names(r.Done), QStringList({"b.jpg"}));
+  EXPECT_EQ(r.Failed, QStringList({From + "/weg.jpg", From + "/Sub"}));
+  ASSERT_EQ(r.Errors.size(), 2);
+  EXPECT_TRUE(r.Errors[0].contains("weg.jpg") && r.Errors[0].contains("nicht vorhanden")) << r.Errors[0].toStdString();
+  EXPECT_TRUE(r.Errors[1].contains("Ordner")) << r.Errors[1].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(To + "/Sub"));
+  // A folder moves within one file system.
+  const TTransferResult m = TFileTransfer(Prompter).Transfer({From + "/Sub"}, To, TTransferMode::Move);
+  EXPECT_EQ(m.Done.size(), 1);
+  EXPECT_TRUE(QFileInfo(To + "/Sub").isDir());
+}
+
+// --- the records that follow ------------------------------------------------
+
+class CatalogueTransferTest : public FileTransferTest {
+ protected:
+  // Writes records name -> description (dated 1 May 2020 + index days).
+  static void WriteRecords(const QString& folder, const std::map<QString, QString>& records) {
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    ASSERT_TRUE(store.OpenCatalogue(true));
+    int i = 0;
+    for (const auto& [name, description] : records)
+      store.Add(name, DateTimeToCatalogueDate(QDateTime(QDate(2020, 5, 1 + i++), QTime(10, 0))), description);
+    store.CloseCatalogue();
+  }
+  // Every record of folder as "name=description", in index order.
+  static QStringList Records(const QString& folder) {
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    QStringList out;
+    if (!QFileInfo::exists(store.GetCatalogueFileName()) || !store.OpenCatalogue(false)) return {"<none>"};
+    store.Walk([&](CatalogueTable&) {
+      out << store.ReadFileName() + "=" + store.ReadDescription();
+      return false;
+    });
+    return out;
+  }
+};
+
+TEST_F(CatalogueTransferTest, RecordsFollowMovedAndCopiedPhotos) {
+  for (TTransferMode mode : {TTransferMode::Move, TTransferMode::Copy}) {
+    SCOPED_TRACE(mode == TTransferMode::Move ? "move" : "copy");
+    QDir(From).removeRecursively();
+    QDir(To).removeRecursively();
+    QDir().mkpath(From);
+    QDir().mkpath(To);
+    MakeFile(From + "/a.jpg", "A");
+    MakeFile(From + "/b.jpg", "B");
+    MakeFile(From + "/c.jpg", "C");
+    WriteRecords(From, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}, {"c.jpg", "Wald"}});
+
+    const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
+    TransferCatalogueRecords(r, To);
+    EXPECT_EQ(Records(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+    EXPECT_EQ(Records(From), mode == TTransferMode::Move ? QStringList({"c.jpg=Wald"})
+                                                         : QStringList({"a.jpg=Strand", "b.jpg=Berg", "c.jpg=Wald"}));
+  }
+  // The date goes along.
+  TCatalogueStore store;
+  store.SetCurrentFolder(To);
+  ASSERT_TRUE(store.OpenCatalogue(false));
+  ASSERT_TRUE(store.Find("B.JPG"));
+  EXPECT_EQ(CatalogueDateToDateTime(store.ReadDateTime()), QDateTime(QDate(2020, 5, 2), QTime(10, 0)));
+}
+
+// Only what the file operation really carried: a photo the user kept with
+// "Nein" keeps its record where it was, and the replaced one's record in the
+// target takes the carried data.
+TEST_F(CatalogueTransferTest, OnlyCarriedPhotosTakeTheirRecords) {
+  MakeFile(From + "/a.jpg", "A");
+  MakeFile(From + "/b.jpg", "B");
+  MakeFile(To + "/a.jpg", "old");
+  WriteRecords(From, {{"a.jpg", "neu"}, {"b.jpg", "Berg"}});
+  WriteRecords(To, {{"A.JPG", "alt"}});
+  Prompter.Answers = {mrNo};
+
+  const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, TTransferMode::Move);
+  TransferCatalogueRecords(r, To);
+  EXPECT_EQ(Records(From), QStringList({"a.jpg=neu"}));
+  EXPECT_EQ(Records(To), QStringList({"A.JPG=alt", "b.jpg=Berg"}));
+
+  // Now "Ja": the target's record of that name (other letter case) takes the carried data.
+  Prompter.Answers = {mrYes};
+  TransferCatalogueRecords(TFileTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move), To);
+  EXPECT_EQ(Records(To), QStringList({"a.jpg=neu", "b.jpg=Berg"}));
+  EXPECT_EQ(Records(From), QStringList());
+}
+
+TEST_F(CatalogueTransferTest, OwnFolderAndFoldersWithoutCatalogue) {
+  MakeFile(From + "/a.jpg", "A");
+  WriteRecords(From, {{"a.jpg", "Strand"}});
+  // Onto its own folder: nothing carried, nothing removed.
+  TransferCatalogueRecord(From + "/a.jpg", From, true);
+  EXPECT_EQ(Records(From), QStringList({"a.jpg=Strand"}));
+
+  // From a folder without catalogue: the target's is created, empty.
+  const QString bare = FDir.path() + "/Ohne";
+  ASSERT_TRUE(QDir().mkpath(bare));
+  MakeFile(bare + "/x.jpg", "X");
+  TransferCatalogueRecord(bare + "/x.jpg", To, true);
+  EXPECT_EQ(Records(To), QStringList());
+  EXPECT_EQ(Records(bare), QStringList({"<none>"}));
+}
+
+TEST_F(CatalogueTransferTest, ReadOnlyTargetCatalogueRaisesAndKeepsTheSourceRecord) {
+  MakeFile(From + "/a.jpg", "A");
+  WriteRecords(From, {{"a.jpg", "Strand"}});
+  WriteRecords(To, {});
+  const QString target = To + "/kxpxlum.abs";
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+  try {
+    TransferCatalogueRecord(From + "/a.jpg", To, true);
+    ADD_FAILURE() << "no error";
+  } catch (const CatalogueError& e) {
+    EXPECT_TRUE(e.Message().contains(To + "/a.jpg") && e.Message().contains("schreibgeschützt"))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Records(From), QStringList({"a.jpg=Strand"}));
+  ::chmod(QFile::encodeName(target).constData(), 0644);
+}
+
+}  // namespace
