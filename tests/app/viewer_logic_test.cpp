@@ -183,17 +183,21 @@ TEST_F(ViewerLogicTest, TurningRightThenLeftGivesTheFirstPictureAndKeepsTheTimes
   EXPECT_GT((turned->GetPixel(9, 2) >> 16) & 0xFF, 0x80u);
   EXPECT_GT(turned->GetPixel(9, 27) & 0xFF, 0x80u);
 
+  // Reading the turned photo may move its access time on (relatime compares it with
+  // the change time that restoring the times set), so the second turn keeps what it found.
+  TFileTimes beforeSecond;
+  ASSERT_TRUE(ReadFileTimes(photo, beforeSecond));
   RotatePhotoInPlace(photo, *turned, 270.0);
+  TFileTimes after;
+  ASSERT_TRUE(ReadFileTimes(photo, after));
   auto back = load();
   EXPECT_EQ(back->Width(), 30);
   EXPECT_EQ(back->Height(), 18);
   EXPECT_GT((back->GetPixel(2, 9) >> 16) & 0xFF, 0x80u);
   EXPECT_GT(back->GetPixel(27, 9) & 0xFF, 0x80u);
 
-  TFileTimes after;
-  ASSERT_TRUE(ReadFileTimes(photo, after));
   EXPECT_EQ(after.LastWrite.tv_sec, before.LastWrite.tv_sec);
-  EXPECT_EQ(after.LastAccess.tv_sec, before.LastAccess.tv_sec);
+  EXPECT_EQ(after.LastAccess.tv_sec, beforeSecond.LastAccess.tv_sec);
   // No temporary file is left beside the photo.
   EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList({"Urlaub 01.jpg"}));
 }
