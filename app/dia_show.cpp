@@ -134,20 +134,27 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
 
   tiDiaShow = new QTimer(this);
   tiDiaShow->setInterval(5000);
-  connect(tiDiaShow, &QTimer::timeout, this, [this] { RunShowingErrors([this] { tiDiaShowTimer(); }); });
+  connect(tiDiaShow, &QTimer::timeout, this, [this] { RunPausingShow([this] { tiDiaShowTimer(); }); });
 
   QAction* mainRotateLeft = FMain ? FMain->acRotateLeft : nullptr;
   QAction* mainRotateRight = FMain ? FMain->acRotateRight : nullptr;
   QAction* mainView = FMain ? FMain->acViewFile : nullptr;
   auto make = [this](QAction*& field, const char* name, const QString& caption, const QString& hint,
-                     const QString& shortcut, const QIcon& icon, std::function<void()> handler) {
+                     const QString& shortcut, const QIcon& icon, std::function<void()> handler,
+                     bool pausesShow = true) {
     auto* action = new QAction(icon, caption, this);
     action->setObjectName(QLatin1String(name));
     action->setStatusTip(hint);
     action->setToolTip(hint);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
-    // An error of a command shows its message once; the viewer goes on.
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
+    // An error of a command shows its message once; the viewer goes on. The
+    // slide show waits while the command's prompts or error box are open.
+    connect(action, &QAction::triggered, this, [this, pausesShow, handler = std::move(handler)] {
+      if (pausesShow)
+        RunPausingShow(handler);
+      else
+        RunShowingErrors(handler);
+    });
     addAction(action);
     field = action;
   };
@@ -202,7 +209,8 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
          else
            tiDiaShow->start();
          acDiaShow->setChecked(tiDiaShow->isActive());
-       });
+       },
+       false);
   acDiaShow->setCheckable(true);
 
   tbRotate->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -239,6 +247,17 @@ void TwDiaShow::UpdateOrderActions() {
   for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) a->setEnabled(canOrder);
 }
 
+void TwDiaShow::RunPausingShow(const std::function<void()>& Command) {
+  const bool running = tiDiaShow->isActive();
+  tiDiaShow->stop();
+  const bool ok = RunShowingErrors(Command);
+  if (!running) return;
+  // After an error (a photo that cannot be loaded among them) the show
+  // stays stopped; it goes on only where the viewer still shows.
+  if (ok && isVisible()) tiDiaShow->start();
+  acDiaShow->setChecked(tiDiaShow->isActive());
+}
+
 void TwDiaShow::FormCreate() {
   SetFullScreen(false);
   imShow->SetMouseMode(mmNone);
@@ -255,21 +274,21 @@ void TwDiaShow::FormCreate() {
     resize(r.size());
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   SetFullScreen(s.FullScreen);
-  tiDiaShow->setInterval(s.SlideShowInterval * 1000);
+  tiDiaShow->setInterval(s.SlideShowInterval * 1000);  // 1 to 90 seconds, as read
 }
 
 void TwDiaShow::FormDestroy() {
   if (!FMain || !FMain->IniFile) return;
   TViewerSettings s;
-  // Full screen counts as maximized: the bounds are the screen's then.
-  s.Maximized = FFullScreen || isMaximized();
+  // In full screen the window's own bounds and state are those from before it.
+  s.Maximized = FFullScreen ? FWasMaximized : isMaximized();
   const QRect r = FFullScreen ? FSavedBounds : geometry();
   s.Top = r.top();
   s.Left = r.left();
   s.Width = r.width();
   s.Height = r.height();
   s.FullScreen = FFullScreen;
-  s.SlideShowInterval = tiDiaShow->interval() / 1000;
+  s.SlideShowInterval = SlideShowSeconds(tiDiaShow->interval() / 1000);
   WriteViewerSettings(*FMain->IniFile, s);
 }
 
@@ -320,7 +339,8 @@ void TwDiaShow::ShowCurrentPhoto() {
   const int row = FMain->lvFiles->rowOf(FCurrentNode);
   const QString name = row >= 0 ? FMain->lvFiles->item(row).name : FCurrentNode;
   FCurrentNode = name;
-  FCurrentFile = JoinPath(FMain->CurrentFolder(), name);
+  // The list item knows where its file is; the tree's selection may differ.
+  FCurrentFile = row >= 0 ? FMain->lvFiles->item(row).path : JoinPath(FMain->CurrentFolder(), name);
   for (QLabel* p : FPanels) static_cast<TStatusPanel*>(p)->SetFullText(QString());
   static_cast<TStatusPanel*>(FPanels[0])->SetFullText(name);
   imShow->LoadFromFile(FCurrentFile, 0);
@@ -358,6 +378,8 @@ void TwDiaShow::RotateCurrentPhoto(double Angle) {
 
 void TwDiaShow::OrderCurrentPhoto(int Copies) {
   if (!FMain) return;
+  // The photo shown when the command came, whatever the prompt takes.
+  const QString shown = FCurrentNode;
   if (Copies < 0) {
     int number = 1;
     if (!InputIntegerDlg(QStringLiteral("Bestellen von Abzügen"), QStringLiteral("Geben Sie die gewünschte Anzahl ein."),
@@ -376,7 +398,7 @@ void TwDiaShow::OrderCurrentPhoto(int Copies) {
       list->setFocusedRow(row);
     }
   };
-  selectOnly(FCurrentNode);
+  selectOnly(shown);
   try {
     if (OrderHandler())
       OrderHandler()(Copies);

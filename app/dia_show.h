@@ -74,6 +74,9 @@ class TwDiaShow : public QDialog {
   void acFullscreenExecute();
   void Step(int step);
   void tiDiaShowTimer();
+  // Runs a command with the slide timer stopped, showing its error once;
+  // the show goes on afterwards when it was running and nothing failed.
+  void RunPausingShow(const std::function<void()>& Command);
   void SetPointerHidden(bool hidden);
   void UpdateOrderActions();
 

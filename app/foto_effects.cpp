@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,15 @@
 namespace {
 
 const QString kSection = QStringLiteral("Effects");
+
+// True when both name one file: the same path, or links and "x/../x" that
+// lead to it.
+bool IsSameFile(const QString& a, const QString& b) {
+  const QFileInfo fa(a), fb(b);
+  if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath())) return true;
+  const QString ca = fa.canonicalFilePath();
+  return !ca.isEmpty() && ca == fb.canonicalFilePath();
+}
 
 // Keeps the preview's scroll position and the cursor across a rendering,
 // also when it raises.
@@ -380,7 +390,10 @@ void TwFotoEffects::btSaveAsClick() {
   if (FMain && FMain->edCameraPath) places << FMain->edCameraPath->Text();
   dSave->SetPlaces(places);
   if (!dSave->Execute()) return;
-  imPreview->SaveToFile(dSave->FileName());
-  // The photo itself is unchanged: the caller need not refresh its thumbnail.
-  done(QDialog::Rejected);
+  const QString target = dSave->FileName();
+  // Saving under the photo's own name writes the photo: the caller then
+  // refreshes its thumbnail as after "Auf Originalbild anwenden".
+  const bool ontoPhoto = IsSameFile(target, FFileName);
+  imPreview->SaveToFile(target);
+  done(ontoPhoto ? QDialog::Accepted : QDialog::Rejected);
 }

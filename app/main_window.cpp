@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "core/rename_rule.h"
 #include "db_edit.h"
 #include "dia_show.h"
 #include "error_box.h"
@@ -243,6 +244,7 @@ void TwNorbelPixaLumeMain::BuildSettingsPanel() {
       QStringLiteral("*) Platzhalter: %f = Dateiname; %b = Dateiname ohne Erweiterung; %e Erweiterung; %n = lfd. Nummer"));
   label(txZeros, "txZeros", QStringLiteral("Nummern mit Nullen auffüllen:"), tsRename);
   edZeros = MakeNumberField("edZeros", tsRename);
+  edZeros->setRange(0, kMaxZeroFill);
   label(txStartAt, "txStartAt", QStringLiteral("Nummerierung beginnen mit:"), tsRename);
   edStartAt = MakeNumberField("edStartAt", tsRename);
   label(txLegende, "txLegende",
@@ -306,8 +308,8 @@ void TwNorbelPixaLumeMain::FormCreate() {
                       QStringLiteral("-Homepage"));
   LoadSettings();
   FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
-  // A damaged catalogue is reported once; the window still comes up.
-  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { CatalogueCurrentFolder(); });
+  // A damaged catalogue is reported once in the message panel; the window still comes up.
+  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { ScanCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);
   // hints reach status panel 1 through event(); the new-item menu comes
   // with its own work.
@@ -505,6 +507,12 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
 }
 
 void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {
+  // A running camera fetch ends after the photo being copied; the window
+  // closes then.
+  if (CloseDuringFetch()) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   // Closing the main window ends the run; other windows closing do not.
   if (event->isAccepted() && this == wNorbelPixaLumeMain) QCoreApplication::quit();

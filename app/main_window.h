@@ -142,6 +142,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Opens tblFotos on the current folder's catalogue (created first when
   // missing and CreateIfMissing); true when the table is open. A damaged
   // catalogue throws CatalogueError; one that cannot be made gives false.
+  // Readers use Catalogue().TryOpenCatalogue, which reports instead.
   bool OpenCatalogue(bool CreateIfMissing);
   void CloseCatalogue();
   // Brings the current folder's catalogue in line with the file list's photos.
@@ -150,6 +151,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // a catalogue.
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
   void acDbAddFolderExecute() { CatalogueCurrentFolder(); }
+  // The scan where no one asked for it (start, folder change, camera fetch):
+  // a catalogue that cannot be read is reported once per folder and run in
+  // the message panel (Catalogue().Faults()) and stops nothing.
+  void ScanCurrentFolder();
   // The file list shows another folder: the scan, when "Katalogisieren bei
   // Verzeichniswechsel" is on. (Re-reads of the same folder after changes on
   // disk do not scan: the scan's own writes would set them off again.)
@@ -218,7 +223,15 @@ class TwNorbelPixaLumeMain : public QMainWindow {
  private:
   // Makes kxUSB and connects acCamera; from the constructor.
   void BuildCameraControls();
+  void RunFetch(bool Ask);
+  // The actions switched off while a fetch runs.
+  QList<QAction*> FetchLockedActions() const;
+  // A close while the fetch runs: cancels it and closes when it is over;
+  // true when the close has to wait.
+  bool CloseDuringFetch();
   bool FFetchRunning = false;
+  bool FCloseAfterFetch = false;
+  bool FUsbArrivalPending = false;
 
  public:
   // --- end of camera fetch

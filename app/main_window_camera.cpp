@@ -10,6 +10,7 @@
 #include "mf_edit.h"
 #include "progress_dialog.h"
 #include "shell_file_list.h"
+#include "shell_folder_tree.h"
 #include "usb_notify.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetc
   }
 
   void RebuildList() override { FWindow.lvFiles->rebuild(); }
-  void CatalogueCurrentFolder() override { FWindow.CatalogueCurrentFolder(); }
+  void CatalogueCurrentFolder() override { FWindow.ScanCurrentFolder(); }
 
   void ClearMessages() override { FWindow.ClearMessages(); }
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
@@ -77,6 +78,13 @@ class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetc
 }  // namespace
 
 void TwNorbelPixaLumeMain::SetUsbMountTablePath(const QString& Path) { UsbMountTablePath() = Path; }
+
+bool TwNorbelPixaLumeMain::CloseDuringFetch() {
+  if (!FFetchRunning) return false;
+  FCloseAfterFetch = true;
+  if (FProgressDialog) FProgressDialog->Cancelled = true;
+  return true;
+}
 
 void TwNorbelPixaLumeMain::BuildCameraControls() {
   const QString table = UsbMountTablePath().isEmpty() ? TkxUSB::DefaultMountTablePath() : UsbMountTablePath();
@@ -90,16 +98,58 @@ void TwNorbelPixaLumeMain::BuildCameraControls() {
   connect(acCamera, &QAction::triggered, this, [this] { RunShowingErrors([this] { acCameraExecute(); }); });
 }
 
+QList<QAction*> TwNorbelPixaLumeMain::FetchLockedActions() const {
+  // Everything that changes files, or would start another fetch, while the
+  // fetch lets window messages run after each photo.
+  return {acCamera,   acResize,      acRotateRight, acRotateLeft,  acEffects, acRename, acRenameDialog,
+          acCut,      acPaste,       acOrder1,      acOrder2,      acOrder3,  acOrder4, acOrder5,
+          acOrderN,   acClearOrders, acDbAddFolder, acDbEdit,      acFolderDescription, acViewFile};
+}
+
 void TwNorbelPixaLumeMain::FetchFromCamera(bool Ask) {
   // The fetch lets window messages run after each photo, so a second one
   // (by hand or by another volume) could start inside it.
   if (FFetchRunning) return;
   FFetchRunning = true;
+  // While it runs the commands that change files are off, and so are the
+  // list's and the tree's own renames, drops and pastes; afterwards all is
+  // as it was. A volume that arrives meanwhile waits for the end, and a
+  // close of the window cancels the fetch after the photo being copied.
   struct RunningGuard {
-    bool& flag;
-    ~RunningGuard() { flag = false; }
-  } running{FFetchRunning};
+    TwNorbelPixaLumeMain& w;
+    QList<std::pair<QAction*, bool>> states;
+    explicit RunningGuard(TwNorbelPixaLumeMain& window) : w(window) {
+      for (QAction* a : w.FetchLockedActions()) {
+        states.append({a, a->isEnabled()});
+        a->setEnabled(false);
+      }
+      w.lvFiles->setReadOnly(true);
+      w.tvFolders->setReadOnly(true);
+    }
+    ~RunningGuard() {
+      for (const auto& [a, enabled] : states) a->setEnabled(enabled);
+      w.lvFiles->setReadOnly(w.FReadOnlyMode);
+      w.tvFolders->setReadOnly(w.FReadOnlyMode);
+      w.FFetchRunning = false;
+    }
+  };
+  {
+    RunningGuard running(*this);
+    RunFetch(Ask);
+  }
+  if (FCloseAfterFetch) {
+    FCloseAfterFetch = false;
+    FUsbArrivalPending = false;
+    close();
+    return;
+  }
+  if (FUsbArrivalPending) {
+    FUsbArrivalPending = false;
+    kxUSBUSBVolumeArrival(kxUSB, QString());
+  }
+}
 
+void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
   TCameraFetchSettings s;
   s.CameraFolder = edCameraPath->Text();
   s.TargetFolder = CurrentFolder();
@@ -114,6 +164,10 @@ void TwNorbelPixaLumeMain::FetchFromCamera(bool Ask) {
 }
 
 void TwNorbelPixaLumeMain::kxUSBUSBVolumeArrival(QObject*, const QString&) {
+  if (FFetchRunning) {
+    FUsbArrivalPending = true;  // looked at again when the fetch is over
+    return;
+  }
   const QString folder = edCameraPath->Text();
   if (FCameraPresent || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
   FCameraPresent = true;

@@ -14,6 +14,7 @@
 void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   FCatalogue = std::make_unique<TCatalogueStore>();
   FCatalogue->SetCurrentFolderSource([this] { return tvFolders->selectedPath(); });
+  FCatalogue->Faults().SetSink([this](const QString& line) { AddMessage(line); });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
   dbCopy = &FCatalogue->dbCopy;
@@ -46,6 +47,10 @@ void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
   FCatalogue->CatalogueCurrentFolder(names);
 }
 
+void TwNorbelPixaLumeMain::ScanCurrentFolder() {
+  FCatalogue->GuardCatalogue([this] { CatalogueCurrentFolder(); });
+}
+
 void TwNorbelPixaLumeMain::lvFilesRootChanged() {
-  if (cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+  if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
 }

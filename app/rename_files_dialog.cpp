@@ -1,5 +1,7 @@
 #include "rename_files_dialog.h"
 
+#include "core/rename_rule.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -42,6 +44,7 @@ TwRenameFiles::TwRenameFiles(QWidget* Owner) : QDialog(Owner) {
   edMask = new QLineEdit(this);
   edMask->setObjectName(QStringLiteral("edMask"));
   edFillNumbers = MakeSpin("edFillNumbers", 0, this);
+  edFillNumbers->setRange(0, kMaxZeroFill);
   edStartNumbering = MakeSpin("edStartNumbering", 1, this);
   txMask = MakeLabel("txMask", QStringLiteral("&Dateinamen:"), edMask, this);
   txFillNumbers = MakeLabel("txFillNumbers", QStringLiteral("Nummern mit &Nullen auffüllen:"), edFillNumbers, this);

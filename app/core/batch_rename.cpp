@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rename_texts {
@@ -57,8 +59,14 @@ QString NameKey(const QString& folder, const QString& name) {
 
 bool ValidFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-  if (name.contains(QLatin1Char('/')) || name.contains(QChar(0))) return false;
-  return QFile::encodeName(name).size() <= 255;  // NAME_MAX
+  return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The longest name the folder's file system takes, in bytes (NAME_MAX where
+// it cannot tell).
+qsizetype NameLimit(const QString& folder) {
+  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
 QString JoinFolder(const QString& folder, const QString& name) {
@@ -100,6 +108,11 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
     if (!ValidFileName(m.NewName))
       return QStringLiteral("Der neue Name ") + Quoted(m.NewName) + QStringLiteral(" für die Datei ") +
              Quoted(oldName) + QStringLiteral(" ist kein gültiger Dateiname.");
+    if (const qsizetype limit = NameLimit(folder); QFile::encodeName(m.NewName).size() > limit)
+      return QStringLiteral("Der neue Name für die Datei ") + Quoted(oldName) + QStringLiteral(" wäre ") +
+             QString::number(QFile::encodeName(m.NewName).size()) +
+             QStringLiteral(" Bytes lang; das Dateisystem erlaubt höchstens ") + QString::number(limit) +
+             QStringLiteral(".");
     const QString newKey = NameKey(folder, m.NewName);
     if (targets.contains(newKey))
       return QStringLiteral("Die Dateien ") + Quoted(FileNamePart(Moves[targets.value(newKey)].OldPath)) +
@@ -170,6 +183,8 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
   const QList<TRenameMove> moves = BuildRenameMoves(SelectedPaths, Settings);
   const QString refusal = CheckRenameMoves(moves, FFileSystem);
   if (!refusal.isEmpty()) {
+    // The message panel keeps its lines and gets the reason too.
+    FMessages.AddMessage(refusal + NothingRenamed());
     FPrompter.ShowMessage(headline, refusal + NothingRenamed(), mkWarning, mbsOK);
     return TRenameOutcome::Refused;
   }
@@ -200,10 +215,13 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     FProgress.SetProgressPosition(finished++);
   };
   auto fail = [&](const QString& oldName, const QString& newName, int error, const QString& extra) {
+    const QString failure = QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" konnte nicht in ") +
+                            Quoted(newName) + QStringLiteral(" umbenannt werden: ") + ErrorText(error) + QLatin1Char('.');
+    // The log's line after the renamed ones, then the warning.
+    FMessages.AddMessage(failure + extra);
     FPrompter.ShowMessage(QString(),
-                          QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" konnte nicht in ") +
-                              Quoted(newName) + QStringLiteral(" umbenannt werden: ") + ErrorText(error) +
-                              QStringLiteral(". Die Umbenennung endet bei dieser Datei; die Dateien davor "
+                          failure +
+                              QStringLiteral(" Die Umbenennung endet bei dieser Datei; die Dateien davor "
                                              "tragen ihre neuen Namen.") +
                               extra,
                           mkWarning, mbsOK);

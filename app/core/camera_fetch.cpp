@@ -26,6 +26,7 @@ const char* const NoPhotosText = "Im angegebenen Kameraverzeichnis wurden keine 
 const char* const OverwriteHeadline = "Achtung - Dateien werden überschrieben!";
 const char* const OverwriteText = "Die Datei %s existiert bereits. Wollen Sie die Datei überschreiben?";
 const char* const NoTargetHeadline = "Kein Zielverzeichnis";
+const char* const CopyFailedHeadline = "Fehler beim Kopieren";
 const char* const NoTargetText =
     "Das Zielverzeichnis %s existiert nicht. Wählen Sie im Verzeichnisbaum das Verzeichnis, in das die Fotos "
     "geholt werden sollen.";
@@ -46,6 +47,11 @@ bool PathLess(const QString& a, const QString& b) {
 }
 
 }  // namespace
+
+QString CopyFailedText(int Count) {
+  if (Count == 1) return QStringLiteral("1 Foto konnte nicht kopiert werden.");
+  return QString::number(Count) + QStringLiteral(" Fotos konnten nicht kopiert werden.");
+}
 
 QStringList CollectCameraPhotos(const QString& CameraFolder) {
   const QString folder = AddTrailingBackslash(CameraFolder);
@@ -165,6 +171,7 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
         if (verified) {
           ++result.Copied;
         } else {
+          ++result.Failed;
           FMessages.AddMessage(QStringLiteral("Fehler beim Kopieren von ") + S);
         }
         if (move) {
@@ -193,5 +200,7 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
   FProgress.SetStatusText(QString());
   FFolder.RebuildList();
   if (Settings.ScanCamera) FFolder.CatalogueCurrentFolder();
+  // The photos that stayed behind are said once, after the list shows what came.
+  if (result.Failed > 0) FPrompter.ShowMessage(Text(CopyFailedHeadline), CopyFailedText(result.Failed), mkWarning, mbsOK);
   return result;
 }

@@ -71,6 +71,7 @@ struct TCameraFetchResult {
   TCameraFetchOutcome Outcome = TCameraFetchOutcome::NoCamera;
   int Handled = 0;  // photos the loop went through (copied or skipped)
   int Copied = 0;
+  int Failed = 0;   // copies that failed: the photo stays on the camera
   int Deleted = 0;
 };
 
@@ -89,7 +90,11 @@ extern const char* const OverwriteText;       // "Die Datei %s existiert bereits
 extern const char* const NoTargetHeadline;    // "Kein Zielverzeichnis"
 extern const char* const NoTargetText;        // the target folder is missing
 extern const char* const SameFolderText;      // the camera folder is the target folder
+extern const char* const CopyFailedHeadline;  // "Fehler beim Kopieren"
 }  // namespace camera_texts
+
+// "N Fotos konnten nicht kopiert werden." ("1 Foto konnte ..." for one).
+QString CopyFailedText(int Count);
 
 // The photos directly in CameraFolder (with a trailing "/"): for each entry of
 // PhotoExtensions, in table order, the files matching "*" + entry without
@@ -107,7 +112,7 @@ class TCameraFetch {
                TBatchMessageLog& Messages);
 
   // The fetch; Ask adds the opening question in copy mode (move mode always
-  // asks). Never throws on its own; an exception of the catalogue scan at
+  // asks). Copies that failed are named by count in one warning at the end. Never throws on its own; an exception of the catalogue scan at
   // the end goes to the caller (the dialog is freed by then).
   TCameraFetchResult FetchFromCamera(const TCameraFetchSettings& Settings, bool Ask);
 

@@ -41,6 +41,11 @@ double FileLastWriteDate(const QString& path) {
   return DateTimeToCatalogueDate(info.lastModified());
 }
 
+bool HasCatalogueDate(double value) {
+  // 1900-01-01 is day 2 of the engine's calendar; "!(a >= b)" lets NaN out too.
+  return value >= 2.0;
+}
+
 QStringList ListPhotoNames(const QString& folder) {
   QStringList names;
   if (folder.isEmpty()) return names;
@@ -139,6 +144,26 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   return true;
 }
 
+bool TCatalogueStore::TryOpenCatalogue(bool CreateIfMissing) {
+  bool open = false;
+  return GuardCatalogue([&] { open = OpenCatalogue(CreateIfMissing); }) && open;
+}
+
+bool TCatalogueStore::GuardCatalogue(const std::function<void()>& Body) {
+  try {
+    Body();
+    return true;
+  } catch (const CatalogueError& error) {
+    try {
+      CloseCatalogue();
+    } catch (...) {
+      // already reported below; the catalogue ends with its connection
+    }
+    FFaults.Report(GetCatalogueFileName(), error.Message());
+    return false;
+  }
+}
+
 void TCatalogueStore::CloseCatalogue() {
   tblFotos.Close();
   dbFotos.Disconnect();
@@ -195,7 +220,8 @@ void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
 void TCatalogueStore::CatalogueCurrentFolder() { CatalogueCurrentFolder(ListPhotoNames(GetCurrentFolder())); }
 
 void TCatalogueStore::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
-  if (!OpenCatalogue(false)) return;
+  // A catalogue that cannot be read keeps no record to follow the file.
+  if (!TryOpenCatalogue(false)) return;
   if (tblFotos.ReadOnly()) return;  // stays open until the next operation
   const QString oldName = BareFileName(OldName);
   const QString newName = BareFileName(NewName);

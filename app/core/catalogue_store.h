@@ -13,11 +13,15 @@
 // reason leaves the catalogue open, and the next OpenCatalogue reuses it.
 //
 // Engine errors (a damaged or foreign "kxpxlum.abs", a refused write) are
-// CatalogueError exceptions for the caller's error box; only a catalogue
-// that cannot be created is absorbed and reads as "no catalogue".
+// CatalogueError exceptions; only a catalogue that cannot be created is
+// absorbed and reads as "no catalogue". Readers and the automatic scans go
+// through TryOpenCatalogue or GuardCatalogue instead, which treat a catalogue
+// that cannot be read as absent and report it once per folder and run
+// through Faults().
 #pragma once
 
 #include "catalogue_database.h"
+#include "core/catalogue_fault_report.h"
 #include "catalogue_error.h"
 #include "catalogue_table.h"
 
@@ -35,6 +39,10 @@ QString BareFileName(const QString& fileName);
 // The last-write time of the file at path as a catalogue date, 0 when it
 // cannot be read.
 double FileLastWriteDate(const QString& path);
+// False for a catalogue date that means "no date": 0 (the engine's
+// 30 December 1899) and everything before 1 January 1900, also NaN.
+bool HasCatalogueDate(double value);
+
 // The photos of folder as the file list shows them: the plain files the
 // photo filter accepts, in ascending order of name, letter case ignored.
 QStringList ListPhotoNames(const QString& folder);
@@ -65,6 +73,14 @@ class TCatalogueStore {
   // and each creation marks the file hidden. Without a current folder the
   // result is false and nothing is touched.
   bool OpenCatalogue(bool CreateIfMissing);
+  // OpenCatalogue for readers: a catalogue that cannot be opened counts as
+  // absent (false, closed) and its error is reported through Faults().
+  bool TryOpenCatalogue(bool CreateIfMissing);
+  // Runs Body; a CatalogueError it throws closes the catalogue, is reported
+  // through Faults() for the current folder's catalogue and gives false.
+  bool GuardCatalogue(const std::function<void()>& Body);
+  // The once-per-folder report of catalogues that cannot be read.
+  TCatalogueFaultReport& Faults() { return FFaults; }
   // tblFotos inactive, then dbFotos disconnected; its file name stays.
   void CloseCatalogue();
   bool IsOpen() const { return tblFotos.Active(); }
@@ -127,4 +143,5 @@ class TCatalogueStore {
 
   TFolderSource FFolderSource;
   QString FFolder;
+  TCatalogueFaultReport FFaults;
 };

@@ -178,9 +178,18 @@ bool TProcessLauncher::StartDetached(const QString& Program, const QStringList& 
   return QProcess::startDetached(Program, Arguments);
 }
 
+namespace mail_texts {
+const char* const NoSendToEntry =
+    "Für den Mailversand ist kein Eintrag aus \"Senden an\" gewählt. Wählen Sie in den Optionen auf der Seite "
+    "\"Mailversand\" das Mailprogramm aus und wiederholen Sie dann die Aktion.";
+}  // namespace mail_texts
+
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
                           const QString& SendToFolder, TMailLauncher& Launcher) {
   if (SelectedPaths.isEmpty()) return {};
+  // Without a send-to entry there is nothing to start: say so before any copy is made.
+  if (!Settings.SimpleEMailClient && Settings.SendToEMailClient.trimmed().isEmpty())
+    fail(QString::fromUtf8(mail_texts::NoSendToEntry));
   const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder);
   const QString program = GetMailClientPath(Settings, SendToFolder);
   if (!Settings.SimpleEMailClient) EnsureMailSendToEntry(program, SendToFolder);

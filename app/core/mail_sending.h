@@ -118,7 +118,14 @@ class TProcessLauncher : public TMailLauncher {
   bool StartDetached(const QString& Program, const QStringList& Arguments) override;
 };
 
-// The command: with nothing selected nothing is made or started. Otherwise
+namespace mail_texts {
+// The refusal when the send-to entry to start is empty (simple mail program off).
+extern const char* const NoSendToEntry;
+}  // namespace mail_texts
+
+// The command: with nothing selected nothing is made or started. With the
+// simple mail program off and no send-to entry chosen it throws
+// mail_texts::NoSendToEntry before any copy is made. Otherwise
 // the copies are made in Folder (MakeMailCopies), our send-to entry is
 // installed when it is the one to start and missing (EnsureMailSendToEntry),
 // and the program of GetMailClientPath is started with one argument per

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <exception>
 
 namespace order_texts {
 const char* const NoSelectionHeadline = "Keine Dateien markiert.";
@@ -63,6 +62,16 @@ void DeleteOwnHiddenList(const QString& Folder) {
   QFile::remove(info.filePath());
 }
 
+// True when Folder holds nothing but the catalogue, the thumbnail cache and
+// the ".hidden" list (hidden entries of any other name count as the user's).
+bool HoldsOnlyOrderLeftovers(const QString& Folder) {
+  const QStringList names =
+      QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names)
+    if (name != kOrderCatalogue && name != kOrderThumbCache && name != QLatin1String(".hidden")) return false;
+  return true;
+}
+
 // True when no hidden item: a dot name or one the folder's ".hidden" lists.
 bool IsVisibleEntry(const QFileInfo& Info) {
   return !Info.fileName().startsWith(QLatin1Char('.')) && !IsMarkedHidden(Info.filePath());
@@ -73,17 +82,14 @@ bool IsVisibleEntry(const QFileInfo& Info) {
 QDateTime FileLastWriteDateTime(const QString& Path) { return QFileInfo(Path).lastModified().toLocalTime(); }
 
 QDateTime TCatalogueOrderDates::CaptureDate(const QString& Name, const QString& Path) {
-  try {
-    if (FStore.OpenCatalogue(false)) {
-      const bool found = FStore.Find(Name);
-      const double value = found ? FStore.ReadDateTime() : 0.0;
-      FStore.CloseCatalogue();
-      if (found) return CatalogueDateToDateTime(value);
-    }
-  } catch (const std::exception&) {
-    // A catalogue that cannot be read gives no date; the file's time stands in.
-    FStore.CloseCatalogue();
-  }
+  // A record never dated (0, or a value before 1900) gives no date; a
+  // catalogue that cannot be read counts as none and is reported once.
+  double value = 0;
+  FStore.GuardCatalogue([&] {
+    if (FStore.OpenCatalogue(false) && FStore.Find(Name)) value = FStore.ReadDateTime();
+  });
+  FStore.CloseCatalogue();
+  if (HasCatalogueDate(value)) return CatalogueDateToDateTime(value);
   return FileLastWriteDateTime(Path);
 }
 
@@ -114,8 +120,16 @@ bool IsOrderCopiesFolderName(const QString& Name) {
 }
 
 bool IsOrderCopyName(const QString& Name, const QString& X) {
-  return Name.size() >= 5 + X.size() && Name.at(4) == QLatin1Char('_') &&
-         Name.endsWith(X, Qt::CaseInsensitive);
+  // NNNN_dd-mm-yyyy_hh-nn + X: exactly what an order writes, so that a photo
+  // of the user's own ("Foto_1.jpg", "2019_urlaub.png") is never taken for one.
+  static const QString shape = QStringLiteral("9999_99-99-9999_99-99");
+  if (Name.size() != shape.size() + X.size() || !Name.endsWith(X, Qt::CaseInsensitive)) return false;
+  for (qsizetype i = 0; i < shape.size(); ++i) {
+    const QChar c = Name.at(i);
+    if (shape.at(i) == QLatin1Char('9') ? (c < QLatin1Char('0') || c > QLatin1Char('9')) : c != shape.at(i))
+      return false;
+  }
+  return true;
 }
 
 bool IsUsableOrderFolder(const QString& Folder) { return !Folder.isEmpty() && QDir::isAbsolutePath(Folder); }
@@ -271,9 +285,13 @@ TOrderOutcome TPrintOrders::ClearOrders(const QString& OrderFolder) {
         QFile::remove(file.filePath());
       }
     }
-    DeletePlainFile(folder, kOrderCatalogue);
-    DeletePlainFile(folder, kOrderThumbCache);
-    DeleteOwnHiddenList(folder);
+    // The catalogue and the cache belong to the order only when nothing else
+    // is left beside them; next to a file of the user's they stay.
+    if (HoldsOnlyOrderLeftovers(folder)) {
+      DeletePlainFile(folder, kOrderCatalogue);
+      DeletePlainFile(folder, kOrderThumbCache);
+      DeleteOwnHiddenList(folder);
+    }
     baseDir.rmdir(e);  // fails, as wanted, while anything is left in it
   }
   RefreshFolders(base);

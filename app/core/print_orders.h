@@ -11,9 +11,10 @@
 //
 // Safety: copies never replace a file (a number already used for the
 // extension is skipped; when none is left the order stops); the clean-up
-// deletes only photo copies ("????_*" + photo extension), the folder's
-// catalogue and thumbnail cache, inside the numbered sub-folders of the base
-// folder, never through a symbolic link, never in the base folder itself.
+// deletes only photo copies named exactly as an order names them, inside the
+// numbered sub-folders of the base folder, and the folder's catalogue and
+// thumbnail cache only when nothing else is left beside them; never through
+// a symbolic link, never in the base folder itself.
 // An empty or relative base folder is refused with a warning.
 #pragma once
 
@@ -36,8 +37,9 @@ class TOrderDateSource {
 };
 
 // The catalogue record's date when the current folder's catalogue exists and
-// holds a record of Name (a record never dated gives 1899-12-30 00:00), else
-// the file's last-write time. A damaged catalogue counts as none.
+// holds a dated record of Name, else the file's last-write time (also for a
+// record whose date is 0 or before 1900). A catalogue that cannot be read
+// counts as none and is reported once through the store's Faults().
 class TCatalogueOrderDates : public TOrderDateSource {
  public:
   explicit TCatalogueOrderDates(TCatalogueStore& Store) : FStore(Store) {}
@@ -80,8 +82,9 @@ QString OrderingStatusText(int Copies, const QString& Name);
 QString ClearOrdersQuestionText(const QString& Folder);
 // True for a sub-folder name the order makes: a number of prints ("1", "12").
 bool IsOrderCopiesFolderName(const QString& Name);
-// True for a file name of an order copy with extension X: "????_*" + X,
-// letter case of the extension ignored.
+// True for a file name of an order copy with extension X: four digits, "_",
+// the stamp "dd-mm-yyyy_hh-nn" in digits, then X (letter case of the
+// extension ignored), as OrderSelection names its copies.
 bool IsOrderCopyName(const QString& Name, const QString& X);
 // True when the base folder can be used: not empty and absolute.
 bool IsUsableOrderFolder(const QString& Folder);

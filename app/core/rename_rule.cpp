@@ -19,6 +19,8 @@ QString NameExtension(const QString& Name) {
   return dot < 0 ? QString() : Name.mid(dot);
 }
 
+int BoundedZeroFill(int ZeroFill) { return ZeroFill < 0 ? 0 : ZeroFill > kMaxZeroFill ? kMaxZeroFill : ZeroFill; }
+
 QString BuildNewName(const QString& Mask, int ZeroFill, const QString& Path, qint64 Number) {
   const QString name = FileNamePart(Path);
   const QString extension = NameExtension(name);
@@ -26,6 +28,7 @@ QString BuildNewName(const QString& Mask, int ZeroFill, const QString& Path, qin
   result = ReplaceText(result, QStringLiteral("%e"), extension);
   result = ReplaceText(result, QStringLiteral("%b"), name.left(name.size() - extension.size()));
   QString number = QString::number(Number);  // C locale: no group separators
+  ZeroFill = BoundedZeroFill(ZeroFill);
   if (ZeroFill > 0) number = FitToWidth(number, ZeroFill, QLatin1Char('0'));
   return ReplaceText(result, QStringLiteral("%n"), number);
 }

@@ -15,8 +15,15 @@
 //   %b  the file name without that extension
 //   %n  Number in decimal; with ZeroFill > 0 padded with zeros on the left to
 //       that width, or cut to its last ZeroFill characters when longer
+//       (ZeroFill bounded by BoundedZeroFill)
 // The result is a bare file name as the mask makes it; the callers check it.
 QString BuildNewName(const QString& Mask, int ZeroFill, const QString& Path, qint64 Number);
+
+// The zero fill takes 0 to 10 digits (a qint64 needs 19, but no photo
+// folder numbers that far); the fields offer that range and a larger stored
+// or handed-in value is clamped, so no padding of millions of zeros is built.
+constexpr int kMaxZeroFill = 10;
+int BoundedZeroFill(int ZeroFill);
 
 // The file-name part of Path: what follows its last "/" (all of Path without one).
 QString FileNamePart(const QString& Path);

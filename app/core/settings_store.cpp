@@ -1,5 +1,7 @@
 #include "core/settings_store.h"
 
+#include "core/rename_rule.h"
+
 TMainSettings DefaultMainSettings(const QString& pictureFolder, const QString& executableFolder) {
   TMainSettings s;
   s.CopyTo = pictureFolder;
@@ -28,7 +30,7 @@ void ReadMainSettings(const TIniFile& ini, TMainSettings& s) {
   s.CopyTo = ini.ReadString(o, QStringLiteral("CopyTo"), s.CopyTo);
   s.Path = ini.ReadString(o, QStringLiteral("Path"), s.Path);
   s.RenameMask = ini.ReadString(o, QStringLiteral("RenameMask"), s.RenameMask);
-  s.FillWithZeros = ini.ReadInteger(o, QStringLiteral("FillWithZeros"), s.FillWithZeros);
+  s.FillWithZeros = BoundedZeroFill(ini.ReadInteger(o, QStringLiteral("FillWithZeros"), s.FillWithZeros));
   s.StartNumberingAt = ini.ReadInteger(o, QStringLiteral("StartNumberingAt"), s.StartNumberingAt);
   s.CameraFolder = ini.ReadString(o, QStringLiteral("CameraFolder"), s.CameraFolder);
   s.MoveFromCamera = ini.ReadBool(o, QStringLiteral("MoveFromCamera"), s.MoveFromCamera);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,6 +34,8 @@ struct CatalogueCloser {
 };
 }  // namespace
 
+int SlideShowSeconds(long long Seconds) { return int(std::clamp(Seconds, 1LL, 90LL)); }
+
 TViewerSettings ReadViewerSettings(const TkxIniFile& Ini) {
   TViewerSettings s;
   s.Top = Ini.ReadInteger(kOptions, kTop, -1);
@@ -41,7 +44,7 @@ TViewerSettings ReadViewerSettings(const TkxIniFile& Ini) {
   s.Height = Ini.ReadInteger(kOptions, kHeight, -1);
   s.Maximized = Ini.ReadBool(kOptions, kMaximized, false);
   s.FullScreen = Ini.ReadBool(kOptions, kFullScreen, false);
-  s.SlideShowInterval = Ini.ReadInteger(kOptions, kInterval, 5);
+  s.SlideShowInterval = SlideShowSeconds(Ini.ReadInteger(kOptions, kInterval, 5));
   s.FullScreenTip = Ini.ReadBool(kOptions, kTip, true);
   return s;
 }
@@ -57,7 +60,7 @@ void WriteViewerSettings(TkxIniFile& Ini, const TViewerSettings& Settings) {
     Ini.WriteBool(kOptions, kMaximized, false);
   }
   Ini.WriteBool(kOptions, kFullScreen, Settings.FullScreen);
-  Ini.WriteInteger(kOptions, kInterval, Settings.SlideShowInterval);
+  Ini.WriteInteger(kOptions, kInterval, SlideShowSeconds(Settings.SlideShowInterval));
 }
 
 void WriteFullScreenTip(TkxIniFile& Ini, bool Show) { Ini.WriteBool(kOptions, kTip, Show); }
@@ -92,16 +95,27 @@ QString ViewerDateTimeText(const timespec& Time) {
 TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path) {
   TViewerPhotoTexts texts;
   const QString catalogue = Store.GetCatalogueFileName();
-  if (catalogue.isEmpty() || !QFileInfo::exists(catalogue)) {
-    TFileTimes times;
-    if (ReadFileTimes(Path, times)) texts.Date = ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite);
-    return texts;
+  bool dated = false;
+  if (!catalogue.isEmpty() && QFileInfo::exists(catalogue)) {
+    CatalogueCloser closer{Store};
+    // A catalogue that cannot be read counts as none (reported once).
+    const bool read = Store.GuardCatalogue([&] {
+      if (Store.OpenCatalogue(false) && Store.Find(Name)) {
+        texts.Description = Store.ReadDescription();
+        if (HasCatalogueDate(Store.ReadDateTime())) {
+          texts.Date = Store.ReadDateTimeText();
+          dated = true;
+        }
+      } else {
+        dated = true;  // no record: the panels stay empty
+      }
+    });
+    if (read && dated) return texts;
+    if (!read) texts = {};
   }
-  CatalogueCloser closer{Store};
-  if (Store.OpenCatalogue(false) && Store.Find(Name)) {
-    texts.Date = Store.ReadDateTimeText();
-    texts.Description = Store.ReadDescription();
-  }
+  // No catalogue, or a record never dated: the photo's own date.
+  TFileTimes times;
+  if (ReadFileTimes(Path, times)) texts.Date = ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite);
   return texts;
 }
 

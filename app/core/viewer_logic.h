@@ -19,10 +19,14 @@ struct TViewerSettings {
   int Height = -1;
   bool Maximized = false;
   bool FullScreen = false;
-  int SlideShowInterval = 5;  // seconds
+  int SlideShowInterval = 5;  // seconds, 1 to 90
   bool FullScreenTip = true;
 };
 
+// The slide interval bounded to 1 to 90 seconds, as the options dialog offers.
+int SlideShowSeconds(long long Seconds);
+
+// The slide interval is bounded by SlideShowSeconds.
 TViewerSettings ReadViewerSettings(const TkxIniFile& Ini);
 // What the viewer writes when it goes: PreviewMaximized and, only when not
 // maximized, the four bounds; PreviewFullScreen and SlideShowInterval.
@@ -60,7 +64,10 @@ struct TViewerPhotoTexts {
 // folder: from its catalogue record when the folder has a catalogue file
 // (empty when there is no record), else the file's creation time (the last
 // write where the file system keeps no creation time) and no description.
-// The catalogue is closed again in every case.
+// A record never dated (0 or before 1900) keeps its description and shows
+// the file's time; a catalogue that cannot be read counts as none and is
+// reported once through the store's Faults(). The catalogue is closed again
+// in every case.
 TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path);
 
 // Writes Shown turned clockwise by Angle degrees to Path through a fresh

@@ -270,6 +270,15 @@ TEST_F(CameraFetchTest, FailedCopyNeverDeletesThePhoto) {
   EXPECT_EQ(R.Messages, (QStringList{"Kopiere " + C("a.jpg") + " nach " + T("a.jpg"),
                                      "Fehler beim Kopieren von " + C("a.jpg"),
                                      "Kopiere " + C("b.jpg") + " nach " + T("b.jpg"), "Lösche " + C("b.jpg")}));
+  // One warning names the count, after the list was rebuilt.
+  EXPECT_EQ(r.Failed, 1);
+  ASSERT_EQ(R.Questions.size(), 3u);  // move, overwrite a.jpg, the warning
+  EXPECT_EQ(R.Questions[2].Headline, "Fehler beim Kopieren");
+  EXPECT_EQ(R.Questions[2].Text, "1 Foto konnte nicht kopiert werden.");
+  EXPECT_EQ(R.Questions[2].Buttons, mbsOK);
+  EXPECT_EQ(R.Events.back(), "ask");
+  EXPECT_EQ(R.Events[R.Events.size() - 2], "rebuild");
+  EXPECT_EQ(CopyFailedText(3), "3 Fotos konnten nicht kopiert werden.");
 }
 
 TEST_F(CameraFetchTest, MissingCameraOrUnusableTargetOnlyWarns) {

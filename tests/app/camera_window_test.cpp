@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -173,6 +174,58 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg"}));
   EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_EQ(w.pbFortschritt->value(), 0);
+}
+
+TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
+  OnCamera({"1.jpg", "2.jpg", "3.jpg"});
+  TwNorbelPixaLumeMain& w = Start();
+  w.edCameraPath->setText(Camera);
+  w.rbCopyFromCamera->setChecked(true);
+  w.FCameraPresent = false;  // as when the camera was away at start
+  TDialogScript script({}, mrNo);
+
+  // At the first photo: the commands that change files are off, and a
+  // volume arriving now starts nothing inside the running fetch.
+  std::function<void()> atFirstCopy;
+  int copyLines = 0;
+  QObject::connect(w.lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
+    if (w.lbMessages->item(first)->text().startsWith("Kopiere ") && ++copyLines == 1 && atFirstCopy) atFirstCopy();
+  });
+  bool locked = false;
+  size_t asked = 99;
+  atFirstCopy = [&] {
+    locked = true;
+    for (QAction* a : {w.acCamera, w.acResize, w.acRotateLeft, w.acRename, w.acRenameDialog, w.acOrder1,
+                       w.acClearOrders, w.acPaste, w.acEffects, w.acViewFile})
+      if (a->isEnabled()) locked = false;
+    w.kxUSBUSBVolumeArrival(w.kxUSB, QString());
+    asked = script.Requests().size();
+  };
+  const bool renameWasOn = w.acRename->isEnabled();
+  w.acCamera->trigger();
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(asked, 0u);
+  EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+  // The volume was looked at after the fetch: a fetch with its question (No).
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Headline, "Dateien von der Kamera kopieren!");
+  EXPECT_TRUE(w.FCameraPresent);
+  EXPECT_TRUE(w.acCamera->isEnabled());
+  EXPECT_EQ(w.acRename->isEnabled(), renameWasOn);
+
+  // Closing the window during a fetch: the photo being copied is finished,
+  // nothing after it is started, and then the window closes.
+  for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) ASSERT_TRUE(QFile::remove(Photos + "/" + n));
+  copyLines = 0;
+  atFirstCopy = [&] { QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection); };
+  w.acCamera->trigger();
+  EXPECT_EQ(copyLines, 1);
+  EXPECT_EQ(QDir(Photos).entryList({"*.jpg"}, QDir::Files), QStringList{"1.jpg"});
+  EXPECT_EQ(QFileInfo(Photos + "/1.jpg").size(), QFileInfo(Camera + "/1.jpg").size());
+  EXPECT_EQ(QDir(Camera).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(w.FetchRunning());
+  EXPECT_TRUE(w.FProgressDialog.isNull());
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(CameraWindowTest, VolumeArrivalStartsTheFetchOnlyWhenTheCameraFolderAppears) {

@@ -263,6 +263,8 @@ TEST_F(CatalogueStoreTest, ForeignFileIsReportedAndLeftAsItIs) {
       QByteArray(4096, '\0'),
   };
   MakePhotos({"a.jpg"});
+  QStringList lines;
+  Store.Faults().SetSink([&](const QString& line) { lines << line; });
   for (const QByteArray& content : contents) {
     QFile f(Catalogue);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -272,7 +274,10 @@ TEST_F(CatalogueStoreTest, ForeignFileIsReportedAndLeftAsItIs) {
     EXPECT_FALSE(Store.IsOpen());
     EXPECT_FALSE(Store.dbFotos.Connected());
     EXPECT_THROW(Store.CatalogueCurrentFolder(), CatalogueError);
-    EXPECT_THROW(Store.RenameCatalogueRecord("a.jpg", "b.jpg"), CatalogueError);
+    // Readers take it as absent: the record cannot follow, the rename goes on.
+    EXPECT_NO_THROW(Store.RenameCatalogueRecord("a.jpg", "b.jpg"));
+    EXPECT_FALSE(Store.TryOpenCatalogue(false));
+    EXPECT_TRUE(Store.GuardCatalogue([&] { Store.Faults(); }));
     EXPECT_FALSE(Store.dbFotos.Connected());
     QFile back(Catalogue);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
@@ -280,6 +285,9 @@ TEST_F(CatalogueStoreTest, ForeignFileIsReportedAndLeftAsItIs) {
     back.close();
     EXPECT_EQ(Entries(), QStringList({".hidden", "a.jpg", "kxpxlum.abs"}));
   }
+  // Once per folder and run, however often and however damaged.
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Der Katalog " + Catalogue + " kann nicht gelesen werden und wird übergangen: "));
 }
 
 TEST_F(CatalogueStoreTest, RenameRecord) {

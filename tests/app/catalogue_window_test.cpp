@@ -168,7 +168,7 @@ TEST_F(CatalogueWindowTest, ScansAtStartAndOnFolderChangeWhenAsked) {
   EXPECT_EQ(RecordNames(), QStringList({"c.png"}));
 }
 
-TEST_F(CatalogueWindowTest, DamagedCatalogueAtStartIsReportedOnce) {
+TEST_F(CatalogueWindowTest, DamagedCatalogueIsReportedOnceInTheMessagePanel) {
   const QByteArray junk("kein Katalog, nur Text\n");
   {
     QFile f(Photos + "/kxpxlum.abs");
@@ -179,10 +179,16 @@ TEST_F(CatalogueWindowTest, DamagedCatalogueAtStartIsReportedOnce) {
   Start(true);
   ASSERT_NE(Window, nullptr);
   Settle();
-  int errorBoxes = 0;
-  for (const DialogRequest& r : dialogs.Requests())
-    if (r.Kind == TDialogKind::ErrorBox) ++errorBoxes;
-  EXPECT_EQ(errorBoxes, 1);
+  // Away and back again: the scans of both visits stay quiet.
+  ASSERT_TRUE(Window->tvFolders->browseTo(Other));
+  Settle(200);
+  ASSERT_TRUE(Window->tvFolders->browseTo(Photos));
+  Settle(200);
+  EXPECT_TRUE(dialogs.Requests().empty());  // no box at all
+  int lines = 0;
+  for (const QString& line : Window->Messages())
+    if (line.startsWith("Der Katalog " + Photos + "/kxpxlum.abs kann nicht gelesen werden")) ++lines;
+  EXPECT_EQ(lines, 1) << Window->Messages().join("\n").toStdString();
   EXPECT_FALSE(Window->dbFotos->Connected());
   QFile f(Photos + "/kxpxlum.abs");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

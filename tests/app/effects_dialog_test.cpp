@@ -181,6 +181,19 @@ TEST_F(EffectsDialogTest, SaveAsWritesSepiaCopyAndLeavesThePhoto) {
   EXPECT_EQ(result->GetPixel(20, 3), TSepiaTransform::ToneColor(0x3060A0, 40));
 }
 
+TEST_F(EffectsDialogTest, SaveAsOntoThePhotoItselfCountsAsWritingIt) {
+  const QString photo = MakePhoto("Bild.png");
+  const QByteArray before = Bytes(photo);
+  TTestEffects dialog(nullptr, Ini.get());
+  dialog.cbEffect->setCurrentIndex(1);
+  // The photo's own name, spelled another way: the caller must refresh its thumbnail.
+  TScopedDialogAnswerer answer([&](const DialogRequest&) { return DialogAnswer{mrOk, Dir + "/./Bild.png"}; });
+  dialog.Script = [](TTestEffects& d) { d.btSaveAs->click(); };
+  EXPECT_TRUE(dialog.Execute(photo));
+  EXPECT_NE(Bytes(photo), before);
+  EXPECT_EQ(Load(photo)->GetPixel(2, 3), TSepiaTransform::ToneColor(0xC02010, 40));
+}
+
 TEST_F(EffectsDialogTest, SaveAsChoosesFilterByExtension) {
   // jpg and jpeg pick JPEG; an extension without a filter keeps the last one.
   TTestEffects dialog(nullptr, Ini.get());

@@ -164,6 +164,22 @@ TEST_F(MailTest, AFailingPhotoStopsTheRequestBeforeAnyStart) {
   EXPECT_TRUE(TempEntries().isEmpty());
 }
 
+TEST_F(MailTest, AnEmptySendToEntryStopsBeforeAnyCopy) {
+  Mail.SimpleEMailClient = false;
+  for (const QString& empty : {QString(), QStringLiteral("  ")}) {
+    Mail.SendToEMailClient = empty;
+    try {
+      MailSelection({Photo("a.jpg")}, Mail, Temp, SendTo, Launcher);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(mail_texts::NoSendToEntry));
+    }
+    EXPECT_TRUE(Launcher.Starts.empty());
+    EXPECT_TRUE(TempEntries().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(SendTo));
+  }
+}
+
 TEST_F(MailTest, AProgramThatCannotBeStartedIsReported) {
   Mail.SimpleEMailClient = true;
   Mail.MailClientPath = QStringLiteral("/nowhere/mailer");

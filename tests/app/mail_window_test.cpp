@@ -146,4 +146,23 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
   EXPECT_EQ(Starts, 0);
 }
 
+TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
+  MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
+  TwNorbelPixaLumeMain& w = Start();
+  w.IniFile->WriteBool("Options", "SimpleEMailClient", false);
+  w.IniFile->WriteString("Options", "SendToEMailClient", "");
+  w.acSelectAll->trigger();
+  ASSERT_EQ(w.SelectedPaths().size(), 1);
+  const QStringList before = QDir(Private).entryList(QDir::Files);
+
+  TDialogScript script({}, mrOk);
+  w.acMailFiles->trigger();
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_TRUE(script.Requests()[0].Text.contains("Mailversand")) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(script.Requests()[0].Text.contains("Senden an"));
+  EXPECT_EQ(Starts, 0);
+  EXPECT_EQ(QDir(Private).entryList(QDir::Files), before);  // no copy was made
+  EXPECT_FALSE(QFileInfo::exists(Home + "/.local/share/norbel/SendTo"));
+}
+
 }  // namespace

@@ -148,11 +148,14 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_TRUE(w.acViewSettings->isChecked());
   EXPECT_EQ(w.pbFortschritt->maximum(), 100);
   EXPECT_EQ(w.pbFortschritt->width(), 120);
-  // The number fields take any number the commands may be given.
-  for (QSpinBox* spin : {w.edPercent, w.edZeros, w.edStartAt}) {
+  // The number fields take any number the commands may be given; the zero
+  // fill takes 0 to 10 digits.
+  for (QSpinBox* spin : {w.edPercent, w.edStartAt}) {
     EXPECT_LE(spin->minimum(), -999999);
     EXPECT_GE(spin->maximum(), 999999);
   }
+  EXPECT_EQ(w.edZeros->minimum(), 0);
+  EXPECT_EQ(w.edZeros->maximum(), 10);
 }
 
 TEST_F(MainWindowTest, ActionsMenusAndHints) {

@@ -106,10 +106,16 @@ TEST(OrderTexts, NumbersStampsAndSummaries) {
   EXPECT_EQ(OrderedSummaryText(1), "1 Datei bestellt.");
   EXPECT_EQ(OrderedSummaryText(3), "3 Dateien bestellt.");
   EXPECT_EQ(OrderingStatusText(2, "a.jpg"), "Bestelle 2 mal a.jpg...");
+  // Only the exact shape an order writes; the user's own photos never match.
   struct { const char* name; const char* ext; bool match; } cases[] = {
-      {"0001_24-12-2004_18-30.jpg", ".jpg", true}, {"0001_x.JPG", ".jpg", true}, {"abcd_.jpg", ".jpg", true},
-      {"0001.jpg", ".jpg", false},                 {"001_x.jpg", ".jpg", false}, {"0001_x.jpeg", ".jpg", false},
-      {"0001_x.txt", ".jpg", false},               {"0001_x.jpeg", ".jpeg", true}};
+      {"0001_24-12-2004_18-30.jpg", ".jpg", true},   {"0001_24-12-2004_18-30.JPG", ".jpg", true},
+      {"9999_01-01-1900_00-00.jpeg", ".jpeg", true}, {"0001_24-12-2004_18-30.jpeg", ".jpg", false},
+      {"Foto_1.jpg", ".jpg", false},                 {"DSCF_0001.JPG", ".jpg", false},
+      {"2019_urlaub.png", ".png", false},            {"2019_x.png", ".png", false},
+      {"0001_x.JPG", ".jpg", false},                 {"abcd_24-12-2004_18-30.jpg", ".jpg", false},
+      {"0001_24-12-2004_18-30 (2).jpg", ".jpg", false}, {"0001_24-12-2004_18-3a.jpg", ".jpg", false},
+      {"0001_24.12.2004_18-30.jpg", ".jpg", false},  {"00001_24-12-2004_18-30.jpg", ".jpg", false},
+      {"0001_24-12-2004_18-30.txt", ".jpg", false},  {"0001_24-12-2004_18-30", ".jpg", false}};
   for (auto& c : cases) EXPECT_EQ(IsOrderCopyName(c.name, c.ext), c.match) << c.name << " " << c.ext;
   for (const char* n : {"1", "2", "12"}) EXPECT_TRUE(IsOrderCopiesFolderName(n)) << n;
   for (const char* n : {"", "0", "01", "1a", "Fotos", ".1", "-1"}) EXPECT_FALSE(IsOrderCopiesFolderName(n)) << n;
@@ -151,25 +157,29 @@ TEST_F(OrdersTest, CountersAreTestedPerExtension) {
 }
 
 TEST_F(OrdersTest, DateComesFromTheCatalogueElseFromTheFile) {
-  const QString dated = Photo("dated.jpg"), unset = Photo("unset.jpg"), loose = Photo("loose.jpg");
+  const QString dated = Photo("dated.jpg"), unset = Photo("unset.jpg"), loose = Photo("loose.jpg"),
+                early = Photo("early.jpg");
   const QDateTime fileTime(QDate(2010, 7, 1), QTime(9, 41, 30));
-  {
-    QFile f(loose);
+  const QDateTime unsetTime(QDate(2011, 2, 3), QTime(4, 5, 6));
+  const QDateTime earlyTime(QDate(2012, 1, 2), QTime(3, 4, 5));
+  for (const auto& [path, time] : {std::pair{loose, fileTime}, {unset, unsetTime}, {early, earlyTime}}) {
+    QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(fileTime, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
   }
   TCatalogueStore store;
   store.SetCurrentFolder(Src);
   ASSERT_TRUE(store.OpenCatalogue(true));
   store.Add("DATED.JPG", DateTimeToCatalogueDate(kDate));  // keys ignore letter case
-  store.Add("unset.jpg", 0);
+  store.Add("unset.jpg", 0);     // never dated: no 30-12-1899
+  store.Add("early.jpg", 1.5);   // before 1900: no date either
   store.CloseCatalogue();
 
   TCatalogueOrderDates dates(store);
   TPrintOrders orders(Prompter, Rec, Rec, dates, Checked);
-  ASSERT_EQ(orders.OrderSelection(1, Base, {dated, unset, loose}), TOrderOutcome::Done);
-  EXPECT_EQ(Names(Base + "/1"),
-            (QStringList{"0001_03-03-2005_14-05.jpg", "0002_30-12-1899_00-00.jpg", "0003_01-07-2010_09-41.jpg"}));
+  ASSERT_EQ(orders.OrderSelection(1, Base, {dated, unset, loose, early}), TOrderOutcome::Done);
+  EXPECT_EQ(Names(Base + "/1"), (QStringList{"0001_03-03-2005_14-05.jpg", "0002_03-02-2011_04-05.jpg",
+                                             "0003_01-07-2010_09-41.jpg", "0004_02-01-2012_03-04.jpg"}));
   EXPECT_FALSE(store.IsOpen());
 
   // Without any catalogue: the file's time.
@@ -178,6 +188,14 @@ TEST_F(OrdersTest, DateComesFromTheCatalogueElseFromTheFile) {
   TCatalogueOrderDates noDates(none);
   EXPECT_EQ(noDates.CaptureDate("loose.jpg", loose), fileTime);
   EXPECT_FALSE(QFileInfo::exists(Root + "/kxpxlum.abs"));
+
+  // A damaged catalogue counts as none and is reported once, not per photo.
+  Touch(Root + "/kxpxlum.abs", "kein Katalog");
+  QStringList lines;
+  none.Faults().SetSink([&](const QString& line) { lines << line; });
+  EXPECT_EQ(noDates.CaptureDate("loose.jpg", loose), fileTime);
+  EXPECT_EQ(noDates.CaptureDate("loose.jpg", loose), fileTime);
+  EXPECT_EQ(lines.size(), 1);
 }
 
 TEST_F(OrdersTest, LeftoverQuestionOncePerBaseFolderAndRun) {
@@ -212,7 +230,7 @@ TEST_F(OrdersTest, LeftoverQuestionOncePerBaseFolderAndRun) {
 }
 
 TEST_F(OrdersTest, YesToLeftoverRunsTheCleanUpWithItsOwnQuestion) {
-  Touch(Base + "/1/0001_alt.jpg");
+  Touch(Base + "/1/0001_01-01-2001_10-00.jpg");
   const QStringList paths = {Photo("a.jpg")};
   Prompter.Answers = {mrYes, mrNo};  // clean up? yes; delete now? no
   ASSERT_EQ(Order(1, paths), TOrderOutcome::Done);
@@ -221,7 +239,7 @@ TEST_F(OrdersTest, YesToLeftoverRunsTheCleanUpWithItsOwnQuestion) {
   EXPECT_EQ(Prompter.Requests[1].Text, "Es werden jetzt alle Dateien einer vorigen Bestellung aus dem Verzeichnis " +
                                            Base + " gelöscht.\n\nWollen Sie die Aktion jetzt durchführen?");
   EXPECT_EQ(Prompter.Requests[1].Kind, mkWarning);
-  EXPECT_TRUE(QFileInfo::exists(Base + "/1/0001_alt.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/1/0001_01-01-2001_10-00.jpg"));
   EXPECT_EQ(Names(Base + "/1").size(), 2);
 
   Prompter.Requests.clear();
@@ -278,51 +296,59 @@ TEST_F(OrdersTest, FailedCopyStopsAndIsShownOnce) {
 }
 
 TEST_F(OrdersTest, CleanUpTouchesOnlyOrderCopiesInNumberedFolders) {
-  Touch(Base + "/1/0001_a.jpg");
-  Touch(Base + "/1/0002_b.JPG");
-  Touch(Base + "/1/0003_c.jpeg");
+  const QString a = "0001_24-12-2004_18-30.jpg", b = "0002_24-12-2004_18-30.JPG", c = "0003_01-01-2005_00-00.jpeg";
+  Touch(Base + "/1/" + a);
+  Touch(Base + "/1/" + b);
+  Touch(Base + "/1/" + c);
   Touch(Base + "/1/notiz.txt");          // not an order copy: stays, so "1" stays
-  Touch(Base + "/1/0004_d.txt");
-  Touch(Base + "/1/kxpxlum.abs");
+  Touch(Base + "/1/0004_24-12-2004_18-30.txt");
+  Touch(Base + "/1/kxpxlum.abs");        // beside notiz.txt: the folder is the user's too
   Touch(Base + "/1/kxpxlum.tnc");
-  Touch(Base + "/1/unten/0001_e.jpg");   // folders below are not entered
-  Touch(Base + "/2/0001_f.png");
+  Touch(Base + "/1/unten/" + a);         // folders below are not entered
+  Touch(Base + "/2/0001_02-02-2002_02-02.png");
   Touch(Base + "/2/kxpxlum.abs");
   Touch(Base + "/2/.hidden", "kxpxlum.abs\n");  // the catalogue's own mark
-  Touch(Base + "/12/0001_g.pcx");
+  Touch(Base + "/12/0001_03-03-2003_03-03.pcx");
   Touch(Base + "/12/.hidden", "kxpxlum.abs\nmein.txt\n");  // names a file of the user
-  Touch(Base + "/0001_h.jpg");           // directly in the base folder
-  Touch(Base + "/Fotos/0001_i.jpg");     // not a folder the order makes
-  Touch(Base + "/01/0001_j.jpg");
-  Touch(Root + "/Fremd/0001_k.jpg");
+  // A year folder of the user's own: all digits, yet none of its photos is a copy.
+  for (const char* own : {"Foto_1.jpg", "DSCF_0001.JPG", "2019_urlaub.png", "2019_x.png", "kxpxlum.abs"})
+    Touch(Base + "/2019/" + own);
+  Touch(Base + "/" + a);                 // directly in the base folder
+  Touch(Base + "/Fotos/" + a);           // not a folder the order makes
+  Touch(Base + "/01/" + a);
+  Touch(Root + "/Fremd/" + a);
   ASSERT_TRUE(QFile::link(Root + "/Fremd", Base + "/3"));  // never followed
   Touch(Root + "/fremd.jpg");
-  ASSERT_TRUE(QFile::link(Root + "/fremd.jpg", Base + "/2/0002_l.jpg"));
+  ASSERT_TRUE(QFile::link(Root + "/fremd.jpg", Base + "/2/0002_02-02-2002_02-02.jpg"));
 
   Prompter.Answers = {mrNo};
   EXPECT_EQ(Clear(), TOrderOutcome::Nothing);
-  EXPECT_TRUE(QFileInfo::exists(Base + "/1/0001_a.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/1/" + a));
   EXPECT_TRUE(Rec.Lines.isEmpty());
 
   Prompter.Answers = {mrYes};
   Prompter.Requests.clear();
   EXPECT_EQ(Clear(Base + "/"), TOrderOutcome::Done);
   EXPECT_EQ(Prompter.Requests.size(), 1u);
-  EXPECT_EQ(Names(Base + "/1"), (QStringList{"0004_d.txt", "notiz.txt", "unten"}));
-  EXPECT_EQ(Names(Base + "/1/unten"), QStringList{"0001_e.jpg"});
-  EXPECT_EQ(Names(Base + "/2"), QStringList{"0002_l.jpg"});  // the link stays, so does its folder
+  EXPECT_EQ(Names(Base + "/1"),
+            (QStringList{"0004_24-12-2004_18-30.txt", "kxpxlum.abs", "kxpxlum.tnc", "notiz.txt", "unten"}));
+  EXPECT_EQ(Names(Base + "/1/unten"), QStringList{a});
+  // The link stays, so do its folder and the catalogue beside it.
+  EXPECT_EQ(Names(Base + "/2"), (QStringList{".hidden", "0002_02-02-2002_02-02.jpg", "kxpxlum.abs"}));
   EXPECT_EQ(Names(Base + "/12"), QStringList{".hidden"});
-  EXPECT_TRUE(QFileInfo::exists(Base + "/0001_h.jpg"));
-  EXPECT_TRUE(QFileInfo::exists(Base + "/Fotos/0001_i.jpg"));
-  EXPECT_TRUE(QFileInfo::exists(Base + "/01/0001_j.jpg"));
-  EXPECT_TRUE(QFileInfo::exists(Root + "/Fremd/0001_k.jpg"));
+  EXPECT_EQ(Names(Base + "/2019"),
+            (QStringList{"2019_urlaub.png", "2019_x.png", "DSCF_0001.JPG", "Foto_1.jpg", "kxpxlum.abs"}));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/" + a));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/Fotos/" + a));
+  EXPECT_TRUE(QFileInfo::exists(Base + "/01/" + a));
+  EXPECT_TRUE(QFileInfo::exists(Root + "/Fremd/" + a));
   EXPECT_TRUE(QFileInfo::exists(Root + "/fremd.jpg"));
-  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/0001_a.jpg"));
-  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/0002_b.JPG"));
-  EXPECT_EQ(Rec.Lines.size(), 5);  // a, b, c, f, g: no lines for catalogue and cache
+  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/" + a));
+  EXPECT_TRUE(Rec.Lines.contains("Lösche " + Base + "/1/" + b));
+  EXPECT_EQ(Rec.Lines.size(), 5);  // a, b, c and the copies of "2" and "12": no lines for catalogue and cache
 
-  // Only the order folders' copies went: a now empty "2" would be removed.
-  QFile::remove(Base + "/2/0002_l.jpg");
+  // Once only the order's own leftovers remain, they go with the folder.
+  QFile::remove(Base + "/2/0002_02-02-2002_02-02.jpg");
   Prompter.Answers = {mrYes};
   Prompter.Requests.clear();
   Clear();

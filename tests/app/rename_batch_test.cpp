@@ -2,6 +2,8 @@
 // parts (dialogs, progress bar, message panel, catalogue, file list) faked.
 #include "core/batch_rename.h"
 
+#include "core/rename_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -92,11 +94,15 @@ class BatchRenameTest : public ::testing::Test {
     TBatchRenamer renamer(W, W, W, W, W, &Fs);
     return renamer.RenameSelection(paths, {mask, zeros, start});
   }
-  // Every file still holds its own name and record; the panel kept its line.
-  void ExpectNothingChanged(const QMap<QString, QString>& before, const QMap<QString, QString>& records) {
+  // Every file still holds its own name and record; the panel kept its line
+  // (and got Added when given).
+  void ExpectNothingChanged(const QMap<QString, QString>& before, const QMap<QString, QString>& records,
+                            const QString& Added = QString()) {
     EXPECT_EQ(Contents(), before);
     EXPECT_EQ(W.Records, records);
-    EXPECT_EQ(W.Log, QStringList{"earlier line"});
+    QStringList expected{"earlier line"};
+    if (!Added.isEmpty()) expected << Added;
+    EXPECT_EQ(W.Log, expected);
     EXPECT_EQ(W.Rebuilds, 0);
   }
 
@@ -119,6 +125,16 @@ TEST_F(BatchRenameTest, RenamesInListOrderWithRecordsLogAndProgress) {
   EXPECT_EQ(W.Positions, (QList<int>{0, 0, 1, 2, 0}));
   EXPECT_EQ(W.Rebuilds, 1);
   EXPECT_TRUE(W.Dialogs.isEmpty());
+}
+
+TEST_F(BatchRenameTest, TheZeroFillIsBoundedToTenDigits) {
+  // A fill of 999999999 once built a padding of that many zeros.
+  EXPECT_EQ(BuildNewName("n%n", 999999999, "/f/a.jpg", 7), "n0000000007");
+  EXPECT_EQ(BuildNewName("n%n", -5, "/f/a.jpg", 7), "n7");
+  EXPECT_EQ(BoundedZeroFill(11), 10);
+  const QStringList paths = Make({"a.jpg"});
+  EXPECT_EQ(Run(paths, "n%n%e", 999999999, 1), TRenameOutcome::Done);
+  EXPECT_EQ(Contents(), (QMap<QString, QString>{{"n0000000001.jpg", "a.jpg"}}));
 }
 
 TEST_F(BatchRenameTest, MaskWithoutPlaceholderWarnsAndChangesNothing) {
@@ -183,7 +199,7 @@ TEST_F(BatchRenameTest, RefusesBadOrCollidingNamesBeforeTouchingAnything) {
     EXPECT_EQ(W.Dialogs[0].Headline, QString::fromUtf8("Umbenennen nicht möglich."));
     EXPECT_TRUE(W.Dialogs[0].Text.contains('"' + c.Named + '"')) << W.Dialogs[0].Text.toStdString();
     EXPECT_TRUE(W.Dialogs[0].Text.endsWith("Es wurde nichts umbenannt.")) << W.Dialogs[0].Text.toStdString();
-    ExpectNothingChanged(before, records);
+    ExpectNothingChanged(before, records, W.Dialogs[0].Text);  // the panel gets the reason as well
     EXPECT_TRUE(W.Positions.isEmpty());
   }
 }
@@ -233,7 +249,11 @@ TEST_F(BatchRenameTest, RefusedRenameEndsTheBatchAtThatPhoto) {
   EXPECT_EQ(Contents(), (QMap<QString, QString>{{"n1.jpg", "a.jpg"}, {"b.jpg", "b.jpg"}, {"c.jpg", "c.jpg"}}));
   EXPECT_EQ(W.Records.value("n1.jpg"), "about a.jpg");
   EXPECT_EQ(W.Records.value("b.jpg"), "about b.jpg");
-  EXPECT_EQ(W.Log, QStringList{"a.jpg -> n1.jpg"});
+  ASSERT_EQ(W.Log.size(), 2);  // cleared at the start
+  EXPECT_EQ(W.Log[0], "a.jpg -> n1.jpg");
+  // The failure line names the file and its would-be name.
+  EXPECT_TRUE(W.Log[1].startsWith("Die Datei \"b.jpg\" konnte nicht in \"n2.jpg\" umbenannt werden: "))
+      << W.Log[1].toStdString();
   ASSERT_EQ(W.Dialogs.size(), 1);
   EXPECT_TRUE(W.Dialogs[0].Text.contains("\"b.jpg\"")) << W.Dialogs[0].Text.toStdString();
   EXPECT_TRUE(W.Dialogs[0].Text.contains("\"n2.jpg\""));

@@ -188,7 +188,28 @@ TEST_F(RenameWindowTest, CollidingNamesAreRefusedWithNothingChanged) {
   EXPECT_TRUE(script.Requests()[0].Text.endsWith("Es wurde nichts umbenannt."));
   EXPECT_TRUE(Exists("a.jpg"));
   EXPECT_TRUE(Exists("b.JPG"));
-  EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
+  // The panel keeps its lines and gets the reason, naming the file.
+  ASSERT_EQ(w.Messages().size(), 2);
+  EXPECT_EQ(w.Messages()[0], "earlier line");
+  EXPECT_EQ(w.Messages()[1], script.Requests()[0].Text);
+  EXPECT_TRUE(w.Messages()[1].contains("\"b.JPG\""));
+}
+
+TEST_F(RenameWindowTest, TheZeroFillTakesZeroToTenDigits) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.edZeros->setValue(999999999);
+  EXPECT_EQ(w.edZeros->value(), 10);
+  w.edZeros->setValue(-4);
+  EXPECT_EQ(w.edZeros->value(), 0);
+  int dialogFill = -1;
+  TwRenameFiles::SetExecHook([&](TwRenameFiles& d) {
+    d.edFillNumbers->setValue(999999999);
+    dialogFill = d.edFillNumbers->value();
+    return 2;
+  });
+  w.acRenameDialog->trigger();
+  TwRenameFiles::SetExecHook({});
+  EXPECT_EQ(dialogFill, 10);
 }
 
 }  // namespace

@@ -94,6 +94,21 @@ TEST(ViewerSettingsTest, DefaultsAndWhatIsWrittenWhenMaximizedOrNot) {
   EXPECT_FALSE(ReadViewerSettings(ini).FullScreenTip);
 }
 
+TEST(ViewerSettingsTest, TheSlideIntervalIsBoundedToOneToNinetySeconds) {
+  QTemporaryDir dir;
+  TkxIniFile ini(dir.path() + "/kxpxlum.ini");
+  // 0 would tick without pause, 3000000 s overflow the timer's milliseconds.
+  const std::pair<int, int> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {90, 90}, {91, 90}, {3000000, 90}};
+  for (const auto& [stored, expected] : cases) {
+    ini.WriteInteger("Options", "SlideShowInterval", stored);
+    EXPECT_EQ(ReadViewerSettings(ini).SlideShowInterval, expected) << stored;
+    TViewerSettings s;
+    s.SlideShowInterval = stored;
+    WriteViewerSettings(ini, s);
+    EXPECT_EQ(ini.ReadInteger("Options", "SlideShowInterval", -1), expected) << stored;
+  }
+}
+
 TEST(ViewerStepTest, StepsThroughTheRowsAndTheSlideShowWraps) {
   const TViewerRows three{[] { return 0; }, [] { return 2; }, [](int r) { return r < 2 ? r + 1 : -1; },
                           [](int r) { return r > 0 ? r - 1 : -1; }};
@@ -157,6 +172,44 @@ TEST_F(ViewerLogicTest, WithCatalogueTheRecordOrNothing) {
   const TViewerPhotoTexts b = DescribeViewerPhoto(Store, "b.jpg", Folder + "/b.jpg");
   EXPECT_TRUE(b.Date.isEmpty());
   EXPECT_TRUE(b.Description.isEmpty());
+  EXPECT_FALSE(Store.IsOpen());
+}
+
+TEST_F(ViewerLogicTest, ARecordNeverDatedShowsThePhotosOwnDate) {
+  const QString photo = Folder + "/a.jpg";
+  MakePhoto(photo, 8, 6);
+  SetTimes(photo, time_t(QDateTime(QDate(2005, 3, 5), QTime(14, 6, 9)).toSecsSinceEpoch()));
+  ASSERT_TRUE(Store.OpenCatalogue(true));
+  Store.Add("a.jpg", 0, "Ohne Datum");
+  Store.CloseCatalogue();
+  TFileTimes times;
+  ASSERT_TRUE(ReadFileTimes(photo, times));
+  const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
+  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
+  EXPECT_FALSE(texts.Date.startsWith("30.12.1899"));
+  EXPECT_EQ(texts.Description, "Ohne Datum");
+  EXPECT_FALSE(Store.IsOpen());
+}
+
+TEST_F(ViewerLogicTest, ADamagedCatalogueCountsAsNoneAndIsReportedOnce) {
+  const QString photo = Folder + "/a.jpg";
+  MakePhoto(photo, 8, 6);
+  {
+    QFile f(Folder + "/kxpxlum.abs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Katalog");
+  }
+  QStringList lines;
+  Store.Faults().SetSink([&](const QString& line) { lines << line; });
+  TFileTimes times;
+  ASSERT_TRUE(ReadFileTimes(photo, times));
+  for (int i = 0; i < 3; ++i) {
+    const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
+    EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
+    EXPECT_TRUE(texts.Description.isEmpty());
+  }
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Der Katalog " + Folder + "/kxpxlum.abs kann nicht gelesen werden")) << lines[0].toStdString();
   EXPECT_FALSE(Store.IsOpen());
 }
 

@@ -234,7 +234,9 @@ TEST_F(ViewerWindowTest, TurningInPlaceKeepsTheFileTimes) {
 
 TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
   Start(Photos);
+  QRect before;
   RunViewer([&](TwDiaShow& v) {
+    before = v.geometry();
     {
       TDialogScript dialogs({DialogAnswer(mrOk, std::nullopt, true)});
       QTest::keyClick(&v, Qt::Key_Return, Qt::AltModifier);
@@ -264,9 +266,22 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the pointer comes back with the main window
   DiaShow.reset();
   wDiaShow = nullptr;
-  // Closed in full screen: stored as maximized and full screen.
+  // Closed in full screen: full screen, with the window's bounds and state
+  // from before it, not the screen's.
   EXPECT_EQ(IniValue("PreviewFullScreen"), "1");
-  EXPECT_EQ(IniValue("PreviewMaximized"), "1");
+  EXPECT_EQ(IniValue("PreviewMaximized"), "0");
+  EXPECT_EQ(IniValue("PreviewWidth"), QString::number(before.width()));
+  EXPECT_EQ(IniValue("PreviewHeight"), QString::number(before.height()));
+  EXPECT_EQ(IniValue("PreviewLeft"), QString::number(before.left()));
+  EXPECT_EQ(IniValue("PreviewTop"), QString::number(before.top()));
+
+  // The next viewer starts in full screen and leaves it to those bounds.
+  DiaShow = std::make_unique<TwDiaShow>(Window.get());
+  wDiaShow = DiaShow.get();
+  EXPECT_TRUE(DiaShow->FullScreen());
+  DiaShow->SetFullScreen(false);
+  EXPECT_FALSE(DiaShow->isMaximized());
+  EXPECT_EQ(DiaShow->size(), before.size());
 }
 
 TEST_F(ViewerWindowTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
@@ -284,6 +299,87 @@ TEST_F(ViewerWindowTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
   EXPECT_EQ(IniValue("PreviewHeight"), "400");
   EXPECT_EQ(IniValue("PreviewMaximized"), "0");
   EXPECT_EQ(IniValue("PreviewFullScreen"), "0");
+}
+
+TEST_F(ViewerWindowTest, TheSlideShowWaitsWhilePromptsAndErrorBoxesAreOpen) {
+  Start(Photos);
+  QList<QStringList> orders;
+  TwDiaShow::SetOrderSelectionHandler([&](int) { orders.append(Window->lvFiles->selectedPaths()); });
+  RunViewer([&](TwDiaShow& v) {
+    v.tiDiaShow->setInterval(10);
+    v.acDiaShow->trigger();
+    ASSERT_TRUE(v.tiDiaShow->isActive());
+    // The number prompt stays open a while; the show must not walk on meanwhile.
+    QString shownAtPrompt;
+    bool activeInPrompt = true;
+    {
+      TScopedDialogAnswerer answer([&](const DialogRequest&) {
+        shownAtPrompt = v.CurrentName();
+        activeInPrompt = v.tiDiaShow->isActive();
+        QTest::qWait(80);
+        return DialogAnswer(mrOk, QString("3"));
+      });
+      v.acOrderN->trigger();
+    }
+    EXPECT_FALSE(activeInPrompt);
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0], QStringList{Photos + "/" + shownAtPrompt});  // the photo of the prompt
+    EXPECT_TRUE(v.tiDiaShow->isActive());  // goes on once the prompt is closed
+    EXPECT_TRUE(v.acDiaShow->isChecked());
+
+    // A photo that can no longer be loaded: one box, the show stopped while
+    // it is open and after it.
+    v.tiDiaShow->stop();
+    v.acFirst->trigger();
+    QFile f(Photos + "/b.jpg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("kein JPEG");
+    f.close();
+    int boxes = 0;
+    bool activeInBox = true;
+    {
+      TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+        if (r.Kind == TDialogKind::ErrorBox) ++boxes;
+        activeInBox = v.tiDiaShow->isActive();
+        QTest::qWait(80);
+        return DialogAnswer(mrOk);
+      });
+      v.tiDiaShow->start();
+      v.acDiaShow->setChecked(true);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes > 0; }, 2000));
+      QTest::qWait(100);
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(activeInBox);
+    EXPECT_FALSE(v.tiDiaShow->isActive());
+    EXPECT_FALSE(v.acDiaShow->isChecked());
+  });
+}
+
+TEST_F(ViewerWindowTest, ADamagedCatalogueNeitherBlocksNorRepeatsItsError) {
+  {
+    QFile f(Photos + "/kxpxlum.abs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Katalog, nur Text\n");
+  }
+  Start(Photos);
+  TDialogScript dialogs({}, mrOk);
+  QStringList walked;
+  RunViewer([&](TwDiaShow& v) {
+    walked << v.CurrentName();
+    v.acNext->trigger();
+    walked << v.CurrentName();
+    v.acNext->trigger();
+    walked << v.CurrentName();
+    v.acFirst->trigger();
+    EXPECT_FALSE(v.PanelText(2).isEmpty());  // the photo's own date
+  });
+  EXPECT_EQ(walked, (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_TRUE(dialogs.Requests().empty());
+  int lines = 0;
+  for (const QString& line : Window->Messages())
+    if (line.startsWith("Der Katalog " + Photos + "/kxpxlum.abs kann nicht gelesen werden")) ++lines;
+  EXPECT_EQ(lines, 1) << Window->Messages().join("\n").toStdString();
 }
 
 TEST_F(ViewerWindowTest, OrderingTakesOnlyTheShownPhoto) {
