@@ -548,7 +548,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   w.acViewFolderDescription->trigger();
   w.pcSettings->setCurrentIndex(3);
   w.edPercent->setValue(500);
-  w.edZeros->setValue(250);
+  w.edZeros->setValue(7);
   ASSERT_TRUE(w.dpMessages->isHidden());
   Stop();
 
@@ -565,7 +565,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   EXPECT_FALSE(again.dpCatalogue->isHidden());
   EXPECT_EQ(again.pcSettings->currentIndex(), 3);
   EXPECT_EQ(again.edPercent->value(), 500);
-  EXPECT_EQ(again.edZeros->value(), 250);
+  EXPECT_EQ(again.edZeros->value(), 7);
   again.tbViewPopup();
   again.tiViewToolbarsPopup();
   EXPECT_EQ(Checked({again.acViewIcons, again.acViewList, again.acViewDetails, again.acViewThumbnails,

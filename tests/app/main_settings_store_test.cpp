@@ -144,3 +144,13 @@ TEST_F(SettingsStoreTest, ToolbarSectionsNeedRev2000) {
   EXPECT_EQ(back->FloatLeft, 300);
   EXPECT_EQ(back->FloatTop, 200);
 }
+
+TEST_F(SettingsStoreTest, AStoredZeroFillIsBoundedToTenDigits) {
+  for (const auto& [stored, expected] : {std::pair{"999999999", 10}, {"11", 10}, {"-3", 0}, {"4", 4}}) {
+    WriteFile(QByteArray("[Options]\nFillWithZeros=") + stored + "\n");
+    TkxIniFile ini(IniPath());
+    TMainSettings s = DefaultMainSettings("/home/u/Bilder", "/opt/kxpxlum");
+    ReadMainSettings(ini, s);
+    EXPECT_EQ(s.FillWithZeros, expected) << stored;
+  }
+}
