@@ -83,6 +83,8 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildOrderControls();
   BuildMailControls();
   BuildCameraControls();
+  BuildNavigationControls();
+  BuildBookmarkControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
@@ -469,10 +471,10 @@ void TwNorbelPixaLumeMain::acEffectsExecute() {
 
 void TwNorbelPixaLumeMain::acSelectAllExecute() { lvFiles->selectAll(); }
 void TwNorbelPixaLumeMain::acViewReadOnlyExecute() { SetReadOnlyMode(!FReadOnlyMode); }
-// "Ausschneiden" puts the photos on the clipboard for copying and "Kopieren"
-// for moving, as the program has always done.
-void TwNorbelPixaLumeMain::acCutExecute() { lvFiles->copyToClipboard(); }
-void TwNorbelPixaLumeMain::acCopyExecute() { lvFiles->cutToClipboard(); }
+// "Ausschneiden" cuts (a paste moves the photos), "Kopieren" copies, as
+// their captions say and as the desktop's file managers read the clipboard.
+void TwNorbelPixaLumeMain::acCutExecute() { lvFiles->cutToClipboard(); }
+void TwNorbelPixaLumeMain::acCopyExecute() { lvFiles->copyToClipboard(); }
 void TwNorbelPixaLumeMain::acPasteExecute() { lvFiles->pasteFromClipboard(); }
 
 // --- window events -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/catalogue_store.h"
+#include "core/folder_history.h"
 #include "core/main_services.h"
 #include "core/settings_store.h"
 #include "ini_file.h"
@@ -273,6 +274,77 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
  public:
   // --- end of e-mail sending
+
+  // --- folder navigation, clipboard, send-to, new items, messages (main_window_navigation.cpp)
+  // "Aufwärts": the tree goes to the parent of the folder shown; nothing at "/".
+  void acPrevFolderExecute();
+  // "Zurück", "Vor": one entry of vsHistory back or forward.
+  void acGoBackExecute();
+  void acGoForwardExecute();
+  // Goes to entry Index of vsHistory (the drop-down lists' items).
+  void GoToHistoryEntry(qsizetype Index);
+  // After every change of vsHistory: the drop-downs refilled, the buttons'
+  // states set.
+  void vsHistoryChange();
+  void acClearMessagesExecute() { ClearMessages(); }
+  // The log into a file chosen with dSave, each line ending CR LF.
+  void acExportMessagesExecute();
+  void acCopyMessagesExecute();
+  // Refills "Senden an" from the send-to folder.
+  void tbSendToPopup();
+  // Starts a send-to entry with the selected photos.
+  void meSendToSendToEvent(const struct TSendToTarget& Target);
+  // Refills "Neu": "Ordner", then the user's templates.
+  void pmNewMenuPopup();
+  // Creates a new folder in the tree's selected folder, selects it and opens
+  // its name for editing; a template is copied there under a free name.
+  void pmNewMenuCreateFolder();
+  void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
+  // The folder tree's context menu.
+  void tvFoldersContextPopup(const QString& Folder, const QPoint& GlobalPos);
+  // The file list's paste: the sources copied, or moved after a cut, into Target.
+  void lvFilesPasteRequested(const QStringList& Sources, bool Move, const QString& Target);
+  // The visited folders, linked to tvFolders.
+  TFolderHistory vsHistory;
+  QMenu* tiGoBack = nullptr;
+  QMenu* tiGoForward = nullptr;
+  QMenu* pmTreeContext = nullptr;
+  class TkxSaveDialog* dSave = nullptr;
+
+ private:
+  // Makes the history drop-downs, dSave and the menus' fillers; from the constructor.
+  void BuildNavigationControls();
+
+ public:
+  // --- end of folder navigation
+
+  // --- bookmarks and external tools (main_window_bookmarks.cpp, core/external_tools.h)
+  // Submenu keeps its first three items (add, edit, separator) and gets one
+  // item per bookmark, the first ten with Ctrl+Shift+0..9 shown.
+  void FillBookmarksMenu(QMenu* Submenu);
+  // The tools menu: acEditTools, separator, then one item per tool, the
+  // first 26 with Ctrl+Shift+A..Z shown.
+  void tbToolsPopup();
+  // The tree goes to bookmark Index; nothing for an index outside the list
+  // or a folder that no longer exists.
+  void GoToBookmark(int Index);
+  // Starts tool Index on the selected photos; a tool that cannot be started
+  // leaves a line in the message panel.
+  void RunTool(int Index);
+  void acBookmarksAddExecute();
+  // The window's key handler, seeing keys before its controls: Ctrl+Shift+0..9
+  // go to a bookmark, Ctrl+Shift+A..Z start a tool, consumed either way.
+  // True when the key was consumed.
+  bool FormKeyDown(class QKeyEvent* Event);
+  // Replaces the start of tools, so that tests see program and arguments
+  // without starting anything; nullptr brings back the real start.
+  static void SetToolLauncher(class TToolLauncher* Launcher);
+
+ private:
+  void BuildBookmarkControls();
+
+ public:
+  // --- end of bookmarks and external tools
 
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }

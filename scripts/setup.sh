@@ -16,7 +16,7 @@ esac
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsqlite3-dev
-  xvfb xauth x11-utils xdotool imagemagick adwaita-icon-theme)
+  libglib2.0-dev xvfb xauth x11-utils xdotool imagemagick adwaita-icon-theme)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -91,7 +91,7 @@ void SplitToolEntry(const QString& entry, QString& title, QString& command, QStr
   QString rest = entry;
   title = CutToken(rest, u'|');
   command = CutToken(rest, u'|');
-  parameters = rest;
+  parameters = CutToken(rest, u'|');  // a third "|" ends the parameters
 }
 
 TToolEntry SplitToolEntry(const QString& entry) {

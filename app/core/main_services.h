@@ -41,7 +41,7 @@ void DeleteTempMailCopies();
 int DeleteTempMailCopiesIn(const QString& folder);
 
 // A tool entry "title|command|parameters" cut at the first and second "|";
-// missing parts are empty, further "|" stay in the parameters.
+// missing parts are empty; the parameters end at a third "|", if any.
 struct TToolEntry {
   QString Title;
   QString Command;

@@ -69,7 +69,7 @@ TEST(ToolEntry, CutsAtTheFirstTwoBars) {
       {"Titel|befehl", "Titel", "befehl", ""},
       {"nur", "nur", "", ""},
       {"", "", "", ""},
-      {"a|b|c|d", "a", "b", "c|d"},
+      {"a|b|c|d", "a", "b", "c"},
   };
   for (const Case& c : cases) {
     const TToolEntry e = SplitToolEntry(QString::fromUtf8(c.Entry));

@@ -1,0 +1,190 @@
+// Going up, back and forward between folders, the file clipboard, "Senden
+// an", the "Neu" menu of the folder tree and the message panel's commands.
+// The work lies in core/folder_history, core/message_log, core/new_items and
+// platform/launch/send_to; here it is wired to the controls.
+#include "core/external_tools.h"
+#include "core/message_log.h"
+#include "core/new_items.h"
+#include "error_box.h"
+#include "file_dialogs.h"
+#include "main_window.h"
+#include "send_to.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Enables an action made without a handler and connects it to Handler.
+void Wire(TwNorbelPixaLumeMain* window, QAction* action, std::function<void()> handler) {
+  action->setEnabled(true);
+  QObject::connect(action, &QAction::triggered, window, [handler = std::move(handler)] { RunShowingErrors(handler); });
+}
+
+// The drop-down arrow of the toolbar button of Action.
+void AttachDropDown(QToolBar* bar, QAction* action, QMenu* menu) {
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+}
+
+}  // namespace
+
+void TwNorbelPixaLumeMain::BuildNavigationControls() {
+  tiGoBack = new QMenu(this);
+  tiGoBack->setObjectName(QStringLiteral("tiGoBack"));
+  tiGoForward = new QMenu(this);
+  tiGoForward->setObjectName(QStringLiteral("tiGoForward"));
+  AttachDropDown(tbNavigate, acGoBack, tiGoBack);
+  AttachDropDown(tbNavigate, acGoForward, tiGoForward);
+
+  Wire(this, acPrevFolder, [this] { acPrevFolderExecute(); });
+  Wire(this, acGoBack, [this] { acGoBackExecute(); });
+  Wire(this, acGoForward, [this] { acGoForwardExecute(); });
+  Wire(this, acClearMessages, [this] { acClearMessagesExecute(); });
+  Wire(this, acExportMessages, [this] { acExportMessagesExecute(); });
+  Wire(this, acCopyMessages, [this] { acCopyMessagesExecute(); });
+
+  dSave = new TkxSaveDialog(this);
+  dSave->setObjectName(QStringLiteral("dSave"));
+  dSave->SetTitle(QStringLiteral("Mitteilungen speichern unter"));
+  dSave->SetFilter(QStringLiteral("Textdateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*"));
+  dSave->SetDefaultExt(QStringLiteral("txt"));
+  dSave->SetShowPlacesBar(true);
+  // An existing file is replaced only after the dialog's usual question.
+  dSave->SetOptions(dSave->Options() | ofOverwritePrompt);
+
+  connect(tvFolders, &ShellFolderTree::folderChanged, this, [this](const QString& path) {
+    if (vsHistory.Visit(path)) vsHistoryChange();
+  });
+  vsHistoryChange();
+
+  connect(tiSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tbSendToPopup(); }); });
+
+  pmTreeContext = new QMenu(this);
+  pmTreeContext->setObjectName(QStringLiteral("pmTreeContext"));
+  pmTreeContext->addMenu(pmNewMenu);
+  connect(pmNewMenu, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { pmNewMenuPopup(); }); });
+  connect(tvFolders, &ShellFolderTree::contextMenuRequested, this,
+          [this](const QString& folder, const QPoint& pos) { tvFoldersContextPopup(folder, pos); });
+}
+
+// --- history ---------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::acPrevFolderExecute() {
+  const QString parent = ParentFolder(lvFiles->folder().isEmpty() ? CurrentFolder() : lvFiles->folder());
+  if (!parent.isEmpty()) tvFolders->browseTo(parent);
+}
+
+void TwNorbelPixaLumeMain::GoToHistoryEntry(qsizetype Index) {
+  const QString folder = vsHistory.GoTo(Index);
+  if (folder.isEmpty()) return;
+  vsHistoryChange();
+  tvFolders->browseTo(folder);
+}
+
+void TwNorbelPixaLumeMain::acGoBackExecute() {
+  if (vsHistory.CanGoBack()) GoToHistoryEntry(vsHistory.CurrentIndex() - 1);
+}
+
+void TwNorbelPixaLumeMain::acGoForwardExecute() {
+  if (vsHistory.CanGoForward()) GoToHistoryEntry(vsHistory.CurrentIndex() + 1);
+}
+
+void TwNorbelPixaLumeMain::vsHistoryChange() {
+  auto fill = [this](QMenu* menu, const QStringList& folders, int step) {
+    menu->clear();
+    qsizetype index = vsHistory.CurrentIndex();
+    for (const QString& folder : folders) {
+      index += step;
+      QAction* item = menu->addAction(MenuCaptionText(folder));
+      connect(item, &QAction::triggered, this, [this, index] { RunShowingErrors([&] { GoToHistoryEntry(index); }); });
+    }
+  };
+  fill(tiGoBack, vsHistory.BackEntries(), -1);
+  fill(tiGoForward, vsHistory.ForwardEntries(), +1);
+  acGoBack->setEnabled(vsHistory.CanGoBack());
+  acGoForward->setEnabled(vsHistory.CanGoForward());
+}
+
+// --- message panel ---------------------------------------------------------
+
+void TwNorbelPixaLumeMain::acExportMessagesExecute() {
+  if (dSave->Execute()) SaveMessageLog(dSave->FileName(), Messages());
+}
+
+void TwNorbelPixaLumeMain::acCopyMessagesExecute() { QApplication::clipboard()->setText(MessageLogText(Messages())); }
+
+// --- send-to -----------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::tbSendToPopup() {
+  for (QAction* old : tiSendTo->actions()) {
+    tiSendTo->removeAction(old);
+    old->deleteLater();
+  }
+  const QList<TSendToTarget> targets = ListSendToTargets(GetSendToFolder());
+  const bool anySelected = !lvFiles->selectedRows().isEmpty();
+  for (const TSendToTarget& target : targets) {
+    QAction* item = tiSendTo->addAction(MenuCaptionText(target.Caption));
+    item->setStatusTip(target.Path);
+    item->setEnabled(anySelected);
+    connect(item, &QAction::triggered, this, [this, target] { RunShowingErrors([&] { meSendToSendToEvent(target); }); });
+  }
+  if (targets.isEmpty()) tiSendTo->addAction(QStringLiteral("(leer)"))->setEnabled(false);
+}
+
+void TwNorbelPixaLumeMain::meSendToSendToEvent(const TSendToTarget& Target) {
+  const QStringList files = SelectedPaths();
+  if (files.isEmpty()) return;
+  const QString failure = StartSendToTarget(Target, files);
+  if (!failure.isEmpty()) AddMessage(failure);
+}
+
+// --- "Neu" -------------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::tvFoldersContextPopup(const QString& Folder, const QPoint& GlobalPos) {
+  (void)Folder;  // new items go into the folder shown, the tree's selected one
+  pmNewMenu->setEnabled(!FReadOnlyMode && !CurrentFolder().isEmpty());
+  pmTreeContext->popup(GlobalPos);
+}
+
+void TwNorbelPixaLumeMain::pmNewMenuPopup() {
+  for (QAction* old : pmNewMenu->actions()) {
+    pmNewMenu->removeAction(old);
+    old->deleteLater();
+  }
+  QAction* folder = pmNewMenu->addAction(QStringLiteral("Ordner"));
+  folder->setObjectName(QStringLiteral("miNewFolder"));
+  folder->setIcon(QIcon::fromTheme(QStringLiteral("folder-new")));
+  connect(folder, &QAction::triggered, this, [this] { RunShowingErrors([this] { pmNewMenuCreateFolder(); }); });
+  const QList<TTemplateItem> templates = ListTemplates(UserTemplatesFolder());
+  if (!templates.isEmpty()) pmNewMenu->addSeparator();
+  for (const TTemplateItem& item : templates) {
+    QAction* entry = pmNewMenu->addAction(MenuCaptionText(item.Caption));
+    entry->setStatusTip(item.Path);
+    const QString path = item.Path;
+    connect(entry, &QAction::triggered, this,
+            [this, path] { RunShowingErrors([&] { pmNewMenuCreateFromTemplate(path); }); });
+  }
+}
+
+void TwNorbelPixaLumeMain::pmNewMenuCreateFolder() {
+  const QString parent = CurrentFolder();
+  if (parent.isEmpty() || FReadOnlyMode) return;
+  const QString created = CreateNewFolder(parent);
+  tvFolders->refreshNode();
+  if (tvFolders->browseTo(created)) tvFolders->editNode(created);
+}
+
+void TwNorbelPixaLumeMain::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
+  const QString parent = CurrentFolder();
+  if (parent.isEmpty() || FReadOnlyMode) return;
+  CreateFromTemplate(parent, TemplateFile);
+}

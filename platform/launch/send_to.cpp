@@ -1,0 +1,41 @@
+#include "send_to.h"
+
+#include "desktop_entry_launcher.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+QList<TSendToTarget> ListSendToTargets(const QString& Folder) {
+  QList<TSendToTarget> targets;
+  if (Folder.isEmpty()) return targets;
+  const QFileInfoList entries = QDir(Folder).entryInfoList(QDir::Files);
+  for (const QFileInfo& info : entries) {
+    const QString path = info.absoluteFilePath();
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
+      const QString name = DesktopEntryName(path);
+      if (!name.isEmpty()) targets << TSendToTarget{name, path, true};
+    } else if (info.isExecutable()) {
+      targets << TSendToTarget{info.fileName(), path, false};
+    }
+  }
+  QCollator collator;
+  collator.setNumericMode(true);
+  std::stable_sort(targets.begin(), targets.end(), [&](const TSendToTarget& a, const TSendToTarget& b) {
+    return collator.compare(a.Caption, b.Caption) < 0;
+  });
+  return targets;
+}
+
+QString StartSendToTarget(const TSendToTarget& Target, const QStringList& Files) {
+  QString reason;
+  const bool started = Target.DesktopEntry ? LaunchDesktopEntry(Target.Path, Files, &reason)
+                                           : QProcess::startDetached(Target.Path, Files);
+  if (started) return {};
+  QString line = QStringLiteral("\"%1\" (%2) konnte nicht gestartet werden.").arg(Target.Caption, Target.Path);
+  if (!reason.isEmpty()) line += QStringLiteral(" ") + reason;
+  return line;
+}

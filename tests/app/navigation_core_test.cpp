@@ -1,0 +1,254 @@
+// The logic behind folder navigation, the message log, new items,
+// bookmarks and external tools: history, argument building, names that
+// never replace anything.
+#include "core/external_tools.h"
+#include "core/folder_history.h"
+#include "core/message_log.h"
+#include "core/new_items.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, QFile::Permissions extra = {}) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+  f.close();
+  if (extra) f.setPermissions(f.permissions() | extra);
+}
+
+}  // namespace
+
+TEST(FolderHistory, BackAndForwardLists) {
+  TFolderHistory h;
+  EXPECT_FALSE(h.CanGoBack());
+  EXPECT_FALSE(h.CanGoForward());
+  h.Visit("/a");
+  EXPECT_FALSE(h.CanGoBack()) << "at the first entry there is nothing behind";
+  h.Visit("/b");
+  h.Visit("/c");
+  EXPECT_FALSE(h.Visit("/c")) << "the current folder again is no new entry";
+  EXPECT_EQ(h.Back(), "/b");
+  EXPECT_EQ(h.BackEntries(), QStringList({"/a"}));
+  EXPECT_EQ(h.ForwardEntries(), QStringList({"/c"}));
+  EXPECT_TRUE(h.CanGoBack());
+  EXPECT_TRUE(h.CanGoForward());
+  // Showing the current folder after the step back changes nothing.
+  EXPECT_FALSE(h.Visit("/b"));
+  EXPECT_EQ(h.Forward(), "/c");
+  EXPECT_EQ(h.BackEntries(), QStringList({"/b", "/a"})) << "most recent first";
+  EXPECT_TRUE(h.ForwardEntries().isEmpty());
+  EXPECT_EQ(h.Forward(), "") << "nothing ahead";
+  // A new folder after going back drops what lay ahead.
+  h.Back();
+  h.Back();
+  h.Visit("/d");
+  EXPECT_EQ(h.Entries(), QStringList({"/a", "/d"}));
+  EXPECT_FALSE(h.CanGoForward());
+  EXPECT_EQ(h.GoTo(5), "");
+  EXPECT_EQ(h.Current(), "/d");
+}
+
+TEST(FolderHistory, ParentFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b", "/a"}, {"/a", "/"}, {"/", ""}, {"", ""}, {"/a/b/", "/a"}, {"/a//b", "/a"},
+  };
+  for (const auto& [folder, parent] : cases) EXPECT_EQ(ParentFolder(folder), parent) << folder;
+}
+
+TEST(ExternalTools, ArgumentsReplaceEachPlaceholderOnce) {
+  const QStringList two = {"/Bilder/a b.jpg", "/Bilder/c\"d %a.jpg"};
+  struct Case {
+    const char* Parameters;
+    QStringList Selected;
+    QStringList Expected;
+  };
+  const Case cases[] = {
+      {"%f", two, {"/Bilder/a b.jpg"}},
+      {"\"%f\"", two, {"/Bilder/a b.jpg"}},
+      {"%F", two, {"/Bilder/a b.jpg"}},
+      {"\"%a\"", two, two},
+      {"%A", two, two},
+      // A "%a" inside the second path is never read again.
+      {"-x %a -y", two, {"-x", "/Bilder/a b.jpg", "/Bilder/c\"d %a.jpg", "-y"}},
+      {"--in=%f --all=%a", two, {"--in=/Bilder/a b.jpg", "--all=/Bilder/a b.jpg", "--all=/Bilder/c\"d %a.jpg"}},
+      {"-v  --size 3", two, {"-v", "--size", "3"}},
+      {"\"a b\" 'c \"d' e\\ f \"g\\\"h\"", two, {"a b", "c \"d", "e f", "g\"h"}},
+      {"'%f'", two, {"%f"}},
+      {"%%f", two, {"%/Bilder/a b.jpg"}},
+      {"\"%f\"", {}, {""}},
+      {"%f", {}, {}},
+      {"\"%a\" -z", {}, {"-z"}},
+      {"", two, {}},
+      {"\"offen", two, {"offen"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ToolArguments(QString::fromUtf8(c.Parameters), c.Selected), c.Expected) << c.Parameters;
+}
+
+namespace {
+class TRecordingLauncher : public TToolLauncher {
+ public:
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override {
+    Calls << QStringList({"start", Program}) + Arguments;
+    return Succeed;
+  }
+  bool OpenWithDefaultProgram(const QString& Target) override {
+    Calls << QStringList({"open", Target});
+    return Succeed;
+  }
+  QList<QStringList> Calls;
+  bool Succeed = true;
+};
+}  // namespace
+
+TEST(ExternalTools, CommandStartedOrOpened) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString program = dir.filePath("werkzeug mit blank");
+  WriteFile(program, "#!/bin/sh\n", QFile::ExeOwner);
+  const QString document = dir.filePath("liesmich.txt");
+  WriteFile(document, "text");
+  const QStringList selected = {"/x/a.jpg", "/x/b.jpg"};
+
+  TRecordingLauncher launcher;
+  EXPECT_EQ(RunToolEntry("Werkzeug|" + program + "|\"%a\"", selected, launcher), "");
+  EXPECT_EQ(RunToolEntry("Text|" + document + "|%f", selected, launcher), "");
+  EXPECT_EQ(RunToolEntry("Netz|https://example.org/|%f", selected, launcher), "");
+  EXPECT_EQ(RunToolEntry("Shell|sh|-c %f|ignoriert", selected, launcher), "");
+  ASSERT_EQ(launcher.Calls.size(), 4);
+  EXPECT_EQ(launcher.Calls[0], QStringList({"start", program, "/x/a.jpg", "/x/b.jpg"}));
+  EXPECT_EQ(launcher.Calls[1], QStringList({"open", document})) << "a document opens in its program";
+  EXPECT_EQ(launcher.Calls[2], QStringList({"open", "https://example.org/"}));
+  EXPECT_EQ(launcher.Calls[3].mid(2), QStringList({"-c", "/x/a.jpg"})) << "found on PATH, nothing after a third bar";
+  EXPECT_TRUE(launcher.Calls[3][1].endsWith("/sh"));
+
+  // A tool that cannot be started says so, naming its command.
+  launcher.Succeed = false;
+  EXPECT_EQ(RunToolEntry("Weg|/nirgends/prog|%f", selected, launcher),
+            "Das Programm \"/nirgends/prog\" konnte nicht gestartet werden.");
+  EXPECT_EQ(RunToolEntry("Leer||%f", selected, launcher), "Für das Tool \"Leer\" ist kein Programm angegeben.");
+}
+
+TEST(ExternalTools, ActuallyStartsWithoutShell) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("args.txt");
+  const QString script = dir.filePath("args.sh");
+  WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.out\"\n", QFile::ExeOwner);
+  TProcessToolLauncher launcher;
+  const QStringList selected = {dir.filePath("a b;touch x.jpg"), dir.filePath("$(c).jpg")};
+  EXPECT_EQ(RunToolEntry("T|" + script + "|%a", selected, launcher), "");
+  QByteArray got;
+  for (int i = 0; i < 100 && got.isEmpty(); ++i) {
+    QThread::msleep(50);
+    got = QFile::exists(script + ".out") ? ReadAll(script + ".out") : QByteArray();
+  }
+  EXPECT_EQ(got, "[" + selected[0].toUtf8() + "]\n[" + selected[1].toUtf8() + "]\n");
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.jpg")));
+}
+
+TEST(Bookmarks, AddedOnceWhateverTheCase) {
+  QStringList b;
+  EXPECT_TRUE(AddBookmark(b, "/home/u/Bilder"));
+  EXPECT_FALSE(AddBookmark(b, "/home/u/Bilder"));
+  EXPECT_FALSE(AddBookmark(b, "/HOME/u/bilder"));
+  EXPECT_FALSE(AddBookmark(b, ""));
+  EXPECT_EQ(b, QStringList({"/home/u/Bilder"}));
+  EXPECT_EQ(MenuCaptionText("Fotos & Filme &&"), "Fotos && Filme &&&&");
+}
+
+TEST(MessageLog, LinesEndWithCrLf) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  EXPECT_EQ(MessageLogText({"eins", "zwei: ä"}), "eins\r\nzwei: ä\r\n");
+  EXPECT_EQ(MessageLogText({}), "");
+  const QString file = dir.filePath("log.txt");
+  WriteFile(file, "alter Inhalt, länger als der neue");
+  SaveMessageLog(file, {"a", "ü"});
+  EXPECT_EQ(ReadAll(file), QByteArray("a\r\n\xc3\xbc\r\n"));
+  SaveMessageLog(file, {});
+  EXPECT_EQ(ReadAll(file), QByteArray());
+  EXPECT_TRUE(QFileInfo(file).exists());
+  try {
+    SaveMessageLog(dir.filePath("fehlt/log.txt"), {"a"});
+    ADD_FAILURE() << "no error for a missing folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(dir.filePath("fehlt/log.txt"))) << e.what();
+  }
+}
+
+TEST(NewItems, NamesNeverReplace) {
+  const std::tuple<const char*, int, bool, const char*> names[] = {
+      {"Neuer Ordner", 1, false, "Neuer Ordner"},  {"Neuer Ordner", 2, false, "Neuer Ordner (2)"},
+      {"Brief.odt", 3, true, "Brief (3).odt"},     {"a.b.txt", 2, true, "a.b (2).txt"},
+      {".versteckt", 2, true, ".versteckt (2)"},   {"ohne", 2, true, "ohne (2)"},
+  };
+  for (const auto& [base, n, keep, expected] : names) EXPECT_EQ(NumberedItemName(base, n, keep), expected) << base;
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString parent = QDir(dir.path()).canonicalPath();
+  EXPECT_EQ(CreateNewFolder(parent), parent + "/Neuer Ordner");
+  EXPECT_EQ(CreateNewFolder(parent), parent + "/Neuer Ordner (2)");
+  EXPECT_TRUE(QFileInfo(parent + "/Neuer Ordner (2)").isDir());
+  // A file taking the next name is passed over, not replaced.
+  WriteFile(parent + "/Neuer Ordner (3)", "meins");
+  EXPECT_EQ(CreateNewFolder(parent), parent + "/Neuer Ordner (4)");
+  EXPECT_EQ(ReadAll(parent + "/Neuer Ordner (3)"), "meins");
+
+  QDir(parent).mkdir("Vorlagen");
+  const QString script = parent + "/Vorlagen/Skript.sh";
+  WriteFile(script, "#!/bin/sh\n", QFile::ExeOwner);
+  WriteFile(parent + "/Skript.sh", "schon da");
+  EXPECT_EQ(CreateFromTemplate(parent, script), parent + "/Skript (2).sh");
+  EXPECT_EQ(ReadAll(parent + "/Skript (2).sh"), "#!/bin/sh\n");
+  EXPECT_EQ(ReadAll(parent + "/Skript.sh"), "schon da");
+  EXPECT_TRUE(QFileInfo(parent + "/Skript (2).sh").isExecutable()) << "the template's permissions";
+  EXPECT_THROW(CreateNewFolder(parent + "/fehlt"), std::runtime_error);
+  EXPECT_THROW(CreateFromTemplate(parent, parent + "/keine Vorlage"), std::runtime_error);
+}
+
+TEST(NewItems, TemplatesOfTheUserFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString home = QDir(dir.path()).canonicalPath();
+  const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+  QDir(home).mkpath(".config");
+  QDir(home).mkpath("Vorlagen/Unterordner");
+  WriteFile(home + "/.config/user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
+  WriteFile(home + "/Vorlagen/Textdokument.txt", "");
+  WriteFile(home + "/Vorlagen/Brief.odt", "x");
+  WriteFile(home + "/Vorlagen/.versteckt", "x");
+  const QString folder = UserTemplatesFolder();
+  const QList<TTemplateItem> items = ListTemplates(folder);
+  // Without a templates entry the tool answers the home folder: no templates.
+  WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+  const QString none = UserTemplatesFolder();
+  qputenv("HOME", savedHome);
+  if (savedConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+  else qputenv("XDG_CONFIG_HOME", savedConfig);
+
+  EXPECT_EQ(folder, home + "/Vorlagen");
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].Caption, "Brief");
+  EXPECT_EQ(items[1].Caption, "Textdokument");
+  EXPECT_EQ(items[1].Path, home + "/Vorlagen/Textdokument.txt");
+  EXPECT_EQ(none, "");
+}

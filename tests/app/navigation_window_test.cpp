@@ -1,0 +1,449 @@
+// Folder navigation, the file clipboard, send-to, the "Neu" menu, the
+// message panel's commands, bookmarks and tools, driven through the main
+// window's buttons, menus and keys.
+#include "batch_test_support.h"
+
+#include "core/external_tools.h"
+#include "dialog_seam.h"
+#include "file_dialogs.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "shell_clipboard.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+// Readable paths in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using namespace batch_test;
+
+void Photo(const QString& path) { MakePhoto(fs::path(path.toStdString()), 8, 6); }
+
+class TRecordingToolLauncher : public TToolLauncher {
+ public:
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override {
+    Calls << QStringList{Program} + Arguments;
+    return true;
+  }
+  bool OpenWithDefaultProgram(const QString& Target) override {
+    Calls << QStringList{"xdg-open", Target};
+    return true;
+  }
+  QList<QStringList> Calls;
+};
+
+QStringList Captions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return captions;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+  f.close();
+  if (executable) f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+class NavigationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos/A", "Fotos/B", "Fotos/C", ".config"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    TwNorbelPixaLumeMain::SetToolLauncher(&Launcher);
+  }
+
+  void TearDown() override {
+    TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  TwNorbelPixaLumeMain& Start(const QString& folder) {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Browse(folder);
+    return *Window;
+  }
+
+  void Browse(const QString& folder) {
+    EXPECT_TRUE(Window->tvFolders->browseTo(folder)) << folder.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), folder);
+  }
+
+  // Clicks the file list's rows in the details view, the later ones with Ctrl.
+  void ClickRows(const QStringList& names) {
+    TwNorbelPixaLumeMain& w = *Window;
+    w.acViewDetails->trigger();
+    QAbstractItemView* view = w.lvFiles->currentView();
+    bool first = true;
+    for (const QString& name : names) {
+      const int row = w.lvFiles->rowOf(name);
+      ASSERT_GE(row, 0) << name.toStdString();
+      const QRect rect = view->visualRect(view->model()->index(row, 0));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers{} : Qt::ControlModifier,
+                        rect.center());
+      first = false;
+    }
+    QStringList sorted = names;
+    sorted.sort();
+    ASSERT_EQ(w.SelectedNames(), sorted) << "selected, in list order";
+  }
+
+  // Sends a key press to the file list's view; true when someone consumed it.
+  bool PressOnList(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* view = Window->lvFiles->currentView();
+    view->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    const bool consumed = QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(view, &release);
+    return consumed;
+  }
+
+  QToolButton* ButtonOf(QAction* action) {
+    return qobject_cast<QToolButton*>(Window->tbNavigate->widgetForAction(action));
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  TRecordingToolLauncher Launcher;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+}  // namespace
+
+TEST_F(NavigationWindowTest, BackForwardAndUp) {
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  QToolButton* back = ButtonOf(w.acGoBack);
+  QToolButton* forward = ButtonOf(w.acGoForward);
+  ASSERT_TRUE(back && forward);
+  EXPECT_EQ(back->menu(), w.tiGoBack);
+  EXPECT_EQ(back->popupMode(), QToolButton::MenuButtonPopup);
+  const int historyBefore = int(w.vsHistory.BackEntries().size());
+  Browse(Photos + "/B");
+  Browse(Photos + "/C");
+  QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
+  EXPECT_EQ(Captions(w.tiGoBack).mid(0, 1), QStringList({Photos + "/A"}));
+  EXPECT_EQ(Captions(w.tiGoBack).size(), historyBefore + 1);
+  EXPECT_EQ(Captions(w.tiGoForward), QStringList({Photos + "/C"}));
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_TRUE(forward->isEnabled());
+
+  // The forward drop-down's entry goes there; then nothing lies ahead.
+  w.tiGoForward->actions().at(0)->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/C");
+  EXPECT_FALSE(forward->isEnabled());
+  EXPECT_EQ(Captions(w.tiGoBack).mid(0, 2), QStringList({Photos + "/B", Photos + "/A"}));
+
+  // Up goes to the parent, and at "/" nothing happens.
+  QTest::mouseClick(ButtonOf(w.acPrevFolder), Qt::LeftButton);
+  EXPECT_EQ(w.CurrentFolder(), Photos);
+  EXPECT_EQ(w.windowTitle(), "norbelPixaLume - " + Photos) << "the caption follows the folder";
+  Browse("/");
+  const auto entries = w.vsHistory.Entries();
+  w.acPrevFolder->trigger();
+  EXPECT_EQ(w.CurrentFolder(), "/");
+  EXPECT_EQ(w.vsHistory.Entries(), entries);
+  EXPECT_EQ(w.windowTitle(), "norbelPixaLume - /");
+}
+
+TEST_F(NavigationWindowTest, FirstEntryLeavesBackDisabled) {
+  Window = std::make_unique<TwNorbelPixaLumeMain>();
+  // With one folder shown or none, there is nothing to go back to.
+  EXPECT_LE(Window->vsHistory.Entries().size(), 1);
+  EXPECT_FALSE(Window->acGoBack->isEnabled());
+  EXPECT_FALSE(Window->acGoForward->isEnabled());
+}
+
+TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
+  Photo(Photos + "/A/a b.jpg");
+  Photo(Photos + "/A/c.jpg");
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  ClickRows({"a b.jpg", "c.jpg"});
+  const QStringList both = {Photos + "/A/a b.jpg", Photos + "/A/c.jpg"};
+
+  QTest::mouseClick(ButtonOf(w.acCut), Qt::LeftButton);
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  for (const QString& format : fileClipboardFormats()) EXPECT_TRUE(data->hasFormat(format)) << format.toStdString();
+  EXPECT_TRUE(data->data("x-special/gnome-copied-files").startsWith("cut\n"));
+  EXPECT_EQ(data->data("application/x-kde-cutselection"), "1");
+  QStringList paths;
+  bool cut = false;
+  ASSERT_TRUE(readFileClipboardData(data, &paths, &cut));
+  EXPECT_EQ(paths, both);
+  EXPECT_TRUE(cut) << "\"Ausschneiden\" cuts";
+
+  QTest::mouseClick(ButtonOf(w.acCopy), Qt::LeftButton);
+  data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(readFileClipboardData(data, &paths, &cut));
+  EXPECT_EQ(paths, both);
+  EXPECT_FALSE(cut) << "\"Kopieren\" copies";
+  EXPECT_TRUE(data->data("x-special/gnome-copied-files").startsWith("copy\n"));
+
+  // What a file manager put there (its own GNOME format alone) is read back.
+  auto* foreign = new QMimeData;
+  foreign->setData("x-special/gnome-copied-files",
+                   "cut\n" + QUrl::fromLocalFile(Photos + "/A/a b.jpg").toEncoded());
+  QApplication::clipboard()->setMimeData(foreign);
+  ASSERT_TRUE(readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+  EXPECT_EQ(paths, QStringList({Photos + "/A/a b.jpg"}));
+  EXPECT_TRUE(cut);
+
+  // Read-only mode switches all three off.
+  w.acViewReadOnly->trigger();
+  EXPECT_FALSE(w.acCut->isEnabled());
+  EXPECT_FALSE(w.acCopy->isEnabled());
+  EXPECT_FALSE(w.acPaste->isEnabled());
+}
+
+TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
+  TwNorbelPixaLumeMain& w = Start(Photos);
+  const QString file = Home + "/log";
+  WriteFile(file + ".txt", "alter Inhalt");
+  {
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      EXPECT_EQ(r.Kind, TDialogKind::FileSave);
+      EXPECT_EQ(r.Caption, "Mitteilungen speichern unter");
+      return DialogAnswer{mrOk, file};
+    });
+    EXPECT_TRUE(w.dSave->Options() & ofOverwritePrompt) << "the dialog asks before replacing";
+    // An empty log gives an empty file.
+    w.acExportMessages->trigger();
+    QFile saved(file + ".txt");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray());
+    saved.close();
+
+    w.AddMessage("a.jpg -> b.jpg");
+    w.AddMessage("Fertig: ü");
+    w.acExportMessages->trigger();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("a.jpg -> b.jpg\r\nFertig: \xc3\xbc\r\n"));
+  }
+  // Cancelled: nothing written.
+  {
+    TScopedDialogAnswerer answer([](const DialogRequest&) { return DialogAnswer{mrCancel}; });
+    QFile::remove(file + ".txt");
+    w.acExportMessages->trigger();
+    EXPECT_FALSE(QFile::exists(file + ".txt"));
+  }
+  // Through the panel's pop-up menu: copy, then clear.
+  EXPECT_TRUE(w.pmMessages->actions().contains(w.acCopyMessages));
+  w.acCopyMessages->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "a.jpg -> b.jpg\r\nFertig: ü\r\n");
+  w.acClearMessages->trigger();
+  EXPECT_EQ(w.lbMessages->count(), 0);
+}
+
+TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
+  WriteFile(Home + "/.config/user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
+  QDir(Home).mkpath("Vorlagen");
+  WriteFile(Home + "/Vorlagen/Notiz & Text.txt", "Vorlage");
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  w.tvFoldersContextPopup(Photos + "/A", w.tvFolders->mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(w.pmTreeContext->isVisible());
+  EXPECT_EQ(w.pmTreeContext->actions().value(0), w.pmNewMenu->menuAction());
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Captions(w.pmNewMenu), QStringList({"Ordner", "-", "Notiz && Text"}));
+  w.pmNewMenu->close();
+  w.pmTreeContext->close();
+
+  w.pmNewMenu->actions().at(0)->trigger();
+  EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner").isDir());
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Neuer Ordner");
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
+  EXPECT_EQ(editor->text(), "Neuer Ordner");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+  Browse(Photos + "/A");
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  w.pmNewMenu->close();
+  w.pmNewMenu->actions().at(0)->trigger();
+  EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner (2)").isDir());
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Neuer Ordner (2)");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+  // A file from a template does not move the tree.
+  Browse(Photos + "/B");
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  w.pmNewMenu->close();
+  w.pmNewMenu->actions().at(2)->trigger();
+  w.pmNewMenu->actions().at(2)->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
+  QFile made(Photos + "/B/Notiz & Text (2).txt");
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), "Vorlage");
+  EXPECT_TRUE(QFile::exists(Photos + "/B/Notiz & Text.txt"));
+}
+
+TEST_F(NavigationWindowTest, SendToDesktopEntryGetsTheSelectedPaths) {
+  Photo(Photos + "/A/Urlaub am Meer.jpg");
+  Photo(Photos + "/A/zwei Wörter.jpg");
+  const QString sendTo = Home + "/.local/share/norbel/SendTo";
+  QDir().mkpath(sendTo);
+  const QString out = Home + "/empfangen.txt";
+  WriteFile(Home + "/bin/rec.sh",
+            "#!/bin/sh\nout=\"$1\"; shift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+            "mv \"$out.tmp\" \"$out\"\n",
+            true);
+  WriteFile(sendTo + "/empfang.desktop",
+            ("[Desktop Entry]\nType=Application\nName=Empfänger & Co\nExec=" + Home + "/bin/rec.sh \"" + out +
+             "\" %F\n")
+                .toUtf8());
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  ClickRows({"Urlaub am Meer.jpg", "zwei Wörter.jpg"});
+  w.tiSendTo->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Captions(w.tiSendTo), QStringList({"Empfänger && Co"}));
+  QAction* entry = w.tiSendTo->actions().at(0);
+  EXPECT_TRUE(entry->isEnabled());
+  w.tiSendTo->close();
+  entry->trigger();
+  QElapsedTimer t;
+  t.start();
+  while (!QFile::exists(out) && t.elapsed() < 8000) QTest::qWait(20);
+  QFile got(out);
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(got.readAll()),
+            Photos + "/A/Urlaub am Meer.jpg\n" + Photos + "/A/zwei Wörter.jpg\n");
+  EXPECT_EQ(w.lbMessages->count(), 0);
+}
+
+TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
+  QStringList bookmarks;
+  for (int i = 0; i < 12; ++i) {
+    const QString folder = Photos + QString("/Z%1 & Co").arg(i);
+    QDir().mkpath(folder);
+    bookmarks << folder;
+  }
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  w.Bookmarks = bookmarks;
+  w.tiBookmarks->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  const QList<QAction*> items = w.tiBookmarks->actions();
+  ASSERT_EQ(items.size(), 3 + 12);
+  EXPECT_EQ(items[0], w.acBookmarksAdd);
+  EXPECT_EQ(items[1], w.acBookmarksEdit);
+  EXPECT_EQ(items[3]->text(), Photos + "/Z0 && Co");
+  for (int i = 0; i < 12; ++i) {
+    const QKeySequence expected = i < 10 ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + i)) : QKeySequence();
+    EXPECT_EQ(items[3 + i]->shortcut(), expected) << i;
+  }
+  // Opening again rebuilds, never doubles.
+  w.tiBookmarks->close();
+  w.tiBookmarks->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  const QList<QAction*> rebuilt = w.tiBookmarks->actions();
+  EXPECT_EQ(rebuilt.size(), 15);
+  w.tiBookmarks->close();
+  // The toolbar's drop-down shows the same list.
+  EXPECT_EQ(w.tbBookmarks->menu(), w.tiBookmarks);
+
+  EXPECT_TRUE(PressOnList(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/Z0 & Co");
+  EXPECT_TRUE(PressOnList(Qt::Key_9, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/Z9 & Co");
+  // A bookmark whose folder is gone does nothing.
+  QDir(Photos + "/Z1 & Co").removeRecursively();
+  EXPECT_TRUE(PressOnList(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/Z9 & Co");
+  rebuilt[3 + 1]->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/Z9 & Co");
+  rebuilt[3 + 11]->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/Z11 & Co") << "the twelfth works through the menu";
+
+  // Adding the current folder twice, once in other letters, keeps one entry.
+  w.Bookmarks.clear();
+  Browse(Photos + "/B");
+  w.acBookmarksAdd->trigger();
+  w.acBookmarksAdd->trigger();
+  w.Bookmarks[0] = w.Bookmarks[0].toUpper();
+  w.acBookmarksAdd->trigger();
+  EXPECT_EQ(w.Bookmarks.size(), 1);
+  EXPECT_FALSE(w.acBookmarksEdit->isEnabled()) << "until the options dialog can edit the list";
+}
+
+TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
+  Photo(Photos + "/A/a b.jpg");
+  Photo(Photos + "/A/c \"d\" %a.jpg");
+  const QString program = Home + "/bin/werkzeug";
+  WriteFile(program, "#!/bin/sh\n", true);
+  TwNorbelPixaLumeMain& w = Start(Photos + "/A");
+  w.Tools = QStringList{"Alle & jeder|" + program + "|--alle \"%a\" --erste %f", "Zweites|" + program + "|%F"};
+  w.tiTools->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Captions(w.tiTools), QStringList({w.acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
+  EXPECT_EQ(w.tiTools->actions().at(3)->shortcut(), QKeySequence("Ctrl+Shift+B"));
+  w.tiTools->close();
+
+  ClickRows({"c \"d\" %a.jpg", "a b.jpg"});
+  const QString first = Photos + "/A/a b.jpg", second = Photos + "/A/c \"d\" %a.jpg";
+  EXPECT_TRUE(PressOnList(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_EQ(Launcher.Calls.size(), 1);
+  EXPECT_EQ(Launcher.Calls[0], QStringList({program, "--alle", first, second, "--erste", first}));
+  // Beyond the list: consumed, nothing started; with Alt nothing at all.
+  EXPECT_TRUE(PressOnList(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_TRUE(PressOnList(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+  PressOnList(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_EQ(Launcher.Calls.size(), 1);
+  w.tiTools->actions().at(3)->trigger();
+  ASSERT_EQ(Launcher.Calls.size(), 2);
+  EXPECT_EQ(Launcher.Calls[1], QStringList({program, first}));
+  EXPECT_FALSE(w.acEditTools->isEnabled()) << "until the options dialog can edit the list";
+
+  // A tool that cannot be started leaves a line naming it.
+  TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
+  w.Tools = QStringList{"Weg|/nirgends/werkzeug|%f"};
+  EXPECT_TRUE(PressOnList(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(w.Messages(), QStringList({"Das Programm \"/nirgends/werkzeug\" konnte nicht gestartet werden."}));
+}
