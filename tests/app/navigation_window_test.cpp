@@ -3,6 +3,7 @@
 // window's buttons, menus and keys.
 #include "batch_test_support.h"
 
+#include "core/catalogue_store.h"
 #include "core/external_tools.h"
 #include "dialog_seam.h"
 #include "file_dialogs.h"
@@ -50,6 +51,28 @@ class TRecordingToolLauncher : public TToolLauncher {
   }
   QList<QStringList> Calls;
 };
+
+void WriteRecords(const QString& folder, const std::map<QString, QString>& records) {
+  TCatalogueStore store;
+  store.SetCurrentFolder(folder);
+  ASSERT_TRUE(store.OpenCatalogue(true));
+  for (const auto& [name, description] : records) store.Add(name, 0, description);
+  store.CloseCatalogue();
+}
+
+// Every record of folder as "name=description", in index order.
+QStringList Records(const QString& folder) {
+  TCatalogueStore store;
+  store.SetCurrentFolder(folder);
+  QStringList out;
+  if (!QFileInfo::exists(store.GetCatalogueFileName()) || !store.OpenCatalogue(false)) return {"<none>"};
+  store.Walk([&](CatalogueTable&) {
+    out << store.ReadFileName() + "=" + store.ReadDescription();
+    return false;
+  });
+  store.CloseCatalogue();
+  return out;
+}
 
 QStringList Captions(QMenu* menu) {
   QStringList captions;
@@ -240,6 +263,60 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
   EXPECT_FALSE(w.acCut->isEnabled());
   EXPECT_FALSE(w.acCopy->isEnabled());
   EXPECT_FALSE(w.acPaste->isEnabled());
+}
+
+TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
+  const QString from = Photos + "/A", to = Photos + "/B";
+  Photo(from + "/a.jpg");
+  Photo(from + "/b.jpg");
+  SetTimes(fs::path((from + "/b.jpg").toStdString()), 1000000000);
+  WriteRecords(from, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start(from);
+
+  // "Ausschneiden", then "Einfügen" in another folder: moved, its record too.
+  ClickRows({"a.jpg"});
+  QTest::mouseClick(ButtonOf(w.acCut), Qt::LeftButton);
+  Browse(to);
+  QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+  EXPECT_FALSE(QFile::exists(from + "/a.jpg"));
+  EXPECT_TRUE(QFile::exists(to + "/a.jpg"));
+  EXPECT_EQ(Records(to), QStringList({"a.jpg=Strand"}));
+  EXPECT_EQ(Records(from), QStringList({"b.jpg=Berg"}));
+  EXPECT_GE(w.lvFiles->rowOf("a.jpg"), 0) << "the list shows the pasted photo";
+  const QMimeData* left = QApplication::clipboard()->mimeData();
+  EXPECT_TRUE(!left || !left->hasUrls()) << "a cut is pasted once";
+
+  // "Kopieren", then "Einfügen": copied, the last-write time kept.
+  Browse(from);
+  ClickRows({"b.jpg"});
+  QTest::mouseClick(ButtonOf(w.acCopy), Qt::LeftButton);
+  Browse(to);
+  QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+  EXPECT_TRUE(QFile::exists(from + "/b.jpg"));
+  EXPECT_EQ(FileBytes(fs::path((to + "/b.jpg").toStdString())), FileBytes(fs::path((from + "/b.jpg").toStdString())));
+  EXPECT_EQ(TimesOf(fs::path((to + "/b.jpg").toStdString())).LastWrite.tv_sec, 1000000000);
+  EXPECT_EQ(Records(to), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+  EXPECT_EQ(Records(from), QStringList({"b.jpg=Berg"}));
+
+  // Pasting again onto the existing name, answered "Nein": both stay as they are.
+  MakePhoto(fs::path((from + "/b.jpg").toStdString()), 20, 10);
+  const std::string before = FileBytes(fs::path((to + "/b.jpg").toStdString()));
+  std::vector<DialogRequest> asked;
+  {
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      asked.push_back(r);
+      return DialogAnswer{mrNo};
+    });
+    QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  QStringList buttons = asked[0].ButtonCaptions;
+  buttons.replaceInStrings("&", "");
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"Abbrechen", "Alle", "Ja", "Nein"}));
+  EXPECT_TRUE(asked[0].Text.contains("b.jpg")) << asked[0].Text.toStdString();
+  EXPECT_EQ(FileBytes(fs::path((to + "/b.jpg").toStdString())), before);
+  EXPECT_EQ(PhotoSize(fs::path((from + "/b.jpg").toStdString())), (Size{20, 10}));
 }
 
 TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
