@@ -21,6 +21,9 @@ const QString kQuickView = QStringLiteral("QuickView");
 const QString kShellNew = QStringLiteral("ShellNew");
 const QString kNullFile = QStringLiteral("NullFile");
 const QString kOldAssociation = QStringLiteral("OldAssociation");
+// Marks an extension's "new" entry that this program added to another
+// program's extension.
+const QString kShellNewAdded = QStringLiteral("ShellNewAdded");
 // Where the notification notes the mimeapps.list defaults it set itself, so
 // that it takes back only those.
 const QString kOurDefaultsKey = QStringLiteral("Software\\norbel\\norbelPixaLume\\DesktopDefaults");
@@ -92,6 +95,13 @@ QString ReadValue(TRegistry& reg, const QString& key, const QString& name) {
 }
 
 QString ReadDefault(TRegistry& reg, const QString& key) { return ReadValue(reg, key, QString()); }
+
+bool ValueExistsIn(TRegistry& reg, const QString& key, const QString& name) {
+  if (!reg.OpenKeyReadOnly(key)) return false;
+  const bool exists = reg.ValueExists(name);
+  reg.CloseKey();
+  return exists;
+}
 
 void DeleteValue(TRegistry& reg, const QString& key, const QString& name) {
   if (reg.OpenKey(key, false)) reg.DeleteValue(name);
@@ -426,18 +436,27 @@ void TkxAssociate::Associate(const QString& Extension) {
     if (reg.KeyExists(E)) {
       QString T = ReadDefault(reg, E);
       if (!SameTextAscii(T, FKeyName)) {
+        const bool ownType = BelongsToProgram(reg, T, FShellCmd, FShell);
+        // Another program's extension keeps its default for Unassociate to
+        // put back; the first one kept stays (a later call sees our type).
+        if (!ownType && !ValueExistsIn(reg, E, kOldAssociation)) WriteValue(reg, E, kOldAssociation, T);
         WriteDefault(reg, E, FKeyName);
         // A type of the program's own that no extension names any more (the
         // one an earlier call made for a then unknown extension) is removed,
         // so that repeating the association leaves nothing behind.
-        if (BelongsToProgram(reg, T, FShellCmd, FShell) && !NamedByAnotherExtension(reg, T, E))
-          RemoveType(reg, T, FShellCmd);
+        if (ownType && !NamedByAnotherExtension(reg, T, E)) RemoveType(reg, T, FShellCmd);
         T = FKeyName;
       }
-      if (FShowInNew)
+      if (FShowInNew) {
+        // A "new" entry made here for another program's extension is noted,
+        // so that Unassociate removes only that one.
+        if (!reg.KeyExists(Sub(E, kShellNew)) && ValueExistsIn(reg, E, kOldAssociation))
+          WriteValue(reg, E, kShellNewAdded, QStringLiteral("1"));
         WriteValue(reg, Sub(E, kShellNew), kNullFile, QString());
-      else
-        reg.DeleteKey(Sub(T, kShellNew));
+      } else {
+        reg.DeleteKey(Sub(E, kShellNew));
+        DeleteValue(reg, E, kShellNewAdded);
+      }
       if (reg.KeyExists(T)) {
         if (ReadDefault(reg, T).isEmpty()) WriteDefault(reg, T, FTypeName);
         if (FQuickView)
@@ -480,8 +499,19 @@ void TkxAssociate::Unassociate(const QString& Extension) {
           // A type that other extensions still name stays for them; removing
           // it would leave them pointing at nothing, never to be cleaned up.
           if (!NamedByAnotherExtension(reg, T, E)) RemoveType(reg, T, FShellCmd);
-          reg.DeleteKey(Sub(E, kShellNew));
-          reg.DeleteKey(E);
+          if (ValueExistsIn(reg, E, kOldAssociation)) {
+            // Another program's extension: its default comes back, and only
+            // the "new" entry this program added goes.
+            WriteDefault(reg, E, ReadValue(reg, E, kOldAssociation));
+            DeleteValue(reg, E, kOldAssociation);
+            if (ValueExistsIn(reg, E, kShellNewAdded)) {
+              reg.DeleteKey(Sub(E, kShellNew));
+              DeleteValue(reg, E, kShellNewAdded);
+            }
+          } else {
+            reg.DeleteKey(Sub(E, kShellNew));
+            reg.DeleteKey(E);
+          }
         }
         if (reg.KeyExists(command)) {
           const QString oldCommand = ReadValue(reg, command, kOldAssociation);

@@ -11,6 +11,11 @@
 // program holds is never replaced, and only defaults this program set are ever
 // taken back; the rest of mimeapps.list stays byte for byte.
 //
+// Associate keeps the default of an extension that another program holds as
+// the extension's value "OldAssociation"; Unassociate puts it back and
+// removes only the keys this program added (the extension's "new" entry only
+// when it was added here).
+//
 // Names and texts from callers are checked before anything is written: an
 // extension, KeyName or ShellCmd with a line break or other control character,
 // "\", "/" or "=" is refused with ERegistryException, and so is a TypeName,

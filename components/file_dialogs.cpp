@@ -230,6 +230,9 @@ bool TkxOpenDialog::Execute() {
   return true;
 }
 
-TkxSaveDialog::TkxSaveDialog(QObject* Owner) : TkxOpenDialog(Owner) {}
+TkxSaveDialog::TkxSaveDialog(QObject* Owner) : TkxOpenDialog(Owner) {
+  // Replacing an existing file is asked about unless a caller turns it off.
+  SetOptions(Options() | ofOverwritePrompt);
+}
 
 QString TkxSaveDialog::DefaultTitle() const { return QStringLiteral("Speichern unter"); }

@@ -117,6 +117,8 @@ class TkxOpenDialog : public QObject {
   TOpenOptions FOptions = ofHideReadOnly | ofEnableSizing;
 };
 
+// Asks before an existing file is replaced (ofOverwritePrompt is on from the
+// start; a caller that clears it gets no question).
 class TkxSaveDialog : public TkxOpenDialog {
   Q_OBJECT
 

@@ -58,31 +58,26 @@ QString fixedText(double X, int Decimals) {
   return s;
 }
 
-// The general format with 4 significant digits: fixed point while the number
-// has at most 4 digits before the point and is not tiny, else scientific
-// with an exponent of at least 4 digits; trailing zeros are dropped.
+// The general format with 4 significant digits, never with an exponent: a
+// number of more than 4 digits before the point shows all of them (rounded
+// to a whole number), a tiny one as many decimals as its 4 digits need;
+// trailing zeros are dropped.
 QString generalText(double X) {
   if (X == 0) return QStringLiteral("0");
-  char buf[64];
+  char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::scientific, 3);
   if (res.ec != std::errc()) return QStringLiteral("0");
   const std::string sci(buf, res.ptr);
-  const auto ePos = sci.find('e');
-  const int exponent = std::atoi(sci.c_str() + ePos + 1);
+  const int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
   auto dropZeros = [](std::string s) {
     if (s.find('.') == std::string::npos) return s;
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
   };
-  if (std::fabs(X) >= 1.0e-5 && exponent < 4) {
-    res = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::fixed, std::max(0, 3 - exponent));
-    return QString::fromStdString(dropZeros(std::string(buf, res.ptr)));
-  }
-  std::string mantissa = dropZeros(sci.substr(0, ePos));
-  std::string digits = std::to_string(std::abs(exponent));
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return QString::fromStdString(mantissa + "E" + (exponent < 0 ? "-" : "+") + digits);
+  res = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::fixed, std::max(0, 3 - exponent));
+  if (res.ec != std::errc()) return QStringLiteral("0");
+  return QString::fromStdString(dropZeros(std::string(buf, res.ptr)));
 }
 
 // The bar's colour: begin and end mixed channel by channel.
@@ -402,33 +397,18 @@ bool TMFCustomNumEdit::ParseText(const QString& Text, double& Result) const {
 }
 
 double TMFCustomNumEdit::GetCheckedValue() {
-  if (text().isEmpty()) {
-    const double zero = ClampValue(0);
-    setTextInternal(FormatValue(zero));
-    return zero;
-  }
   double v = 0;
-  if (!ParseText(text(), v) || ClampValue(v) != v) v = RevertText();
-  FValue = v;
-  return v;
+  if (!text().isEmpty() && ParseText(text(), v)) FValue = v;
+  return CurrentValue();
 }
 
 double TMFCustomNumEdit::CurrentValue() const {
+  // What is being typed stands as typed; the value it gives is kept within
+  // the range, and unreadable text gives the last readable value.
   if (text().isEmpty()) return ClampValue(0);
   double v = 0;
-  if (ParseText(text(), v) && ClampValue(v) == v) return v;
+  if (ParseText(text(), v)) return ClampValue(v);
   return ClampValue(FValue);
-}
-
-double TMFCustomNumEdit::RevertText() {
-  const double w = ClampValue(FValue);
-  const int caret = cursorPosition();
-  setTextInternal(FormatValue(w));
-  // Takes back the character just typed.
-  setCursorPosition(caret > 0 ? caret - 1 : 0);
-  FGauge->update();
-  if (FDroppedDown) ShowPopup();
-  return w;
 }
 
 double TMFCustomNumEdit::Value() {
@@ -456,19 +436,9 @@ void TMFCustomNumEdit::setTextInternal(const QString& Text) {
 }
 
 void TMFCustomNumEdit::onNumTextChanged() {
-  if (FInternalText == 0) {
-    const QString stripped = StripUnit(text());
-    if (!FValueUnit.isEmpty() && !stripped.isEmpty() && isAsciiDigit(stripped.back())) {
-      // Rewrites the number with its unit behind it while typing.
-      const double v = GetCheckedValue();
-      const int caret = cursorPosition();
-      SetValue(v);
-      setCursorPosition(std::min(caret, static_cast<int>(text().size())));
-    } else {
-      // The reconciliation the gauge makes when it paints, done at once.
-      GetCheckedValue();
-    }
-  }
+  // Typing is never rewritten: the text is brought into form when the edit
+  // is left or stepped.
+  if (FInternalText == 0) GetCheckedValue();
   FGauge->update();
   emit OnChange(this);
 }
@@ -652,7 +622,10 @@ bool TMFCustomNumEdit::leftButtonHeld() const {
 void TMFCustomNumEdit::UpDownClick(QObject*, TUDBtnType Button) {
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
   const double current = GetCheckedValue();
-  if (Button == btNext) {
+  if (FMinValue == FMaxValue) {
+    // Equal bounds clamp nothing, so the steps are free too.
+    SetValue(Button == btNext ? current + FIncrement : current - FIncrement);
+  } else if (Button == btNext) {
     SetValue(current >= FMaxValue - FIncrement ? FMaxValue : current + FIncrement);
   } else {
     SetValue(current <= FMinValue + FIncrement ? FMinValue : current - FIncrement);
@@ -682,11 +655,11 @@ void TMFCustomNumEdit::focusInEvent(QFocusEvent* Event) {
 
 void TMFCustomNumEdit::focusOutEvent(QFocusEvent* Event) {
   if (Event->reason() != Qt::PopupFocusReason) {
+    // Whatever was typed is clamped and shown in the control's own form
+    // once the edit is left ("2.5" as "2.50", "500" as "90").
     const double v = GetCheckedValue();
-    if (ClampValue(v) != v) SetValue(ClampValue(v));
-    // Whatever was typed is shown in the control's own form once it is
-    // left ("2.5" as "2.50", "5a" as "5.00").
-    const QString shown = FormatValue(ClampValue(v));
+    FValue = v;
+    const QString shown = FormatValue(v);
     if (text() != shown) setTextInternal(shown);
   }
   TMFCustomEdit::focusOutEvent(Event);

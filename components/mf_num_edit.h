@@ -4,8 +4,11 @@
 // drop button that opens a track bar following the mouse while it is held.
 //
 // The edit keeps two forms of its value: the text, which the user edits
-// freely, and FValue, the last value accepted. Every read reconciles them: a
-// readable in-range text becomes FValue, anything else is replaced by FValue.
+// freely, and FValue, the last readable value. Typing is never rewritten: a
+// read takes a readable text as FValue and answers it within the range (an
+// unreadable text answers FValue); leaving the edit, a step or SetValue
+// brings the text into its own form, clamped. A number never shows an
+// exponent.
 #pragma once
 
 #include "mf_edit.h"
@@ -173,7 +176,8 @@ class TMFCustomNumEdit : public TMFCustomEdit {
   QString StripUnit(const QString& Text) const;
   // False when the text does not read as a number.
   bool ParseText(const QString& Text, double& Result) const;
-  // Reconciles text and FValue (see the class comment) and returns the value.
+  // Takes a readable text as FValue (see the class comment) and returns the
+  // value within the range; the text stays as it is.
   double GetCheckedValue();
 
   // A step as the arrows and the Up and Down keys make it.
@@ -216,8 +220,7 @@ class TMFCustomNumEdit : public TMFCustomEdit {
   friend class TMFNumEditPopupForm;
   friend class TMFNumEditGauge;
 
-  double RevertText();
-  // GetCheckedValue without touching text or FValue, for painting.
+  // GetCheckedValue without touching FValue, for painting.
   double CurrentValue() const;
   // The gauge's scale: the gauge ends, or the value range when both are 0.
   void GaugeRange(double& Lo, double& Hi) const;

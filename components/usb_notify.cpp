@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QDir>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/netlink.h>
@@ -85,6 +87,7 @@ QList<TMountEntry> ParseMountInfo(const QByteArray& Text) {
     TMountEntry entry;
     entry.MountId = fields[0].toInt(&ok);
     if (!ok || entry.MountId < 0) continue;
+    entry.Device = QString::fromLatin1(fields[2]);
     entry.Root = DecodeMountField(fields[3]);
     entry.MountPoint = DecodeMountField(fields[4]);
     entry.FsType = DecodeMountField(fields[separator + 1]);
@@ -95,13 +98,59 @@ QList<TMountEntry> ParseMountInfo(const QByteArray& Text) {
   return result;
 }
 
-bool IsVolumeMount(const TMountEntry& Entry) {
-  static const char* const sources[] = {"/dev/sd", "/dev/mmcblk", "/dev/sr"};
-  for (const char* s : sources)
-    if (Entry.Source.startsWith(QLatin1String(s)) && Entry.Source.size() > qsizetype(qstrlen(s))) return true;
-  return Entry.MountPoint.startsWith(QLatin1String("/media/")) ||
-         Entry.MountPoint.startsWith(QLatin1String("/run/media/"));
+namespace {
+
+QString& sysfsRoot() {
+  static QString root = QStringLiteral("/sys");
+  return root;
 }
+
+QByteArray readSmallFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.read(64).trimmed();
+}
+
+// A block device's folder in sysfs (a disk or a partition, links resolved).
+bool blockFolderIsRemovable(const QString& folder, int depth) {
+  if (folder.isEmpty() || depth > 4) return false;
+  // A USB device among the parents: a path component "usb1", "usb2" ...
+  for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    if (part.size() > 3 && part.startsWith(QLatin1String("usb")) &&
+        std::all_of(part.begin() + 3, part.end(), [](QChar c) { return c.isDigit(); }))
+      return true;
+  const QString disk = QFileInfo::exists(folder + QStringLiteral("/partition"))
+                           ? QFileInfo(folder).absolutePath()
+                           : folder;
+  if (readSmallFile(disk + QStringLiteral("/removable")) == "1") return true;
+  if (readSmallFile(disk + QStringLiteral("/device/type")) == "SD") return true;
+  // A mapped device (an encrypted stick ...) counts by what lies beneath.
+  const QDir slaves(disk + QStringLiteral("/slaves"));
+  for (const QFileInfo& slave : slaves.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (blockFolderIsRemovable(slave.canonicalFilePath(), depth + 1)) return true;
+  return false;
+}
+
+}  // namespace
+
+QString BlockDeviceSysfsRoot() { return sysfsRoot(); }
+void SetBlockDeviceSysfsRoot(const QString& Root) { sysfsRoot() = Root.isEmpty() ? QStringLiteral("/sys") : Root; }
+
+bool IsRemovableBlockDevice(const QString& MajorMinor) {
+  // File systems without a block device (tmpfs, fuse ...) have numbers
+  // that sysfs does not list.
+  const qsizetype colon = MajorMinor.indexOf(QLatin1Char(':'));
+  bool okMajor = false, okMinor = false;
+  if (colon > 0) {
+    MajorMinor.left(colon).toUInt(&okMajor);
+    MajorMinor.mid(colon + 1).toUInt(&okMinor);
+  }
+  if (!okMajor || !okMinor) return false;
+  const QFileInfo link(sysfsRoot() + QStringLiteral("/dev/block/") + MajorMinor);
+  return blockFolderIsRemovable(link.canonicalFilePath(), 0);
+}
+
+bool IsVolumeMount(const TMountEntry& Entry) { return IsRemovableBlockDevice(Entry.Device); }
 
 std::optional<TDeviceChange> DeviceChangeFromUEvent(const QByteArray& Datagram) {
   // udev's own re-broadcasts carry a binary header; only the kernel's plain form is read.

@@ -49,6 +49,7 @@ struct TDeviceChange {
 // One line of the mount table.
 struct TMountEntry {
   int MountId = -1;
+  QString Device;      // "major:minor" of the mounted file system
   QString Root;        // the folder of the file system mounted here
   QString MountPoint;  // octal escapes (\040 for a blank) decoded
   QString FsType;
@@ -57,10 +58,16 @@ struct TMountEntry {
 
 // The lines of a mountinfo text; malformed lines are skipped.
 QList<TMountEntry> ParseMountInfo(const QByteArray& Text);
-// A removable medium: the source is a SCSI/USB disk (/dev/sd*), a card
-// (/dev/mmcblk*) or an optical disc (/dev/sr*), or the mount point lies under
-// /media/ or /run/media/, where desktops mount removable media.
+// A volume: a mount of a removable or USB block device, as sysfs tells
+// (SysfsRoot() + "/dev/block/<major:minor>"): a disk whose "removable" is 1,
+// an SD card (mmc "type" SD), a disk with a USB device among its parents, or
+// a device mapped onto one of these. Internal disks, network and user file
+// systems are no volumes, wherever they are mounted.
 bool IsVolumeMount(const TMountEntry& Entry);
+bool IsRemovableBlockDevice(const QString& MajorMinor);
+// Where sysfs is read ("/sys"); tests point it at a tree of their own.
+QString BlockDeviceSysfsRoot();
+void SetBlockDeviceSysfsRoot(const QString& Root);
 // The device change of one kernel uevent datagram ("action@devpath\0KEY=VALUE\0...")
 // when it is a whole USB device added or removed, else nothing.
 std::optional<TDeviceChange> DeviceChangeFromUEvent(const QByteArray& Datagram);

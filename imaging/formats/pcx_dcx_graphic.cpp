@@ -145,8 +145,9 @@ void TDcxGraphic::AppendToStream(TStream& Stream) {
     if (value == 0) break;
   }
   const int64_t after = Stream.Position();
-  // The slot behind the new one must stay 0 and inside the table.
-  if (after >= int64_t(first) || after >= int64_t(kDcxFirstPage) || offset > int64_t(UINT32_MAX))
+  // The new slot and the 0 behind it (8 bytes from after - 4) must lie
+  // wholly inside the table, before the first page's data.
+  if (after + 4 > int64_t(first) || after + 4 > int64_t(kDcxFirstPage) || offset > int64_t(UINT32_MAX))
     throw EDcxError("The DCX file header is full");
 
   TMemoryStream page;

@@ -290,6 +290,7 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   int outChannels = 0, outDepth = 0;
   TMaxLogPalette palette{};
   bool havePalette = false, paletteMissing = false;
+  int transparentIndex = -1;
   guarded(h.Png, ctx, [&] {
     if (bitDepth == 16) {
       png_set_strip_16(h.Png);
@@ -310,6 +311,10 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     }
 
     png_color_16p fileBackground = nullptr;
+    const uint32_t matteBefore = MatteColor;
+    const bool fileBackgroundUsed =
+        png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr && !ReplaceFileBackground;
+    fileBackground = nullptr;
     if (png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr) {
       const int sampleDepth = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : bitDepth;
       MatteColor = MakeColor(sampleTo8(fileBackground->red, sampleDepth), sampleTo8(fileBackground->green, sampleDepth),
@@ -321,6 +326,27 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
         png_set_background(h.Png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
     } else {
       png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+    }
+
+    // A tRNS chunk asks for transparency: its pixels now show the colour
+    // they were composited over, and a save of this image marks that colour
+    // transparent again. For a palette the most transparent entry counts.
+    png_bytep transAlpha = nullptr;
+    int transCount = 0;
+    png_color_16p transValue = nullptr;
+    if (png_get_tRNS(h.Png, h.Info, &transAlpha, &transCount, &transValue) != 0) {
+      StoreTransparency = true;
+      const uint32_t shown = fileBackgroundUsed ? MatteColor : matteBefore;
+      if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        transparentIndex = 0;
+        for (int i = 1; i < transCount && transAlpha != nullptr; ++i)
+          if (transAlpha[i] < transAlpha[transparentIndex]) transparentIndex = i;
+      } else if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+        const uint8_t level = luminance(shown);
+        TransparencyColor = MakeColor(level, level, level);
+      } else {
+        TransparencyColor = shown;
+      }
     }
 
     png_uint_32 resX = 0, resY = 0;
@@ -344,6 +370,10 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
         return;
       }
       count = std::clamp(count, 0, 256);
+      if (transparentIndex >= 0 && transparentIndex < count) {
+        const png_color& c = entries[transparentIndex];
+        TransparencyColor = MakeColor(c.red, c.green, c.blue);
+      }
       palette.palVersion = 0x300;
       palette.palNumEntries = static_cast<uint16_t>(count);
       for (int i = 0; i < count; ++i) {
@@ -370,29 +400,40 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   const int h1 = static_cast<int>(height) - 1;
 
   if (expand2Bit) {
-    // Two bits per pixel has no image format: decode the whole picture
-    // (libpng de-interlaces it) and widen each value to a 4-bit index.
-    std::vector<png_bytep> rows;
+    // Two bits per pixel has no image format: each row arrives in a row
+    // buffer of its own and is widened into the image's 4-bit indices at
+    // once, so that memory is touched only as the data arrives. An
+    // interlaced row gets back its earlier passes' pixels before libpng adds
+    // the next pass to it.
+    const bool gray = colorType == PNG_COLOR_TYPE_GRAY;
     std::vector<png_byte> buffer;
     try {
-      buffer.resize(rowBytes * height);
-      rows.resize(height);
+      buffer.resize(rowBytes);
     } catch (const std::bad_alloc&) {
       throw EOutOfResources("Out of resources");
     }
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + static_cast<size_t>(y) * rowBytes;
-    png_bytepp rowPointers = rows.data();
-    guarded(h.Png, ctx, [&] { png_read_image(h.Png, rowPointers); });
-    const bool gray = colorType == PNG_COLOR_TYPE_GRAY;
-    for (int y = 0; y <= h1; ++y) {
-      last = NotifyProgress(this, y, 0, h1, last, OnReadWriteProgress);
-      const png_byte* src = rows[y];
-      uint8_t* dst = ScanLine(y);
-      for (png_uint_32 x = 0; x < width; ++x) {
-        const unsigned v = (src[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-        const unsigned index = gray ? 5 * v : v;
-        uint8_t& b = dst[x >> 1];
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | index) : static_cast<uint8_t>((b & 0x0F) | (index << 4));
+    png_bytep row = buffer.data();
+    for (int p = 0; p < passes; ++p) {
+      for (int y = 0; y <= h1; ++y) {
+        last = NotifyProgress(this, y + h1 * p, 0, passes * h1, last, OnReadWriteProgress);
+        const bool inPass = passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, p);
+        uint8_t* dst = ScanLine(y);
+        if (inPass && p > 0)
+          for (png_uint_32 x = 0; x < width; ++x) {
+            const unsigned index = (dst[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+            const unsigned v = gray ? index / 5 : index & 3;
+            png_byte& b = row[x >> 2];
+            const int shift = 6 - 2 * static_cast<int>(x & 3);
+            b = static_cast<png_byte>((b & ~(3 << shift)) | (v << shift));
+          }
+        guarded(h.Png, ctx, [&] { png_read_row(h.Png, row, nullptr); });
+        if (!inPass) continue;
+        for (png_uint_32 x = 0; x < width; ++x) {
+          const unsigned v = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+          const unsigned index = gray ? 5 * v : v;
+          uint8_t& b = dst[x >> 1];
+          b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | index) : static_cast<uint8_t>((b & 0x0F) | (index << 4));
+        }
       }
     }
   } else {
@@ -452,7 +493,8 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
   png_byte transTable[256];
   std::memset(transTable, 255, sizeof transTable);
   png_color_16 transColor{};
-  const int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? 1 << bitDepth : 1;
+  // A palette's tRNS holds one entry per palette colour, never more.
+  const int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? std::max(plteCount, 1) : 1;
   if (StoreTransparency) {
     if (format == ifRgb24) {
       transColor.red = (TransparencyColor >> 16) & 0xFF;

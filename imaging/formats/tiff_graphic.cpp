@@ -12,8 +12,6 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/palettes.h"
-#include "transforms/negative_transform.h"
-#include "transforms/rotate_transform.h"
 
 const TTiffPrivateTagNumbers PrivateTagNumbers = {40000, 40001, 40002, 40003, 40004, 40005, 40006,
                                                   40007, 40008, 40009, 40010, 40011, 40012, 40013,
@@ -78,6 +76,62 @@ bool colormapPalette(TIFF* Handle, int BitsPerSample, TMaxLogPalette& Palette) {
 }
 
 [[noreturn]] void outOfResources() { throw EOutOfResources("Out of resources"); }
+
+// The RGBA reader's rows are fetched in bands of at most this many bytes.
+constexpr int64_t kRgbaBandBytes = int64_t(8) << 20;
+
+// Whether the data of every strip or tile that holds rows First..First+Count-1
+// lies inside the file and can decode to the size its rows need, so that
+// nothing is allocated or decoded for data a short file cannot hold.
+bool stripsInFile(TIFF* Handle, int64_t First, int64_t Count, int64_t FileSize) {
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1, compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(Handle, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(Handle, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(Handle, TIFFTAG_COMPRESSION, &compression);
+  // How far a codec can expand its data at most (0: no bound checked).
+  const uint64_t maxRatio = compression == COMPRESSION_NONE       ? 1
+                            : compression == COMPRESSION_PACKBITS ? 128
+                            : compression == COMPRESSION_DEFLATE || compression == COMPRESSION_ADOBE_DEFLATE ? 1100
+                                                                                                              : 0;
+  const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  const bool tiled = TIFFIsTiled(Handle) != 0;
+  uint32_t width = 0, tileWidth = 1, tileLength = 1, rowsPerStrip = 0;
+  TIFFGetField(Handle, TIFFTAG_IMAGEWIDTH, &width);
+  if (tiled) {
+    TIFFGetField(Handle, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(Handle, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0) return false;
+  } else {
+    TIFFGetFieldDefaulted(Handle, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0) rowsPerStrip = UINT32_MAX;
+  }
+  const uint32_t strideRows = tiled ? tileLength : rowsPerStrip;
+  const uint32_t nStriles = tiled ? TIFFNumberOfTiles(Handle) : TIFFNumberOfStrips(Handle);
+  const int64_t firstBand = First / strideRows, lastBand = (First + Count - 1) / strideRows;
+  const int64_t across = tiled ? (int64_t(width) + tileWidth - 1) / tileWidth : 1;
+  for (uint16_t plane = 0; plane < planes; ++plane)
+    for (int64_t band = firstBand; band <= lastBand; ++band)
+      for (int64_t column = 0; column < across; ++column) {
+        const uint32_t strile =
+            tiled ? TIFFComputeTile(Handle, uint32_t(column * tileWidth), uint32_t(band * tileLength), 0, plane)
+                  : TIFFComputeStrip(Handle, uint32_t(band * strideRows), plane);
+        if (strile >= nStriles) return false;
+        const uint64_t offset = TIFFGetStrileOffset(Handle, strile);
+        const uint64_t bytes = TIFFGetStrileByteCount(Handle, strile);
+        if (bytes == 0 || offset > uint64_t(FileSize) || bytes > uint64_t(FileSize) - offset) return false;
+        // What the strip or tile decodes to must fit what its bytes can give.
+        uint64_t decoded = tiled ? uint64_t(TIFFTileSize64(Handle)) : 0;
+        if (!tiled) {
+          uint32_t height = 0;
+          TIFFGetField(Handle, TIFFTAG_IMAGELENGTH, &height);
+          const uint64_t first = uint64_t(band) * strideRows;
+          const uint64_t rows = std::min<uint64_t>(strideRows, height > first ? height - first : 0);
+          decoded = uint64_t(TIFFVStripSize64(Handle, static_cast<uint32_t>(std::min<uint64_t>(rows, UINT32_MAX))));
+        }
+        if (maxRatio > 0 && decoded / maxRatio > bytes) return false;
+      }
+  return true;
+}
 
 template <class T>
 std::vector<T> makeBuffer(int64_t Count) {
@@ -237,6 +291,18 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
 
   if (ccitt && photometric == PHOTOMETRIC_MINISBLACK) photometric = PHOTOMETRIC_MINISWHITE;
 
+  // What no path decodes right is refused by name, never read as black.
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  if (sampleFormat == SAMPLEFORMAT_IEEEFP || sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP)
+    RaiseTiffError("Unsupported sample format, floating point");
+  if (sampleFormat == SAMPLEFORMAT_INT || sampleFormat == SAMPLEFORMAT_COMPLEXINT)
+    RaiseTiffError("Unsupported sample format, signed integer");
+  if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID)
+    RaiseTiffError(FormatText("Unsupported sample format, %d", int(sampleFormat)));
+  if (bitsPerSample != 1 && bitsPerSample != 2 && bitsPerSample != 4 && bitsPerSample != 8 && bitsPerSample != 16)
+    RaiseTiffError(FormatText("Unsupported bits per sample, %d", int(bitsPerSample)));
+
   TImageFormat format = ifRgb24;
   bool invert = false, rows16 = false, havePalette = false;
   TMaxLogPalette palette{};
@@ -244,7 +310,11 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
   if (bitsPerSample == 1 && (black0 || white0)) format = ifBlackWhite, invert = white0;
   if (bitsPerSample == 4 && (black0 || white0)) format = ifGray16, invert = white0;
   if (bitsPerSample == 8 && (black0 || white0)) format = ifGray256, invert = white0 && !rgba;
-  if (photometric == PHOTOMETRIC_PALETTE) {
+  // 16-bit indices address more colours than a palette image holds: the
+  // page becomes true colour.
+  const bool palette16 = photometric == PHOTOMETRIC_PALETTE && bitsPerSample == 16 && !tiled &&
+                         planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_JPEG;
+  if (photometric == PHOTOMETRIC_PALETTE && !palette16) {
     format = bitsPerSample <= 4 ? ifColor16 : ifColor256;
     havePalette = colormapPalette(tif, bitsPerSample, palette);
     rows16 = bitsPerPixel == 16;
@@ -254,7 +324,7 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
   // The row readers need strips; a tiled page goes through the RGBA reader.
   if (tiled) rows16 = false;
   const bool ccittRows = ccitt && !tiled && !rows16;
-  const bool useRgba = !rows16 && !ccittRows && rgba;
+  const bool useRgba = !palette16 && !rows16 && !ccittRows && rgba;
   // libtiff's RGBA reader already renders MinIsWhite data as it looks.
   if (useRgba) invert = false;
 
@@ -302,14 +372,74 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
 
   const int rowSize = RowSize();
   const int64_t scanBytes = scanline > 0 ? int64_t(scanline) : 0;
-  if (rows16) {
+  const int64_t fileSize = Stream.Size();
+  const bool turned = orientation == ORIENTATION_BOTRIGHT;
+  // Each decoded row goes straight to where it belongs (Orientation 3 puts
+  // the rows bottom up and each row right to left) and is inverted there,
+  // so that no pass over the whole image touches rows the data never filled.
+  std::vector<uint32_t> scratch;
+  auto targetRow = [&](int64_t y) { return static_cast<int>(turned ? H - 1 - y : y); };
+  auto finishRow = [&](int dy) {
+    if (invert) {
+      uint8_t* row = ScanLine(dy);
+      for (int i = 0; i < rowSize; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    }
+    if (!turned) return;
+    if (format == ifRgb24) {
+      uint8_t* row = ScanLine(dy);
+      for (int a = 0, b = W - 1; a < b; ++a, --b) std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
+    } else {
+      scratch.resize(size_t(W));
+      for (int x = 0; x < W; ++x) scratch[size_t(x)] = GetPaletteIndex(x, dy);
+      for (int x = 0; x < W; ++x) SetPaletteIndex(x, dy, scratch[size_t(W - 1 - x)]);
+    }
+  };
+  // A failed read ends the page: with nothing decoded yet it is refused,
+  // later the rows decoded so far stay.
+  auto readFailed = [&](int64_t decodedRows) {
+    if (decodedRows > 0) return;
+    const std::string why = LastTiffMessage(tif);
+    RaiseTiffError(why.empty() ? std::string("Image data missing or beyond the end of the file") : why);
+  };
+
+  if (palette16) {
+    // 16-bit indices: every pixel takes its colour from the whole ColorMap.
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || !red || !green || !blue)
+      RaiseTiffError("Palette not specified");
+    bool wide = false;
+    for (int i = 0; i < 65536 && !wide; ++i) wide = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+    auto level = [wide](uint16_t v) { return static_cast<uint8_t>(wide ? v * 255 / 65535 : v & 0xFF); };
+    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
+    const int64_t spp = std::max<int64_t>(1, samplesPerPixel);
+    for (int y = 0; y < H; ++y) {
+      LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
+      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
+        readFailed(y);
+        break;
+      }
+      const int dy = targetRow(y);
+      uint8_t* dst = ScanLine(dy);
+      for (int x = 0; x < W && (int64_t(x) * spp + 1) * 2 <= scanBytes; ++x) {
+        uint16_t index;
+        std::memcpy(&index, &buffer[size_t(int64_t(x) * spp * 2)], 2);
+        dst[3 * x] = level(blue[index]);
+        dst[3 * x + 1] = level(green[index]);
+        dst[3 * x + 2] = level(red[index]);
+      }
+      finishRow(dy);
+    }
+  } else if (rows16) {
     std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
     const int maxIndex = PaletteEntriesOfFormat(format) - 1;
     const int64_t spp = std::max<int64_t>(1, samplesPerPixel);
     for (int y = 0; y < H; ++y) {
       LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
-      if (buffer.empty()) break;
-      TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0);
+      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
+        readFailed(y);
+        break;
+      }
+      const int dy = targetRow(y);
       for (int x = 0; x < W; ++x) {
         int value;
         if (bitsPerSample == 8) {
@@ -324,40 +454,49 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
           std::memcpy(&sample, &buffer[static_cast<size_t>(at)], 2);
           value = sample >> 8;
         }
-        SetPaletteIndex(x, y, static_cast<uint32_t>(std::min(value, maxIndex)));
+        SetPaletteIndex(x, dy, static_cast<uint32_t>(std::min(value, maxIndex)));
       }
-    }
-  } else if (ccittRows) {
-    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
-    const size_t copy = static_cast<size_t>(std::min<int64_t>(scanBytes, rowSize));
-    for (int y = 0; y < H; ++y) {
-      LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
-      if (buffer.empty()) break;
-      if (TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) == 1)
-        std::memcpy(ScanLine(y), buffer.data(), copy);
+      finishRow(dy);
     }
   } else if (useRgba) {
     NotifyProgress(this, 5, 0, 100, 255, OnReadWriteProgress);
-    CheckImageSize(W, H, 32);
-    std::vector<uint32_t> raster = makeBuffer<uint32_t>(int64_t(W) * H);
-    NotifyProgress(this, 10, 0, 100, 255, OnReadWriteProgress);
     char message[1024] = {};
     TIFFRGBAImage image{};
-    bool ok = false;
-    if (TIFFRGBAImageOK(tif, message) && TIFFRGBAImageBegin(&image, tif, 1, message)) {
-      // Ask for the rows as stored (top row first, not mirrored), so that this
-      // path reads every orientation as the row readers do.
-      if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_BOTLEFT)
-        image.req_orientation = orientation;
-      ok = TIFFRGBAImageGet(&image, raster.data(), width, length) == 1;
-      TIFFRGBAImageEnd(&image);
-    }
-    if (ok) {
-      NotifyProgress(this, 80, 0, 100, 255, OnReadWriteProgress);
-      for (int y = 0; y < H; ++y) {
-        const uint32_t* src = raster.data() + size_t(y) * W;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message))
+      RaiseTiffError(FormatText("Unsupported image, photometric %d with %d samples of %d bits", int(photometric),
+                                int(samplesPerPixel), int(bitsPerSample)) +
+                     (message[0] ? std::string(" (") + message + ")" : std::string()));
+    struct ImageEnd {
+      TIFFRGBAImage& image;
+      ~ImageEnd() { TIFFRGBAImageEnd(&image); }
+    } imageEnd{image};
+    // The rows as stored (top row first, not mirrored), so that this path
+    // reads every orientation as the row readers do.
+    image.req_orientation = image.orientation;
+    // Band by band, one strip or tile row at a time (within a few megabytes),
+    // so that memory follows the data that arrives.
+    uint32_t bandRows = 0;
+    if (tiled)
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    else
+      bandRows = StripHeight > 0 ? static_cast<uint32_t>(std::min(StripHeight, H)) : uint32_t(H);
+    const int64_t maxBand = std::max<int64_t>(1, kRgbaBandBytes / (int64_t(W) * 4));
+    const int band = static_cast<int>(std::clamp<int64_t>(bandRows, 1, std::min<int64_t>(H, maxBand)));
+    std::vector<uint32_t> raster = makeBuffer<uint32_t>(int64_t(W) * band);
+    NotifyProgress(this, 10, 0, 100, 255, OnReadWriteProgress);
+    for (int y0 = 0; y0 < H; y0 += band) {
+      const int rows = std::min(band, H - y0);
+      image.row_offset = y0;
+      if (!stripsInFile(tif, y0, rows, fileSize) ||
+          TIFFRGBAImageGet(&image, raster.data(), width, static_cast<uint32_t>(rows)) != 1) {
+        readFailed(y0);
+        break;
+      }
+      for (int k = 0; k < rows; ++k) {
+        const uint32_t* src = raster.data() + size_t(k) * W;
+        const int dy = targetRow(y0 + k);
         if (format == ifRgb24) {
-          uint8_t* dst = ScanLine(y);
+          uint8_t* dst = ScanLine(dy);
           for (int x = 0; x < W; ++x, dst += 3) {
             dst[0] = static_cast<uint8_t>(TIFFGetB(src[x]));
             dst[1] = static_cast<uint8_t>(TIFFGetG(src[x]));
@@ -365,62 +504,55 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
           }
         } else {
           for (int x = 0; x < W; ++x)
-            SetPixel(x, y, MakeColor(uint8_t(TIFFGetR(src[x])), uint8_t(TIFFGetG(src[x])), uint8_t(TIFFGetB(src[x]))));
+            SetPixel(x, dy, MakeColor(uint8_t(TIFFGetR(src[x])), uint8_t(TIFFGetG(src[x])), uint8_t(TIFFGetB(src[x]))));
         }
+        finishRow(dy);
       }
-      NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
+      LastPercent = NotifyProgress(this, 10 + 80 * (y0 + rows) / H, 0, 100, LastPercent, OnReadWriteProgress);
     }
+    NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
   } else {
-    const tmsize_t stripSize = TIFFStripSize(tif);
-    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(stripSize > 0 ? int64_t(stripSize) : 0);
-    const int64_t step = std::clamp<int64_t>(StripHeight, 1, H);
+    // Row by row (CCITT pages and strips alike): libtiff decodes each row
+    // from the strip's data, so nothing is allocated for rows not present.
+    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
     const bool palette1Bit = format == ifColor16 && bitsPerSample == 1;
     const size_t copy = static_cast<size_t>(std::min<int64_t>(scanBytes, rowSize));
-    for (int64_t g = 0; g < H; g += step) {
-      LastPercent = NotifyProgress(this, static_cast<int>(g), 0, H, LastPercent, OnReadWriteProgress);
-      if (buffer.empty() || scanBytes == 0) break;
-      const int64_t rows = std::min<int64_t>(step, H - g);
-      const int64_t wanted = std::min<int64_t>(rows * scanBytes, int64_t(buffer.size()));
-      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, static_cast<uint32_t>(g), 0),
-                                                buffer.data(), static_cast<tmsize_t>(wanted));
-      if (got <= 0) continue;  // rows not decoded keep what NewImage gave them
-      for (int64_t r = 0; r < rows && (r + 1) * scanBytes <= got; ++r) {
-        const uint8_t* src = buffer.data() + r * scanBytes;
-        const int y = static_cast<int>(g + r);
-        uint8_t* dst = ScanLine(y);
-        if (bytesPerPixel == 3 || bytesPerPixel == 4) {
-          const int64_t n = bytesPerPixel;
-          for (int x = 0; x < W && x * n + 3 <= scanBytes; ++x) {
-            const uint8_t* p = src + x * n;
-            if (format == ifRgb24) {
-              dst[3 * x] = p[2];
-              dst[3 * x + 1] = p[1];
-              dst[3 * x + 2] = p[0];
-            } else {
-              SetPixel(x, y, MakeColor(p[0], p[1], p[2]));
-            }
+    for (int y = 0; y < H; ++y) {
+      LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
+      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
+        readFailed(y);
+        break;
+      }
+      const uint8_t* src = buffer.data();
+      const int dy = targetRow(y);
+      uint8_t* dst = ScanLine(dy);
+      if (!ccittRows && (bytesPerPixel == 3 || bytesPerPixel == 4)) {
+        const int64_t n = bytesPerPixel;
+        for (int x = 0; x < W && x * n + 3 <= scanBytes; ++x) {
+          const uint8_t* p = src + x * n;
+          if (format == ifRgb24) {
+            dst[3 * x] = p[2];
+            dst[3 * x + 1] = p[1];
+            dst[3 * x + 2] = p[0];
+          } else {
+            SetPixel(x, dy, MakeColor(p[0], p[1], p[2]));
           }
-        } else if (palette1Bit) {
-          // A 1-bit palette page in a 16-colour image: one nibble per bit.
-          for (int x = 0; x < W && x / 8 < scanBytes; ++x)
-            SetPaletteIndex(x, y, (src[x / 8] >> (7 - x % 8)) & 1);
-        } else {
-          std::memcpy(dst, src, copy);
         }
+      } else if (palette1Bit) {
+        // A 1-bit palette page in a 16-colour image: one nibble per bit.
+        for (int x = 0; x < W && x / 8 < scanBytes; ++x) SetPaletteIndex(x, dy, (src[x / 8] >> (7 - x % 8)) & 1);
+      } else {
+        std::memcpy(dst, src, copy);
+      }
+      finishRow(dy);
+      // A fax decoder that ran out of data goes on giving white rows: the
+      // strip's data ends there, the next strip may hold more.
+      if (ccittRows && TiffDataEnded(tif)) {
+        const int64_t perStrip = std::clamp<int64_t>(StripHeight, 1, H);
+        y = static_cast<int>(std::min<int64_t>(H, (y / perStrip + 1) * perStrip) - 1);
       }
     }
   }
-
-  // The transforms re-create the image through NewImage, which resets the
-  // compression to the format's default: keep the file's.
-  const TTiffCompression fileCompression = FCompressionScheme;
-  if (invert) TNegativeTransform().Apply(*this);
-  if (orientation == ORIENTATION_BOTRIGHT) {
-    TRotateTransform rotate;
-    rotate.RotationAngle = 180.0;
-    rotate.Apply(*this);
-  }
-  FCompressionScheme = fileCompression;
 
   handle.Close();
 }
@@ -479,10 +611,12 @@ void TTiffGraphic::WritePage(TStream& Stream, int Mode, int AStripHeight) {
     std::vector<uint16_t> red(entries), green(entries), blue(entries);
     const TMaxLogPalette& pal = *LogPalette();
     const int count = std::min(PaletteEntryCount(pal), entries);
+    // x 257 spreads 0..255 over 0..65535, so that the reader's
+    // value x 255 div 65535 gives every entry back unchanged.
     for (int i = 0; i < count; ++i) {
-      red[i] = static_cast<uint16_t>(pal.palPalEntry[i].peRed << 8);
-      green[i] = static_cast<uint16_t>(pal.palPalEntry[i].peGreen << 8);
-      blue[i] = static_cast<uint16_t>(pal.palPalEntry[i].peBlue << 8);
+      red[i] = static_cast<uint16_t>(pal.palPalEntry[i].peRed * 257);
+      green[i] = static_cast<uint16_t>(pal.palPalEntry[i].peGreen * 257);
+      blue[i] = static_cast<uint16_t>(pal.palPalEntry[i].peBlue * 257);
     }
     TiffSetColormap(tif, red.data(), green.data(), blue.data());
   }

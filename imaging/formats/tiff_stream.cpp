@@ -44,6 +44,7 @@ struct TiffStreamRecord {
   TStream* Stream = nullptr;
   int Mode = 0;
   bool StreamFailed = false;
+  bool DataEnded = false;
   std::string Error;
   std::string Warning;
 };
@@ -59,6 +60,8 @@ int recordWarningHandler(TIFF*, void* UserData, const char* Module, const char* 
   auto* record = static_cast<TiffStreamRecord*>(UserData);
   if (!record) return 0;
   record->Warning = formatMessage(Module, Format, Args);
+  // The fax decoders say so when a strip's data ran out.
+  if (record->Warning.find("Premature EOF") != std::string::npos) record->DataEnded = true;
   return 1;
 }
 
@@ -297,6 +300,13 @@ std::string LastTiffMessage() { return tThreadError.empty() ? tThreadWarning : t
 bool TiffStreamFailed(TIFF* Handle) {
   const TiffStreamRecord* record = recordOf(Handle);
   return record && record->StreamFailed;
+}
+
+bool TiffDataEnded(TIFF* Handle) {
+  TiffStreamRecord* record = recordOf(Handle);
+  if (!record || !record->DataEnded) return false;
+  record->DataEnded = false;
+  return true;
 }
 
 void TiffSetIntField(TIFF* Handle, uint32_t Tag, uint32_t Value) {

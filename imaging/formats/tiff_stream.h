@@ -59,6 +59,9 @@ std::string LastTiffMessage();
 // True once a stream procedure of this handle failed (short read or write,
 // or an exception of the stream).
 bool TiffStreamFailed(TIFF* Handle);
+// Whether a decoder of this handle reported, since the last call, that a
+// strip's data ended early (the fax decoders then go on giving white rows).
+bool TiffDataEnded(TIFF* Handle);
 
 // Guarded setters: TIFFSetField, raising ETiffError when libtiff refuses.
 void TiffSetIntField(TIFF* Handle, uint32_t Tag, uint32_t Value);    // "TIFFSetIntField: Tag = n"

@@ -142,6 +142,21 @@ void QuantizeImage(const TDibGraphic& Graphic, TMaxLogPalette& Palette, uint16_t
     cands.push_back({static_cast<uint8_t>(((bin >> 10) & 31) << 3), static_cast<uint8_t>(((bin >> 5) & 31) << 3),
                      static_cast<uint8_t>((bin & 31) << 3)});
   }
+  if (cands.empty() && n > 0) {
+    // No colour is popular enough: the most-used bins fill the palette,
+    // down to bins used once (ties in bin order), so that a picture of rare
+    // colours still gets its own colours instead of an empty palette.
+    std::vector<int> used;
+    for (int bin = 0; bin < BinCount; ++bin)
+      if (histogram.Counts[static_cast<std::size_t>(bin)] > 0) used.push_back(bin);
+    std::stable_sort(used.begin(), used.end(), [&](int a, int b) {
+      return histogram.Counts[static_cast<std::size_t>(a)] > histogram.Counts[static_cast<std::size_t>(b)];
+    });
+    if (static_cast<int>(used.size()) > n) used.resize(static_cast<std::size_t>(n));
+    for (int bin : used)
+      cands.push_back({static_cast<uint8_t>(((bin >> 10) & 31) << 3), static_cast<uint8_t>(((bin >> 5) & 31) << 3),
+                       static_cast<uint8_t>((bin & 31) << 3)});
+  }
   const int c = static_cast<int>(cands.size());
   if (c > n) selectColors(cands, n, OnProgress, LastPercent);
 

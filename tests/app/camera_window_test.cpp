@@ -51,6 +51,12 @@ class CameraWindowTest : public ::testing::Test {
     Photos = Home + "/Fotos";
     Camera = Home + "/media/cam/DCIM";
     MountTable = Home + "/mountinfo";
+    // The mounts of the table below are of 8:17, a disk on USB.
+    const QString disk = Home + "/sys/devices/pci0000:00/usb1/1-1/1-1:1.0/host6/block/sdb/sdb1";
+    QDir().mkpath(disk);
+    QDir().mkpath(Home + "/sys/dev/block");
+    ASSERT_TRUE(QFile::link(disk, Home + "/sys/dev/block/8:17"));
+    SetBlockDeviceSysfsRoot(Home + "/sys");
     WriteMountTable({});
     FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     TwNorbelPixaLumeMain::SetUsbMountTablePath(MountTable);
@@ -59,6 +65,7 @@ class CameraWindowTest : public ::testing::Test {
   void TearDown() override {
     Window.reset();
     TwNorbelPixaLumeMain::SetUsbMountTablePath(QString());
+    SetBlockDeviceSysfsRoot(QString());
     FPaths.reset();
     for (auto& [name, value] : FSaved) {
       if (value.isNull()) qunsetenv(name);

@@ -245,13 +245,16 @@ TEST_F(AssociationTest, AssociateTakesAnExistingExtensionAndLeavesTheOtherType) 
   Put(".jpg\\ShellNew", "NullFile", "");
   const QByteArray before = ReadAll(Paths.RegistryFileName);
   Assoc.RegisterType();
-  Assoc.Associate(".jpg");  // ShowInNew is off: the extension's "new" entry stays
+  Assoc.Associate(".jpg");  // ShowInNew is off: the extension's "new" entry goes
   EXPECT_EQ(Value(".jpg"), "norbelPixaLume.JPG");
-  EXPECT_TRUE(Exists(".jpg\\ShellNew"));
+  EXPECT_EQ(Value(".jpg", "OldAssociation"), "otherviewer.jpeg");
+  EXPECT_FALSE(Exists(".jpg\\ShellNew"));
   EXPECT_EQ(Value("otherviewer.jpeg"), "Other image");
   EXPECT_EQ(Value("otherviewer.jpeg\\Shell\\Open\\Command"), "/usr/bin/otherviewer \"%1\"");
-  EXPECT_FALSE(ReadAll(Paths.RegistryFileName).contains("OldAssociation"));
   EXPECT_NE(ReadAll(Paths.RegistryFileName), before);
+  // Associating again keeps the other program's default, not ours.
+  Assoc.Associate(".jpg");
+  EXPECT_EQ(Value(".jpg", "OldAssociation"), "otherviewer.jpeg");
 
   // A type name differing only in ASCII case stays as stored.
   Put(".jpeg", "", "NORBELPIXALUME.jpg");
@@ -312,14 +315,34 @@ TEST_F(AssociationTest, UnassociateRemovesTypeAndExtension) {
   EXPECT_FALSE(Exists("jpgfile"));
   EXPECT_TRUE(Exists("norbelPixaLume.JPG"));  // removed by UnregisterType only
 
-  // An existing extension points at the type key, which goes with it.
+  // An existing extension points at the type key, which goes; the
+  // extension gets its old default back and keeps only its own keys.
   Put(".jpg", "", "otherviewer.jpeg");
   Assoc.SetShowInNew(true);
   Assoc.Associate(".jpg");
   ASSERT_EQ(Value(".jpg"), "norbelPixaLume.JPG");
   Assoc.Unassociate("JPG");
-  EXPECT_FALSE(Exists(".jpg"));
+  EXPECT_EQ(Value(".jpg"), "otherviewer.jpeg");
+  EXPECT_FALSE(Exists(".jpg\\ShellNew"));  // the one this program added
+  EXPECT_FALSE(ReadAll(Paths.RegistryFileName).contains("OldAssociation"));
+  EXPECT_FALSE(ReadAll(Paths.RegistryFileName).contains("ShellNewAdded"));
   EXPECT_FALSE(Exists("norbelPixaLume.JPG"));
+}
+
+TEST_F(AssociationTest, UnassociateGivesAForeignExtensionBackWithItsOwnKeys) {
+  PutForeignType(".jpg", "otherviewer.jpeg");
+  Put(".jpg\\ShellNew", "NullFile", "");
+  Assoc.SetShowInNew(true);
+  Assoc.RegisterType();
+  Assoc.Associate(".jpg");
+  EXPECT_EQ(Value(".jpg"), "norbelPixaLume.JPG");
+  EXPECT_EQ(Value(".jpg", "OldAssociation"), "otherviewer.jpeg");
+  Assoc.Unassociate(".jpg");
+  EXPECT_EQ(Value(".jpg"), "otherviewer.jpeg");
+  EXPECT_TRUE(Exists(".jpg\\ShellNew"));  // the other program's own entry stays
+  EXPECT_EQ(Value("otherviewer.jpeg\\Shell\\Open\\Command"), "/usr/bin/otherviewer \"%1\"");
+  EXPECT_FALSE(ReadAll(Paths.RegistryFileName).contains("OldAssociation"));
+  EXPECT_TRUE(Assoc.GetAssociatedExtensions().isEmpty());
 }
 
 TEST_F(AssociationTest, UnassociateKeepsATypeOtherExtensionsStillName) {
@@ -330,11 +353,11 @@ TEST_F(AssociationTest, UnassociateKeepsATypeOtherExtensionsStillName) {
   Assoc.Associate(".jpeg");
   EXPECT_EQ(Assoc.GetAssociatedExtensions(), QStringList({".jpeg", ".jpg"}));
   Assoc.Unassociate(".jpg");
-  EXPECT_FALSE(Exists(".jpg"));
+  EXPECT_EQ(Value(".jpg"), "x");  // its default from before
   EXPECT_EQ(Value("norbelPixaLume.JPG\\Shell\\Open\\Command"), kExe + " \"%1\"");
   EXPECT_EQ(Assoc.GetAssociatedExtensions(), QStringList({".jpeg"}));
   Assoc.Unassociate(".jpeg");
-  EXPECT_FALSE(Exists(".jpeg"));
+  EXPECT_EQ(Value(".jpeg"), "x");
   EXPECT_FALSE(Exists("norbelPixaLume.JPG"));
 }
 
@@ -347,7 +370,8 @@ TEST_F(AssociationTest, UnassociateRestoresOldAssociation) {
   Assoc.Unassociate(".jpg");
   EXPECT_EQ(Value("norbelPixaLume.JPG\\DefaultIcon"), "/usr/bin/old,3");
   EXPECT_EQ(Value("norbelPixaLume.JPG\\Shell\\Open\\Command"), "/usr/bin/old \"%1\"");
-  EXPECT_FALSE(ReadAll(Paths.RegistryFileName).contains("OldAssociation"));
+  EXPECT_EQ(Value("norbelPixaLume.JPG\\DefaultIcon", "OldAssociation"), "");
+  EXPECT_EQ(Value("norbelPixaLume.JPG\\Shell\\Open\\Command", "OldAssociation"), "");
   EXPECT_EQ(Value(".jpg"), "norbelPixaLume.JPG");
 }
 

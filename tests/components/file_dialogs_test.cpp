@@ -98,7 +98,7 @@ TEST_F(FileDialogTest, SaveDialogShowsTitleFiltersAndPlacesAndAppendsTheDefaultE
     EXPECT_EQ(r.Text, Path("docs"));
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));  // no overwrite question asked for
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));  // the overwrite question is on by default
     EXPECT_EQ(ComboTexts(dialog), (QStringList{"Textdateien (*.txt)", "Alle Dateien (*.*)"}));
     EXPECT_EQ(SidebarPaths(dialog), (QStringList{Path("home"), Path("pictures"), Path("camera")}));
     EXPECT_EQ(r.ButtonCaptions, (QStringList{"Speichern", "Abbrechen"}));
@@ -147,6 +147,24 @@ TEST_F(FileDialogTest, FilterIndexSelectsAndReturnsTheChosenFilter) {
   ASSERT_TRUE(dSave.Execute());
   EXPECT_EQ(dSave.FileName(), Path("pictures/neu.bmp"));
   EXPECT_EQ(dSave.FilterIndex(), 1);
+}
+
+TEST_F(FileDialogTest, SaveDialogAsksBeforeReplacingUnlessTheCallerSaysNo) {
+  TkxSaveDialog dSave;
+  EXPECT_TRUE(dSave.Options() & ofOverwritePrompt);
+  EXPECT_FALSE(TkxOpenDialog().Options() & ofOverwritePrompt);
+  for (bool asked : {true, false}) {
+    if (!asked) dSave.SetOptions(dSave.Options() & ~ofOverwritePrompt);
+    bool seen = false;
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      auto* dialog = qobject_cast<QFileDialog*>(r.Dialog);
+      EXPECT_TRUE(dialog);
+      if (dialog) seen = dialog->testOption(QFileDialog::DontConfirmOverwrite) != asked;
+      return DialogAnswer{mrCancel};
+    });
+    EXPECT_FALSE(dSave.Execute());
+    EXPECT_TRUE(seen) << asked;
+  }
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheResultAsItWas) {

@@ -87,8 +87,11 @@ TEST(MFNumEdit, FormatsWithPrecisionUnitAndGeneralForm) {
       {-1, "", 1234.5, "1234"},
       {-1, "", 0.5, "0.5"},
       {-1, "", 1.0 / 3, "0.3333"},
-      {-1, "", 12346, "1.235E+0004"},
-      {-1, "", 0.000001, "1E-0006"},
+      {-1, "", 12346, "12346"},  // never an exponent: as many digits as it needs
+      {-1, "", -98765432.25, "-98765432"},
+      {-1, "", 0.000001, "0.000001"},
+      {-1, "", 0.00000123456, "0.000001235"},
+      {2, "", 1e20, "100000000000000000000.00"},
       {-1, "", 0, "0"},
   };
   e.SetMinValue(-1e9);
@@ -155,16 +158,20 @@ TEST(MFNumEdit, LimitsOfPropertiesAndRangeSetters) {
   e.SetMinValue(30);
   EXPECT_DOUBLE_EQ(e.Value(), 30);
 
-  // Equal bounds clamp nothing, but the steps still aim at them.
+  // Equal bounds clamp nothing, and the steps are free as well.
   TMFNumEdit free;
   free.SetMaxValue(0);
   free.SetValue(500);
   EXPECT_DOUBLE_EQ(free.Value(), 500);
-  free.SetValue(-1);
+  free.SetValue(5);
   free.UpDownClick(&free, btNext);
-  EXPECT_DOUBLE_EQ(free.Value(), 0);
+  EXPECT_DOUBLE_EQ(free.Value(), 6);
+  free.UpDownClick(&free, btPrev);
+  free.UpDownClick(&free, btPrev);
+  EXPECT_DOUBLE_EQ(free.Value(), 4);
+  free.SetValue(-1);
   free.SetValue(std::nan(""));  // refused: no text could show it
-  EXPECT_DOUBLE_EQ(free.Value(), 0);
+  EXPECT_DOUBLE_EQ(free.Value(), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,37 +207,58 @@ TEST_F(NumDateWindow, StepsByKeysAndArrowsStopAtTheBounds) {
   EXPECT_DOUBLE_EQ(num->Value(), 9);
 }
 
-TEST_F(NumDateWindow, OutOfRangeTypingIsTakenBack) {
+TEST_F(NumDateWindow, OutOfRangeTypingStandsUntilTheEditIsLeft) {
   num->SetValue(50);
   focus(num);
   num->setCursorPosition(2);
   QTest::keyClick(num, Qt::Key_0);  // 500 Sek.
+  EXPECT_EQ(num->text(), QStringLiteral("500 Sek."));
+  EXPECT_EQ(num->cursorPosition(), 3);
+  EXPECT_DOUBLE_EQ(num->Value(), 90);  // read within the range
+  QTest::keyClick(num, Qt::Key_Backspace);
   EXPECT_EQ(num->text(), QStringLiteral("50 Sek."));
-  EXPECT_EQ(num->cursorPosition(), 2);
   EXPECT_DOUBLE_EQ(num->Value(), 50);
+  QTest::keyClick(num, Qt::Key_0);
+  focus(other);
+  EXPECT_EQ(num->text(), QStringLiteral("90 Sek."));  // clamped when left
+  EXPECT_DOUBLE_EQ(num->Value(), 90);
 
-  // In range, an edit stands.
+  // Deleting every digit leaves the unit alone while typing.
+  focus(num);
+  num->setCursorPosition(2);
   QTest::keyClick(num, Qt::Key_Backspace);
-  EXPECT_EQ(num->text(), QStringLiteral("5 Sek."));
-  EXPECT_EQ(num->cursorPosition(), 1);
-  EXPECT_DOUBLE_EQ(num->Value(), 5);
-  // The last digit cannot go: the unit alone does not read as a number.
   QTest::keyClick(num, Qt::Key_Backspace);
-  EXPECT_EQ(num->text(), QStringLiteral("5 Sek."));
-  EXPECT_EQ(num->cursorPosition(), 0);
-  // Typing behind the unit keeps the number and its unit.
-  num->setCursorPosition(1);
+  EXPECT_EQ(num->text(), QStringLiteral(" Sek."));
   QTest::keyClick(num, Qt::Key_7);
-  EXPECT_EQ(num->text(), QStringLiteral("57 Sek."));
-  EXPECT_EQ(num->cursorPosition(), 2);
+  EXPECT_EQ(num->text(), QStringLiteral("7 Sek."));
+  EXPECT_DOUBLE_EQ(num->Value(), 7);
 }
 
-TEST_F(NumDateWindow, DeletingTheWholeTextPutsTheLowerBoundBack) {
+TEST_F(NumDateWindow, TypingWithAUnitIsNotRewrittenOnEachKey) {
+  num->SetPrecision(2);
+  focus(num);
+  num->selectAll();
+  QTest::keyClicks(num, QStringLiteral("2.5"));
+  EXPECT_EQ(num->text(), QStringLiteral("2.5"));
+  EXPECT_DOUBLE_EQ(num->Value(), 2.5);
+  focus(other);
+  EXPECT_EQ(num->text(), QStringLiteral("2.50 Sek."));
+  // A step brings the text into form at once.
+  focus(num);
+  num->selectAll();
+  QTest::keyClicks(num, QStringLiteral("7"));
+  QTest::keyClick(num, Qt::Key_Up);
+  EXPECT_EQ(num->text(), QStringLiteral("8.00 Sek."));
+}
+
+TEST_F(NumDateWindow, DeletingTheWholeTextGivesTheLowerBoundWhenLeft) {
   focus(num);
   num->selectAll();
   QTest::keyClick(num, Qt::Key_Backspace);
-  EXPECT_EQ(num->text(), QStringLiteral("1 Sek."));
+  EXPECT_EQ(num->text(), QString());
   EXPECT_DOUBLE_EQ(num->Value(), 1);
+  focus(other);
+  EXPECT_EQ(num->text(), QStringLiteral("1 Sek."));
 }
 
 TEST_F(NumDateWindow, SetValueClampsAndAlwaysReportsANewValue) {
@@ -267,13 +295,15 @@ TEST_F(NumDateWindow, TypedTextIsReconciledAndShownInFormWhenLeft) {
     focus(other);
     EXPECT_EQ(num->text(), QString::fromLatin1(c.shown)) << c.typed;
   }
-  // A second separator is unreadable: the text jumps back to the last value.
+  // A second separator is unreadable: the last readable value counts, and
+  // leaving shows it.
   focus(num);
   num->selectAll();
   QTest::keyClicks(num, QStringLiteral("1,2,"));
-  EXPECT_EQ(num->text(), QStringLiteral("1,20"));
-  EXPECT_EQ(num->cursorPosition(), 3);
+  EXPECT_EQ(num->text(), QStringLiteral("1,2,"));
   EXPECT_DOUBLE_EQ(num->Value(), 1.2);
+  focus(other);
+  EXPECT_EQ(num->text(), QStringLiteral("1,20"));
 }
 
 TEST_F(NumDateWindow, PasteAndCutOnlyWithEditorEnabled) {
@@ -293,6 +323,8 @@ TEST_F(NumDateWindow, PasteAndCutOnlyWithEditorEnabled) {
   num->selectAll();
   QTest::keyClick(num, Qt::Key_V, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(num->Value(), 42);
+  EXPECT_EQ(num->text(), QStringLiteral("42"));
+  focus(other);
   EXPECT_EQ(num->text(), QStringLiteral("42 Sek."));
 }
 

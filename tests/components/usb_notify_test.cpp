@@ -21,13 +21,67 @@ const QByteArray kBase =
     "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw\n"
     "25 22 0:5 / /proc rw,nosuid shared:12 - proc proc rw\n"
     "30 22 0:25 / /run rw,nosuid shared:5 - tmpfs tmpfs rw,size=10%\n";
-// A camera card, a reader slot, a phone through a user file system and two mounts that are no volumes.
+// A camera on USB, an SD card in a reader slot, and mounts that are no
+// volumes: a portal, a snap, a phone through a user file system, an
+// internal disk under /media.
 const QByteArray kCamera =
     "101 30 8:17 / /media/anna/NIKON\\040D70 rw,nosuid shared:200 - vfat /dev/sdb1 rw,uid=1000\n"
     "102 22 179:1 / /mnt/karte rw - vfat /dev/mmcblk0p1 rw\n"
     "103 30 0:60 / /run/user/1000/doc rw - fuse.portal portal rw\n"
     "104 22 7:3 / /snap/core/1 ro shared:7 master:2 - squashfs /dev/loop3 ro\n"
-    "105 22 0:70 / /run/media/bob/CAM rw - fuse.jmtpfs jmtpfs rw\n";
+    "105 22 0:70 / /run/media/bob/CAM rw - fuse.jmtpfs jmtpfs rw\n"
+    "107 30 8:1 / /media/anna/Daten rw - ext4 /dev/sda1 rw\n";
+
+// A sysfs tree of block devices in a folder of its own: dev/block/M:m links
+// to the device folders as the kernel lays them out.
+class FakeSysfs {
+ public:
+  enum Kind { Usb, RemovableFlag, SdCard, Internal, MappedOnUsb };
+  FakeSysfs() {
+    EXPECT_TRUE(FDir.isValid());
+    QDir().mkpath(FDir.filePath("dev/block"));
+    Add("8:17", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb", "sdb1", Usb);
+    Add("8:33", "pci0000:00/0000:00:1d.0/host7/target7:0:0/7:0:0:0/block/sdc", "sdc1", RemovableFlag);
+    Add("179:1", "platform/sdhci/mmc_host/mmc0/mmc0:0001/block/mmcblk0", "mmcblk0p1", SdCard);
+    Add("179:9", "platform/emmc/mmc_host/mmc1/mmc1:0001/block/mmcblk1", "mmcblk1p1", Internal);
+    Add("8:1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "sda1", Internal);
+    Add("259:2", "pci0000:00/0000:00:1b.0/nvme/nvme0/nvme0n1", "nvme0n1p2", Internal);
+    Add("7:3", "virtual/block/loop3", "", Internal);
+    Add("254:0", "virtual/block/dm-0", "", MappedOnUsb);
+    SetBlockDeviceSysfsRoot(FDir.path());
+  }
+  ~FakeSysfs() { SetBlockDeviceSysfsRoot(QString()); }
+  void Add(const char* majorMinor, const char* disk, const char* partition, Kind kind) {
+    const QString diskPath = FDir.filePath(QStringLiteral("devices/") + disk);
+    QString target = diskPath;
+    QDir().mkpath(diskPath);
+    if (*partition) {
+      target = diskPath + '/' + partition;
+      QDir().mkpath(target);
+      Put(target + "/partition", "1");
+    }
+    Put(diskPath + "/removable", kind == RemovableFlag ? "1" : "0");
+    if (kind == SdCard || QString(disk).contains("mmcblk")) {
+      QDir().mkpath(diskPath + "/device");
+      Put(diskPath + "/device/type", kind == SdCard ? "SD" : "MMC");
+    }
+    if (kind == MappedOnUsb) {
+      QDir().mkpath(diskPath + "/slaves");
+      QFile::link(FDir.filePath("devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1"),
+                  diskPath + "/slaves/sdb1");
+    }
+    EXPECT_TRUE(QFile::link(target, FDir.filePath(QStringLiteral("dev/block/") + majorMinor)));
+  }
+  static void Put(const QString& file, const char* text) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(text) + "\n");
+  }
+  QString Root() const { return FDir.path(); }
+
+ private:
+  QTemporaryDir FDir;
+};
 
 struct Recorded {
   QStringList events;  // "+drive", "-drive", "usb+", "usb-"
@@ -42,6 +96,7 @@ void Listen(TkxUSB& usb, Recorded& r) {
 
 class MountTableTest : public ::testing::Test {
  protected:
+  FakeSysfs sysfs;
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     path = tmp.filePath(QStringLiteral("mountinfo"));
@@ -76,24 +131,33 @@ TEST(MountInfo, ParsesFieldsEscapesAndSkipsBrokenLines) {
   EXPECT_EQ(entries[1].Source, "/dev/sdc1");
 }
 
-TEST(MountInfo, RemovableMediaCountAsVolumes) {
+TEST(MountInfo, OnlyRemovableAndUsbBlockDevicesCountAsVolumes) {
+  FakeSysfs sysfs;
   struct Case {
-    const char* source;
+    const char* device;
     const char* mountPoint;
     bool volume;
   } cases[] = {
-      {"/dev/sdb1", "/mnt/stick", true},      {"/dev/mmcblk0p1", "/mnt/card", true},
-      {"/dev/sr0", "/mnt/cdrom", true},       {"jmtpfs", "/media/anna/Phone", true},
-      {"jmtpfs", "/run/media/bob/Phone", true}, {"/dev/nvme0n1p2", "/", false},
-      {"/dev/loop3", "/snap/core/1", false},  {"tmpfs", "/media", false},
-      {"/dev/sd", "/mnt/x", false},           {"portal", "/run/user/1000/doc", false},
+      {"8:17", "/mnt/stick", true},        // a disk behind a USB device
+      {"8:33", "/mnt/reader", true},       // removable is 1
+      {"179:1", "/mnt/card", true},        // an SD card
+      {"254:0", "/media/anna/Safe", true}, // mapped onto a USB disk
+      {"8:1", "/media/anna/Daten", false}, // an internal disk, even under /media
+      {"179:9", "/mnt/emmc", false},       // built-in eMMC
+      {"259:2", "/", false},
+      {"7:3", "/snap/core/1", false},
+      {"0:70", "/run/media/bob/Phone", false},  // no block device at all
+      {"8:99", "/mnt/x", false},                // unknown to sysfs
+      {"", "/mnt/y", false},
+      {"x:1", "/mnt/z", false},
   };
   for (const Case& c : cases) {
     TMountEntry e;
-    e.Source = QString::fromUtf8(c.source);
+    e.Device = QString::fromUtf8(c.device);
     e.MountPoint = QString::fromUtf8(c.mountPoint);
-    EXPECT_EQ(IsVolumeMount(e), c.volume) << c.source << " " << c.mountPoint;
+    EXPECT_EQ(IsVolumeMount(e), c.volume) << c.device << " " << c.mountPoint;
   }
+  EXPECT_EQ(ParseMountInfo(kCamera).first().Device, "8:17");
 }
 
 TEST_F(MountTableTest, ArrivalsAndRemovalsCarryTheMountPoint) {
@@ -107,8 +171,7 @@ TEST_F(MountTableTest, ArrivalsAndRemovalsCarryTheMountPoint) {
 
   Write(kBase + kCamera);
   usb.CheckMountTable();
-  EXPECT_EQ(r.events,
-            (QStringList{"-/media/anna/ALT", "+/media/anna/NIKON D70", "+/mnt/karte", "+/run/media/bob/CAM"}));
+  EXPECT_EQ(r.events, (QStringList{"-/media/anna/ALT", "+/media/anna/NIKON D70", "+/mnt/karte"}));
 
   r.events.clear();
   usb.CheckMountTable();
@@ -118,7 +181,7 @@ TEST_F(MountTableTest, ArrivalsAndRemovalsCarryTheMountPoint) {
   Write(kBase + "102 22 179:1 / /mnt/karte rw - vfat /dev/mmcblk0p1 rw\n"
                 "106 30 8:17 / /media/anna/NIKON\\040D70 rw - vfat /dev/sdb1 rw\n");
   usb.CheckMountTable();
-  EXPECT_EQ(r.events, (QStringList{"-/media/anna/NIKON D70", "-/run/media/bob/CAM", "+/media/anna/NIKON D70"}));
+  EXPECT_EQ(r.events, (QStringList{"-/media/anna/NIKON D70", "+/media/anna/NIKON D70"}));
 }
 
 TEST_F(MountTableTest, AnUnreadableTableChangesNothing) {
@@ -146,7 +209,7 @@ TEST_F(MountTableTest, AnUnreadableTableChangesNothing) {
   f.write(kBase);
   f.close();
   late.CheckMountTable();
-  EXPECT_EQ(r.events, (QStringList{"-/media/anna/NIKON D70", "-/mnt/karte", "-/run/media/bob/CAM"}));
+  EXPECT_EQ(r.events, (QStringList{"-/media/anna/NIKON D70", "-/mnt/karte"}));
 }
 
 TEST(DeviceChangeDispatch, EachBroadcastRaisesOnlyItsOwnAssignedEvent) {
@@ -196,7 +259,7 @@ TEST_F(MountTableTest, AThrowingHandlerIsShownOnceAndLaterEventsStillCome) {
   };
   Write(kBase + kCamera);
   usb.CheckMountTable();
-  EXPECT_EQ(arrived, (QStringList{"/media/anna/NIKON D70", "/mnt/karte", "/run/media/bob/CAM"}));
+  EXPECT_EQ(arrived, (QStringList{"/media/anna/NIKON D70", "/mnt/karte"}));
   ASSERT_EQ(boxes.Requests().size(), 1u);
   EXPECT_EQ(boxes.Requests()[0].Kind, TDialogKind::ErrorBox);
   EXPECT_EQ(boxes.Requests()[0].Text, "Kamera nicht lesbar");
@@ -220,8 +283,7 @@ TEST_F(MountTableTest, AHandlerThatLetsTheTableBeReadAgainSeesEachChangeOnce) {
   };
   Write(kBase + kCamera);
   usb.CheckMountTable();
-  EXPECT_EQ(r.events, (QStringList{"+/media/anna/NIKON D70", "-/media/anna/NIKON D70", "-/run/media/bob/CAM",
-                                   "+/mnt/karte", "+/run/media/bob/CAM"}));
+  EXPECT_EQ(r.events, (QStringList{"+/media/anna/NIKON D70", "-/media/anna/NIKON D70", "+/mnt/karte"}));
   r.events.clear();
   usb.CheckMountTable();
   EXPECT_TRUE(r.events.isEmpty());
@@ -246,7 +308,7 @@ TEST_F(MountTableTest, AWatchedFileReportsItsChanges) {
   Recorded r;
   Listen(*usb, r);
   Write(kBase + kCamera);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 3; }, 5000)) << r.events.join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 2; }, 5000)) << r.events.join(", ").toStdString();
 
   const QString next = tmp.filePath(QStringLiteral("mountinfo.new"));
   {
@@ -255,17 +317,17 @@ TEST_F(MountTableTest, AWatchedFileReportsItsChanges) {
     f.write(kBase);
   }
   ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 6; }, 5000)) << r.events.join(", ").toStdString();
-  EXPECT_EQ(r.events.mid(3), (QStringList{"-/media/anna/NIKON D70", "-/mnt/karte", "-/run/media/bob/CAM"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 4; }, 5000)) << r.events.join(", ").toStdString();
+  EXPECT_EQ(r.events.mid(2), (QStringList{"-/media/anna/NIKON D70", "-/mnt/karte"}));
 
   // Changed again after the rename: still watched.
   Write(kBase + kCamera);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 9; }, 5000)) << r.events.join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.events.size() == 6; }, 5000)) << r.events.join(", ").toStdString();
 
   usb.reset();
   Write(kBase);
   QTest::qWait(200);
-  EXPECT_EQ(r.events.size(), 9);
+  EXPECT_EQ(r.events.size(), 6);
 }
 
 TEST(MountInfo, TheSystemTableIsWatchedWithoutSpuriousEvents) {
@@ -287,11 +349,16 @@ TEST(MountInfo, ARealMountIsSeenThroughTheKernelSignal) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const QByteArray target = QFile::encodeName(tmp.path());
+  // The tmpfs gets an anonymous device number 0:n; the test's own sysfs
+  // claims all of them as USB disks, so that the mount counts as a volume.
+  FakeSysfs sysfs;
+  for (int minor = 1; minor < 1024; ++minor)
+    QFile::link(sysfs.Root() + "/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb",
+                sysfs.Root() + "/dev/block/0:" + QString::number(minor));
   TkxUSB usb;
   Recorded r;
   Listen(usb, r);
-  // A source under /dev/sd makes it count as a removable medium.
-  if (::mount("/dev/sdz9", target.constData(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs not mountable";
+  if (::mount("camera", target.constData(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs not mountable";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !r.events.isEmpty(); }, 5000));
   EXPECT_EQ(r.events, QStringList{"+" + tmp.path()});
   ASSERT_EQ(::umount(target.constData()), 0);

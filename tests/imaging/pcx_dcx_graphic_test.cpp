@@ -3,6 +3,7 @@
 // the DCX offset table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -388,6 +389,34 @@ TEST(DcxGraphic, TheThousandTwentyFourthPageDoesNotFit) {
   s.SetPosition(0);
   page.LoadFrame(s, 1023);
   EXPECT_EQ(page.Width(), 1);
+}
+
+TEST(DcxGraphic, AnAppendNeverWritesIntoTheFirstPage) {
+  // A short table: the first page starts right behind slot 1's zero (at 12)
+  // plus a gap of Gap bytes. The new slot and the 0 behind it take bytes 8 to
+  // 15, so they fit only when the page starts at 16 or later.
+  TDcxGraphic page;
+  page.NewImage(2, 2, ifRgb24, nullptr, 0, 0);
+  TMemoryStream pcx;
+  page.TPcxGraphic::SaveToStream(pcx);
+  for (int gap : {2, 4}) {
+    SCOPED_TRACE(gap);
+    std::vector<uint8_t> bytes(size_t(12 + gap), 0);
+    const uint32_t first = uint32_t(12 + gap);
+    std::memcpy(bytes.data(), &DcxSignature, 4);
+    std::memcpy(bytes.data() + 4, &first, 4);
+    bytes.insert(bytes.end(), pcx.Bytes().begin(), pcx.Bytes().end());
+    TMemoryStream s(bytes.data(), bytes.size());
+    if (gap == 2) {
+      EXPECT_EQ(messageOf<EDcxError>([&] { page.AppendToStream(s); }), "The DCX file header is full");
+      EXPECT_EQ(s.Bytes(), bytes);  // byte for byte as it was
+    } else {
+      page.AppendToStream(s);
+      s.SetPosition(0);
+      EXPECT_EQ(TDcxGraphic().ImageCount(s), 2);
+      EXPECT_TRUE(std::equal(pcx.Bytes().begin(), pcx.Bytes().end(), s.Bytes().begin() + first));
+    }
+  }
 }
 
 TEST(DcxGraphic, BrokenContainersRaiseTheContainerError) {

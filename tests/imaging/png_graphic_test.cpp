@@ -270,19 +270,23 @@ TEST(PngWriter, BackgroundAndTransparencyChunks) {
   }
 }
 
-TEST(PngWriter, ShortPaletteWithTransparencyWarnsAndWritesNoTrns) {
+TEST(PngWriter, AShortPaletteGetsATrnsOfItsOwnLength) {
   WarningCatcher warnings;
-  TMaxLogPalette pal = testPalette(5);
+  TMaxLogPalette pal = testPalette(4);
   TPngGraphic g;
   makePattern(g, ifColor16, 4, 4, &pal);
   g.StoreTransparency = true;
+  const auto& t = pal.palPalEntry[2];
+  g.TransparencyColor = MakeColor(t.peRed, t.peGreen, t.peBlue);
   const Bytes file = save(g);
-  EXPECT_EQ(findChunk(chunksOf(file), "tRNS"), nullptr);
-  ASSERT_FALSE(warnings.Messages.empty());
-  EXPECT_EQ(warnings.Messages[0], "Invalid number of transparent colors specified");
+  const auto cs = chunksOf(file);
+  const Chunk* trns = findChunk(cs, "tRNS");
+  ASSERT_NE(trns, nullptr);
+  EXPECT_EQ(trns->Data, (Bytes{255, 255, 0, 255}));
+  EXPECT_TRUE(warnings.Messages.empty());
   TPngGraphic back;
   load(back, file);
-  expectSamePixels(g, back);
+  EXPECT_TRUE(back.StoreTransparency);
 }
 
 TEST(PngWriter, GrayTransparencyIsRefusedBeforeAnythingIsWritten) {
@@ -475,7 +479,7 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
   load(g, makePng(s));
   EXPECT_EQ(g.MatteColor, 0x405060u);
   EXPECT_TRUE(g.StoreBackground);
-  EXPECT_FALSE(g.StoreTransparency);  // reading never asks for a transparent colour
+  EXPECT_FALSE(g.StoreTransparency);  // a background alone asks for no transparent colour
   EXPECT_EQ(g.GetPixel(1, 0), 0x405060u);
 
   TPngGraphic r;
@@ -502,6 +506,52 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
   TPngGraphic q;
   load(q, makePng(gray));
   EXPECT_EQ(q.MatteColor, 0xFFFFFFu);
+}
+
+TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
+  // True colour: the transparent pixels show the matte, which a save marks
+  // transparent again.
+  PngSpec rgb;
+  rgb.Width = 2, rgb.Depth = 8, rgb.ColorType = 2;
+  rgb.Rows = {{10, 20, 30, 200, 100, 50}};
+  rgb.Chunks = {{"tRNS", u16s({200, 100, 50})}};
+  TPngGraphic g;
+  g.MatteColor = 0x0000FF;
+  load(g, makePng(rgb));
+  EXPECT_TRUE(g.StoreTransparency);
+  EXPECT_FALSE(g.StoreBackground);
+  EXPECT_EQ(g.GetPixel(1, 0), 0x0000FFu);
+  EXPECT_EQ(g.TransparencyColor, 0x0000FFu);
+  TPngGraphic fresh;
+  fresh.Assign(&g);
+  const auto cs = chunksOf(save(fresh));
+  const Chunk* trns = findChunk(cs, "tRNS");
+  ASSERT_NE(trns, nullptr);
+  EXPECT_EQ(trns->Data, u16s({0, 0, 0xFF}));
+
+  // Palette: the most transparent entry counts; the table has the palette's length.
+  PngSpec p8;
+  p8.Width = 3, p8.Depth = 8, p8.ColorType = 3;
+  p8.Rows = {{0, 1, 2}};
+  p8.Chunks = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}}, {"tRNS", {255, 0}}};
+  TPngGraphic tp;
+  tp.MatteColor = 0xFFFFFF;
+  load(tp, makePng(p8));
+  EXPECT_TRUE(tp.StoreTransparency);
+  EXPECT_EQ(tp.TransparencyColor, 0xFFFFFFu);
+  TPngGraphic again;
+  again.Assign(&tp);
+  const auto again8 = chunksOf(save(again));
+  const Chunk* table = findChunk(again8, "tRNS");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Data, (Bytes{255, 0, 255}));
+
+  // Without tRNS nothing is asked for.
+  PngSpec plain = rgb;
+  plain.Chunks.clear();
+  TPngGraphic n;
+  load(n, makePng(plain));
+  EXPECT_FALSE(n.StoreTransparency);
 }
 
 TEST(PngReader, ResaveThroughAssignKeepsBackgroundAndSavesGray) {

@@ -359,9 +359,13 @@ TEST(ImageFormatTransform, OnePixelAndOneColourImages) {
         ASSERT_EQ(dst.Height(), 1);
         EXPECT_EQ(log.seen.front(), 0);
         EXPECT_EQ(log.seen.back(), 100);
-        // One pixel is never frequent enough for the quantizer; the result
-        // falls back on the format's default palette, which holds white.
-        EXPECT_EQ(dst.GetPixel(0, 0), 0xFFFFFFu) << int(from) << "->" << int(to);
+        // One pixel is never frequent enough to pass the quantizer's
+        // threshold; the palette still gets its colour, the bin corner.
+        const bool quantized = to == ifColor16 || to == ifColor256;
+        EXPECT_EQ(dst.GetPixel(0, 0), quantized ? 0xF8F8F8u : 0xFFFFFFu) << int(from) << "->" << int(to);
+        if (quantized) {
+          EXPECT_EQ(dst.LogPalette()->palNumEntries, 1);
+        }
       }
 
   // One colour: a palette of that one bin corner, every pixel index 0.

@@ -62,13 +62,28 @@ TEST(QuantizeImage, WhiteNeedsThreePixelsAndBecomesItsBinCorner) {
   EXPECT_EQ(p.palPalEntry[0].peFlags, 0);
   EXPECT_EQ(p.palPalEntry[1].peRed, 0);  // the rest is cleared
 
+}
+
+TEST(QuantizeImage, RareColoursFillThePaletteByUse) {
+  // Two white pixels do not pass the threshold; the palette still gets white.
+  TDibGraphic g;
   makeFromColors(g, 2, 1, {0xFFFFFF}, 2);
-  p = quantize(g, 256);
+  TMaxLogPalette p = quantize(g, 256);
   EXPECT_EQ(p.palVersion, 0x300);
-  EXPECT_EQ(p.palNumEntries, 0);
-  // A single pixel is never frequent enough either.
+  ASSERT_EQ(p.palNumEntries, 1);
+  EXPECT_EQ(entryColor(p, 0), 0xF8F8F8u);
   makeFromColors(g, 1, 1, {0x123456}, 1);
-  EXPECT_EQ(quantize(g, 256).palNumEntries, 0);
+  p = quantize(g, 256);
+  ASSERT_EQ(p.palNumEntries, 1);
+  EXPECT_EQ(entryColor(p, 0), 0x103050u);
+  // Counts of 2, 1 and 2: with room for two, the two most used, first the
+  // earlier bin of the tie.
+  makeFromColors(g, 5, 1, {0x000000, 0x000000, 0x0000FF, 0xFF0000, 0xFF0000}, 1);
+  p = quantize(g, 2);
+  ASSERT_EQ(p.palNumEntries, 2);
+  EXPECT_EQ(entryColor(p, 0), 0x000000u);
+  EXPECT_EQ(entryColor(p, 1), 0xF80000u);
+  EXPECT_EQ(quantize(g, 256).palNumEntries, 3);
 }
 
 TEST(QuantizeImage, FewPopularColoursAreTakenInBinOrder) {

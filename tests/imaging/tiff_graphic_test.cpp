@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(AcceptedPairs, TiffRoundTrip, ::testing::ValuesIn(accep
                            return name;
                          });
 
-TEST(TiffGraphic, PaletteValuesAreScaledFromSixteenBits) {
+TEST(TiffGraphic, PaletteEntriesSurviveRepeatedLoadAndSave) {
   TMaxLogPalette pal{};
   pal.palVersion = 0x300;
   pal.palNumEntries = 256;
@@ -182,17 +182,27 @@ TEST(TiffGraphic, PaletteValuesAreScaledFromSixteenBits) {
   g.NewImage(4, 4, ifColor256, &pal, 72, 72);
   TMemoryStream s;
   g.SaveToStream(s);
-  auto r = load(s.Bytes());
-  const TMaxLogPalette& p = *r->LogPalette();
-  EXPECT_EQ(p.palNumEntries, 256);
-  EXPECT_EQ(p.palPalEntry[255].peRed, 254);  // 65280 x 255 div 65535
-  EXPECT_EQ(p.palPalEntry[0].peGreen, 254);
-  EXPECT_EQ(p.palPalEntry[128].peRed, 127);
-  EXPECT_EQ(p.palPalEntry[0].peRed, 0);
-  // The ColorMap holds the values times 256.
+  // The ColorMap spreads 0..255 over 0..65535.
   const auto tags = directoryEntries(s.Bytes());
   ASSERT_EQ(tags.at(320).numbers.size(), 768u);
-  EXPECT_EQ(tags.at(320).numbers[255], 255u << 8);
+  EXPECT_EQ(tags.at(320).numbers[255], 65535u);
+  EXPECT_EQ(tags.at(320).numbers[256 + 255], 0u);
+  EXPECT_EQ(tags.at(320).numbers[1], 257u);
+  // Three cycles of load and save keep every entry.
+  std::vector<uint8_t> bytes = s.Bytes();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    auto r = load(bytes);
+    TMemoryStream again;
+    r->SaveToStream(again);
+    bytes = again.Bytes();
+  }
+  const TMaxLogPalette& p = *load(bytes)->LogPalette();
+  ASSERT_EQ(p.palNumEntries, 256);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(p.palPalEntry[i].peRed, pal.palPalEntry[i].peRed) << i;
+    EXPECT_EQ(p.palPalEntry[i].peGreen, pal.palPalEntry[i].peGreen) << i;
+    EXPECT_EQ(p.palPalEntry[i].peBlue, pal.palPalEntry[i].peBlue) << i;
+  }
 }
 
 TEST(TiffGraphic, FaxImagesAreStoredInvertedAsMinIsWhite) {
@@ -530,8 +540,9 @@ TEST(TiffReader, HostileSizesAreRefusedBeforeAllocating) {
   SetMaxImageBytes(uint64_t(16) << 20);
   const std::vector<uint8_t> pixels(16, 0);
   EXPECT_THROW(load(TiffBuilder().image(60000, 60000, 8, 1, pixels).build()), EOutOfResources);
+  // Tiles the file does not hold: refused, nothing is allocated for them.
   EXPECT_THROW(load(TiffBuilder().image(3000, 3000, 8, 1, pixels).shorts(322, {16}).shorts(323, {16}).build()),
-               EOutOfResources);
+               ETiffError);
   SetMaxImageBytes(saved);
 }
 
@@ -602,6 +613,66 @@ TEST(TiffReader, RgbaReaderPagesMatchTheRowReaders) {
         EXPECT_EQ(tiles->GetPixel(x, 3), rows->GetPixel(x, 3)) << x;
         EXPECT_LE(std::abs(int(jpeg->GetPixel(x, 3) & 255) - expected), 6) << x;
       }
+    }
+}
+
+// Every orientation reads the same through every path: as stored, except
+// Orientation 3, which is turned by 180 degrees.
+TEST(TiffReader, EveryOrientationReadsTheSameOnEveryPath) {
+  constexpr int W = 5, H = 3;
+  auto value = [](int x, int y) { return uint8_t(10 + 16 * y + 3 * x); };  // every pixel its own
+  enum Path { GrayStrips, GrayTiles, Gray16Rows, Rgb16 };
+  auto page = [&](Path path, uint16_t orientation) {
+    return writeWithLibtiff([&](TIFF* tif) {
+      const bool wide = path == Gray16Rows || path == Rgb16;
+      const int spp = path == Rgb16 ? 3 : 1;
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+      const int bytesPerSample = wide ? 2 : 1;
+      auto fillRow = [&](int y, uint8_t* row) {
+        for (int x = 0; x < W; ++x)
+          for (int c = 0; c < spp; ++c) {
+            uint8_t* at = row + (x * spp + c) * bytesPerSample;
+            if (wide) {
+              const uint16_t v = uint16_t(value(x, y) << 8 | 0x55);
+              std::memcpy(at, &v, 2);
+            } else {
+              *at = value(x, y);
+            }
+          }
+      };
+      if (path == GrayTiles) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(256, 0);
+        for (int y = 0; y < H; ++y) fillRow(y, tile.data() + y * 16);
+        TIFFWriteEncodedTile(tif, 0, tile.data(), 256);
+      } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, H);
+        std::vector<uint8_t> row(size_t(W * spp * bytesPerSample));
+        for (int y = 0; y < H; ++y) {
+          fillRow(y, row.data());
+          TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+      }
+    });
+  };
+  for (uint16_t orientation = 1; orientation <= 8; ++orientation)
+    for (Path path : {GrayStrips, GrayTiles, Gray16Rows, Rgb16}) {
+      SCOPED_TRACE("orientation " + std::to_string(orientation) + " path " + std::to_string(int(path)));
+      auto g = load(page(path, orientation));
+      ASSERT_EQ(g->Width(), W);
+      ASSERT_EQ(g->Height(), H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const uint8_t v = orientation == 3 ? value(W - 1 - x, H - 1 - y) : value(x, y);
+          EXPECT_EQ(g->GetPixel(x, y), MakeColor(v, v, v)) << x << "," << y;
+        }
     }
 }
 

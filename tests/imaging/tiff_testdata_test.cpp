@@ -1,5 +1,6 @@
-// The public TIFF files: valid ones load at their size (or are refused for a
-// compression the class does not read), broken ones fail cleanly or decode
+// The public TIFF files: valid ones load at their size and never as silent
+// black (or are refused with an error naming what the class does not read:
+// a compression, a sample format or size), broken ones fail cleanly or decode
 // partially, multi-page files count their pages, and decoded pixels match
 // ImageMagick's on a set of baseline files.
 #include <gtest/gtest.h>
@@ -43,8 +44,17 @@ std::vector<Entry> tiffEntries() {
   return list;
 }
 
-bool isUnsupportedCompression(const Exception& e) {
-  return std::string(e.what()).rfind("ETiffError Unsupported compression tag, ", 0) == 0;
+// A refusal that names what the class does not read (a compression, a
+// sample format or size, a layout).
+bool namesWhatIsUnsupported(const Exception& e) {
+  return std::string(e.ClassName()) == "ETiffError" && std::string(e.what()).rfind("ETiffError Unsupported ", 0) == 0;
+}
+
+bool allBlack(const TDibGraphic& g) {
+  for (int y = 0; y < g.Height(); ++y)
+    for (int x = 0; x < g.Width(); ++x)
+      if (g.GetPixel(x, y) != 0) return false;
+  return true;
 }
 
 // ImageMagick's reading of page 0 as width, height and RGB bytes.
@@ -90,17 +100,28 @@ TEST(TiffTestdata, ValidFilesLoadAndBrokenOnesFailCleanly) {
       if (e.status != "broken") {
         EXPECT_EQ(g.Width(), e.width);
         EXPECT_EQ(g.Height(), e.height);
+        // Never silent black: an all-black page must be black in ImageMagick's reading too.
+        if (allBlack(g)) {
+          int w = 0, h = 0;
+          std::vector<uint8_t> rgb;
+          if (convertToRgb(file, w, h, rgb)) {
+            EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](uint8_t b) { return b == 0; }))
+                << "decoded as black";
+          }
+        }
       }
     } catch (const Exception& ex) {
-      // Valid files may use a compression outside the class's eight.
-      if (e.status != "broken") {
-        EXPECT_TRUE(isUnsupportedCompression(ex)) << ex.ClassName() << ": " << ex.what();
+      // A valid file is refused only with an error that names what is not read.
+      if (e.status == "valid") {
+        EXPECT_TRUE(namesWhatIsUnsupported(ex)) << ex.ClassName() << ": " << ex.what();
       }
       ++refused;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   }
-  EXPECT_GT(loaded, 150);
+  // Some 70 valid files use samples no path reads (floating point, signed,
+  // 3 to 32 bits) or a compression outside the class's eight.
+  EXPECT_GT(loaded, 120);
   EXPECT_GT(refused, 10);
 }
 
@@ -120,7 +141,7 @@ TEST(TiffTestdata, MultiPageFilesCountTheirPagesAndLoadEach) {
       EXPECT_EQ(g.FrameCount(), pagesOf(e));
       EXPECT_EQ(g.CurrentFrame(), 1);
     } catch (const Exception& ex) {
-      EXPECT_TRUE(isUnsupportedCompression(ex)) << ex.what();
+      EXPECT_TRUE(namesWhatIsUnsupported(ex)) << ex.what();
     }
     ++checked;
   }
