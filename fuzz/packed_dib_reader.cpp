@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/library.h"
+#include "fuzz_limits.h"
 #include "formats/bmp_dib.h"
 
 namespace {
@@ -32,8 +33,6 @@ void tryDib(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool capped = (SetMaxImageBytes(uint64_t(64) << 20), true);
-  (void)capped;
   tryDib(data, size);
   try {
     TDibGraphic img;

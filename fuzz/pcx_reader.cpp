@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "core/library.h"
+#include "fuzz_limits.h"
 #include "core/stream.h"
 #include "formats/pcx_dcx_graphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool capped = [] {
-    SetMaxImageBytes(uint64_t(256) << 20);  // keep hostile sizes within the fuzzer's memory
-    return true;
-  }();
-  (void)capped;
   TMemoryStream stream(data, size);
   try {
     TPcxGraphic pcx;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/library.h"
+#include "fuzz_limits.h"
 #include "core/stream.h"
 #include "formats/png_graphic.h"
 
@@ -54,11 +55,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t Max
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool capped = [] {
-    SetMaxImageBytes(uint64_t(256) << 20);  // keep hostile sizes within the fuzzer's memory
-    return true;
-  }();
-  (void)capped;
   TMemoryStream stream(data, size);
   TPngGraphic graphic;
   try {

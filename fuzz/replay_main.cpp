@@ -1,5 +1,8 @@
 // Replays a fuzz harness over seed files and folders (recursively), so that
-// the normal build runs every harness on its corpus without libFuzzer.
+// the normal build runs every harness on its corpus without libFuzzer. An
+// input that takes longer than a user would wait fails the replay (with room
+// for sanitizer builds and a busy machine).
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +22,13 @@ static bool replayFile(const fs::path& p) {
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto started = std::chrono::steady_clock::now();
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (seconds > 10) {
+    std::fprintf(stderr, "%s took %.1f s\n", p.c_str(), seconds);
+    return false;
+  }
   return true;
 }
 

@@ -6,15 +6,11 @@
 #include <cstdint>
 
 #include "core/library.h"
+#include "fuzz_limits.h"
 #include "core/stream.h"
 #include "formats/tiff_graphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool capped = [] {
-    SetMaxImageBytes(uint64_t(64) << 20);  // keep hostile sizes within the fuzzer's memory
-    return true;
-  }();
-  (void)capped;
   TMemoryStream stream(data, size);
   TTiffGraphic tiff;
   try {
@@ -23,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetPosition(0);
     tiff.FrameIndex = pages > 1 ? 2 : 1;
     tiff.LoadFromStream(stream);
-    TMemoryStream out;
-    tiff.SaveToStream(out);
-    tiff.AppendToStream(out);
+    if (SmallEnoughToWrite(tiff.Width(), tiff.Height())) {
+      TMemoryStream out;
+      tiff.SaveToStream(out);
+      tiff.AppendToStream(out);
+    }
   } catch (const Exception&) {
   }
   try {

@@ -79,18 +79,29 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
       default: flags |= O_RDONLY; break;
     }
   }
-  FFd = ::open(FileName.c_str(), flags, 0666);
-  if (FFd < 0) {
-    const int err = errno;
-    if (create)
-      throw EFCreateError("Cannot create file \"" + FileName + "\". " + systemReason(err));
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + systemReason(err));
-  }
+  auto refuse = [&](const std::string& why) {
+    if (create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + why);
+  };
+  // Without O_NONBLOCK the open of a FIFO waits for a writer forever (and a
+  // device may wait for its hardware): open at once, refuse anything that is
+  // not a regular file, then read and write as usual.
+  FFd = ::open(FileName.c_str(), flags | O_NONBLOCK, 0666);
+  if (FFd < 0) refuse(systemReason(errno));
   struct stat st{};
-  if (::fstat(FFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  std::string why;
+  if (::fstat(FFd, &st) != 0)
+    why = systemReason(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = systemReason(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = "It is not a regular file.";
+  else if (::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK) != 0)
+    why = systemReason(errno);
+  if (!why.empty()) {
     ::close(FFd);
     FFd = -1;
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + systemReason(EISDIR));
+    refuse(why);
   }
 }
 

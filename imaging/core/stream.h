@@ -49,7 +49,9 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 constexpr uint16_t fmCreate = 0xFF00;  // create or truncate, read and write
 
 // A stream over a file descriptor. Failing to open raises EFOpenError (or
-// EFCreateError for fmCreate) with the file name and the system's reason.
+// EFCreateError for fmCreate) with the file name and the system's reason; a
+// name that is no regular file (a folder, a FIFO, a socket, a device) is
+// refused at once, never waited on.
 // fmCreate truncates in place: writes over a user's file go through
 // WriteFileAtomically instead.
 class TFileStream : public TStream {

@@ -277,6 +277,20 @@ void Decoder::SetMemoryLimit(std::uint64_t Bytes) {
   S->cinfo.mem->max_memory_to_use = static_cast<long>(Bytes > cap ? cap : Bytes);
 }
 
+FrameShape Decoder::Shape() const {
+  const jpeg_decompress_struct& c = S->cinfo;
+  FrameShape shape;
+  shape.Width = static_cast<int>(c.image_width);
+  shape.Height = static_cast<int>(c.image_height);
+  shape.Components = c.num_components;
+  for (int i = 0; i < c.num_components && i < 4 && c.comp_info; ++i) {
+    shape.HSamp[i] = c.comp_info[i].h_samp_factor;
+    shape.VSamp[i] = c.comp_info[i].v_samp_factor;
+  }
+  shape.MultiScan = c.progressive_mode || c.comps_in_scan < c.num_components;
+  return shape;
+}
+
 void Decoder::Start(RowLayout Layout) {
   State& s = *S;
   s.cinfo.out_color_space = outputSpace(Layout);

@@ -69,6 +69,69 @@ struct HeaderInfo {
   bool Progressive = false;
 };
 
+// --- memory budget of a decode ---------------------------------------------
+//
+// A header of a few hundred bytes can claim 18000 x 18000 pixels. Besides the
+// output image, libjpeg keeps a progressive or multi-scan file's every
+// coefficient in memory (128 bytes per 8 x 8 block). Both count against one
+// budget, and a decode is refused when it would need far more memory than
+// the file's data could ever fill: every block of a complete file costs at
+// least one bit of data, and a block stands for at most 256 bytes of output
+// and coefficients, so a real file needs at most 2048 bytes per byte of
+// data. Small decodes (up to kSmallDecodeBytes) always run, so that a
+// truncated photo still shows what it holds.
+
+// The frame as the header describes it (after jpeg_read_header).
+struct FrameShape {
+  int Width = 0;
+  int Height = 0;
+  int Components = 0;
+  int HSamp[4] = {1, 1, 1, 1};
+  int VSamp[4] = {1, 1, 1, 1};
+  bool MultiScan = false;  // progressive, or a first scan without every component
+};
+
+constexpr std::uint64_t kSmallDecodeBytes = std::uint64_t(64) << 20;
+constexpr std::uint64_t kDecodeBytesPerDataByte = 2048;
+
+// libjpeg's own working memory for decoding Shape: the whole-image
+// coefficient buffer of a multi-scan file plus a margin for row buffers.
+inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
+  int maxH = 1, maxV = 1;
+  const int n = Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
+  for (int i = 0; i < n; ++i) {
+    maxH = Shape.HSamp[i] > maxH ? Shape.HSamp[i] : maxH;
+    maxV = Shape.VSamp[i] > maxV ? Shape.VSamp[i] : maxV;
+  }
+  const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
+  const std::uint64_t h = static_cast<std::uint64_t>(Shape.Height > 0 ? Shape.Height : 0);
+  std::uint64_t bytes = w * static_cast<std::uint64_t>(Shape.Components > 0 ? Shape.Components : 0) * 16 * 8;
+  if (!Shape.MultiScan) return bytes;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[i] > 0 ? Shape.HSamp[i] : 1);
+    const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[i] > 0 ? Shape.VSamp[i] : 1);
+    std::uint64_t bw = (w * hs + 8 * static_cast<std::uint64_t>(maxH) - 1) / (8 * static_cast<std::uint64_t>(maxH));
+    std::uint64_t bh = (h * vs + 8 * static_cast<std::uint64_t>(maxV) - 1) / (8 * static_cast<std::uint64_t>(maxV));
+    bw = (bw + hs - 1) / hs * hs;
+    bh = (bh + vs - 1) / vs * vs;
+    bytes += bw * bh * 128;
+  }
+  return bytes;
+}
+
+enum class BudgetVerdict { Fits, OverCap, BeyondData };
+
+// Whether a decode that needs OutputBytes for its result and WorkingBytes
+// inside libjpeg may run on DataBytes of file data within Cap.
+inline BudgetVerdict CheckDecodeBudget(std::uint64_t OutputBytes, std::uint64_t WorkingBytes,
+                                       std::uint64_t DataBytes, std::uint64_t Cap) {
+  const std::uint64_t need = OutputBytes + WorkingBytes;
+  if (need > Cap) return BudgetVerdict::OverCap;
+  const std::uint64_t fillable = DataBytes > Cap / kDecodeBytesPerDataByte ? Cap : DataBytes * kDecodeBytesPerDataByte;
+  if (need > kSmallDecodeBytes && need > fillable) return BudgetVerdict::BeyondData;
+  return BudgetVerdict::Fits;
+}
+
 class Decoder {
  public:
   explicit Decoder(ByteReader& Input);
@@ -84,6 +147,8 @@ class Decoder {
   void CalcOutputSize(RowLayout Layout, int& Width, int& Height);
   // Upper bound for libjpeg's own working memory (0: no bound); before Start.
   void SetMemoryLimit(std::uint64_t Bytes);
+  // The frame's sampling and scan layout, for the memory budget; after ReadHeader.
+  FrameShape Shape() const;
   // jpeg_start_decompress with the given layout.
   void Start(RowLayout Layout);
   int OutputWidth() const;

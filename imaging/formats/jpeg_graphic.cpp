@@ -89,6 +89,7 @@ bool TJpegGraphic::IsValidFormat(TStream& Stream) {
 void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
   FLastWarnings = 0;
+  const int64_t dataBytes = std::max<int64_t>(0, Stream.Size() - Stream.Position());
   StreamReader reader(Stream);
   try {
     Decoder dec(reader);
@@ -105,15 +106,21 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     }
     if (LoadScaleDenominator > 1) dec.SetScale(1, static_cast<unsigned>(LoadScaleDenominator));
 
-    // Refuse an image beyond the library's cap before libjpeg allocates
-    // anything for it (a progressive file buffers every coefficient).
+    // The image and libjpeg's own memory (a progressive file buffers every
+    // coefficient) share the library's cap, and a file must hold data for
+    // what it claims; both are checked before libjpeg allocates anything.
     int w = 0, hgt = 0;
     dec.CalcOutputSize(layout, w, hgt);
     const TImageFormat format = layout == RowLayout::Gray ? ifGray256 : ifRgb24;
     const uint64_t imageBytes =
         static_cast<uint64_t>(DibRowSize(w, BitsPerPixel(format))) * static_cast<uint64_t>(hgt);
-    if (imageBytes > MaxImageBytes()) throw EOutOfResources("Out of resources");
-    dec.SetMemoryLimit(2 * MaxImageBytes() + (uint64_t(64) << 20));
+    const uint64_t working = npl::jpeg::DecoderWorkingBytes(dec.Shape());
+    switch (npl::jpeg::CheckDecodeBudget(imageBytes, working, static_cast<uint64_t>(dataBytes), MaxImageBytes())) {
+      case npl::jpeg::BudgetVerdict::OverCap: throw EOutOfResources("Out of resources");
+      case npl::jpeg::BudgetVerdict::BeyondData: throw EJpegError("Image size beyond what the file's data can fill");
+      case npl::jpeg::BudgetVerdict::Fits: break;
+    }
+    dec.SetMemoryLimit(MaxImageBytes() - imageBytes + (uint64_t(16) << 20));  // small tables beside the estimate
 
     dec.Start(layout);
     const int comps = dec.OutputComponents();

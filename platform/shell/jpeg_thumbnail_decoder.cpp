@@ -11,12 +11,17 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
+
+#include "formats/jpeg_codec.h"
 
 namespace {
 
 // Photos above this many pixels are refused before anything is allocated: a
 // tiny hostile file can claim 65500 x 65500 pixels.
 constexpr quint64 kMaxSourcePixels = 400ull * 1000 * 1000;
+// What one thumbnail decode may take in all (the image library's default cap).
+constexpr quint64 kMaxDecodeBytes = 1ull << 30;
 
 // libjpeg reports fatal errors through error_exit, which must not return. It
 // jumps back into the C-style frame below; no C++ object with a destructor is
@@ -50,6 +55,7 @@ struct JpegDecodeJob {
   int imageWidth;
   int imageHeight;
   char message[JMSG_LENGTH_MAX];
+  quint64 dataBytes;  // compressed bytes the file holds
 };
 
 constexpr J_COLOR_SPACE kRgb32Space =
@@ -102,6 +108,28 @@ bool runJpegDecode(JpegDecodeJob* job) {
   // The result is scaled down further anyway; plain upsampling is faster.
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.dct_method = JDCT_ISLOW;
+
+  // Even a small thumbnail of a progressive file needs the whole
+  // coefficient buffer: the image library's budget decides, before libjpeg
+  // allocates it.
+  jpeg_calc_output_dimensions(&cinfo);
+  npl::jpeg::FrameShape shape;
+  shape.Width = static_cast<int>(cinfo.image_width);
+  shape.Height = static_cast<int>(cinfo.image_height);
+  shape.Components = cinfo.num_components;
+  for (int i = 0; i < cinfo.num_components && i < 4; ++i) {
+    shape.HSamp[i] = cinfo.comp_info[i].h_samp_factor;
+    shape.VSamp[i] = cinfo.comp_info[i].v_samp_factor;
+  }
+  shape.MultiScan = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
+  const quint64 outputBytes = quint64(cinfo.output_width) * cinfo.output_height * 4;
+  if (npl::jpeg::CheckDecodeBudget(outputBytes, npl::jpeg::DecoderWorkingBytes(shape), job->dataBytes,
+                                   kMaxDecodeBytes) != npl::jpeg::BudgetVerdict::Fits) {
+    std::snprintf(job->message, sizeof job->message, "image of %ux%u pixels needs too much memory",
+                  cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   jpeg_start_decompress(&cinfo);
 
   const int width = static_cast<int>(cinfo.output_width);
@@ -216,8 +244,10 @@ bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* ima
     if (error) *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
+  struct stat st {};
+  const quint64 fileBytes = ::fstat(fileno(file), &st) == 0 && st.st_size > 0 ? quint64(st.st_size) : 0;
   JpegDecodeJob job{JpegSourceKind::File, file, nullptr, 0, fit.width(), fit.height(), out,
-                    0, 0, {}};
+                    0, 0, {}, fileBytes};
   const bool ok = runJpegDecode(&job);
   std::fclose(file);
   return finishDecode(job, ok, out, imageSize, error);
@@ -230,7 +260,7 @@ bool decodeJpegThumbnailFromMemory(const uchar* data, qint64 size, QSize fit, QI
     return false;
   }
   JpegDecodeJob job{JpegSourceKind::Memory, nullptr, data, static_cast<unsigned long>(size),
-                    fit.width(), fit.height(), out, 0, 0, {}};
+                    fit.width(), fit.height(), out, 0, 0, {}, quint64(size)};
   const bool ok = runJpegDecode(&job);
   return finishDecode(job, ok, out, imageSize, error);
 }

@@ -3,6 +3,7 @@
 #include "jpeg_thumbnail_decoder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
@@ -63,7 +64,9 @@ QImage makeThumbnail(const QString& path, QSize fit, QSize* imageSize, QString* 
   QFile file(path);
   char head[4] = {};
   qint64 got = -1;
-  if (file.open(QIODevice::ReadOnly)) {
+  // A FIFO or a device named like a photo would block the open: only
+  // regular files are read.
+  if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
     got = file.read(head, sizeof head);
     file.close();
   }

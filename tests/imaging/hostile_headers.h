@@ -1,0 +1,145 @@
+// Tiny files that claim huge images, built byte by byte: a progressive JPEG
+// frame without its data, TIFF directories whose strips and tiles hold a
+// few bytes, a PNG header with a sliver of image data. The hostile-header
+// test reads each of them, and the fuzz harnesses start from the same bytes
+// (fuzz/corpus/<harness>/, kept equal to these builders by that test).
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put16be(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); }
+inline void put32be(Bytes& b, uint32_t v) {
+  b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// A progressive 4:4:4 JPEG of Width x Height: one quantisation table, a DC
+// Huffman table with a single one-bit code, the first DC scan and a few
+// bytes of its data, then the end marker.
+inline Bytes ProgressiveJpeg(uint16_t Width, uint16_t Height) {
+  Bytes b = {0xFF, 0xD8};
+  b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+  b.insert(b.end(), 64, 1);
+  b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x11, 0x08});
+  put16be(b, Height);
+  put16be(b, Width);
+  b.insert(b.end(), {0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00});
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+  b.insert(b.end(), 15, 0);
+  b.push_back(0x00);
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00});
+  b.insert(b.end(), 32, 0x00);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// A little-endian TIFF with one directory: Tags (SHORT or LONG values,
+// tag -> values) and Data, which stands at offset 8; the strip or tile
+// offset tag (273 or 324) gets that offset, its byte count tag the size.
+struct TiffTag {
+  uint16_t Type;  // 3 SHORT, 4 LONG
+  std::vector<uint32_t> Values;
+};
+inline Bytes Tiff(std::map<uint16_t, TiffTag> Tags, const Bytes& Data, bool Tiled = false) {
+  Tags[Tiled ? 324 : 273] = {4, {8}};
+  Tags[Tiled ? 325 : 279] = {4, {uint32_t(Data.size())}};
+  Bytes b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  b.insert(b.end(), Data.begin(), Data.end());
+  if (b.size() % 2) b.push_back(0);
+  auto put16 = [](Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+  auto put32 = [](Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); };
+  // Values that do not fit into an entry go before the directory.
+  std::map<uint16_t, uint32_t> outside;
+  for (const auto& [tag, t] : Tags) {
+    const size_t size = t.Values.size() * (t.Type == 3 ? 2 : 4);
+    if (size <= 4) continue;
+    outside[tag] = uint32_t(b.size());
+    for (uint32_t v : t.Values) t.Type == 3 ? put16(b, v) : put32(b, v);
+  }
+  const uint32_t ifd = uint32_t(b.size());
+  std::memcpy(b.data() + 4, &ifd, 4);
+  put16(b, uint32_t(Tags.size()));
+  for (const auto& [tag, t] : Tags) {
+    put16(b, tag);
+    put16(b, t.Type);
+    put32(b, uint32_t(t.Values.size()));
+    if (outside.count(tag)) {
+      put32(b, outside[tag]);
+    } else {
+      Bytes v;
+      for (uint32_t x : t.Values) t.Type == 3 ? put16(v, x) : put32(v, x);
+      v.resize(4, 0);
+      b.insert(b.end(), v.begin(), v.end());
+    }
+  }
+  put32(b, 0);
+  return b;
+}
+
+// One page of Width x Height with Bits per sample, Samples per pixel,
+// Compression and Photometric, its rows in one strip of a few bytes.
+inline Bytes TiffStrip(uint32_t Width, uint32_t Height, uint16_t Bits, uint16_t Samples, uint16_t Compression,
+                       uint16_t Photometric, const Bytes& Data) {
+  return Tiff({{256, {4, {Width}}},
+               {257, {4, {Height}}},
+               {258, {3, std::vector<uint32_t>(Samples, Bits)}},
+               {259, {3, {Compression}}},
+               {262, {3, {Photometric}}},
+               {277, {3, {Samples}}},
+               {278, {4, {Height}}}},
+              Data);
+}
+
+// A tiled RGB page of Size x Size in tiles of Tile x Tile; the first tile
+// holds a few bytes.
+inline Bytes TiffTiledRgb(uint32_t Size, uint32_t Tile) {
+  return Tiff({{256, {4, {Size}}},
+               {257, {4, {Size}}},
+               {258, {3, {8, 8, 8}}},
+               {259, {3, {1}}},
+               {262, {3, {2}}},
+               {277, {3, {3}}},
+               {322, {4, {Tile}}},
+               {323, {4, {Tile}}}},
+              Bytes(64, 0x80), true);
+}
+
+// A PNG chunk: length, type, data, CRC.
+inline void PngChunk(Bytes& b, const char* Type, const Bytes& Data) {
+  put32be(b, uint32_t(Data.size()));
+  const size_t start = b.size();
+  b.insert(b.end(), Type, Type + 4);
+  b.insert(b.end(), Data.begin(), Data.end());
+  put32be(b, uint32_t(crc32(0, b.data() + start, uInt(b.size() - start))));
+}
+
+// A gray PNG of Width x Height with 2-bit samples whose image data holds
+// its first two rows only.
+inline Bytes Png2Bit(uint32_t Width, uint32_t Height) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  put32be(ihdr, Width);
+  put32be(ihdr, Height);
+  ihdr.insert(ihdr.end(), {2, 0, 0, 0, 0});
+  PngChunk(b, "IHDR", ihdr);
+  const size_t rowBytes = 1 + (size_t(Width) * 2 + 7) / 8;
+  Bytes raw(2 * rowBytes, 0);
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes packed(size);
+  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+  packed.resize(size);
+  PngChunk(b, "IDAT", packed);
+  PngChunk(b, "IEND", {});
+  return b;
+}
+
+}  // namespace hostile

@@ -1,0 +1,290 @@
+// Hostile headers: files of a few hundred bytes that claim huge images are
+// answered at once and touch little memory (each read runs in a child
+// process, which measures its own time and peak resident size); names that
+// are no regular files are refused without waiting; real and large valid
+// photos still decode.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../test_data.h"
+#include "core/library.h"
+#include "core/stream.h"
+#include "formats/jpeg_codec.h"
+#include "formats/jpeg_graphic.h"
+#include "formats/png_graphic.h"
+#include "formats/tiff_graphic.h"
+#include "hostile_headers.h"
+
+namespace fs = std::filesystem;
+using hostile::Bytes;
+
+namespace {
+
+// What a child process reports about one piece of work.
+struct Outcome {
+  bool Finished = false;
+  double CpuSeconds = 0;
+  double WallSeconds = 0;
+  long PeakGrowthKb = 0;  // peak resident size above the size at the start
+  std::string Result;     // what the work answered
+};
+
+long statusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs Work in a forked child; a child that does not answer within
+// GuardSeconds is killed (Finished stays false).
+Outcome runInChild(const std::function<std::string()>& Work, int GuardSeconds = 30) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    // The peak so far is forgotten: only what the work itself touches counts.
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+    const long startKb = statusKb("VmRSS");
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::string result;
+    try {
+      result = Work();
+    } catch (const Exception& e) {
+      result = std::string(e.ClassName()) + ": " + e.what();
+    } catch (const std::exception& e) {
+      result = std::string("std::exception: ") + e.what();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    std::ostringstream out;
+    out << cpuSeconds() - cpu0 << ' ' << wall << ' ' << statusKb("VmHWM") - startKb << ' ' << result;
+    const std::string text = out.str();
+    ssize_t ignored = write(fds[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  Outcome o;
+  std::string text;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GuardSeconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) {
+      o.Finished = !text.empty();
+      break;
+    }
+    text.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  if (!o.Finished) kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  std::istringstream in(text);
+  in >> o.CpuSeconds >> o.WallSeconds >> o.PeakGrowthKb >> std::ws;
+  std::getline(in, o.Result);
+  return o;
+}
+
+template <class G>
+std::string loadBytes(const Bytes& b) {
+  TMemoryStream s(b.data(), b.size());
+  G g;
+  g.LoadFromStream(s);
+  return "loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height());
+}
+
+struct Crafted {
+  const char* Harness;  // seed folder under fuzz/corpus
+  const char* Name;
+  Bytes File;
+  std::string (*Load)(const Bytes&);
+};
+
+std::vector<Crafted> craftedHeaders() {
+  using hostile::TiffStrip;
+  return {
+      {"jpeg_reader", "progressive-9000x9000.jpg", hostile::ProgressiveJpeg(9000, 9000), loadBytes<TJpegGraphic>},
+      {"jpeg_reader", "progressive-18000x18000.jpg", hostile::ProgressiveJpeg(18000, 18000), loadBytes<TJpegGraphic>},
+      {"tiff_reader", "ccitt-1x16000000.tif", TiffStrip(1, 16000000, 1, 1, 4, 0, Bytes(16, 0xFF)),
+       loadBytes<TTiffGraphic>},
+      {"tiff_reader", "gray16-1x268000000.tif", TiffStrip(1, 268000000, 16, 1, 1, 1, Bytes(32, 0x40)),
+       loadBytes<TTiffGraphic>},
+      {"tiff_reader", "gray8-4x200000000.tif", TiffStrip(4, 200000000, 8, 1, 1, 1, Bytes(32, 0x40)),
+       loadBytes<TTiffGraphic>},
+      {"tiff_reader", "gray16-32768x32768.tif", TiffStrip(32768, 32768, 16, 1, 1, 1, Bytes(64, 0x40)),
+       loadBytes<TTiffGraphic>},
+      {"tiff_reader", "tiled-rgb-16384x16384.tif", hostile::TiffTiledRgb(16384, 16384), loadBytes<TTiffGraphic>},
+      {"png_reader", "gray2-40000x40000.png", hostile::Png2Bit(40000, 40000), loadBytes<TPngGraphic>},
+  };
+}
+
+fs::path seedFolder(const char* harness) { return fs::path(NPL_TEST_SOURCE_DIR) / ".." / "fuzz" / "corpus" / harness; }
+
+}  // namespace
+
+TEST(HostileHeaders, TinyFilesClaimingHugeImagesAreAnsweredAtOnce) {
+  for (const Crafted& c : craftedHeaders()) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_LT(c.File.size(), 2048u);
+    const Outcome o = runInChild([&] { return c.Load(c.File); });
+    ASSERT_TRUE(o.Finished) << "no answer";
+    // CPU time, so that a busy machine does not make the limit flaky.
+    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.WallSeconds, 10.0) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
+    std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+  }
+}
+
+// The same bytes start the fuzz harnesses; NPL_WRITE_FUZZ_SEEDS=1 writes them.
+TEST(HostileHeaders, FuzzSeedsAreTheCraftedHeaders) {
+  const bool write = std::getenv("NPL_WRITE_FUZZ_SEEDS") != nullptr;
+  for (const Crafted& c : craftedHeaders()) {
+    SCOPED_TRACE(c.Name);
+    const fs::path file = seedFolder(c.Harness) / c.Name;
+    if (write) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.File.data()), std::streamsize(c.File.size()));
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seed, c.File);
+  }
+}
+
+// A FIFO or a socket named like a photo is refused at once, not waited on.
+TEST(HostileHeaders, AFifoAndASocketNamedLikeAPhotoAreRefusedAtOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("npl-hostile-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "fifo" / "x.jpg").string();
+  const std::string socketName = (dir / "socket" / "x.jpg").string();
+  fs::create_directories(dir / "fifo");
+  fs::create_directories(dir / "socket");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketName.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketName.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+  for (const std::string& name : {fifo, socketName}) {
+    SCOPED_TRACE(name);
+    const Outcome o = runInChild(
+        [&] {
+          TJpegGraphic g;
+          g.LoadFromFile(name);
+          return std::string("loaded");
+        },
+        10);
+    ASSERT_TRUE(o.Finished) << "the open blocked";
+    EXPECT_LT(o.WallSeconds, 1.0);
+    EXPECT_EQ(o.Result.rfind("EFOpenError: Cannot open file \"" + name + "\".", 0), 0u) << o.Result;
+  }
+  close(sock);
+  fs::remove_all(dir);
+}
+
+// The budget leaves real photos alone: every decodable photo of the corpus
+// still loads at its size.
+TEST(HostileHeaders, RealPhotosStillDecode) {
+  NPL_REQUIRE_TESTDATA();
+  std::ifstream manifest(npl_test::testdataDir() / "MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);
+  int decoded = 0;
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) f.push_back(cell);
+    if (f.size() < 7 || f[0].rfind("photos/", 0) != 0 || f[3] == "broken") continue;
+    SCOPED_TRACE(f[0]);
+    TJpegGraphic g;
+    g.LoadFromFile((npl_test::testdataDir() / f[0]).string());
+    EXPECT_EQ(g.Width(), std::atoi(f[4].c_str()));
+    EXPECT_EQ(g.Height(), std::atoi(f[5].c_str()));
+    ++decoded;
+  }
+  EXPECT_GT(decoded, 50);
+}
+
+// A valid photo of 100 megapixels (10000 x 10000, noise that compresses as a
+// photo does) is far within the budget and decodes.
+TEST(HostileHeaders, AValidHundredMegapixelJpegStillDecodes) {
+  const Outcome o = runInChild(
+      [] {
+        struct Sink : npl::jpeg::ByteWriter {
+          TMemoryStream Stream;
+          void write(const std::uint8_t* b, std::size_t n) override { Stream.WriteBuffer(b, int64_t(n)); }
+        } sink;
+        npl::jpeg::EncodeSettings settings;
+        settings.Width = 10000;
+        settings.Height = 10000;
+        settings.Layout = npl::jpeg::RowLayout::Bgr;
+        settings.Quality = 85;
+        {
+          npl::jpeg::Encoder encoder(sink, settings);
+          std::vector<uint8_t> row(size_t(settings.Width) * 3);
+          uint32_t seed = 12345;
+          for (int y = 0; y < settings.Height; ++y) {
+            for (size_t i = 0; i < row.size(); ++i) {
+              seed = seed * 1664525u + 1013904223u;
+              row[i] = uint8_t(((i / 3 + size_t(y)) & 0xFF) / 2 + (seed >> 27));
+            }
+            const std::uint8_t* rows[1] = {row.data()};
+            encoder.WriteRows(rows, 1);
+          }
+          encoder.Finish();
+        }
+        const int64_t size = sink.Stream.Size();
+        sink.Stream.SetPosition(0);
+        TJpegGraphic g;
+        g.LoadFromStream(sink.Stream);
+        return "loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height()) + " from " +
+               std::to_string(size) + " bytes";
+      },
+      300);
+  ASSERT_TRUE(o.Finished);
+  EXPECT_EQ(o.Result.rfind("loaded 10000x10000 from ", 0), 0u) << o.Result;
+  std::printf("  100 MP: %s, %.1f s cpu, %ld kB\n", o.Result.c_str(), o.CpuSeconds, o.PeakGrowthKb);
+}
