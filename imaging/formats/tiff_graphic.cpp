@@ -77,8 +77,9 @@ bool colormapPalette(TIFF* Handle, int BitsPerSample, TMaxLogPalette& Palette) {
 
 [[noreturn]] void outOfResources() { throw EOutOfResources("Out of resources"); }
 
-// The RGBA reader's rows are fetched in bands of at most this many bytes.
-constexpr int64_t kRgbaBandBytes = int64_t(8) << 20;
+// Rows are decoded in bands (RGBA reader) or whole strips of at most this
+// many bytes.
+constexpr int64_t kBandBytes = int64_t(8) << 20;
 
 // Whether the data of every strip or tile that holds rows First..First+Count-1
 // lies inside the file and can decode to the size its rows need, so that
@@ -480,7 +481,7 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
     else
       bandRows = StripHeight > 0 ? static_cast<uint32_t>(std::min(StripHeight, H)) : uint32_t(H);
-    const int64_t maxBand = std::max<int64_t>(1, kRgbaBandBytes / (int64_t(W) * 4));
+    const int64_t maxBand = std::max<int64_t>(1, kBandBytes / (int64_t(W) * 4));
     const int band = static_cast<int>(std::clamp<int64_t>(bandRows, 1, std::min<int64_t>(H, maxBand)));
     std::vector<uint32_t> raster = makeBuffer<uint32_t>(int64_t(W) * band);
     NotifyProgress(this, 10, 0, 100, 255, OnReadWriteProgress);
@@ -512,18 +513,34 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
     }
     NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
   } else {
-    // Row by row (CCITT pages and strips alike): libtiff decodes each row
-    // from the strip's data, so nothing is allocated for rows not present.
-    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
+    // A strip whose data lies in the file and can fill it is decoded whole
+    // (within a few megabytes); any other strip, and a fax page, row by
+    // row, so that nothing is allocated for rows the data does not hold.
+    const int64_t perStrip = std::clamp<int64_t>(StripHeight, 1, H);
+    const bool wholeStrips = !ccittRows && scanBytes > 0 && perStrip * scanBytes <= kBandBytes;
+    std::vector<uint8_t> buffer = makeBuffer<uint8_t>(wholeStrips ? perStrip * scanBytes : scanBytes);
     const bool palette1Bit = format == ifColor16 && bitsPerSample == 1;
     const size_t copy = static_cast<size_t>(std::min<int64_t>(scanBytes, rowSize));
+    int64_t stripRowsRead = 0;  // rows of the current strip decoded whole (0: row by row)
     for (int y = 0; y < H; ++y) {
       LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
-      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
+      const int64_t inStrip = y % perStrip;
+      if (wholeStrips && inStrip == 0) {
+        stripRowsRead = 0;
+        const int64_t rows = std::min<int64_t>(perStrip, H - y);
+        if (stripsInFile(tif, y, 1, fileSize)) {
+          const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, static_cast<uint32_t>(y), 0),
+                                                    buffer.data(), static_cast<tmsize_t>(rows * scanBytes));
+          if (got == rows * scanBytes) stripRowsRead = rows;
+        }
+      }
+      const uint8_t* src = buffer.data();
+      if (stripRowsRead > 0) {
+        src += inStrip * scanBytes;
+      } else if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
         readFailed(y);
         break;
       }
-      const uint8_t* src = buffer.data();
       const int dy = targetRow(y);
       uint8_t* dst = ScanLine(dy);
       if (!ccittRows && (bytesPerPixel == 3 || bytesPerPixel == 4)) {

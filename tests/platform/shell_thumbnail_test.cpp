@@ -5,8 +5,10 @@
 #include "thumbnail_cache_file.h"
 #include "thumbnail_decoder.h"
 #include "thumbnail_provider.h"
+#include "../imaging/hostile_headers.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QListView>
@@ -139,6 +141,27 @@ TEST_F(ThumbnailTest, UnreadablePhotosGetThePlaceholderState) {
   EXPECT_EQ(p.state(photos + QStringLiteral("/gone.jpg")), ThumbnailProvider::State::Failed);
   // A truncated photo still shows what could be read.
   EXPECT_EQ(p.state(truncated), ThumbnailProvider::State::Ready);
+}
+
+// A tiny progressive file claiming 9000 x 9000 pixels needs the whole
+// coefficient buffer even for a thumbnail: refused at once. A FIFO named
+// like a photo never blocks the thumbnail thread.
+TEST_F(ThumbnailTest, HostileHeadersAndFifosAreAnsweredAtOnce) {
+  const hostile::Bytes bytes = hostile::ProgressiveJpeg(9000, 9000);
+  const QString bomb = photos + QStringLiteral("/progressive.jpg");
+  touch(bomb, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+  const QString fifo = photos + QStringLiteral("/x.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QElapsedTimer timer;
+  timer.start();
+  QImage out;
+  QSize size;
+  QString error;
+  EXPECT_FALSE(decodeJpegThumbnail(bomb, {128, 128}, &out, &size, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("too much memory"))) << error.toStdString();
+  EXPECT_TRUE(makeThumbnail(bomb, {128, 128}, &size, &error).isNull());
+  EXPECT_TRUE(makeThumbnail(fifo, {128, 128}, &size, &error).isNull());
+  EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST_F(ThumbnailTest, DecoderHookServesEveryFormatButJpeg) {
