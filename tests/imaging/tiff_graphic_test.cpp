@@ -516,6 +516,36 @@ TEST(TiffReader, PalettePagesTakeTheirColorMap) {
   EXPECT_EQ(alpha->GetPaletteIndex(1, 0), 200u);
 }
 
+// Nothing loads as silent black: 16-bit palettes are decoded, samples no
+// path reads are refused by name.
+TEST(TiffReader, SixteenBitPalettesDecodeAndUnreadableSamplesAreNamed) {
+  std::vector<uint16_t> map(3 * 65536, 0);
+  for (int i = 0; i < 65536; ++i) {
+    map[size_t(i)] = uint16_t(i);                      // red follows the index
+    map[size_t(65536 + i)] = uint16_t(65535 - i);      // green against it
+    map[size_t(2 * 65536 + i)] = uint16_t(i ^ 0x5555);  // blue scrambled
+  }
+  const std::vector<uint8_t> indices = {0x00, 0x00, 0x34, 0x12, 0xFF, 0xFF};  // 0, 0x1234, 0xFFFF
+  auto g = load(TiffBuilder().image(3, 1, 16, 3, indices).shorts(320, map).build());
+  ASSERT_EQ(g->ImageFormat(), ifRgb24);
+  auto level = [](int v) { return uint8_t(v * 255 / 65535); };
+  for (int x = 0; x < 3; ++x) {
+    const int i = indices[size_t(2 * x)] | indices[size_t(2 * x + 1)] << 8;
+    EXPECT_EQ(g->GetPixel(x, 0), MakeColor(level(i), level(65535 - i), level(i ^ 0x5555))) << x;
+  }
+
+  const std::vector<uint8_t> pixels(16, 0x40);
+  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 32, 1, pixels).shorts(339, {3}).build()); }),
+            "ETiffError|ETiffError Unsupported sample format, floating point");
+  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(339, {2}).build()); }),
+            "ETiffError|ETiffError Unsupported sample format, signed integer");
+  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 12, 1, pixels).build()); }),
+            "ETiffError|ETiffError Unsupported bits per sample, 12");
+  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 4, 2, pixels, 3).build()); }).rfind(
+                "ETiffError|ETiffError Unsupported image, photometric 2 with 3 samples of 4 bits", 0),
+            0u);
+}
+
 TEST(TiffReader, FailuresRaiseTheFormatsMessages) {
   const std::vector<uint8_t> pixels(4, 0);
   EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(259, {8}).build()); }),
