@@ -1,5 +1,6 @@
 #include "dia_show.h"
 
+#include "core/photo_errors.h"
 #include "core/viewer_logic.h"
 #include "error_box.h"
 #include "kl_utils.h"
@@ -10,9 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -263,12 +266,20 @@ void TwDiaShow::FormCreate() {
   imShow->SetMouseMode(mmNone);
   if (!FMain || !FMain->IniFile) return;
   const TViewerSettings s = ReadViewerSettings(*FMain->IniFile);
+  FLoadedTop = s.Top;
+  FLoadedLeft = s.Left;
+  FLoadedWidth = s.Width;
+  FLoadedHeight = s.Height;
+  FLoadedMaximized = s.Maximized;
   QRect r = geometry();
   if (s.Top >= 0) r.moveTop(s.Top);
   if (s.Left >= 0) r.moveLeft(s.Left);
   if (s.Width >= 0) r.setWidth(s.Width);
   if (s.Height >= 0) r.setHeight(s.Height);
-  if (s.Top >= 0 || s.Left >= 0)
+  // A place on a screen that is no longer there would hide the window.
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+  if ((s.Top >= 0 || s.Left >= 0) && PlacementOnScreen(r, screens))
     setGeometry(r);
   else
     resize(r.size());
@@ -287,6 +298,13 @@ void TwDiaShow::FormDestroy() {
   s.Left = r.left();
   s.Width = r.width();
   s.Height = r.height();
+  if (!FWasShown) {
+    s.Maximized = FLoadedMaximized;
+    s.Top = FLoadedTop;
+    s.Left = FLoadedLeft;
+    s.Width = FLoadedWidth;
+    s.Height = FLoadedHeight;
+  }
   s.FullScreen = FFullScreen;
   s.SlideShowInterval = SlideShowSeconds(tiDiaShow->interval() / 1000);
   WriteViewerSettings(*FMain->IniFile, s);
@@ -343,7 +361,7 @@ void TwDiaShow::ShowCurrentPhoto() {
   FCurrentFile = row >= 0 ? FMain->lvFiles->item(row).path : JoinPath(FMain->CurrentFolder(), name);
   for (QLabel* p : FPanels) static_cast<TStatusPanel*>(p)->SetFullText(QString());
   static_cast<TStatusPanel*>(FPanels[0])->SetFullText(name);
-  imShow->LoadFromFile(FCurrentFile, 0);
+  RunPhotoStep(TPhotoAction::Show, FCurrentFile, [&] { imShow->LoadFromFile(FCurrentFile, 0); });
   if (TDibGraphic* g = imShow->Graphic())
     static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(g->Width(), g->Height()));
   const TViewerPhotoTexts texts = DescribeViewerPhoto(FMain->Catalogue(), name, FCurrentFile);
@@ -512,6 +530,7 @@ bool TwDiaShow::eventFilter(QObject* watched, QEvent* event) {
 
 void TwDiaShow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  FWasShown = true;
   if (FFullScreen) SetPointerHidden(true);
 }
 

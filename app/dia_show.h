@@ -88,5 +88,10 @@ class TwDiaShow : public QDialog {
   QString FCurrentNode;  // bare name of the shown item of the file list
   QString FCurrentFile;
   bool FPointerHidden = false;
+  // The bounds are stored only once the window was on screen; until then the
+  // ones read at creation are written back as they were.
+  bool FWasShown = false;
+  int FLoadedTop = -1, FLoadedLeft = -1, FLoadedWidth = -1, FLoadedHeight = -1;
+  bool FLoadedMaximized = false;
   QList<QLabel*> FPanels;
 };

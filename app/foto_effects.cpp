@@ -1,5 +1,7 @@
 #include "foto_effects.h"
 
+#include "core/photo_errors.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,8 +220,10 @@ void TwFotoEffects::FormDestroy() {
 
 bool TwFotoEffects::Execute(const QString& fileName) {
   FFileName = fileName;
-  imOriginal->LoadFromFile(FFileName, 0);
-  imPreview->LoadFromFile(FFileName, 0);
+  RunPhotoStep(TPhotoAction::Open, FFileName, [&] {
+    imOriginal->LoadFromFile(FFileName, 0);
+    imPreview->LoadFromFile(FFileName, 0);
+  });
   FLoaded = true;
   ApplyZoom();
   RenderPreview();
@@ -367,7 +371,7 @@ void TwFotoEffects::btSaveOriginalClick() {
   if (answer == mrYes) {
     // Written atomically: a failing writer leaves the photo as it was, and
     // the dialog then stays open.
-    imPreview->SaveToFile(FFileName);
+    RunPhotoStep(TPhotoAction::Save, FFileName, [&] { imPreview->SaveToFile(FFileName); });
     done(QDialog::Accepted);
   } else if (answer == mrNo) {
     done(QDialog::Rejected);
@@ -394,6 +398,6 @@ void TwFotoEffects::btSaveAsClick() {
   // Saving under the photo's own name writes the photo: the caller then
   // refreshes its thumbnail as after "Auf Originalbild anwenden".
   const bool ontoPhoto = IsSameFile(target, FFileName);
-  imPreview->SaveToFile(target);
+  RunPhotoStep(TPhotoAction::Save, target, [&] { imPreview->SaveToFile(target); });
   done(ontoPhoto ? QDialog::Accepted : QDialog::Rejected);
 }

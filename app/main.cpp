@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "main_window_thumbnails.h"
 #include "options_dialog.h"
+#include "translator.h"
 
 #include "core/library.h"
 #include "formats/format_registry.h"
@@ -34,6 +35,8 @@ int ProgramMain(int argc, char** argv) {
   // Only the main window's closing ends the run.
   QApplication::setQuitOnLastWindowClosed(false);
   ChooseIconTheme();
+  // The program speaks German; so do Qt's dialogs, buttons and menus.
+  InstallGermanQtTranslations();
 #if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
   InstallImagingQtHooks();
 #else

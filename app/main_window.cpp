@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 TwNorbelPixaLumeMain* wNorbelPixaLumeMain = nullptr;
@@ -137,6 +139,11 @@ void TwNorbelPixaLumeMain::BuildControls() {
     RunShowingErrors([&] { tvFoldersChange(path); });
   });
   connect(lvFiles, &ShellFileList::selectionChanged, this, [this] { lvFilesChange(); });
+  connect(lvFiles, &ShellFileList::folderUnreadable, this, [this](const QString& folder) {
+    const QString text = FolderUnreadableText(folder);
+    AddMessage(text);
+    SetStatusText(text);
+  });
   connect(lvFiles, &ShellFileList::shellExecute, this, &TwNorbelPixaLumeMain::lvFilesShellExecute,
           Qt::DirectConnection);
 
@@ -350,7 +357,7 @@ void TwNorbelPixaLumeMain::RefreshPreview() {
   if (FLayout == 2) return;
   const QString path = lvFiles->firstSelectedPath();
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-  LoadPreview(path);
+  ShowPreviewOf(path);
 }
 
 void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
@@ -421,6 +428,7 @@ void TwNorbelPixaLumeMain::SetLayout(int layout) {
       break;
   }
   if (old == 2 && layout != 2) RefreshPreview();
+  if (layout == 1) KeepLowerPanelShare();
 }
 
 QString TwNorbelPixaLumeMain::CurrentFolder() const { return tvFolders->selectedPath(); }
@@ -432,8 +440,8 @@ void TwNorbelPixaLumeMain::ReloadThumbnailCache() { lvFiles->thumbnails()->reloa
 // --- event handlers ----------------------------------------------------------
 
 void TwNorbelPixaLumeMain::lvFilesChange() {
-  // A photo the preview cannot read is reported once; the rest of the
-  // selection change still happens.
+  // A photo the preview cannot read says so in the preview itself; the rest
+  // of the selection change still happens.
   RunShowingErrors([this] { RefreshPreview(); });
   RunShowingErrors([this] { RefreshCataloguePanel(); });
 }
@@ -499,6 +507,14 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
       heights << height;
     }
   if (!bottom.isEmpty()) resizeDocks(bottom, heights, Qt::Vertical);
+  // Without a stored width the tree is as wide as its names need, up to a
+  // third of the window.
+  if (IniFile && !IniFile->ValueExists(QStringLiteral("Options"), QStringLiteral("TreeWidth"))) {
+    const QAbstractItemView* tree = tvFolders;
+    const int names = tree->sizeHintForColumn(0) + 2 * tree->frameWidth() +
+                      tree->verticalScrollBar()->sizeHint().width() + 4;
+    FTreeWidth = std::clamp(names, FTreeWidth, std::max(FTreeWidth, width() / 3));
+  }
   spMain->setSizes({FTreeWidth, qMax(30, spMain->width() - FTreeWidth - spMain->handleWidth())});
   spLeft->setSizes({FTreeHeight, qMax(30, spLeft->height() - FTreeHeight - spLeft->handleWidth())});
   if (FPendingLeft >= 0 || FPendingTop >= 0) {

@@ -58,6 +58,7 @@ class TPreviewPlaceholder : public QLabel {
  public:
   explicit TPreviewPlaceholder(QWidget* parent = nullptr);
   void LoadFromFile(const QString& fileName, int frameIndex);
+  void Clear();
   QString FileName() const { return FFileName; }
 
  protected:
@@ -412,6 +413,11 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // After the window first appears: panel sizes and the tree's share of the left column.
   void ArrangeAfterFirstShow();
   void FitTreeHeight();
+  // The least height of the panel under the tree, of available pixels.
+  int LowerPanelMinimum(int available) const;
+  // Gives the panel under the tree that least height when it has less.
+  void KeepLowerPanelShare();
+  int FSettingsPanelHeight = 0;
   void ArrangeSettingsPages();
   void FitPageHeight(QWidget* page);
   void ApplyListViewStyle(int style);
@@ -440,6 +446,9 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   QWidget* PreviewWidget() const { return FPreviewWidget; }
   // The file the preview shows (empty when none).
   QString PreviewFileName() const;
+  // The reason written in the preview when the selected photo cannot be
+  // shown; empty while it shows a photo.
+  QString PreviewMessage() const;
   QStatusBar* sbStatus;
   QProgressBar* pbFortschritt;
   QLabel* txStatusText;  // status panel 1
@@ -516,6 +525,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void BuildControls();
   void CreatePreview(QWidget* panel);
   void LoadPreview(const QString& fileName);
+  void ClearPreview();
+  // LoadPreview without a throw: a failure empties the view and writes the
+  // reason into it and, once per photo, into the message panel.
+  void ShowPreviewOf(const QString& fileName);
   void BuildSettingsPanel();
   void CreateActions();
   void BuildMenus();
@@ -531,6 +544,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void UpdateFolderFieldEnabled();
 
   QWidget* FPreviewWidget = nullptr;
+  QLabel* FPreviewMessage = nullptr;
+  QString FPreviewFailedFile;
   bool FShownOnce = false;
   int FPendingLeft = -1;
   int FPendingTop = -1;

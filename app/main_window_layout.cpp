@@ -5,6 +5,7 @@
 
 #include "core/settings_panel_layout.h"
 #include "error_box.h"
+#include "file_dialogs.h"
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
@@ -67,6 +68,7 @@ bool TwNorbelPixaLumeMain::ChooseFolder(QString& folder) {
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  SetGermanFileDialogLabels(dialog);
   QList<QUrl> places;
   auto addPlace = [&places](const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isDir()) return;
@@ -191,9 +193,25 @@ void TwNorbelPixaLumeMain::FitTreeHeight() {
   if (available < 60) return;
   // The tree gets its stored height only where the panel below keeps at
   // least a third of the column; otherwise the preview would shrink to a strip.
-  const int keepBelow = std::max(30, available / 3);
+  const int keepBelow = LowerPanelMinimum(available);
   const int tree = std::clamp(FTreeHeight, 30, std::max(30, available - keepBelow));
   spLeft->setSizes({tree, available - tree});
+}
+
+int TwNorbelPixaLumeMain::LowerPanelMinimum(int available) const {
+  // With the large preview the file list sits under the tree: it keeps at
+  // least a third of the window, so a screenful of names stays in view.
+  const int third = FLayout == 1 ? std::max(available / 3, height() / 3) : available / 3;
+  return std::clamp(third, 30, std::max(30, available - 30));
+}
+
+void TwNorbelPixaLumeMain::KeepLowerPanelShare() {
+  if (!FShownOnce || spPreview->isHidden()) return;
+  const int available = spLeft->height() - spLeft->handleWidth();
+  const QList<int> sizes = spLeft->sizes();
+  if (available < 60 || sizes.size() < 2) return;
+  const int keepBelow = LowerPanelMinimum(available);
+  if (sizes[1] < keepBelow) spLeft->setSizes({available - keepBelow, keepBelow});
 }
 
 // --- layouts and view styles ----------------------------------------------------
@@ -256,7 +274,21 @@ void TwNorbelPixaLumeMain::acViewNavigationExecute() { ToggleBar(tbNavigate, acV
 void TwNorbelPixaLumeMain::acViewOrderBarExecute() { ToggleBar(tbOrderFiles, acViewOrderBar); }
 void TwNorbelPixaLumeMain::acMessagesExecute() { ToggleBar(dpMessages, acMessages); }
 void TwNorbelPixaLumeMain::acViewEditorExecute() { ToggleBar(dpCatalogue, acViewEditor); }
-void TwNorbelPixaLumeMain::acViewSettingsExecute() { ToggleBar(dpSettings, acViewSettings); }
+void TwNorbelPixaLumeMain::acViewSettingsExecute() {
+  // Qt gives a dock shown again its size hint; the panel keeps the height
+  // it had when it was hidden.
+  const bool docked = !dpSettings->isFloating() && (dockWidgetArea(dpSettings) == Qt::TopDockWidgetArea ||
+                                                     dockWidgetArea(dpSettings) == Qt::BottomDockWidgetArea);
+  if (!dpSettings->isHidden() && docked) FSettingsPanelHeight = dpSettings->height();
+  ToggleBar(dpSettings, acViewSettings);
+  if (!dpSettings->isHidden() && docked && FSettingsPanelHeight > 0) {
+    resizeDocks({dpSettings}, {FSettingsPanelHeight}, Qt::Vertical);
+    QTimer::singleShot(0, this, [this] {
+      if (!dpSettings->isHidden() && FSettingsPanelHeight > 0)
+        resizeDocks({dpSettings}, {FSettingsPanelHeight}, Qt::Vertical);
+    });
+  }
+}
 void TwNorbelPixaLumeMain::acViewFolderDescriptionExecute() { ToggleBar(tbFolder, acViewFolderDescription); }
 void TwNorbelPixaLumeMain::dpSettingsClose() { acViewSettings->setChecked(false); }
 

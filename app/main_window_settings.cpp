@@ -91,7 +91,7 @@ void TwNorbelPixaLumeMain::ApplyThumbDetails(bool details) {
 }
 
 void TwNorbelPixaLumeMain::LoadSettings() {
-  TMainSettings s = DefaultMainSettings(GetPictureFolder(), GetExecutableFolder());
+  TMainSettings s = DefaultMainSettings(GetPictureFolder());
   ReadMainSettings(*IniFile, s);
 
   SetCurrentTheme(s.Theme);

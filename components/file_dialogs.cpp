@@ -135,6 +135,17 @@ void TkxOpenDialog::ApplyDefaultView(QFileDialog& Dialog) {
   FViewApplied = true;
 }
 
+void SetGermanFileDialogLabels(QFileDialog& Dialog) {
+  const bool folder = Dialog.fileMode() == QFileDialog::Directory;
+  const bool save = Dialog.acceptMode() == QFileDialog::AcceptSave;
+  Dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+  Dialog.setLabelText(QFileDialog::FileName, folder ? QStringLiteral("Verzeichnis:") : QStringLiteral("Dateiname:"));
+  Dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
+  Dialog.setLabelText(QFileDialog::Accept, folder ? QStringLiteral("Auswählen")
+                                                  : (save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen")));
+  Dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+}
+
 void TkxOpenDialog::PrepareDialog(QFileDialog& Dialog, const QStringList& NameFilters) {
   // Non-native, so that the sidebar can carry the places bar.
   Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -150,11 +161,7 @@ void TkxOpenDialog::PrepareDialog(QFileDialog& Dialog, const QStringList& NameFi
   if (FOptions & ofForceShowHidden) Dialog.setFilter(Dialog.filter() | QDir::Hidden);
   Dialog.setSizeGripEnabled((FOptions & ofEnableSizing) != 0);
   Dialog.setWindowTitle(FTitle.isEmpty() ? DefaultTitle() : FTitle);
-  Dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
-  Dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
-  Dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
-  Dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
-  Dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+  SetGermanFileDialogLabels(Dialog);
   Dialog.setDefaultSuffix(FDefaultExt);
   if (!NameFilters.isEmpty()) {
     Dialog.setNameFilters(NameFilters);

@@ -20,6 +20,12 @@
 
 class QFileDialog;
 
+// The German labels of a Qt file dialog by its accept and file mode: "Suchen
+// in:", "Dateiname:" (a folder chooser: "Verzeichnis:"), "Dateityp:", and
+// "Öffnen", "Speichern" or "Auswählen" beside "Abbrechen". Set after the
+// modes, so the open and save dialogs and the folder chooser read alike.
+void SetGermanFileDialogLabels(QFileDialog& Dialog);
+
 // The view the file list is switched to when the dialog shows its first folder.
 enum TkxOpenDialogView : quint8 {
   ovLargeIcon = 0,

@@ -1,5 +1,10 @@
 #include "translator.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace {
 struct TranslatedText {
   const char* form;
@@ -82,4 +87,23 @@ QString TkxTranslator::Text(const QString& key) const {
     if (FForm == QLatin1String(t.form) && key == QLatin1String(t.key))
       return QString::fromUtf16(FLanguage == 0 ? t.german : t.english);
   return QString();
+}
+
+bool InstallGermanQtTranslations() {
+  const QLocale system = QLocale::system();
+  QLocale::setDefault(system.language() == QLocale::German ? system : QLocale(QLocale::German, QLocale::Germany));
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  // Once per run: the translators live as long as the application.
+  static QTranslator* qtbase = nullptr;
+  if (qtbase) return true;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* base = new QTranslator(app);
+  if (!base->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+    delete base;
+    return false;
+  }
+  QCoreApplication::installTranslator(base);
+  qtbase = base;
+  return true;
 }

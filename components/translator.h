@@ -49,3 +49,10 @@ class TkxTranslator {
   QString FForm;
   quint8 FLanguage = 0;
 };
+
+// Qt's own texts in German: loads "qtbase_de" from Qt's translations folder
+// into the application (once per run), and makes the
+// default locale the user's one when its language is German, "de_DE"
+// otherwise, so that dates, times, numbers and sizes match the German
+// program. True when Qt's German translation was found and installed.
+bool InstallGermanQtTranslations();

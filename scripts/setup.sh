@@ -16,7 +16,8 @@ esac
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsqlite3-dev
-  libglib2.0-dev xvfb xauth x11-utils xdotool imagemagick adwaita-icon-theme)
+  libglib2.0-dev xvfb xauth x11-utils xdotool imagemagick adwaita-icon-theme
+  qt6-translations-l10n xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,8 @@
 #include "core/rename_rule.h"
 #include "formats/format_registry.h"
 #include "kl_utils.h"
+#include "core/main_services.h"
+#include "core/photo_errors.h"
 #include "transforms/resize_transform.h"
 #include "transforms/rotate_transform.h"
 
@@ -39,10 +41,7 @@ QString ProcessingStatusText(const QString& Name) {
   return QStringLiteral("Verarbeite ") + Name + QStringLiteral("...");
 }
 
-QString ProcessedSummaryText(int Count) {
-  return QString::number(Count) + QStringLiteral(" Datei") +
-         (Count > 1 ? QStringLiteral("en") : QString()) + QStringLiteral(" verarbeitet.");
-}
+QString ProcessedSummaryText(int Count) { return FileCountText(Count) + QStringLiteral(" verarbeitet."); }
 
 int64_t ScaledSize(int64_t Size, int Percent) {
   const int64_t product = Size * int64_t(Percent);
@@ -246,8 +245,14 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     TFileTimes times;
     const bool timesRead = ReadFileTimes(path, times);
 
-    std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(nativeName);
-    source->LoadFromFile(nativePath(path));
+    // The library's English texts reach the user behind a German sentence
+    // naming the photo and the command.
+    const TPhotoAction action = Resize ? TPhotoAction::Scale : TPhotoAction::Rotate;
+    std::unique_ptr<TDibGraphic> source = RunPhotoStep(action, path, [&] {
+      std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
+      g->LoadFromFile(nativePath(path));
+      return g;
+    });
     std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
 
     if (Resize) {
@@ -255,14 +260,15 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
       const int64_t h = ScaledSize(source->Height(), P);
       // Refused here, before anything is allocated; a size below 1 is left
       // to the transform, which names it.
-      if (w >= 1 && h >= 1) CheckImageSize(w, h, BitsPerPixel(source->ImageFormat()));
+      if (w >= 1 && h >= 1)
+        RunPhotoStep(action, path, [&] { CheckImageSize(w, h, BitsPerPixel(source->ImageFormat())); });
       TResizeTransform resize;
       resize.OnTransformProgress = onProgress;
       resize.Resample = false;
       resize.TargetFormat = source->ImageFormat();
       resize.NewWidth = static_cast<int>(w);
       resize.NewHeight = static_cast<int>(h);
-      resize.ApplyOnDest(*source, *dest);
+      RunPhotoStep(action, path, [&] { resize.ApplyOnDest(*source, *dest); });
       if (Rotate) {
         // The turn starts from the scaled picture.
         source = std::move(dest);
@@ -274,12 +280,13 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
       TRotateTransform rotate;
       rotate.OnTransformProgress = onProgress;
       rotate.RotationAngle = double(Angle);
-      rotate.ApplyOnDest(*source, *dest);
+      RunPhotoStep(action, path, [&] { rotate.ApplyOnDest(*source, *dest); });
       FProgressBase += 100;
     }
     source.reset();  // not needed for the save; frees the full-size picture early
 
-    dest->SaveToFile(nativePath(targets[static_cast<std::size_t>(i)]));
+    const QString& target = targets[static_cast<std::size_t>(i)];
+    RunPhotoStep(TPhotoAction::Save, target, [&] { dest->SaveToFile(nativePath(target)); });
     dest.reset();
 
     // The source keeps its times (the rewritten photo, or the original of a copy).

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/main_services.h"
+#include "core/photo_errors.h"
 #include "formats/format_registry.h"
 #include "ini_file.h"
 #include "kl_utils.h"
@@ -11,6 +12,7 @@
 #include "transforms/resize_transform.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -78,20 +80,23 @@ TMailCopySize MailCopySize(int Width, int Height, int LongerSide) {
 }
 
 void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide) {
-  const std::string name = nativePath(QFileInfo(SourceFile).fileName());
-  std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
-  source->LoadFromFile(nativePath(SourceFile));
-  // Same class as the source: the copy keeps the photo's extension.
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
-  const TMailCopySize size = MailCopySize(source->Width(), source->Height(), LongerSide);
-  TResizeTransform resize;
-  resize.Resample = false;
-  resize.TargetFormat = source->ImageFormat();
-  resize.NewWidth = size.Width;
-  resize.NewHeight = size.Height;
-  resize.ApplyOnDest(*source, *dest);
-  source.reset();
-  dest->SaveToFile(nativePath(DestFile));
+  // The library's texts reach the user behind a sentence naming the photo.
+  RunPhotoStep(TPhotoAction::Scale, SourceFile, [&] {
+    const std::string name = nativePath(QFileInfo(SourceFile).fileName());
+    std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
+    source->LoadFromFile(nativePath(SourceFile));
+    // Same class as the source: the copy keeps the photo's extension.
+    std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
+    const TMailCopySize size = MailCopySize(source->Width(), source->Height(), LongerSide);
+    TResizeTransform resize;
+    resize.Resample = false;
+    resize.TargetFormat = source->ImageFormat();
+    resize.NewWidth = size.Width;
+    resize.NewHeight = size.Height;
+    resize.ApplyOnDest(*source, *dest);
+    source.reset();
+    dest->SaveToFile(nativePath(DestFile));
+  });
 }
 
 QString MailTempFolder() { return QFile::decodeName(PrivateTempFolder().c_str()); }
@@ -193,7 +198,37 @@ QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings&
   const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder);
   const QString program = GetMailClientPath(Settings, SendToFolder);
   if (!Settings.SimpleEMailClient) EnsureMailSendToEntry(program, SendToFolder);
-  if (program.isEmpty() || !Launcher.StartDetached(program, copies))
-    fail(QStringLiteral("Das Mailprogramm %1 konnte nicht gestartet werden.").arg(program));
+  // Our send-to script hands over to xdg-email; without it the script would
+  // start and fail where nobody sees it.
+  const bool ourScript = !Settings.SimpleEMailClient &&
+                         QDir::cleanPath(program) == QDir::cleanPath(JoinPath(SendToFolder, kMailSendToEntry));
+  if (program.isEmpty() || (ourScript && QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()) ||
+      !Launcher.StartDetached(program, copies))
+    fail(MailStartFailureText(program, Settings.SimpleEMailClient));
   return copies;
+}
+
+QString MailStartFailureText(const QString& Program, bool SimpleEMailClient) {
+  const QString what = SimpleEMailClient
+                           ? QStringLiteral("Das Mailprogramm %1").arg(Program)
+                           : QStringLiteral("Der Senden-an-Eintrag %1").arg(Program);
+  QString why;
+  const QFileInfo info(Program);
+  if (Program.isEmpty())
+    return QStringLiteral("Es ist kein Mailprogramm eingestellt.");
+  if (!existsOrLink(Program))
+    why = QStringLiteral("die Datei gibt es nicht.");
+  else if (info.isDir())
+    why = QStringLiteral("das ist ein Verzeichnis.");
+  else if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
+    why = QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()
+              ? QStringLiteral("das Programm gio ist nicht installiert.")
+              : QStringLiteral("der Eintrag lässt sich nicht starten.");
+  } else if (!info.isExecutable())
+    why = QStringLiteral("die Datei ist nicht ausführbar.");
+  else if (!SimpleEMailClient && QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
+    why = QStringLiteral("das Programm xdg-email ist nicht installiert (Paket xdg-utils).");
+  else
+    why = QStringLiteral("das System hat den Start abgelehnt.");
+  return what + QStringLiteral(" konnte nicht gestartet werden: ") + why;
 }

@@ -130,6 +130,12 @@ extern const char* const NoSendToEntry;
 // installed when it is the one to start and missing (EnsureMailSendToEntry),
 // and the program of GetMailClientPath is started with one argument per
 // copy. Returns the copies. Throws on failure, also when the program cannot
-// be started ("Das Mailprogramm ... konnte nicht gestartet werden.").
+// be started (MailStartFailureText), and before the start when our send-to
+// script would find no xdg-email.
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
                           const QString& SendToFolder, TMailLauncher& Launcher);
+
+// Why Program could not be started, in German, naming it: "Das Mailprogramm
+// X konnte nicht gestartet werden: die Datei gibt es nicht." (or "Der
+// Senden-an-Eintrag X ..." when the send-to entry is used).
+QString MailStartFailureText(const QString& Program, bool SimpleEMailClient);

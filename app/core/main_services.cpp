@@ -35,6 +35,14 @@ bool IsPhotoFileName(const QString& name) {
 
 bool PhotoListFilter(const QString& name, bool isFolder) { return !isFolder && IsPhotoFileName(name); }
 
+QString FileCountText(int Count) {
+  return QString::number(Count) + (Count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
+}
+
+QString FolderUnreadableText(const QString& Folder) {
+  return QStringLiteral("Auf das Verzeichnis ") + Folder + QStringLiteral(" kann nicht zugegriffen werden.");
+}
+
 QString GetExecutableFolder() {
   if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
   return QDir::currentPath();

@@ -20,6 +20,13 @@ bool IsPhotoFileName(const QString& name);
 // The file list's filter: folders are refused, files only when they are photos.
 bool PhotoListFilter(const QString& name, bool isFolder);
 
+// A number of files as the messages show it: "1 Datei", otherwise
+// "N Dateien" (also "0 Dateien").
+QString FileCountText(int Count);
+
+// The message for a folder the file list cannot read.
+QString FolderUnreadableText(const QString& Folder);
+
 // The program's private temporary folder (mode 0700, made on demand) with no
 // trailing "/"; the executable's folder when none can be had.
 QString GetTempFolder();

@@ -98,8 +98,7 @@ QString OrderNumberText(int Counter) { return FitToWidth(QString::number(Counter
 QString OrderStampText(const QDateTime& Date) { return Date.toString(QStringLiteral("dd-MM-yyyy_HH-mm")); }
 
 QString OrderedSummaryText(int Count) {
-  return QString::number(Count) + QStringLiteral(" Datei") + (Count > 1 ? QStringLiteral("en") : QString()) +
-         QStringLiteral(" bestellt.");
+  return FileCountText(Count) + QStringLiteral(" bestellt.");
 }
 
 QString OrderingStatusText(int Copies, const QString& Name) {

@@ -2,12 +2,13 @@
 
 #include "core/rename_rule.h"
 
-TMainSettings DefaultMainSettings(const QString& pictureFolder, const QString& executableFolder) {
+TMainSettings DefaultMainSettings(const QString& pictureFolder) {
   TMainSettings s;
   s.CopyTo = pictureFolder;
   s.Path = pictureFolder;
-  s.CameraFolder = executableFolder;
-  s.OrderFolder = executableFolder;
+  // Not the program's folder: on Linux its user cannot write there.
+  s.CameraFolder = pictureFolder;
+  s.OrderFolder = pictureFolder;
   return s;
 }
 

@@ -25,10 +25,10 @@ struct TMainSettings {
   QString RenameMask;
   int FillWithZeros = 0;
   int StartNumberingAt = 1;
-  QString CameraFolder;        // default: the executable's folder
+  QString CameraFolder;        // default: the pictures folder
   bool MoveFromCamera = false;
   bool LeaveLastOnCamera = false;
-  QString OrderFolder;         // default: the executable's folder
+  QString OrderFolder;         // default: the pictures folder
   int SettingsPage = 0;
   int TreeWidth = 200;
   int TreeHeight = 240;
@@ -45,8 +45,9 @@ struct TMainSettings {
   QStringList Tools;
 };
 
-// The defaults of a first start.
-TMainSettings DefaultMainSettings(const QString& pictureFolder, const QString& executableFolder);
+// The defaults of a first start; the copy, camera and order folders and the
+// tree start at the pictures folder.
+TMainSettings DefaultMainSettings(const QString& pictureFolder);
 
 // Reads every key; a missing key keeps the value settings already holds (its
 // default). Bookmarks and Tools are read in the file's order, whatever their key names.

@@ -1,5 +1,7 @@
 #include "core/viewer_logic.h"
 
+#include "core/photo_errors.h"
+
 #include "core/catalogue_store.h"
 #include "core/dib_graphic.h"
 #include "core/file_times.h"
@@ -61,6 +63,15 @@ void WriteViewerSettings(TkxIniFile& Ini, const TViewerSettings& Settings) {
   }
   Ini.WriteBool(kOptions, kFullScreen, Settings.FullScreen);
   Ini.WriteInteger(kOptions, kInterval, SlideShowSeconds(Settings.SlideShowInterval));
+}
+
+bool PlacementOnScreen(const QRect& Bounds, const QList<QRect>& Screens) {
+  const QRect titleBar(Bounds.left(), Bounds.top(), Bounds.width(), 30);
+  for (const QRect& screen : Screens) {
+    const QRect seen = titleBar.intersected(screen);
+    if (seen.width() >= 40 && seen.height() >= 20) return true;
+  }
+  return false;
 }
 
 void WriteFullScreenTip(TkxIniFile& Ini, bool Show) { Ini.WriteBool(kOptions, kTip, Show); }
@@ -126,9 +137,10 @@ void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double An
   {
     TRotateTransform rotate;
     rotate.RotationAngle = Angle;
-    rotate.ApplyOnDest(Shown, *dest);
+    RunPhotoStep(TPhotoAction::Rotate, Path, [&] { rotate.ApplyOnDest(Shown, *dest); });
   }
-  dest->SaveToFile(nativePath(Path));  // temporary file in the same folder, then renamed
+  // temporary file in the same folder, then renamed
+  RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(nativePath(Path)); });
   dest.reset();
   if (timesRead) RestoreFileTimes(Path, times);
 }

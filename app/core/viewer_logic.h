@@ -3,6 +3,8 @@
 // place. TwDiaShow wires its controls to these.
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,11 @@ TViewerSettings ReadViewerSettings(const TkxIniFile& Ini);
 // FullScreenTip is not written here (WriteFullScreenTip).
 void WriteViewerSettings(TkxIniFile& Ini, const TViewerSettings& Settings);
 void WriteFullScreenTip(TkxIniFile& Ini, bool Show);
+
+// True when a window at Bounds can be reached on one of the Screens (their
+// available areas): at least 40 x 20 pixels of its top edge, where the title
+// bar is, lie on one screen.
+bool PlacementOnScreen(const QRect& Bounds, const QList<QRect>& Screens);
 
 // The rows of the file list as the viewer walks them (-1: none).
 struct TViewerRows {

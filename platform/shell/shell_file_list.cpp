@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
@@ -34,6 +35,24 @@ class ShellItemView : public Base {
   std::function<void()> onResize;
 
  protected:
+  // A press on the one selected item may be the first half of a slow
+  // rename click; a press on one of several selected items only narrows the
+  // selection to it (on release), as file managers do.
+  void mousePressEvent(QMouseEvent* event) override {
+    const QModelIndex index = this->indexAt(event->position().toPoint());
+    QItemSelectionModel* sel = this->selectionModel();
+    m_renameClick = false;
+    if (index.isValid() && sel && sel->isSelected(index) && event->modifiers() == Qt::NoModifier) {
+      const QModelIndexList rows = sel->selectedIndexes();
+      m_renameClick = std::all_of(rows.begin(), rows.end(),
+                                  [&](const QModelIndex& i) { return i.row() == index.row(); });
+    }
+    Base::mousePressEvent(event);
+  }
+  bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
+    if (trigger == QAbstractItemView::SelectedClicked && !m_renameClick) return false;
+    return Base::edit(index, trigger, event);
+  }
   void startDrag(Qt::DropActions actions) override {
     if (onStartDrag)
       onStartDrag(this, actions);
@@ -44,6 +63,9 @@ class ShellItemView : public Base {
     Base::resizeEvent(event);
     if (onResize) onResize();
   }
+
+ private:
+  bool m_renameClick = false;
 };
 
 using ShellListView = ShellItemView<QListView>;
@@ -234,6 +256,9 @@ ShellFileList::ShellFileList(QWidget* parent)
     view->setSelectionModel(m_selection);
     delete own;
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Whole rows in every style, so that an item picked in the icon or
+    // thumbnail view is the same selection as its row in the details view.
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setDragEnabled(true);
     view->setDragDropMode(QAbstractItemView::DragOnly);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -351,10 +376,12 @@ void ShellFileList::showFolder(const QString& folderPath) {
   if (!old.isEmpty()) m_watcher.removePath(old);
   m_thumbs->setFolder(clean);
   emit updateStarted();
-  m_model->setFolder(clean);
+  const bool readable = m_model->setFolder(clean);
   m_watcher.addPath(clean);
   emit updateFinished();
   emit rootChanged(clean);
+  // An empty list alone would look like a folder without photos.
+  if (!readable) emit folderUnreadable(clean);
   scheduleVisibleUpdate();
 }
 
@@ -432,9 +459,12 @@ int ShellFileList::nextRow(int row) const { return row >= 0 && row + 1 < count()
 int ShellFileList::previousRow(int row) const { return row > 0 && row < count() ? row - 1 : -1; }
 
 QList<int> ShellFileList::selectedRows() const {
+  // A row counts when any of its cells is selected: the icon views select
+  // the name cell alone, the details view whole rows.
   QList<int> rows;
-  for (const QModelIndex& index : m_selection->selectedRows(0)) rows << index.row();
+  for (const QModelIndex& index : m_selection->selectedIndexes()) rows << index.row();
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
 
@@ -547,14 +577,19 @@ void ShellFileList::applyViewStyle() {
   const bool thumbs = m_style == ShellViewStyle::Thumbnails;
   m_listDelegate->thumbnailMode = thumbs;
   switch (m_style) {
-    case ShellViewStyle::Icons:
+    case ShellViewStyle::Icons: {
+      // Room for three lines of the name under the icon; long names wrap
+      // (anywhere, since file names seldom have blanks) before they are elided.
+      const int line = fontMetrics().height();
       m_list->setViewMode(QListView::IconMode);
       m_list->setIconSize(QSize(32, 32));
-      m_list->setGridSize(QSize(96, 72));
+      m_list->setGridSize(QSize(qMax(112, fontMetrics().averageCharWidth() * 16), 32 + 3 * line + 14));
       m_list->setWordWrap(true);
+      m_list->setTextElideMode(Qt::ElideMiddle);
       m_list->setFlow(QListView::LeftToRight);
       m_list->setWrapping(true);
       break;
+    }
     case ShellViewStyle::SmallIcons:
       m_list->setViewMode(QListView::ListMode);
       m_list->setIconSize(QSize(16, 16));
@@ -584,6 +619,10 @@ void ShellFileList::applyViewStyle() {
   }
   m_list->setMovement(QListView::Static);
   m_list->setResizeMode(QListView::Adjust);
+  // The list styles size each name by itself: with one size for all, every
+  // name would be cut to the width of the first.
+  const bool listStyle = m_style == ShellViewStyle::List || m_style == ShellViewStyle::SmallIcons;
+  m_list->setUniformItemSizes(!listStyle);
   m_stack->setCurrentWidget(currentView());
   const QModelIndex current = m_selection->currentIndex();
   if (current.isValid()) currentView()->scrollTo(current);
@@ -629,7 +668,8 @@ void ShellFileList::onActivated(const QModelIndex& index) {
 }
 
 void ShellFileList::startDrag(QAbstractItemView* view, Qt::DropActions actions) {
-  const QModelIndexList rows = m_selection->selectedRows(0);
+  QModelIndexList rows;
+  for (int row : selectedRows()) rows << m_model->index(row, 0);
   if (rows.isEmpty()) return;
   auto* drag = new QDrag(view);
   drag->setMimeData(m_model->mimeData(rows));

@@ -122,6 +122,9 @@ class ShellFileList : public QWidget {
   void focusedRowChanged(int row);
   void rootChanging(const QString& leaving, const QString& entering);
   void rootChanged(const QString& folder);
+  // The folder now shown could not be read (no permission, gone): the list is
+  // empty for that reason, not because the folder holds nothing.
+  void folderUnreadable(const QString& folder);
   void updateStarted();
   void updateFinished();  // the list was filled or brought up to date
   void shellExecute(const QString& path, bool* allow);

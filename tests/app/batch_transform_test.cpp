@@ -6,6 +6,7 @@
 
 #include "batch_test_support.h"
 #include "core/library.h"
+#include "core/photo_errors.h"
 
 using namespace batch_test;
 
@@ -15,8 +16,24 @@ bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+TEST(BatchTexts, LibraryErrorsAreWrappedNamingThePhotoAndTheAction) {
+  EXPECT_EQ(PhotoErrorText(TPhotoAction::Save, "/x/IMG_2005.jpg", "Empty input file"),
+            "Das Foto IMG_2005.jpg kann nicht gespeichert werden: Empty input file");
+  EXPECT_EQ(PhotoErrorText(TPhotoAction::Rotate, "a.png", ""), "Das Foto a.png kann nicht gedreht werden.");
+  // The innermost step names the action; a German text is not wrapped twice.
+  try {
+    RunPhotoStep(TPhotoAction::Scale, "/x/a.jpg", [] {
+      RunPhotoStep(TPhotoAction::Save, "/y/b.jpg", [] { throw std::runtime_error("Cannot create file"); });
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const EPhotoError& e) {
+    EXPECT_EQ(e.Text(), "Das Foto b.jpg kann nicht gespeichert werden: Cannot create file");
+  }
+  EXPECT_EQ(RunPhotoStep(TPhotoAction::Open, "a.jpg", [] { return 7; }), 7);
+}
+
 TEST(BatchTexts, SummaryAndStatusAndRounding) {
-  EXPECT_EQ(ProcessedSummaryText(0), "0 Datei verarbeitet.");
+  EXPECT_EQ(ProcessedSummaryText(0), "0 Dateien verarbeitet.");
   EXPECT_EQ(ProcessedSummaryText(1), "1 Datei verarbeitet.");
   EXPECT_EQ(ProcessedSummaryText(3), "3 Dateien verarbeitet.");
   EXPECT_EQ(ProcessingStatusText("a.jpg"), "Verarbeite a.jpg...");
@@ -102,8 +119,8 @@ TEST_F(BatchFixture, NoSelectionStillAsksAndReportsNothingProcessed) {
   EXPECT_EQ(Resize({}), TBatchOutcome::Done);
   EXPECT_EQ(R.Questions.size(), 1u);
   EXPECT_EQ(R.Max, 0);
-  EXPECT_EQ(R.Messages, std::vector<QString>{"0 Datei verarbeitet."});
-  EXPECT_EQ(R.Status, "0 Datei verarbeitet.");
+  EXPECT_EQ(R.Messages, std::vector<QString>{"0 Dateien verarbeitet."});
+  EXPECT_EQ(R.Status, "0 Dateien verarbeitet.");
   EXPECT_EQ(R.Positions.back(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -147,6 +148,9 @@ TEST_F(EffectsDialogTest, FailedSaveLeavesPhotoAndDialogOpen) {
   EXPECT_EQ(afterSave, -1);
   ASSERT_EQ(answers.Requests().size(), 2u);
   EXPECT_EQ(answers.Requests()[1].Kind, TDialogKind::ErrorBox);
+  EXPECT_TRUE(answers.Requests()[1].Text.startsWith("Das Foto " + QFileInfo(photo).fileName() +
+                                                    " kann nicht gespeichert werden: "))
+      << answers.Requests()[1].Text.toStdString();
   QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner);
   EXPECT_EQ(Bytes(photo), before);
 }

@@ -189,8 +189,26 @@ TEST_F(MailTest, AProgramThatCannotBeStartedIsReported) {
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()),
-              QStringLiteral("Das Mailprogramm /nowhere/mailer konnte nicht gestartet werden."));
+              QStringLiteral("Das Mailprogramm /nowhere/mailer konnte nicht gestartet werden: die Datei gibt es nicht."));
   }
+}
+
+TEST_F(MailTest, TheMessageSaysWhichProgramAndWhy) {
+  const QString plain = Photos + "/kein-programm.txt";
+  batch_test::WriteBytes(QFile::encodeName(plain).toStdString(), "text");
+  const struct {
+    QString Program;
+    bool Simple;
+    QString Expected;
+  } rows[] = {
+      {"", true, "Es ist kein Mailprogramm eingestellt."},
+      {"/nowhere/mailer", true, "Das Mailprogramm /nowhere/mailer konnte nicht gestartet werden: die Datei gibt es nicht."},
+      {Photos, true, "Das Mailprogramm " + Photos + " konnte nicht gestartet werden: das ist ein Verzeichnis."},
+      {plain, true, "Das Mailprogramm " + plain + " konnte nicht gestartet werden: die Datei ist nicht ausführbar."},
+      {SendTo + "/weg", false,
+       "Der Senden-an-Eintrag " + SendTo + "/weg konnte nicht gestartet werden: die Datei gibt es nicht."},
+  };
+  for (const auto& row : rows) EXPECT_EQ(MailStartFailureText(row.Program, row.Simple), row.Expected);
 }
 
 TEST_F(MailTest, NamesOfOtherFilesAreNeverTaken) {

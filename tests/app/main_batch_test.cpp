@@ -216,7 +216,8 @@ TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
 
   ASSERT_EQ(script.Requests().size(), 2u);
   EXPECT_EQ(script.Requests()[1].Kind, TDialogKind::ErrorBox);
-  EXPECT_FALSE(script.Requests()[1].Text.isEmpty());
+  EXPECT_TRUE(script.Requests()[1].Text.startsWith("Das Foto c.jpg kann nicht skaliert werden: "))
+      << script.Requests()[1].Text.toStdString();
   EXPECT_EQ(PhotoSize(P("a.jpg")), (Size{20, 15}));
   EXPECT_EQ(PhotoSize(P("b.jpg")), (Size{20, 15}));
   EXPECT_EQ(Bytes({"c.jpg", "d.jpg", "e.jpg"}), untouched);
@@ -298,7 +299,7 @@ TEST_F(MainBatchTest, AnEmptySelectionReportsZeroFilesWithAnEmptyBar) {
   TDialogScript script({DialogAnswer(mrYes)});
   w.acResize->trigger();
   EXPECT_EQ(script.Requests().size(), 1u);  // the question is still asked
-  EXPECT_EQ(w.Messages(), QStringList{"0 Datei verarbeitet."});
+  EXPECT_EQ(w.Messages(), QStringList{"0 Dateien verarbeitet."});
   // Not the "busy" look Qt gives an empty range.
   EXPECT_GT(w.pbFortschritt->maximum(), w.pbFortschritt->minimum());
   EXPECT_EQ(w.pbFortschritt->value(), 0);

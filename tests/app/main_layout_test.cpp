@@ -1,4 +1,8 @@
 #include "core/settings_panel_layout.h"
+#include "dialog_seam.h"
+#include "file_dialogs.h"
+#include "message_dialog.h"
+#include "translator.h"
 #include "ini_file.h"
 #include "main_window.h"
 #include "mf_edit.h"
@@ -10,6 +14,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QApplication>
 #include <QFile>
@@ -17,6 +22,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -28,6 +36,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -198,6 +208,12 @@ class MainLayoutTest : public ::testing::Test {
   std::vector<std::pair<const char*, QByteArray>> FSaved;
   std::unique_ptr<TkxIniPathOverride> FPaths;
 };
+
+// The settings panel set to a height of the user's.
+void resizeDocksForTest(TwNorbelPixaLumeMain& w, int height) {
+  w.resizeDocks({w.dpSettings}, {height}, Qt::Vertical);
+  QCoreApplication::processEvents();
+}
 
 // The names of the checked actions among these, in this order.
 QStringList Checked(std::initializer_list<QAction*> actions) {
@@ -583,4 +599,116 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   TwNorbelPixaLumeMain& third = Start();
   EXPECT_TRUE(third.dpSettings->isHidden());
   EXPECT_FALSE(third.acViewSettings->isChecked());
+}
+
+namespace {
+// What a file dialog shows: its accept and reject buttons and the label of
+// the folder box.
+struct DialogLabels {
+  QString Accept, Reject, LookIn;
+};
+DialogLabels ShownLabels(QFileDialog* dialog) {
+  DialogLabels shown;
+  if (auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+    for (QAbstractButton* b : box->buttons()) {
+      if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) shown.Accept = b->text();
+      if (box->buttonRole(b) == QDialogButtonBox::RejectRole) shown.Reject = b->text();
+    }
+  if (auto* look = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))) shown.LookIn = look->text();
+  return shown;
+}
+}  // namespace
+
+TEST_F(MainLayoutTest, TheFolderChooserAndTheFileDialogsSpeakGerman) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.edOrderFolder->setText(Photos);
+  const struct {
+    const char* Name;
+    std::function<void(std::function<void(QFileDialog*)>)> Run;
+    DialogLabels Expected;
+  } rows[] = {
+      {"folder chooser",
+       [&](std::function<void(QFileDialog*)> look) {
+         QTimer::singleShot(0, [&, look] {
+           for (QWidget* top : QApplication::topLevelWidgets())
+             if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+               look(dialog);
+               dialog->reject();
+             }
+         });
+         QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+       },
+       {"Auswählen", "Abbrechen", "Suchen in:"}},
+      {"save dialog",
+       [&](std::function<void(QFileDialog*)> look) {
+         TkxSaveDialog dialog;
+         TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+           if (auto* d = qobject_cast<QFileDialog*>(r.Dialog)) look(d);
+           return DialogAnswer{mrCancel};
+         });
+         dialog.Execute();
+       },
+       {"Speichern", "Abbrechen", "Suchen in:"}},
+      {"open dialog",
+       [&](std::function<void(QFileDialog*)> look) {
+         TkxOpenDialog dialog;
+         TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+           if (auto* d = qobject_cast<QFileDialog*>(r.Dialog)) look(d);
+           return DialogAnswer{mrCancel};
+         });
+         dialog.Execute();
+       },
+       {QString::fromUtf8("Öffnen"), "Abbrechen", "Suchen in:"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    bool seen = false;
+    row.Run([&](QFileDialog* dialog) {
+      seen = true;
+      EXPECT_EQ(dialog->labelText(QFileDialog::Accept), row.Expected.Accept);
+      EXPECT_EQ(dialog->labelText(QFileDialog::Reject), row.Expected.Reject);
+      EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), row.Expected.LookIn);
+      DialogLabels shown = ShownLabels(dialog);
+      EXPECT_EQ(shown.Accept.remove(QLatin1Char('&')), row.Expected.Accept);
+      EXPECT_EQ(shown.Reject.remove(QLatin1Char('&')), row.Expected.Reject);
+      EXPECT_EQ(shown.LookIn, row.Expected.LookIn);
+    });
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST_F(MainLayoutTest, QtsOwnTextsAndTheLocaleAreGerman) {
+  if (!InstallGermanQtTranslations()) GTEST_SKIP() << "Qt's German translation is not installed";
+  EXPECT_EQ(QLocale().language(), QLocale::German);
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), "Abbrechen");
+  // A line edit's context menu.
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Rückgängig"))) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Einfügen"))) << texts.join(", ").toStdString();
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesTheListAThird) {
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(50);
+  resizeDocksForTest(w, 160);
+  const int height = w.dpSettings->height();
+  w.acViewSettings->trigger();
+  ASSERT_TRUE(w.dpSettings->isHidden());
+  w.acViewSettings->trigger();
+  QTest::qWait(50);
+  EXPECT_EQ(w.dpSettings->height(), height);
+
+  w.SetLayout(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
+  // A third of the window, as far as the left column holds it beside the tree's least 30.
+  const int available = w.spLeft->height() - w.spLeft->handleWidth();
+  EXPECT_GE(w.spPreview->height(), std::min(w.height() / 3, available - 30));
+  EXPECT_GE(w.spLeft->sizes().value(0), 30);
 }

@@ -28,7 +28,7 @@ class SettingsStoreTest : public ::testing::Test {
 
 TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
   TkxIniFile ini(IniPath());
-  TMainSettings s = DefaultMainSettings("/home/u/Bilder", "/opt/kxpxlum");
+  TMainSettings s = DefaultMainSettings("/home/u/Bilder");
   ReadMainSettings(ini, s);
   EXPECT_EQ(s.Percentage, 100);
   EXPECT_EQ(s.ChangeOriginal, 0);
@@ -37,8 +37,8 @@ TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.RenameMask, "");
   EXPECT_EQ(s.FillWithZeros, 0);
   EXPECT_EQ(s.StartNumberingAt, 1);
-  EXPECT_EQ(s.CameraFolder, "/opt/kxpxlum");
-  EXPECT_EQ(s.OrderFolder, "/opt/kxpxlum");
+  EXPECT_EQ(s.CameraFolder, "/home/u/Bilder");
+  EXPECT_EQ(s.OrderFolder, "/home/u/Bilder");
   EXPECT_FALSE(s.MoveFromCamera || s.LeaveLastOnCamera || s.CacheThumbs || s.CatFolderChange ||
                s.CatCameraChange || s.ReadOnly || s.ThumbDetails || s.Maximized);
   EXPECT_EQ(s.SettingsPage, 0);

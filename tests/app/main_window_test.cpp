@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -133,8 +134,9 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(w.edMask->text(), "");
   EXPECT_EQ(w.edZeros->value(), 0);
   EXPECT_EQ(w.edStartAt->value(), 1);
-  EXPECT_EQ(w.edCameraPath->text(), QCoreApplication::applicationDirPath());
-  EXPECT_EQ(w.edOrderFolder->text(), QCoreApplication::applicationDirPath());
+  // The user's pictures folder, not the program's own, which is not theirs to write.
+  EXPECT_EQ(w.edCameraPath->text(), Home + "/Pictures");
+  EXPECT_EQ(w.edOrderFolder->text(), Home + "/Pictures");
   EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
   EXPECT_FALSE(w.cbLeaveLastFoto->isChecked() || w.cbCacheThumbs->isChecked() || w.cbScanFolderChange->isChecked() ||
                w.cbScanCamera->isChecked());
@@ -291,20 +293,22 @@ TEST_F(MainWindowTest, LayoutTwoLoadsNoPreview) {
   EXPECT_EQ(w.PreviewFileName(), Photos + "/b.png");
 }
 
-TEST_F(MainWindowTest, AnUnreadablePreviewIsReportedOnce) {
+TEST_F(MainWindowTest, AnUnreadablePreviewIsReportedOnceWithoutABox) {
   WriteText(Photos + "/kaputt.jpg", "das ist kein JPEG");
   WriteIni("[Options]\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
   TDialogScript dialogs({}, mrOk);
   w.lvFiles->selectPaths({Photos + "/kaputt.jpg"});
   QCoreApplication::processEvents();
-  ASSERT_EQ(dialogs.Requests().size(), 1u);
-  EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::ErrorBox);
+  EXPECT_TRUE(dialogs.Requests().empty());
+  EXPECT_TRUE(w.PreviewMessage().startsWith("Das Foto kaputt.jpg kann nicht angezeigt werden: "));
+  EXPECT_EQ(w.Messages(), QStringList{w.PreviewMessage()});
   // The window goes on: the next photo shows.
   w.lvFiles->selectPaths({Photos + "/a.png"});
   QCoreApplication::processEvents();
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
-  EXPECT_EQ(dialogs.Requests().size(), 1u);
+  EXPECT_TRUE(w.PreviewMessage().isEmpty());
+  EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 TEST_F(MainWindowTest, PlacementBelowZeroIsIgnored) {
@@ -373,7 +377,9 @@ TEST_F(MainWindowTest, ClosingTheWindowWritesTheSettings) {
   EXPECT_EQ(ini.ReadString("Options", "RenameMask", {}), "Urlaub_%n");
   EXPECT_EQ(ini.ReadString("Options", "Theme", {}), "Stripes");  // the options dialog's key stays as it was
   EXPECT_EQ(ini.ReadString("Bookmarks", "0", {}), "/fotos");
-  EXPECT_EQ(ini.ReadInteger("Options", "TreeWidth", 0), 200);
+  // Without a stored width the tree fits its names, from 200 up to a third of the window.
+  EXPECT_GE(ini.ReadInteger("Options", "TreeWidth", 0), 200);
+  EXPECT_LE(ini.ReadInteger("Options", "TreeWidth", 0), std::max(200, 794 / 3));
 }
 
 TEST_F(MainWindowTest, AFailedSaveIsReportedOnceAndTheCopiesStillGo) {

@@ -103,6 +103,7 @@ TEST(OrderTexts, NumbersStampsAndSummaries) {
   EXPECT_EQ(OrderNumberText(7), "0007");
   EXPECT_EQ(OrderNumberText(12345), "2345");
   EXPECT_EQ(OrderStampText(QDateTime(QDate(2004, 12, 24), QTime(18, 30, 12))), "24-12-2004_18-30");
+  EXPECT_EQ(OrderedSummaryText(0), "0 Dateien bestellt.");
   EXPECT_EQ(OrderedSummaryText(1), "1 Datei bestellt.");
   EXPECT_EQ(OrderedSummaryText(3), "3 Dateien bestellt.");
   EXPECT_EQ(OrderingStatusText(2, "a.jpg"), "Bestelle 2 mal a.jpg...");

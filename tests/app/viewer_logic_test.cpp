@@ -109,6 +109,24 @@ TEST(ViewerSettingsTest, TheSlideIntervalIsBoundedToOneToNinetySeconds) {
   }
 }
 
+TEST(ViewerPlacementTest, APlaceOffEveryScreenIsNotTaken) {
+  const QList<QRect> screens{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+  const struct {
+    QRect Bounds;
+    bool OnScreen;
+  } rows[] = {
+      {QRect(100, 100, 808, 627), true},
+      {QRect(2000, 500, 808, 627), true},     // on the second screen
+      {QRect(3300, 100, 808, 627), false},    // right of both
+      {QRect(-790, 100, 808, 627), false},    // only 18 pixels of its top left of the first
+      {QRect(100, 1070, 808, 627), false},    // below the first, left of the second's bottom
+      {QRect(100, -40, 808, 627), false},     // the title bar above the screen
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(PlacementOnScreen(row.Bounds, screens), row.OnScreen) << row.Bounds.x() << "," << row.Bounds.y();
+  EXPECT_FALSE(PlacementOnScreen(QRect(0, 0, 800, 600), {}));
+}
+
 TEST(ViewerStepTest, StepsThroughTheRowsAndTheSlideShowWraps) {
   const TViewerRows three{[] { return 0; }, [] { return 2; }, [](int r) { return r < 2 ? r + 1 : -1; },
                           [](int r) { return r > 0 ? r - 1 : -1; }};

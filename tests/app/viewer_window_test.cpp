@@ -192,6 +192,8 @@ TEST_F(ViewerWindowTest, AnUnreadablePhotoReportsAndTheMainWindowStaysUsable) {
   Window->acViewFile->trigger();
   ASSERT_EQ(dialogs.Requests().size(), 1u);
   EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::ErrorBox);
+  EXPECT_TRUE(dialogs.Requests()[0].Text.startsWith("Das Foto a.jpg kann nicht angezeigt werden: "))
+      << dialogs.Requests()[0].Text.toStdString();
   EXPECT_FALSE(DiaShow->isVisible());
   EXPECT_TRUE(Window->isVisible());
   EXPECT_TRUE(Window->isEnabled());

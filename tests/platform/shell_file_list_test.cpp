@@ -2,6 +2,7 @@
 #include "shell_clipboard.h"
 #include "shell_test_support.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -274,6 +275,96 @@ TEST(ShellClipboard, CarriesCutAndCopyForBothDesktops) {
   QMimeData text;
   text.setText(QStringLiteral("no files"));
   EXPECT_FALSE(readFileClipboardData(&text, &paths, &cut));
+}
+
+}  // namespace
+
+namespace {
+
+// The user's hand on the list: clicks and keys on the view the style shows.
+class ShellFileListMouseTest : public ShellFileListTest {
+ protected:
+  void show(ShellViewStyle style) {
+    list.setViewStyle(style);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.currentView()->doItemsLayout();
+  }
+  QPoint centre(int row) const {
+    return list.currentView()->visualRect(list.model()->index(row, 0)).center();
+  }
+  void click(int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(list.currentView()->viewport(), Qt::LeftButton, mods, centre(row));
+  }
+  bool editorOpen() const {
+    for (QLineEdit* e : list.currentView()->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return true;
+    return false;
+  }
+  // Longer than a double click, so the next click is a click of its own.
+  static void pause() { QTest::qWait(QApplication::doubleClickInterval() + 150); }
+};
+
+TEST_F(ShellFileListMouseTest, ClicksCtrlShiftAndKeysSelectExactlyWhatTheUserSees) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) touch(path(QString::fromLatin1(n)));
+  list.browseTo(dir.path());
+  for (ShellViewStyle style : {ShellViewStyle::Icons, ShellViewStyle::List, ShellViewStyle::Details,
+                               ShellViewStyle::Thumbnails, ShellViewStyle::SmallIcons}) {
+    SCOPED_TRACE(int(style));
+    show(style);
+    list.clearSelection();
+    click(1);
+    EXPECT_EQ(list.selectedNames().join(' '), "b.jpg");
+    pause();
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(list.selectedNames().join(' '), "b.jpg c.jpg d.jpg");
+    pause();
+    click(4, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedNames().join(' '), "b.jpg c.jpg d.jpg e.jpg");
+    pause();
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedNames().join(' '), "b.jpg d.jpg e.jpg");
+    EXPECT_EQ(list.firstSelectedPath(), path("b.jpg"));
+    pause();
+    click(0);
+    QTest::keyClick(list.currentView(), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(list.selectedPaths().size(), 5);
+    QTest::keyClick(list.currentView(), Qt::Key_Home);
+    EXPECT_EQ(list.selectedNames().join(' '), "a.jpg");
+    QTest::keyClick(list.currentView(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedPaths().size(), 5);
+    pause();
+  }
+}
+
+TEST_F(ShellFileListMouseTest, AClickOnOneOfSeveralSelectsItAloneAndStartsNoRename) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) touch(path(QString::fromLatin1(n)));
+  list.browseTo(dir.path());
+  for (ShellViewStyle style : {ShellViewStyle::Thumbnails, ShellViewStyle::Icons, ShellViewStyle::Details}) {
+    SCOPED_TRACE(int(style));
+    show(style);
+    QSignalSpy started(&list, &ShellFileList::editingStarted);
+    click(0);
+    pause();
+    click(2, Qt::ShiftModifier);
+    ASSERT_EQ(list.selectedPaths().size(), 3);
+    pause();
+    click(1);
+    pause();
+    EXPECT_EQ(list.selectedNames().join(' '), "b.jpg");
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(started.count(), 0);
+    // A slow second click on the one selected item renames it in place, as F2 does.
+    click(1);
+    EXPECT_TRUE(waitFor([&] { return editorOpen(); }, 3000));
+    EXPECT_EQ(started.count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(editorOpen());
+    QTest::keyClick(list.currentView(), Qt::Key_F2);
+    EXPECT_TRUE(editorOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pause();
+  }
 }
 
 }  // namespace

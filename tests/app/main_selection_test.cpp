@@ -1,0 +1,241 @@
+// The main window as a user meets it: photos picked with the mouse and the
+// keyboard in every view style reach the commands and the preview; a photo
+// or folder that cannot be read says so without a box in the way.
+#include "batch_test_support.h"
+
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "message_dialog.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using namespace batch_test;
+
+class MainSelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterImageFormats();
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+  }
+
+  void TearDown() override {
+    Window.reset();
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  fs::path P(const QString& name) const { return fs::path((Photos + "/" + name).toStdString()); }
+
+  TwNorbelPixaLumeMain& Start() {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->tvFolders->browseTo(Photos);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    return *Window;
+  }
+
+  QAbstractItemView* View() const { return Window->lvFiles->currentView(); }
+  void Click(const QString& name, Qt::KeyboardModifiers mods = {}) {
+    const int row = Window->lvFiles->rowOf(name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    const QModelIndex index = Window->lvFiles->model()->index(row, 0);
+    View()->scrollTo(index);
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, mods, View()->visualRect(index).center());
+    // Apart from the next click by more than a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+  }
+  void PressCtrl(Qt::Key key) {
+    View()->setFocus();
+    QTest::keyClick(View(), key, Qt::ControlModifier);
+  }
+  // Which of names stand upright (turned) now.
+  QStringList Turned(const QStringList& names) const {
+    QStringList out;
+    for (const QString& n : names)
+      if (PhotoSize(P(n)) == (Size{30, 40})) out << n;
+    return out;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(MainSelectionTest, ClickedPhotosAreWhatTheCommandAndThePreviewGet) {
+  const QStringList names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+  TwNorbelPixaLumeMain& w = Start();
+  const struct {
+    QAction* Style;
+    const char* Name;
+  } styles[] = {{w.acViewThumbnails, "thumbnails"}, {w.acViewIcons, "icons"}, {w.acViewList, "list"},
+                {w.acViewDetails, "details"}};
+  TDialogScript script;
+  for (const auto& style : styles) {
+    SCOPED_TRACE(style.Name);
+    for (const QString& n : names) MakePhoto(P(n), 40, 30);
+    w.lvFiles->rebuild();
+    style.Style->trigger();
+    QCoreApplication::processEvents();
+
+    Click("b.jpg");
+    EXPECT_EQ(w.PreviewFileName(), Photos + "/b.jpg");
+    Click("d.jpg", Qt::ControlModifier);
+    EXPECT_EQ(w.SelectedNames(), (QStringList{"b.jpg", "d.jpg"}));
+    EXPECT_EQ(w.PreviewFileName(), Photos + "/b.jpg");  // the first selected
+    PressCtrl(Qt::Key_R);
+    EXPECT_EQ(Turned(names), (QStringList{"b.jpg", "d.jpg"}));
+    EXPECT_EQ(w.Messages(), QStringList{"2 Dateien verarbeitet."});
+
+    Click("a.jpg");
+    EXPECT_EQ(w.PreviewFileName(), Photos + "/a.jpg");
+    Click("c.jpg", Qt::ShiftModifier);
+    EXPECT_EQ(w.SelectedNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    PressCtrl(Qt::Key_L);
+    // b turned right and now left again; a and c turned left.
+    EXPECT_EQ(Turned(names), (QStringList{"a.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(w.Messages(), QStringList{"3 Dateien verarbeitet."});
+    EXPECT_TRUE(script.Requests().empty());
+  }
+}
+
+TEST_F(MainSelectionTest, AClickOnOneOfThreeSelectedLeavesItAloneAndOpensNoEditor) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) MakePhoto(P(n), 40, 30);
+  TwNorbelPixaLumeMain& w = Start();
+  w.acViewThumbnails->trigger();
+  QCoreApplication::processEvents();
+  Click("a.jpg");
+  Click("c.jpg", Qt::ShiftModifier);
+  ASSERT_EQ(w.SelectedNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+  Click("b.jpg");
+  QTest::qWait(QApplication::doubleClickInterval());
+  EXPECT_EQ(w.SelectedNames(), QStringList{"b.jpg"});
+  for (QLineEdit* e : View()->viewport()->findChildren<QLineEdit*>()) EXPECT_FALSE(e->isVisible());
+  EXPECT_EQ(w.PreviewFileName(), Photos + "/b.jpg");
+  // The command now sees the one photo.
+  PressCtrl(Qt::Key_R);
+  EXPECT_EQ(Turned({"a.jpg", "b.jpg", "c.jpg"}), QStringList{"b.jpg"});
+}
+
+TEST_F(MainSelectionTest, APhotoThePreviewCannotReadSaysSoInThePreviewWithoutABox) {
+  MakePhoto(P("a.jpg"), 40, 30);
+  WriteBytes(P("kaputt.jpg"), "");
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrOk);
+  Click("kaputt.jpg");
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(w.PreviewFileName().isEmpty());
+  const QString reason = w.PreviewMessage();
+  EXPECT_TRUE(reason.startsWith("Das Foto kaputt.jpg kann nicht angezeigt werden: ")) << reason.toStdString();
+  EXPECT_EQ(w.Messages(), QStringList{reason});
+  // Selecting it again, or the list changing around it, adds no second line.
+  Click("a.jpg");
+  EXPECT_EQ(w.PreviewFileName(), Photos + "/a.jpg");
+  EXPECT_TRUE(w.PreviewMessage().isEmpty());
+  Click("kaputt.jpg");
+  Click("kaputt.jpg", Qt::ControlModifier);
+  Click("kaputt.jpg", Qt::ControlModifier);
+  EXPECT_EQ(w.Messages().size(), 1 + 1) << "a second failure after a good photo is worth a line";
+  EXPECT_TRUE(script.Requests().empty());
+}
+
+TEST_F(MainSelectionTest, ALibraryErrorOfACommandNamesThePhotoInGerman) {
+  MakePhoto(P("a.jpg"), 40, 30);
+  WriteBytes(P("IMG_2005.jpg"), "");
+  Start();
+  Click("IMG_2005.jpg");
+  TDialogScript script({}, mrOk);
+  PressCtrl(Qt::Key_R);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Kind, TDialogKind::ErrorBox);
+  const QString text = script.Requests()[0].Text;
+  EXPECT_TRUE(text.startsWith("Das Foto IMG_2005.jpg kann nicht gedreht werden: ")) << text.toStdString();
+  // The library's own words follow, as they are.
+  EXPECT_GT(text.size(), QString("Das Foto IMG_2005.jpg kann nicht gedreht werden: ").size());
+}
+
+// Takes away the root's right to read any folder, for as long as it lives, so
+// that a folder without read permission is unreadable for this process too.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (::geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &header, FSaved) != 0) return;
+    __user_cap_data_struct lowered[2] = {FSaved[0], FSaved[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    FDropped = ::syscall(SYS_capset, &header, lowered) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (!FDropped) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    ::syscall(SYS_capset, &header, FSaved);
+  }
+  bool Works() const { return ::geteuid() != 0 || FDropped; }
+
+ private:
+  __user_cap_data_struct FSaved[2] = {};
+  bool FDropped = false;
+};
+
+TEST_F(MainSelectionTest, AFolderThatCannotBeReadSaysSo) {
+  const QString closed = Home + "/Verschlossen";
+  ASSERT_TRUE(QDir().mkpath(closed));
+  MakePhoto(fs::path((closed + "/a.jpg").toStdString()), 40, 30);
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+  TwNorbelPixaLumeMain& w = Start();
+  {
+    WithoutReadOverride noOverride;
+    if (!noOverride.Works()) GTEST_SKIP() << "this process reads every folder";
+    TDialogScript script;
+    w.tvFolders->browseTo(closed);
+    QCoreApplication::processEvents();
+    if (w.lvFiles->folder() != closed) w.lvFiles->browseTo(closed);
+    EXPECT_EQ(w.lvFiles->count(), 0);
+    const QString text = "Auf das Verzeichnis " + closed + " kann nicht zugegriffen werden.";
+    EXPECT_EQ(w.Messages(), QStringList{text});
+    EXPECT_EQ(w.StatusText(), text);
+    EXPECT_TRUE(script.Requests().empty());
+  }
+  ::chmod(QFile::encodeName(closed).constData(), 0755);
+}
+
+}  // namespace
