@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_test_support.h"
+#include "core/photo_errors.h"
 #include "core/library.h"
 
 using namespace batch_test;
@@ -106,13 +107,13 @@ TEST_F(BatchFixture, SizeBeyondTheCapIsRefusedAtThatFile) {
   QStringList paths = MakePhotos({"a.jpg", "b.jpg"}, 100, 100);
   const auto bytes = FileBytes(Dir / "a.jpg");
   Settings.Percent = 2147483647;  // 2147483647 x 2147483647 pixels
-  EXPECT_THROW(Resize(paths), EOutOfResources);
+  EXPECT_THROW(Resize(paths), EPhotoError);
   EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
 
   const uint64_t cap = MaxImageBytes();
   SetMaxImageBytes(1 << 20);
   Settings.Percent = 1000;  // 1000 x 1000 x 3 bytes
-  EXPECT_THROW(Resize(paths), EOutOfResources);
+  EXPECT_THROW(Resize(paths), EPhotoError);
   SetMaxImageBytes(cap);
   EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
   EXPECT_TRUE(R.Messages.empty());
@@ -123,7 +124,7 @@ TEST_F(BatchFixture, ResultBelowOnePixelStopsWithThePhotoIntact) {
   QStringList paths = MakePhotos({"a.jpg"}, 1, 3);
   const auto bytes = FileBytes(Dir / "a.jpg");
   Settings.Percent = 10;
-  EXPECT_THROW(Resize(paths), EDozazaruError);
+  EXPECT_THROW(Resize(paths), EPhotoError);
   EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
 }
 

@@ -320,8 +320,10 @@ TEST_F(BatchFixture, BmpStopsWithTheRegistryMessage) {
   try {
     Resize(paths);
     FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Graphic files of .bmp format are not supported or not registered");
+  } catch (const EPhotoError& e) {
+    // The registry's own words, behind the sentence naming the photo.
+    EXPECT_EQ(e.Text(), "Das Foto b.bmp kann nicht skaliert werden: "
+                        "Graphic files of .bmp format are not supported or not registered");
   }
   EXPECT_EQ(FileBytes(Dir / "b.bmp"), "BM not read");
   EXPECT_EQ(PhotoSize(Dir / "a.jpg"), (Size{25, 35}));
@@ -334,8 +336,9 @@ TEST_F(BatchFixture, WriteProtectedPhoto) {
   fs::permissions(Dir / "a.jpg", fs::perms::owner_read | fs::perms::group_read);
   const auto bytes = FileBytes(Dir / "a.jpg");
   Settings.Percent = 50;
-  EXPECT_THROW(Resize(paths), EFCreateError);
-  EXPECT_THROW(Rotate(paths, 90), EFCreateError);
+  // The library's refusal, worded for the user.
+  EXPECT_THROW(Resize(paths), EPhotoError);
+  EXPECT_THROW(Rotate(paths, 90), EPhotoError);
   EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
   EXPECT_EQ(PhotoSize(Dir / "b.jpg"), (Size{25, 35}));
   EXPECT_TRUE(R.Messages.empty());
@@ -353,7 +356,7 @@ TEST_F(BatchFixture, MissingCopyFolderFailsAtTheFirstFile) {
   QStringList paths = MakePhotos({"a.jpg"});
   Settings.TargetMode = TBatchTargetMode::Copy;
   Settings.CopyFolder = Q(Dir / "does-not-exist");
-  EXPECT_THROW(Resize(paths), EFCreateError);
+  EXPECT_THROW(Resize(paths), EPhotoError);
   EXPECT_FALSE(fs::exists(Dir / "does-not-exist"));
   EXPECT_EQ(PhotoSize(Dir / "a.jpg"), (Size{25, 35}));
 }

@@ -149,7 +149,7 @@ TEST_F(SettingsStoreTest, AStoredZeroFillIsBoundedToTenDigits) {
   for (const auto& [stored, expected] : {std::pair{"999999999", 10}, {"11", 10}, {"-3", 0}, {"4", 4}}) {
     WriteFile(QByteArray("[Options]\nFillWithZeros=") + stored + "\n");
     TkxIniFile ini(IniPath());
-    TMainSettings s = DefaultMainSettings("/home/u/Bilder", "/opt/kxpxlum");
+    TMainSettings s = DefaultMainSettings("/home/u/Bilder");
     ReadMainSettings(ini, s);
     EXPECT_EQ(s.FillWithZeros, expected) << stored;
   }

@@ -293,7 +293,7 @@ TEST_F(OrdersTest, FailedCopyStopsAndIsShownOnce) {
   Rec.Lines.clear();
   Touch(Base + "/3");
   EXPECT_EQ(Order(3, {a}), TOrderOutcome::Failed);
-  EXPECT_EQ(Rec.Lines.last(), "0 Datei bestellt.");
+  EXPECT_EQ(Rec.Lines.last(), "0 Dateien bestellt.");
 }
 
 TEST_F(OrdersTest, CleanUpTouchesOnlyOrderCopiesInNumberedFolders) {
