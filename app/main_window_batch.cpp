@@ -36,22 +36,6 @@ TBatchSettings ReadBatchSettings(const TwNorbelPixaLumeMain& Window) {
 
 // --- the window behind the batch's interfaces ----------------------------------
 
-void TMainWindowBatchAdapter::SetProgressMax(int Max) {
-  // Qt draws an empty range (0 to 0) as a running "busy" bar; an empty batch
-  // shows an empty bar instead.
-  FWindow.pbFortschritt->setRange(0, std::max(Max, 1));
-  FWindow.pbFortschritt->repaint();
-}
-
-void TMainWindowBatchAdapter::SetProgressPosition(int Position) {
-  if (FWindow.pbFortschritt->value() == Position) return;
-  FWindow.pbFortschritt->setValue(Position);
-  // No window messages are processed during a batch.
-  FWindow.pbFortschritt->repaint();
-}
-
-void TMainWindowBatchAdapter::SetStatusText(const QString& Text) { FWindow.SetStatusText(Text); }
-
 void TMainWindowBatchAdapter::ReextractThumbnail(const QString& Path) { FWindow.ReextractThumbnail(Path); }
 
 void TMainWindowBatchAdapter::ReloadThumbnailCache() { FWindow.ReloadThumbnailCache(); }
@@ -72,10 +56,6 @@ void TMainWindowBatchAdapter::RefreshPreview() {
   // reported, and the batch still ends with its summary.
   RunShowingErrors([this] { FWindow.RefreshPreview(); });
 }
-
-void TMainWindowBatchAdapter::ClearMessages() { FWindow.ClearMessages(); }
-
-void TMainWindowBatchAdapter::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
 
 // --- the commands ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/batch_transform.h"
+#include "window_seams.h"
 
 class TwNorbelPixaLumeMain;
 
@@ -12,15 +13,11 @@ class TwNorbelPixaLumeMain;
 // folder shown (the tree's selected folder).
 TBatchSettings ReadBatchSettings(const TwNorbelPixaLumeMain& Window);
 
-// The window's progress bar, status panel 1, file list, preview and message
-// panel as the batch sees them. Lives for one command.
-class TMainWindowBatchAdapter : public TBatchProgressSink, public TBatchFileList, public TBatchMessageLog {
+// The window's progress (TWindowProgress), file list and preview as the
+// batch sees them. Lives for one command.
+class TMainWindowBatchAdapter : public TWindowProgress, public TBatchFileList {
  public:
-  explicit TMainWindowBatchAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
-
-  void SetProgressMax(int Max) override;
-  void SetProgressPosition(int Position) override;
-  void SetStatusText(const QString& Text) override;
+  explicit TMainWindowBatchAdapter(TwNorbelPixaLumeMain& Window) : TWindowProgress(Window) {}
 
   void ReextractThumbnail(const QString& Path) override;
   void ReloadThumbnailCache() override;
@@ -28,10 +25,4 @@ class TMainWindowBatchAdapter : public TBatchProgressSink, public TBatchFileList
   void RefreshFirstSelected() override;
   bool ShowsThumbnails() const override;
   void RefreshPreview() override;
-
-  void ClearMessages() override;
-  void AddMessage(const QString& Text) override;
-
- private:
-  TwNorbelPixaLumeMain& FWindow;
 };

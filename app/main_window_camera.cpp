@@ -6,6 +6,7 @@
 #include "main_window.h"
 
 #include "core/camera_fetch.h"
+#include "window_seams.h"
 #include "error_box.h"
 #include "mf_edit.h"
 #include "progress_dialog.h"
@@ -29,21 +30,18 @@ QString& UsbMountTablePath() {
   return path;
 }
 
-class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetchFolder, public TBatchMessageLog {
+// The fetch's progress dialog and folder; bar, status, cursor and messages
+// go through the window's one progress adapter.
+class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetchFolder {
  public:
-  explicit TMainWindowCameraAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowCameraAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window), FBar(Window) {}
   ~TMainWindowCameraAdapter() override { FreeDialog(); }
 
-  void SetProgressMax(int Max) override {
-    // An empty range would draw a running "busy" bar.
-    FWindow.pbFortschritt->setRange(0, std::max(Max, 1));
-    FWindow.pbFortschritt->repaint();
-  }
-  void SetProgressPosition(int Position) override {
-    FWindow.pbFortschritt->setValue(Position);
-    FWindow.pbFortschritt->repaint();
-  }
-  void SetStatusText(const QString& Text) override { FWindow.SetStatusText(Text); }
+  void SetProgressMax(int Max) override { FBar.SetProgressMax(Max); }
+  void SetProgressPosition(int Position) override { FBar.SetProgressPosition(Position); }
+  void SetStatusText(const QString& Text) override { FBar.SetStatusText(Text); }
+  void SetBusy(bool Busy) override { FBar.SetBusy(Busy); }
+  TWindowProgress& Bar() { return FBar; }
 
   void OpenDialog() override {
     FreeDialog();
@@ -68,11 +66,9 @@ class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetc
   void RebuildList() override { FWindow.lvFiles->rebuild(); }
   void CatalogueCurrentFolder() override { FWindow.ScanCurrentFolder(); }
 
-  void ClearMessages() override { FWindow.ClearMessages(); }
-  void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
-
  private:
   TwNorbelPixaLumeMain& FWindow;
+  TWindowProgress FBar;
 };
 
 }  // namespace
@@ -159,7 +155,7 @@ void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
 
   TDialogPrompter prompter;
   TMainWindowCameraAdapter adapter(*this);
-  TCameraFetch fetch(prompter, adapter, adapter, adapter);
+  TCameraFetch fetch(prompter, adapter, adapter, adapter.Bar());
   fetch.FetchFromCamera(s, Ask);
 }
 

@@ -18,7 +18,7 @@
 // one warning; the photos before it keep their new names and records.
 #pragma once
 
-#include "batch_transform.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
 
 #include <QList>
 #include <QString>

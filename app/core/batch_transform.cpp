@@ -32,11 +32,6 @@ const char* const ModifyText =
     "unwiderruflich.\n\nWollen Sie die Aktion trotzdem durchführen?";
 }  // namespace batch_texts
 
-int TDialogPrompter::ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
-                                 TMessageButtons Buttons) {
-  return ShowMessageDlg(Headline, Text, Kind, Buttons, 0);
-}
-
 QString ProcessingStatusText(const QString& Name) {
   return QStringLiteral("Verarbeite ") + Name + QStringLiteral("...");
 }
@@ -225,7 +220,7 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
   }
 
   // From here the busy cursor shows; it goes back on every way out.
-  THourglassCursor busy;
+  TBusyScope busy(FProgress);
 
   FMessages.ClearMessages();
   FProgress.SetProgressPosition(0);

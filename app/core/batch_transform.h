@@ -1,8 +1,8 @@
 // The batch commands "Skalieren", "Rechts drehen" and "Links drehen" over
 // the photos selected in the file list, without a window: the main window
 // reads its settings panel into a TBatchSettings value, hands over the
-// selected paths and implements the four small interfaces below; tests and
-// the benchmark script them.
+// selected paths and implements the file-list interface below and the
+// command seams (command_seams.h); tests and the benchmark script them.
 //
 //   TBatchProcessor batch(prompter, progress, fileList, messages);
 //   RunShowingErrors([&] { batch.ResizeSelection(selectedPaths, settings); });
@@ -19,28 +19,7 @@
 
 #include <cstdint>
 
-#include "message_dialog.h"  // TMessageKind, TMessageButtons, mrYes ...
-
-// Asks the user. Returns the dialog result: 1 OK, 2 Cancel (also the close
-// box), 6 Yes, 7 No, 8 All, 9 No to all, 10 Yes to all. An empty Headline
-// takes the kind's default ("Warnung").
-class TBatchPrompter {
- public:
-  virtual ~TBatchPrompter() = default;
-  virtual int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
-                          TMessageButtons Buttons) = 0;
-};
-
-// The main window's progress bar and status panel 1.
-class TBatchProgressSink {
- public:
-  virtual ~TBatchProgressSink() = default;
-  virtual void SetProgressMax(int Max) = 0;
-  virtual void SetProgressPosition(int Position) = 0;
-  // Status panel 1 := Text, and the status bar repaints at once (no window
-  // messages are processed during a batch).
-  virtual void SetStatusText(const QString& Text) = 0;
-};
+#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
 
 // What the batch asks of the file list and the preview.
 class TBatchFileList {
@@ -58,21 +37,6 @@ class TBatchFileList {
   virtual bool ShowsThumbnails() const = 0;
   // The main window's RefreshPreview.
   virtual void RefreshPreview() = 0;
-};
-
-// The main window's message panel.
-class TBatchMessageLog {
- public:
-  virtual ~TBatchMessageLog() = default;
-  virtual void ClearMessages() = 0;
-  virtual void AddMessage(const QString& Text) = 0;
-};
-
-// The prompter of the program: ShowMessageDlg with help context 0.
-class TDialogPrompter : public TBatchPrompter {
- public:
-  int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
-                  TMessageButtons Buttons) override;
 };
 
 // rbOriginal, rbCopy, rbRename.

@@ -17,17 +17,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/batch_transform.h"  // TBatchPrompter, TBatchMessageLog, TDialogPrompter
+#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
 
 // The main window's progress bar and status panel 1, and the progress dialog
 // of one fetch.
-class TCameraFetchProgress {
+class TCameraFetchProgress : public TBatchProgressSink {
  public:
-  virtual ~TCameraFetchProgress() = default;
-  virtual void SetProgressMax(int Max) = 0;
-  virtual void SetProgressPosition(int Position) = 0;
-  // Status panel 1 := Text, repainted at once.
-  virtual void SetStatusText(const QString& Text) = 0;
   // Creates and shows the progress dialog (not modal).
   virtual void OpenDialog() = 0;
   virtual void SetCurrentFile(const QString& FileName) = 0;

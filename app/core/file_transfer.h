@@ -19,7 +19,7 @@
 #pragma once
 
 #include "core/batch_rename.h"     // TPosixRenameFileSystem
-#include "core/batch_transform.h"  // TBatchPrompter
+#include "core/command_seams.h"  // TBatchPrompter
 
 #include <QList>
 #include <QString>

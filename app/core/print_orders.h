@@ -18,7 +18,7 @@
 // An empty or relative base folder is refused with a warning.
 #pragma once
 
-#include "core/batch_transform.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
 
 #include <QDateTime>
 #include <QString>

@@ -1,0 +1,43 @@
+#include "window_seams.h"
+
+#include <QProgressBar>
+
+#include <algorithm>
+
+#include "kl_utils.h"  // THourglassCursor
+#include "main_window.h"
+#include "message_dialog.h"
+
+int TDialogPrompter::ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
+                                 TMessageButtons Buttons) {
+  return ShowMessageDlg(Headline, Text, Kind, Buttons, 0);
+}
+
+TWindowProgress::TWindowProgress(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+
+TWindowProgress::~TWindowProgress() = default;
+
+void TWindowProgress::SetProgressMax(int Max) {
+  // Qt draws an empty range (0 to 0) as a running "busy" bar; an empty
+  // command shows an empty bar instead.
+  FWindow.pbFortschritt->setRange(0, std::max(Max, 1));
+  FWindow.pbFortschritt->repaint();
+}
+
+void TWindowProgress::SetProgressPosition(int Position) {
+  if (FWindow.pbFortschritt->value() == Position) return;
+  FWindow.pbFortschritt->setValue(Position);
+  // No window messages are processed during a batch.
+  FWindow.pbFortschritt->repaint();
+}
+
+void TWindowProgress::SetStatusText(const QString& Text) { FWindow.SetStatusText(Text); }
+
+void TWindowProgress::SetBusy(bool Busy) {
+  if (Busy) FBusy.push_back(std::make_unique<THourglassCursor>());
+  else if (!FBusy.empty()) FBusy.pop_back();
+}
+
+void TWindowProgress::ClearMessages() { FWindow.ClearMessages(); }
+
+void TWindowProgress::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }

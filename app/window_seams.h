@@ -1,0 +1,42 @@
+// The main window's side of the command seams (core/command_seams.h): the
+// prompter that answers through the message dialog, and the one adapter
+// that shows a command's progress, status text, busy cursor and messages in
+// the window. Every command (batch, rename, camera fetch, orders) uses these.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/command_seams.h"
+
+class THourglassCursor;
+class TwNorbelPixaLumeMain;
+
+// The prompter of the program: ShowMessageDlg with help context 0.
+class TDialogPrompter : public TBatchPrompter {
+ public:
+  int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
+                  TMessageButtons Buttons) override;
+};
+
+// The window's progress bar, status panel 1, cursor and message panel.
+// Lives for one command.
+class TWindowProgress : public TBatchProgressSink, public TBatchMessageLog {
+ public:
+  explicit TWindowProgress(TwNorbelPixaLumeMain& Window);
+  ~TWindowProgress() override;
+
+  void SetProgressMax(int Max) override;
+  void SetProgressPosition(int Position) override;
+  void SetStatusText(const QString& Text) override;
+  void SetBusy(bool Busy) override;
+
+  void ClearMessages() override;
+  void AddMessage(const QString& Text) override;
+
+ protected:
+  TwNorbelPixaLumeMain& FWindow;
+
+ private:
+  std::vector<std::unique_ptr<THourglassCursor>> FBusy;
+};
