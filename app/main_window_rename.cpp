@@ -26,6 +26,10 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName) override {
     FWindow.RenameCatalogueRecord(OldName, NewName);
   }
+  TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) override {
+    return TStoreRenameCatalogue(FWindow.Catalogue()).BeginRenames(Moves);
+  }
+  void EndRenames() override { FWindow.Catalogue().EndRenameIntents(); }
   void RebuildList() override { FWindow.lvFiles->rebuild(); }
 
  private:

@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsqlite3-dev
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libsqlite3-dev sqlite3
   libglib2.0-dev xvfb xauth x11-utils xdotool imagemagick adwaita-icon-theme
   qt6-translations-l10n xdg-utils)
 

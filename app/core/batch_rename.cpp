@@ -1,5 +1,6 @@
 #include "batch_rename.h"
 
+#include "core/catalogue_store.h"
 #include "rename_rule.h"
 
 #include <QDir>
@@ -43,6 +44,27 @@ int TPosixRenameFileSystem::RenameNoReplace(const QString& From, const QString& 
 QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) {
   return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// --- the catalogue ----------------------------------------------------------------
+
+void TStoreRenameCatalogue::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
+  FStore.RenameCatalogueRecord(OldName, NewName);
+}
+
+TRenameCatalogueStart TStoreRenameCatalogue::BeginRenames(const QList<TRenameMove>& Moves) {
+  QList<TCatalogueRename> renames;
+  for (const TRenameMove& move : Moves) renames.append({move.OldPath, move.NewName});
+  TRenameCatalogueStart start;
+  start.CatalogueFile = FStore.GetCatalogueFileName();
+  switch (FStore.BeginRenameIntents(renames)) {
+    case TRenameTracking::NoCatalogue: start.Records = TRenameRecords::Untracked; break;
+    case TRenameTracking::ReadOnly: start.Records = TRenameRecords::ReadOnly; break;
+    case TRenameTracking::Tracked: start.Records = TRenameRecords::Tracked; break;
+  }
+  return start;
+}
+
+void TStoreRenameCatalogue::EndRenames() { FStore.EndRenameIntents(); }
 
 // --- planning -------------------------------------------------------------------
 
@@ -169,6 +191,22 @@ class TBatchEnd {
   TRenameFileList& FFileList;
 };
 
+// Ends the catalogue's part of a started batch on every way out.
+class TIntentsEnd {
+ public:
+  explicit TIntentsEnd(TRenameCatalogue& catalogue) : FCatalogue(catalogue) {}
+  ~TIntentsEnd() {
+    try {
+      FCatalogue.EndRenames();
+    } catch (...) {
+      // the intents stay and are resolved on the catalogue's next open
+    }
+  }
+
+ private:
+  TRenameCatalogue& FCatalogue;
+};
+
 }  // namespace
 
 TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings) {
@@ -189,11 +227,15 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     return TRenameOutcome::Refused;
   }
 
+  // Before the first file is touched: the catalogue learns what is coming.
+  const TRenameCatalogueStart catalogue = FCatalogue.BeginRenames(moves);
+
   const qsizetype count = moves.size();
   FProgress.SetProgressMax(int(count - 1));
   FProgress.SetProgressPosition(0);
   FMessages.ClearMessages();
   TBatchEnd end(FProgress, FFileList);
+  TIntentsEnd intentsEnd(FCatalogue);
 
   // Which photo has to leave its name before photo i can take its new one:
   // the one whose old name is i's new name (i itself for a change of letter
@@ -206,17 +248,28 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     if (moves[i].NewName == FileNamePart(moves[i].OldPath)) return -1;
     return sourceOf.value(NameKey(FolderPart(moves[i].OldPath), moves[i].NewName), -1);
   };
+  auto oldName = [&](qsizetype i) { return FileNamePart(moves[i].OldPath); };
 
   std::vector<bool> done(size_t(count), false);
   int finished = 0;
+  int renamed = 0;
   auto logDone = [&](qsizetype i) {
     done[size_t(i)] = true;
-    FMessages.AddMessage(FileNamePart(moves[i].OldPath) + QStringLiteral(" -> ") + moves[i].NewName);
+    if (moves[i].NewName != oldName(i)) ++renamed;
+    FMessages.AddMessage(oldName(i) + QStringLiteral(" -> ") + moves[i].NewName);
     FProgress.SetProgressPosition(finished++);
   };
-  auto fail = [&](const QString& oldName, const QString& newName, int error, const QString& extra) {
-    const QString failure = QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" konnte nicht in ") +
+  // The descriptions of a write-protected catalogue stay under the old names.
+  auto noteReadOnlyCatalogue = [&]() {
+    if (catalogue.Records == TRenameRecords::ReadOnly && renamed > 0)
+      FMessages.AddMessage(QStringLiteral("Der Katalog ") + Quoted(catalogue.CatalogueFile) +
+                           QStringLiteral(" ist schreibgeschützt: die Beschreibungen der umbenannten "
+                                          "Fotos konnten ihren neuen Namen nicht folgen."));
+  };
+  auto fail = [&](const QString& fromName, const QString& newName, int error, const QString& extra) {
+    const QString failure = QStringLiteral("Die Datei ") + Quoted(fromName) + QStringLiteral(" konnte nicht in ") +
                             Quoted(newName) + QStringLiteral(" umbenannt werden: ") + ErrorText(error) + QLatin1Char('.');
+    noteReadOnlyCatalogue();
     // The log's line after the renamed ones, then the warning.
     FMessages.AddMessage(failure + extra);
     FPrompter.ShowMessage(QString(),
@@ -242,10 +295,21 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     }
     return 0;
   };
+  // A step back after a failure: the file returns even when its record
+  // cannot follow (the catalogue's intents put the record right later).
+  auto stepBack = [&](const QString& folder, const QString& fromName, const QString& toName) {
+    if (FFileSystem.RenameNoReplace(JoinFolder(folder, fromName), JoinFolder(folder, toName)) != 0) return false;
+    try {
+      FCatalogue.RenameCatalogueRecord(fromName, toName);
+    } catch (...) {
+      // the file's own name is what counts; the record follows on the next open
+    }
+    return true;
+  };
 
   for (qsizetype first = 0; first < count; ++first) {
     if (done[size_t(first)]) continue;
-    if (moves[first].NewName == FileNamePart(moves[first].OldPath)) {
+    if (moves[first].NewName == oldName(first)) {
       logDone(first);  // keeps its name: nothing to rename
       continue;
     }
@@ -261,7 +325,7 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     }
 
     const QString folder = FolderPart(moves[first].OldPath);
-    const QString firstOld = FileNamePart(moves[first].OldPath);
+    const QString firstOld = oldName(first);
     QString parked;  // the temporary name of the ring's first photo
     if (ring) {
       int error = EEXIST;
@@ -275,35 +339,45 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
       if (error) return fail(firstOld, moves[first].NewName, error, QString());
     }
 
-    // The parked photo goes back to its old name where that is free again;
-    // false when it keeps the temporary name.
-    auto unpark = [&]() {
-      try {
-        return step(folder, parked, firstOld) == 0;
-      } catch (...) {
-        return false;
-      }
+    // A ring that cannot close is undone: its photos go back to their names
+    // in reverse order, the parked one last. The text names a photo left
+    // under its temporary name.
+    std::vector<qsizetype> moved;
+    auto undoRing = [&]() -> QString {
+      for (auto k = moved.rbegin(); k != moved.rend(); ++k) stepBack(folder, moves[*k].NewName, oldName(*k));
+      moved.clear();
+      if (stepBack(folder, parked, firstOld)) return QString();
+      return QStringLiteral(" Die Datei ") + Quoted(firstOld) + QStringLiteral(" heißt jetzt ") + Quoted(parked) +
+             QStringLiteral(" und sollte ") + Quoted(moves[first].NewName) + QStringLiteral(" heißen.");
     };
     // From the end of the chain back to its first photo: each new name is free by then.
     try {
-    for (size_t k = chain.size(); k-- > 0;) {
-      const qsizetype i = chain[k];
-      const bool isParked = ring && i == first;
-      const QString fromName = isParked ? parked : FileNamePart(moves[i].OldPath);
-      if (const int error = step(FolderPart(moves[i].OldPath), fromName, moves[i].NewName)) {
-        QString extra;
-        if (ring && !done[size_t(first)] && !unpark()) {
-            extra = QStringLiteral(" Die Datei ") + Quoted(firstOld) + QStringLiteral(" heißt jetzt ") +
-                    Quoted(parked) + QLatin1Char('.');
+      for (size_t k = chain.size(); k-- > 0;) {
+        const qsizetype i = chain[k];
+        const bool isParked = ring && i == first;
+        const QString fromName = isParked ? parked : oldName(i);
+        if (const int error = step(FolderPart(moves[i].OldPath), fromName, moves[i].NewName)) {
+          const QString extra = ring ? undoRing() : QString();
+          return fail(oldName(i), moves[i].NewName, error, extra);
         }
-        return fail(FileNamePart(moves[i].OldPath), moves[i].NewName, error, extra);
+        if (ring) {
+          moved.push_back(i);
+        } else {
+          logDone(i);
+        }
       }
-      logDone(i);
-    }
+    } catch (const std::exception& e) {
+      if (ring) {
+        const QString extra = undoRing();
+        if (!extra.isEmpty()) throw ERenameIncomplete((QString::fromUtf8(e.what()) + extra).toStdString());
+      }
+      throw;
     } catch (...) {
-      if (ring && !done[size_t(first)]) unpark();
+      if (ring) undoRing();
       throw;
     }
+    for (const qsizetype i : moved) logDone(i);  // the ring closed
   }
+  noteReadOnlyCatalogue();
   return TRenameOutcome::Done;
 }

@@ -15,7 +15,12 @@
 // photo is renamed away first; a ring of such names (a -> b, b -> a, also a
 // change of letter case only) goes through a temporary name in the same
 // folder. A rename the file system refuses ends the batch at that photo with
-// one warning; the photos before it keep their new names and records.
+// one warning; the photos before it keep their new names and records, while
+// the photos of a ring that did not close all go back to their names (a
+// catalogue error in a ring as well). The catalogue records the batch's
+// intents first, so a crash between a file and its record loses no
+// description; a catalogue that cannot be written gets one line in the
+// message panel.
 #pragma once
 
 #include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
@@ -23,6 +28,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <stdexcept>
 
 // The file system as the batch rename uses it; tests replace it to make a
 // rename fail.
@@ -44,12 +51,54 @@ class TPosixRenameFileSystem : public TRenameFileSystem {
   QStringList EntryNames(const QString& Folder) override;
 };
 
+struct TRenameMove;
+
+enum class TRenameRecords {
+  Untracked,  // no catalogue to follow (or none that says more)
+  ReadOnly,   // the catalogue cannot be written: the descriptions stay behind
+  Tracked,    // the catalogue holds the batch's intents until EndRenames
+};
+
+struct TRenameCatalogueStart {
+  TRenameRecords Records = TRenameRecords::Untracked;
+  QString CatalogueFile;  // the catalogue's path, for the message
+};
+
 // The current folder's catalogue: the record of OldName takes NewName (bare
-// names). May throw the catalogue's exception.
+// names). May throw the catalogue's exception. BeginRenames runs before the
+// first file is touched (an exception there ends the batch with nothing
+// renamed), EndRenames after the last step on every way out.
 class TRenameCatalogue {
  public:
   virtual ~TRenameCatalogue() = default;
   virtual void RenameCatalogueRecord(const QString& OldName, const QString& NewName) = 0;
+  virtual TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) {
+    (void)Moves;
+    return {};
+  }
+  virtual void EndRenames() {}
+};
+
+class TCatalogueStore;
+
+// The catalogue store of the current folder behind the renamer: the record
+// renames, and the batch's intents (BeginRenameIntents, EndRenameIntents).
+class TStoreRenameCatalogue : public TRenameCatalogue {
+ public:
+  explicit TStoreRenameCatalogue(TCatalogueStore& Store) : FStore(Store) {}
+  void RenameCatalogueRecord(const QString& OldName, const QString& NewName) override;
+  TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) override;
+  void EndRenames() override;
+
+ private:
+  TCatalogueStore& FStore;
+};
+
+// A catalogue error inside a ring that left a photo under its temporary
+// name: the catalogue's message with the photo's names added.
+class ERenameIncomplete : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The file list: rebuilt at the end so it shows the new names.

@@ -11,12 +11,63 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 const QString kFilename = QStringLiteral("Filename");
 const QString kDateTime = QStringLiteral("DateTime");
 const QString kDescription = QStringLiteral("Description");
+
+// The intents of a batch rename: each photo's old and new name, the name
+// its record has now, and the file's identity (device and inode), which a
+// rename keeps, so that the file is found under whatever name it has.
+const QString kIntentsTable = QStringLiteral("RENAMES");
+const QString kOldName = QStringLiteral("OldName");
+const QString kNewName = QStringLiteral("NewName");
+const QString kRecordName = QStringLiteral("RecordName");
+const QString kFileId = QStringLiteral("FileId");
+
+void SetUpIntentsTable(CatalogueTable& table) {
+  table.SetTableName(kIntentsTable);
+  table.FieldDefs() = {{kOldName, CatalogueFieldType::String, 256},
+                       {kNewName, CatalogueFieldType::String, 256},
+                       {kRecordName, CatalogueFieldType::String, 256},
+                       {kFileId, CatalogueFieldType::String, 64}};
+  table.IndexDefs().clear();
+}
+
+QStringList FolderEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString FileIdOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// The name under which the file of id lies in folder now; empty when gone.
+QString LocateFile(const QString& folder, const QString& id, const QStringList& likely) {
+  if (id.isEmpty()) return QString();
+  for (const QString& name : likely)
+    if (!name.isEmpty() && FileIdOf(JoinPath(folder, name)) == id) return name;
+  for (const QString& name : FolderEntries(folder))
+    if (FileIdOf(JoinPath(folder, name)) == id) return name;
+  return QString();
+}
+
+// Another record holds name. It belongs to a live photo when a file of its
+// key other than the one now called name exists (renames never replace a
+// file, so a file of exactly that name is the renamed photo).
+bool HolderIsLive(const QString& folder, const QString& holder, const QString& name) {
+  const QStringList entries = FolderEntries(folder);
+  return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
+    return entry != name && CompareCatalogueKeys(entry, holder) == 0;
+  });
+}
 
 }  // namespace
 
@@ -100,9 +151,11 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   dbFotos.SetDatabaseFileName(name);
 
   if (QFileInfo::exists(name)) {
-    MarkHidden(name);  // a failure (read-only folder) is of no concern
     try {
+      // Connect refuses, unchanged, any file that is not one of ours.
       dbFotos.Connect();
+      // One of ours that a crash left empty or without its table is completed.
+      if (!dbFotos.ReadOnly() && !tblFotos.Exists()) tblFotos.CreateTable();
       tblFotos.Open();
       tblFotos.SetIndexName(kFilename);
     } catch (...) {
@@ -111,12 +164,15 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
       CloseCatalogue();
       throw;
     }
+    MarkHidden(name);  // a failure (read-only folder) is of no concern
+    if (!FRenameBatch && !tblFotos.ReadOnly()) ResolveRenameIntents();
     return true;
   }
   if (!CreateIfMissing) return false;
 
   try {
-    dbFotos.CreateDatabase();
+    // Built whole under a temporary name, so a crash leaves no half catalogue.
+    dbFotos.CreateDatabase({&tblFotos});
   } catch (const CatalogueCreationError&) {
     dbFotos.SetDatabaseFileName(QString());
     return false;
@@ -124,17 +180,6 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   MarkHidden(name);
   try {
     dbFotos.Connect();
-    tblFotos.CreateTable();
-  } catch (const CatalogueError&) {
-    // The table belongs to the creation: a file without it could never be
-    // opened again, so the fresh, empty file goes and the catalogue reads
-    // as one that could not be made.
-    CloseCatalogue();
-    QFile::remove(name);
-    dbFotos.SetDatabaseFileName(QString());
-    return false;
-  }
-  try {
     tblFotos.Open();
     tblFotos.SetIndexName(kFilename);
   } catch (...) {
@@ -219,41 +264,143 @@ void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
 
 void TCatalogueStore::CatalogueCurrentFolder() { CatalogueCurrentFolder(ListPhotoNames(GetCurrentFolder())); }
 
+void TCatalogueStore::MoveRecords(const QList<TCatalogueRename>& Moves) {
+  struct Moved {
+    QString from;
+    QString to;
+    double date;
+    QString description;
+  };
+  tblFotos.SetIndexName(kFilename);
+  // All moving records leave first, so that a ring (a -> b, b -> a) never
+  // meets itself under the unique index.
+  std::vector<Moved> moved;
+  for (const TCatalogueRename& move : Moves) {
+    if (move.OldName.isEmpty() || move.NewName.isEmpty() || move.OldName == move.NewName) continue;
+    if (!tblFotos.FindKey(move.OldName)) continue;
+    moved.push_back({tblFotos.FieldByName(kFilename).AsString(), move.NewName,
+                     tblFotos.FieldByName(kDateTime).AsDateTime(),
+                     tblFotos.FieldByName(kDescription).AsString()});
+    tblFotos.Delete();
+  }
+  const QString folder = GetCurrentFolder();
+  for (const Moved& record : moved) {
+    QString name = record.to;
+    if (tblFotos.FindKey(name)) {
+      if (HolderIsLive(folder, tblFotos.FieldByName(kFilename).AsString(), name)) {
+        name = record.from;  // a live photo's record is never given up
+      } else {
+        tblFotos.Delete();
+      }
+    }
+    tblFotos.Append();
+    tblFotos.FieldByName(kFilename).SetAsString(name);
+    tblFotos.FieldByName(kDateTime).SetAsDateTime(record.date);
+    tblFotos.FieldByName(kDescription).SetAsString(record.description);
+    tblFotos.Post();
+  }
+}
+
 void TCatalogueStore::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
   // A catalogue that cannot be read keeps no record to follow the file.
   if (!TryOpenCatalogue(false)) return;
   if (tblFotos.ReadOnly()) return;  // stays open until the next operation
   const QString oldName = BareFileName(OldName);
   const QString newName = BareFileName(NewName);
-  tblFotos.SetIndexName(kFilename);
-  if (!oldName.isEmpty() && !newName.isEmpty() && tblFotos.FindKey(oldName)) {
-    bool rename = true;
-    // A change of letter case only keeps the same key and the same record.
-    if (CompareCatalogueKeys(oldName, newName) != 0 && tblFotos.FindKey(newName)) {
-      // Another record holds the new name. It belongs to a live photo when a
-      // file of its key other than the renamed photo exists (renames never
-      // replace a file, so a file of exactly the new name is the renamed
-      // photo). A leftover gives way; a live photo's record is never given up.
-      const QString holder = tblFotos.FieldByName(kFilename).AsString();
-      const QStringList entries =
-          QDir(GetCurrentFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-      const bool holderLive = std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
-        return entry != newName && CompareCatalogueKeys(entry, holder) == 0;
-      });
-      if (holderLive) {
-        rename = false;
-      } else {
-        tblFotos.Delete();
-        rename = tblFotos.FindKey(oldName);
+  if (!oldName.isEmpty() && !newName.isEmpty()) {
+    dbFotos.StartTransaction();
+    try {
+      MoveRecords({{oldName, newName}});
+      // The intent of a running batch follows its record.
+      CatalogueTable intents(&dbFotos);
+      SetUpIntentsTable(intents);
+      if (FRenameBatch && intents.Exists()) {
+        intents.Open();
+        for (intents.First(); !intents.Eof(); intents.Next()) {
+          if (intents.FieldByName(kRecordName).AsString() != oldName) continue;
+          intents.Edit();
+          intents.FieldByName(kRecordName).SetAsString(newName);
+          intents.Post();
+        }
       }
-    }
-    if (rename) {
-      tblFotos.Edit();
-      tblFotos.FieldByName(kFilename).SetAsString(newName);
-      tblFotos.Post();
+      dbFotos.Commit();
+    } catch (...) {
+      dbFotos.Rollback();
+      CloseCatalogue();
+      throw;
     }
   }
   CloseCatalogue();
+}
+
+TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename>& Renames) {
+  FRenameBatch = false;
+  CloseCatalogue();  // a fresh open resolves what an earlier batch left
+  if (!OpenCatalogue(false)) return TRenameTracking::NoCatalogue;
+  if (tblFotos.ReadOnly()) return TRenameTracking::ReadOnly;  // stays open until the next operation
+  const QString folder = GetCurrentFolder();
+  dbFotos.StartTransaction();
+  try {
+    CatalogueTable intents(&dbFotos);
+    SetUpIntentsTable(intents);
+    if (!intents.Exists()) intents.CreateTable();
+    intents.Open();
+    while (!intents.IsEmpty()) intents.Delete();
+    for (const TCatalogueRename& rename : Renames) {
+      const QString oldName = BareFileName(rename.OldName);
+      intents.Append();
+      intents.FieldByName(kOldName).SetAsString(oldName);
+      intents.FieldByName(kNewName).SetAsString(BareFileName(rename.NewName));
+      intents.FieldByName(kRecordName).SetAsString(oldName);
+      intents.FieldByName(kFileId).SetAsString(FileIdOf(JoinPath(folder, oldName)));
+      intents.Post();
+    }
+    dbFotos.Commit();
+  } catch (...) {
+    dbFotos.Rollback();
+    CloseCatalogue();
+    throw;
+  }
+  FRenameBatch = true;
+  CloseCatalogue();
+  return TRenameTracking::Tracked;
+}
+
+void TCatalogueStore::EndRenameIntents() {
+  if (!FRenameBatch) return;
+  FRenameBatch = false;
+  CloseCatalogue();
+  if (OpenCatalogue(false)) CloseCatalogue();  // the open resolves the intents
+}
+
+void TCatalogueStore::ResolveRenameIntents() {
+  CatalogueTable intents(&dbFotos);
+  SetUpIntentsTable(intents);
+  try {
+    if (!intents.Exists()) return;
+    intents.Open();
+    if (intents.IsEmpty()) return;
+    const QString folder = GetCurrentFolder();
+    dbFotos.StartTransaction();
+    QList<TCatalogueRename> moves;
+    for (intents.First(); !intents.Eof(); intents.Next()) {
+      const QString recordName = intents.FieldByName(kRecordName).AsString();
+      const QString onDisk =
+          LocateFile(folder, intents.FieldByName(kFileId).AsString(),
+                     {intents.FieldByName(kNewName).AsString(), recordName,
+                      intents.FieldByName(kOldName).AsString()});
+      if (!onDisk.isEmpty() && onDisk != recordName) moves.append({recordName, onDisk});
+    }
+    MoveRecords(moves);
+    while (!intents.IsEmpty()) intents.Delete();
+    dbFotos.Commit();
+  } catch (const CatalogueError&) {
+    // The intents stay for the next writable open (a full disk, say); the
+    // catalogue reads as it is meanwhile.
+    dbFotos.Rollback();
+  }
+  intents.Close();
+  tblFotos.First();
 }
 
 bool TCatalogueStore::Find(const QString& fileName) {

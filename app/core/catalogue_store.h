@@ -25,6 +25,7 @@
 #include "catalogue_error.h"
 #include "catalogue_table.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,18 @@ bool HasCatalogueDate(double value);
 // The photos of folder as the file list shows them: the plain files the
 // photo filter accepts, in ascending order of name, letter case ignored.
 QStringList ListPhotoNames(const QString& folder);
+
+// One photo of a batch rename in the current folder, by bare names.
+struct TCatalogueRename {
+  QString OldName;
+  QString NewName;
+};
+
+enum class TRenameTracking {
+  NoCatalogue,  // the folder has no catalogue: nothing to follow
+  ReadOnly,     // the catalogue cannot be written: the records stay behind
+  Tracked,      // the intents are recorded; the records follow
+};
 
 class TCatalogueStore {
  public:
@@ -103,7 +116,18 @@ class TCatalogueStore {
   // nothing when there is none, when it is read-only or when no record of
   // OldName exists. A stale record of NewName (its file is gone) gives way;
   // a record of NewName whose file exists is kept and nothing is renamed.
+  // The stale record and the renamed one change in one transaction.
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
+
+  // A batch rename and its records cannot come apart: before the first
+  // file is touched, every intended rename is recorded in the catalogue (one
+  // transaction, with the identity of each file); each record rename moves
+  // its intent along; EndRenameIntents puts every record under the name its
+  // file has on disk and clears the intents (one transaction). An open that
+  // finds intents of a batch that never ended (a crash) resolves them the
+  // same way. Never creates a catalogue.
+  TRenameTracking BeginRenameIntents(const QList<TCatalogueRename>& Renames);
+  void EndRenameIntents();
 
   // --- record operations on the open tblFotos
   // Key search for the bare name of fileName, letter case ignored; true
@@ -140,6 +164,13 @@ class TCatalogueStore {
   // ignored as for the keys; folderNames is read on first need.
   bool RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
                         bool& folderRead) const;
+  // Inside a transaction: the records of each From take their To; a stale
+  // record under a To gives way, a live photo's record there is kept (the
+  // moved record then keeps its name).
+  void MoveRecords(const QList<TCatalogueRename>& Moves);
+  // The intents of an unfinished batch resolved from the files on disk.
+  void ResolveRenameIntents();
+  bool FRenameBatch = false;
 
   TFolderSource FFolderSource;
   QString FFolder;

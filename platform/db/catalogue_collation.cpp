@@ -73,6 +73,18 @@ int compareGeneral(const QString& a, const QString& b) {
   return p != 0 ? p : compareSequences(fa, fb);
 }
 
+QByteArray utf8Of(const std::vector<char32_t>& text) {
+  return QString::fromUcs4(text.data(), qsizetype(text.size())).toUtf8();
+}
+
+void keyFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const unsigned char* text = sqlite3_value_text(arguments[0]);
+  const int length = sqlite3_value_bytes(arguments[0]);
+  const QByteArray key = CatalogueSortKey(
+      QString::fromUtf8(reinterpret_cast<const char*>(text), text ? length : 0));
+  sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
 int collationCallback(void*, int aLength, const void* a, int bLength, const void* b) {
   return CompareCatalogueKeysUtf8(static_cast<const char*>(a), aLength,
                                   static_cast<const char*>(b), bLength);
@@ -91,7 +103,23 @@ int CompareCatalogueKeys(const QString& a, const QString& b) {
   return CompareCatalogueKeysUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
 }
 
+QByteArray CatalogueSortKey(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  if (isAscii(utf8.constData(), int(utf8.size()))) {
+    QByteArray lower = utf8;
+    for (char& c : lower) c = asciiLower(c);
+    return lower + '\0' + lower;
+  }
+  const std::vector<char32_t> f = folded(text);
+  return utf8Of(primary(f)) + '\0' + utf8Of(f);
+}
+
+int CatalogueKeyVersion() { return 1000 + int(QChar::currentUnicodeVersion()); }
+
 bool RegisterCatalogueCollation(sqlite3* connection) {
   return sqlite3_create_collation_v2(connection, CatalogueCollationName, SQLITE_UTF8, nullptr,
-                                     collationCallback, nullptr) == SQLITE_OK;
+                                     collationCallback, nullptr) == SQLITE_OK &&
+         sqlite3_create_function_v2(connection, CatalogueKeyFunctionName, 1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, keyFunction,
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -1,5 +1,8 @@
-// The letter-case-blind ordering of catalogue keys, registered with SQLite
-// as the collation CatalogueCollationName on every connection.
+// The letter-case-blind ordering of catalogue keys. The file stores each
+// key as a byte string of its own (CatalogueSortKey) under a plain unique
+// index, so the catalogue reads and checks in any SQLite tool; catalogues of
+// earlier builds declared the order as the collation CatalogueCollationName,
+// which is registered on our connections to read and convert them.
 //
 // Two keys are the same when they are equal after simple Unicode case
 // folding of every code point (so "Ä" equals "ä" and "IMG_1.JPG" equals
@@ -21,5 +24,19 @@ int CompareCatalogueKeys(const QString& a, const QString& b);
 // The same comparison over UTF-8 text, as SQLite hands it over.
 int CompareCatalogueKeysUtf8(const char* a, int aLength, const char* b, int bLength);
 
-// Registers the collation on a connection; false when SQLite refused.
+// A byte string whose plain byte order is the order above: equal for equal
+// keys, memcmp order otherwise (the accent-free folded text, a 0 byte, then
+// the folded text).
+QByteArray CatalogueSortKey(const QString& text);
+
+// Changes when the Unicode tables behind the folding change, so that keys
+// stored by another build are written again.
+int CatalogueKeyVersion();
+
+// The SQL function that CatalogueSortKey stands behind, used when a
+// catalogue's keys are written in bulk.
+inline constexpr const char* CatalogueKeyFunctionName = "npl_catalogue_key";
+
+// Registers the collation and the key function on a connection; false when
+// SQLite refused.
 bool RegisterCatalogueCollation(sqlite3* connection);

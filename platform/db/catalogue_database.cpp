@@ -7,11 +7,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,10 +25,10 @@ namespace {
 // Marks our own files; a database of another program keeps its own id.
 constexpr int kApplicationId = 0x4E504C43;  // "NPLC"
 constexpr int kBusyTimeoutMs = 5000;
+// The table that makes an SQLite file without our id (written before the
+// id was set) a catalogue.
+const char* const kCatalogueTable = "FOTOS";
 
-// The key order rests on Qt's Unicode tables; the file remembers which ones
-// built its indexes, so that a newer table set re-sorts them once.
-int collationVersion() { return 1000 + int(QChar::currentUnicodeVersion()); }
 const char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
@@ -33,16 +36,35 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 QString folderOf(const QString& fileName) { return QFileInfo(fileName).absolutePath(); }
 
-// Reads the start of the file and says whether it can be an SQLite database.
-// An empty file counts as one (SQLite treats it as an empty database).
-void checkIsSqliteFile(const QString& fileName) {
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+CatalogueError notACatalogue(const QString& fileName) {
+  return CatalogueError(QStringLiteral("Die Datei %1 ist kein Katalog dieses Programms; sie bleibt "
+                                       "unverändert.")
+                            .arg(quoted(fileName)));
+}
+
+// What the first 100 bytes of the file say, read without SQLite, so that a
+// file of another program is judged before anything could write to it.
+struct FileHeader {
+  qint64 size = 0;
+  bool sqlite = false;
+  bool wal = false;
+  quint32 applicationId = 0;
+};
+
+quint32 bigEndian32(const unsigned char* p) {
+  return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+FileHeader readHeader(const QString& fileName) {
   const QByteArray path = QFile::encodeName(fileName);
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    throw CatalogueError(QStringLiteral("Cannot open catalogue file \"%1\": %2")
-                             .arg(fileName, systemError(errno)));
+    throw CatalogueError(QStringLiteral("Der Katalog %1 kann nicht geöffnet werden: %2")
+                             .arg(quoted(fileName), systemError(errno)));
   }
-  char header[16];
+  unsigned char header[100];
   ssize_t got = 0;
   while (got < ssize_t(sizeof header)) {
     const ssize_t n = ::read(fd, header + got, sizeof header - size_t(got));
@@ -51,36 +73,64 @@ void checkIsSqliteFile(const QString& fileName) {
     got += n;
   }
   ::close(fd);
-  if (got == 0) return;
-  if (got < ssize_t(sizeof header) || std::memcmp(header, kSqliteMagic, sizeof header) != 0) {
-    throw CatalogueError(
-        QStringLiteral("\"%1\" is not a catalogue database; the file is left unchanged")
-            .arg(fileName));
+  FileHeader h;
+  h.size = got;
+  if (got == ssize_t(sizeof header) && std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) == 0) {
+    h.sqlite = true;
+    h.wal = header[18] == 2 || header[19] == 2;
+    h.applicationId = bigEndian32(header + 68);
   }
+  return h;
 }
 
-int pragmaValue(sqlite3* connection, const char* name, const QString& what) {
-  CatalogueStatement s(connection, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)), what);
-  return s.Step() ? int(s.Int64(0)) : 0;
-}
-
-// Only our own files are touched: a database of another program keeps its
-// header as it is.
-void reindexWhenTablesChanged(sqlite3* connection, const QString& what) {
-  if (pragmaValue(connection, "application_id", what) != kApplicationId) return;
-  if (pragmaValue(connection, "user_version", what) == collationVersion()) return;
-  try {
-    ExecCatalogueSql(connection,
-                     QStringLiteral("BEGIN; REINDEX %1; PRAGMA user_version=%2; COMMIT;")
-                         .arg(QLatin1String(CatalogueCollationName))
-                         .arg(collationVersion()),
-                     what);
-  } catch (...) {
-    if (!sqlite3_get_autocommit(connection)) {
-      sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+// Whether the file holds the catalogue table, asked through a connection
+// that neither locks nor writes anything (no journal, no -wal or -shm file).
+bool holdsCatalogueTable(const QString& fileName) {
+  const QByteArray uri = "file:" + QUrl::toPercentEncoding(fileName, "/") + "?mode=ro&immutable=1";
+  sqlite3* connection = nullptr;
+  bool found = false;
+  if (sqlite3_open_v2(uri.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection,
+                           "SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(statement, 1, kCatalogueTable, -1, SQLITE_STATIC);
+      found = sqlite3_step(statement) == SQLITE_ROW;
     }
-    throw;
+    sqlite3_finalize(statement);
   }
+  sqlite3_close(connection);
+  return found;
+}
+
+void syncPath(const QByteArray& path, int flags) {
+  const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Links the finished file under its name without replacing anything; 0 or
+// the errno value. File systems without hard links take a rename that does
+// not replace.
+int linkIntoPlace(const QByteArray& temp, const QByteArray& target) {
+  if (::link(temp.constData(), target.constData()) == 0) {
+    ::unlink(temp.constData());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0) return EEXIST;
+    if (::rename(temp.constData(), target.constData()) == 0) return 0;
+    error = errno;
+  }
+  return error;
 }
 
 }  // namespace
@@ -110,68 +160,96 @@ bool CatalogueDatabase::IsWritablePath(const QString& path) {
   return (info.st_mode & S_IWUSR) != 0 && ::access(native.constData(), W_OK) == 0;
 }
 
-void CatalogueDatabase::CreateDatabase() {
-  if (Connected()) {
+void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>& tables) {
+  const auto refuse = [&](const QString& why) {
     throw CatalogueCreationError(
-        QStringLiteral("Cannot create \"%1\": the database is connected").arg(fileName_));
-  }
+        QStringLiteral("Der Katalog %1 kann nicht angelegt werden: %2").arg(quoted(fileName_), why));
+  };
+  if (Connected()) refuse(QStringLiteral("er ist geöffnet"));
   if (fileName_.isEmpty()) {
-    throw CatalogueCreationError(QStringLiteral("Cannot create a catalogue without a file name"));
+    throw CatalogueCreationError(QStringLiteral("Ein Katalog ohne Dateinamen kann nicht angelegt werden"));
   }
-  if (!IsWritablePath(folderOf(fileName_))) {
-    throw CatalogueCreationError(
-        QStringLiteral("Cannot create \"%1\": the folder is not writable").arg(fileName_));
+  const QString folder = folderOf(fileName_);
+  if (!IsWritablePath(folder)) refuse(QStringLiteral("der Ordner ist schreibgeschützt"));
+  const QByteArray target = QFile::encodeName(fileName_);
+  struct stat existing {};
+  if (::lstat(target.constData(), &existing) == 0) refuse(systemError(EEXIST));
+
+  // The temporary name follows the pattern of our other half-written files,
+  // so that a leftover of a crash is cleaned up like theirs.
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = QFile::encodeName(
+        QStringLiteral("%1/.%2.%3.tmp")
+            .arg(folder, QFileInfo(fileName_).fileName())
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) refuse(systemError(errno));
   }
-  // The exclusive create is what guarantees that no existing file is taken.
-  const QByteArray path = QFile::encodeName(fileName_);
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    throw CatalogueCreationError(
-        QStringLiteral("Cannot create \"%1\": %2").arg(fileName_, systemError(errno)));
-  }
+  if (fd < 0) refuse(systemError(EEXIST));
   ::close(fd);
 
-  sqlite3* connection = nullptr;
-  int rc = sqlite3_open_v2(path.constData(), &connection,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
   QString failure;
+  sqlite3* connection = nullptr;
+  int rc = sqlite3_open_v2(temp.constData(), &connection,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
   if (rc == SQLITE_OK) {
-    const QByteArray sql = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA application_id=%1; "
-                                          "PRAGMA user_version=%2;")
-                               .arg(kApplicationId)
-                               .arg(collationVersion())
-                               .toUtf8();
-    rc = sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr);
+    // No journal while nobody can see the file yet: a failure throws it away.
+    QString sql = QStringLiteral("PRAGMA journal_mode=OFF; BEGIN; PRAGMA application_id=%1; "
+                                 "PRAGMA user_version=%2;")
+                      .arg(kApplicationId)
+                      .arg(CatalogueKeyVersion());
+    try {
+      for (const CatalogueTable* table : tables) sql += table->SchemaSql();
+    } catch (const CatalogueError& e) {
+      failure = e.Message();
+    }
+    sql += QStringLiteral(" COMMIT;");
+    if (failure.isEmpty()) rc = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
   }
-  if (rc != SQLITE_OK) {
+  if (rc != SQLITE_OK && failure.isEmpty()) {
     failure = connection ? QString::fromUtf8(sqlite3_errmsg(connection))
                          : QString::fromUtf8(sqlite3_errstr(rc));
   }
   if (sqlite3_close(connection) != SQLITE_OK && failure.isEmpty()) {
-    failure = QStringLiteral("cannot close the new file");
+    failure = QStringLiteral("die neue Datei kann nicht geschlossen werden");
+  }
+  int error = 0;
+  if (failure.isEmpty()) {
+    syncPath(temp, O_RDONLY);
+    error = linkIntoPlace(temp, target);
+    if (error) failure = systemError(error);
   }
   if (!failure.isEmpty()) {
-    ::unlink(path.constData());  // our own new file, never a user's
-    ::unlink((path + "-journal").constData());
-    throw CatalogueCreationError(
-        QStringLiteral("Cannot create \"%1\": %2").arg(fileName_, failure));
+    ::unlink(temp.constData());  // our own temporary file, never a user's
+    refuse(failure);
   }
+  syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
 }
 
 void CatalogueDatabase::Connect() {
   if (Connected()) return;
   if (fileName_.isEmpty()) {
     throw CatalogueError(
-        QStringLiteral("Database \"%1\" has no catalogue file name").arg(databaseName_));
+        QStringLiteral("Die Datenbank \"%1\" hat keinen Katalog-Dateinamen").arg(databaseName_));
   }
   const QFileInfo info(fileName_);
   if (!info.exists()) {
-    throw CatalogueError(QStringLiteral("Catalogue file \"%1\" does not exist").arg(fileName_));
+    throw CatalogueError(QStringLiteral("Den Katalog %1 gibt es nicht").arg(quoted(fileName_)));
   }
-  if (!info.isFile()) {
-    throw CatalogueError(QStringLiteral("\"%1\" is not a catalogue file").arg(fileName_));
+  if (!info.isFile()) throw notACatalogue(fileName_);
+
+  // Judged before any write: an empty file (what a crash during an earlier
+  // creation left) or one with our id is ours; an SQLite file without an id
+  // is ours when it holds the catalogue table; anything else is left alone.
+  const FileHeader header = readHeader(fileName_);
+  const bool empty = header.size == 0;
+  if (!empty && !header.sqlite) throw notACatalogue(fileName_);
+  const bool marked = header.applicationId == quint32(kApplicationId);
+  if (!empty && !marked && (header.applicationId != 0 || !holdsCatalogueTable(fileName_))) {
+    throw notACatalogue(fileName_);
   }
-  checkIsSqliteFile(fileName_);
 
   // Writing needs the folder too: the rollback journal is made beside the file.
   const bool writable = IsWritablePath(fileName_) && IsWritablePath(folderOf(fileName_));
@@ -180,31 +258,31 @@ void CatalogueDatabase::Connect() {
   sqlite3* connection = nullptr;
   const int rc = sqlite3_open_v2(QFile::encodeName(fileName_).constData(), &connection, flags,
                                  nullptr);
+  const QString what = QStringLiteral("Der Katalog %1 kann nicht gelesen werden").arg(quoted(fileName_));
+  bool fresh = empty;
   try {
-    if (rc != SQLITE_OK) {
-      ThrowCatalogueEngineError(connection, rc,
-                                QStringLiteral("Cannot open catalogue \"%1\"").arg(fileName_));
-    }
+    if (rc != SQLITE_OK) ThrowCatalogueEngineError(connection, rc, what);
     if (!RegisterCatalogueCollation(connection)) {
-      ThrowCatalogueEngineError(connection, sqlite3_errcode(connection),
-                                QStringLiteral("Cannot open catalogue \"%1\"").arg(fileName_));
+      ThrowCatalogueEngineError(connection, sqlite3_errcode(connection), what);
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMs);
-    // Reading the schema is where SQLite finds out whether it is a database.
-    const QString what = QStringLiteral("Cannot read catalogue \"%1\"").arg(fileName_);
     {
-      CatalogueStatement probe(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema"),
-                               what);
+      // Reading the schema is where SQLite finds out whether it is a database.
+      CatalogueStatement probe(
+          connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'"), what);
       probe.Step();
+      if (probe.Int64(0) == 0) fresh = true;
     }
     if (writable) {
-      {
+      if (header.wal) {
         // A file left in WAL mode would leave -wal and -shm files beside it.
-        CatalogueStatement journal(connection, QStringLiteral("PRAGMA journal_mode=DELETE"),
-                                   what);
+        CatalogueStatement journal(connection, QStringLiteral("PRAGMA journal_mode=DELETE"), what);
         journal.Step();
       }
-      reindexWhenTablesChanged(connection, what);
+      if (!marked) {
+        ExecCatalogueSql(connection,
+                         QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId), what);
+      }
     }
   } catch (...) {
     sqlite3_close(connection);
@@ -212,6 +290,34 @@ void CatalogueDatabase::Connect() {
   }
   connection_ = connection;
   connected_read_only_ = !writable || sqlite3_db_readonly(connection, "main") == 1;
+  fresh_ = fresh;
+}
+
+void CatalogueDatabase::StartTransaction() {
+  if (!connection_) {
+    throw CatalogueError(QStringLiteral("Der Katalog %1 ist nicht geöffnet").arg(quoted(fileName_)));
+  }
+  ExecCatalogueSql(connection_, QStringLiteral("BEGIN IMMEDIATE"),
+                   QStringLiteral("Der Katalog %1 kann nicht geändert werden").arg(quoted(fileName_)));
+}
+
+void CatalogueDatabase::Commit() {
+  if (!InTransaction()) return;
+  try {
+    ExecCatalogueSql(connection_, QStringLiteral("COMMIT"),
+                     QStringLiteral("Der Katalog %1 kann nicht geschrieben werden").arg(quoted(fileName_)));
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+}
+
+void CatalogueDatabase::Rollback() {
+  if (InTransaction()) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool CatalogueDatabase::InTransaction() const {
+  return connection_ && !sqlite3_get_autocommit(connection_);
 }
 
 void CatalogueDatabase::Disconnect() {
@@ -219,9 +325,11 @@ void CatalogueDatabase::Disconnect() {
   for (CatalogueTable* table : tables_) {
     if (table->Active()) table->Close();
   }
+  Rollback();
   sqlite3_close_v2(connection_);
   connection_ = nullptr;
   connected_read_only_ = false;
+  fresh_ = false;
 }
 
 void CatalogueDatabase::AddTable(CatalogueTable* table) {

@@ -4,9 +4,33 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// The engine's reason in German where the user can do something about it;
+// SQLite's own text otherwise.
+QString engineReason(sqlite3* connection, int code) {
+  switch (code & 0xFF) {
+    case SQLITE_FULL: return QStringLiteral("Der Datenträger ist voll");
+    case SQLITE_READONLY: return QStringLiteral("Der Katalog ist schreibgeschützt");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("Der Katalog wird von einem anderen Programm benutzt");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("Die Datei ist beschädigt oder kein Katalog");
+    case SQLITE_CANTOPEN: return QStringLiteral("Die Datei kann nicht geöffnet werden");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("Zugriff verweigert");
+    case SQLITE_IOERR: return QStringLiteral("Lese- oder Schreibfehler");
+    case SQLITE_NOMEM: return QStringLiteral("Nicht genug Arbeitsspeicher");
+    default: break;
+  }
+  return connection ? QString::fromUtf8(sqlite3_errmsg(connection))
+                    : QString::fromUtf8(sqlite3_errstr(code));
+}
+
+}  // namespace
+
 void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what) {
-  const QString detail = connection ? QString::fromUtf8(sqlite3_errmsg(connection))
-                                    : QString::fromUtf8(sqlite3_errstr(code));
+  const QString detail = engineReason(connection, code);
   const QString message = QStringLiteral("%1: %2").arg(what, detail);
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw CatalogueKeyViolation(message);
@@ -39,6 +63,12 @@ void CatalogueStatement::Bind(int index, const QVariant& value) {
     case QMetaType::LongLong:
       rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
       break;
+    case QMetaType::QByteArray: {
+      const QByteArray bytes = value.toByteArray();
+      rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()),
+                             SQLITE_TRANSIENT);
+      break;
+    }
     default: {
       const QByteArray text = value.toString().toUtf8();
       rc = sqlite3_bind_text(statement_, index, text.constData(), int(text.size()),

@@ -24,9 +24,69 @@ QString sqlIndexName(const QString& table, const QString& index) {
   return QuoteSqlIdentifier(table + QLatin1Char('_') + index);
 }
 
-QString collationClause(bool caseInsensitive) {
-  return caseInsensitive ? QStringLiteral(" COLLATE ") + QLatin1String(CatalogueCollationName)
-                         : QString();
+// The column that holds a letter-case-blind index's keys.
+QString keyColumnName(const QString& field) { return field + QStringLiteral("Key"); }
+
+bool foldedField(const std::vector<CatalogueIndexDef>& indexes, const QString& field) {
+  for (const CatalogueIndexDef& index : indexes) {
+    if (index.CaseInsensitive && index.Field.compare(field, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+// The statements that make table with its key columns and, when asked, its
+// indexes.
+QString schemaSql(const QString& table, const QString& indexTable,
+                  const std::vector<CatalogueFieldDef>& fields,
+                  const std::vector<CatalogueIndexDef>& indexes, bool withIndexes,
+                  const QString& action) {
+  QStringList columns;
+  QStringList keyColumns;
+  for (const CatalogueFieldDef& def : fields) {
+    const QString name = QuoteSqlIdentifier(def.Name);
+    if (def.DataType == CatalogueFieldType::DateTime) {
+      columns << name + QStringLiteral(" REAL NOT NULL DEFAULT 0");
+      continue;
+    }
+    QString column = name + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    if (def.Size > 0) {
+      column += QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(def.Size);
+    }
+    columns << column;
+    if (foldedField(indexes, def.Name)) {
+      keyColumns << QuoteSqlIdentifier(keyColumnName(def.Name)) + QStringLiteral(" BLOB NOT NULL");
+    }
+  }
+  QString sql = QStringLiteral(" CREATE TABLE %1 (%2);")
+                    .arg(QuoteSqlIdentifier(table), (columns + keyColumns).join(QStringLiteral(", ")));
+  if (!withIndexes) return sql;
+  for (const CatalogueIndexDef& index : indexes) {
+    QString field;
+    for (const CatalogueFieldDef& def : fields) {
+      if (def.Name.compare(index.Field, Qt::CaseInsensitive) == 0) field = def.Name;
+    }
+    if (field.isEmpty()) {
+      throw CatalogueError(
+          QStringLiteral("%1: index \"%2\" names no field").arg(action, index.Name));
+    }
+    sql += QStringLiteral(" CREATE %1INDEX %2 ON %3 (%4);")
+               .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
+                    sqlIndexName(indexTable, index.Name), QuoteSqlIdentifier(table),
+                    QuoteSqlIdentifier(index.CaseInsensitive ? keyColumnName(field) : field));
+  }
+  return sql;
+}
+
+// Runs sql all or nothing, also inside a transaction that is running.
+void execAtomically(sqlite3* c, const QString& sql, const QString& action) {
+  try {
+    ExecCatalogueSql(c, QStringLiteral("SAVEPOINT npl_schema; ") + sql +
+                            QStringLiteral(" RELEASE npl_schema;"),
+                     action);
+  } catch (...) {
+    sqlite3_exec(c, "ROLLBACK TO npl_schema; RELEASE npl_schema;", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 }  // namespace
@@ -122,29 +182,29 @@ void CatalogueTable::SetTableName(const QString& name) {
 
 void CatalogueTable::SetReadOnly(bool readOnly) {
   if (Active() && readOnly != readOnly_) {
-    throw CatalogueError(what(QStringLiteral("Cannot change read-only state of open table")));
+    throw CatalogueError(what(QStringLiteral("Der Schreibschutz einer geöffneten Tabelle kann nicht geändert werden:")));
   }
   readOnly_ = readOnly;
 }
 
 QString CatalogueTable::what(const QString& action) const {
   const QString file = database_ ? database_->DatabaseFileName() : QString();
-  return QStringLiteral("%1 \"%2\" in \"%3\"").arg(action, tableName_, file);
+  return QStringLiteral("%1 Tabelle \"%2\" im Katalog \"%3\"").arg(action, tableName_, file);
 }
 
 sqlite3* CatalogueTable::connection() const {
   sqlite3* c = database_ ? database_->Connection() : nullptr;
-  if (!c) throw CatalogueError(what(QStringLiteral("Database not connected for table")));
+  if (!c) throw CatalogueError(what(QStringLiteral("Die Datenbank ist nicht verbunden:")));
   return c;
 }
 
 void CatalogueTable::checkActive() const {
-  if (!Active()) throw CatalogueError(what(QStringLiteral("Table not open:")));
+  if (!Active()) throw CatalogueError(what(QStringLiteral("Die Tabelle ist nicht geöffnet:")));
 }
 
 void CatalogueTable::checkWritable() const {
   checkActive();
-  if (readOnly_) throw CatalogueError(what(QStringLiteral("Cannot modify read-only table")));
+  if (readOnly_) throw CatalogueError(what(QStringLiteral("Der Katalog ist schreibgeschützt:")));
 }
 
 int CatalogueTable::findIndexDef(const QString& name) const {
@@ -157,57 +217,86 @@ int CatalogueTable::findIndexDef(const QString& name) const {
 bool CatalogueTable::Exists() const {
   CatalogueStatement s(connection(),
                        QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1"),
-                       what(QStringLiteral("Cannot look up table")));
+                       what(QStringLiteral("Die Tabelle kann nicht gesucht werden:")));
   s.Bind(1, tableName_);
   return s.Step();
+}
+
+QString CatalogueTable::SchemaSql() const {
+  return schemaSql(tableName_, tableName_, fieldDefs_, indexDefs_, true,
+                   what(QStringLiteral("Die Tabelle kann nicht angelegt werden:")));
 }
 
 void CatalogueTable::CreateTable() {
   sqlite3* c = connection();
   if (database_->ReadOnly()) {
-    throw CatalogueError(what(QStringLiteral("Cannot create table in read-only catalogue:")));
+    throw CatalogueError(what(QStringLiteral("Im schreibgeschützten Katalog kann keine Tabelle angelegt werden:")));
   }
-  const QString action = what(QStringLiteral("Cannot create table"));
-  QStringList columns;
+  const QString action = what(QStringLiteral("Die Tabelle kann nicht angelegt werden:"));
+  execAtomically(c, SchemaSql(), action);
+}
+
+// Brings a writable table's keys up to date: a table of an earlier build
+// (keys in a collation) is rebuilt with key columns, and keys written under
+// other Unicode tables are written again.
+void CatalogueTable::upgradeKeys(sqlite3* c) {
+  QStringList folded;
   for (const CatalogueFieldDef& def : fieldDefs_) {
-    const QString name = QuoteSqlIdentifier(def.Name);
-    if (def.DataType == CatalogueFieldType::DateTime) {
-      columns << name + QStringLiteral(" REAL NOT NULL DEFAULT 0");
-      continue;
-    }
-    bool folded = false;
-    for (const CatalogueIndexDef& index : indexDefs_) {
-      if (index.Field.compare(def.Name, Qt::CaseInsensitive) == 0 && index.CaseInsensitive)
-        folded = true;
-    }
-    QString column = name + QStringLiteral(" TEXT NOT NULL DEFAULT ''") + collationClause(folded);
-    if (def.Size > 0) {
-      column += QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(def.Size);
-    }
-    columns << column;
+    if (def.DataType == CatalogueFieldType::String && foldedField(indexDefs_, def.Name)) folded << def.Name;
   }
-  QString sql = QStringLiteral("BEGIN; CREATE TABLE %1 (%2);")
-                    .arg(QuoteSqlIdentifier(tableName_), columns.join(QStringLiteral(", ")));
-  for (const CatalogueIndexDef& index : indexDefs_) {
-    bool known = false;
+  if (folded.isEmpty()) return;
+  const QString action = what(QStringLiteral("Die Umstellung der Tabelle ist fehlgeschlagen:"));
+  const QString keyFunction = QLatin1String(CatalogueKeyFunctionName);
+  if (!keyColumns_) {
+    const QString temp = tableName_ + QStringLiteral("__new");
+    QStringList fields;
+    QStringList targets;
+    QStringList sources;
     for (const CatalogueFieldDef& def : fieldDefs_) {
-      if (def.Name.compare(index.Field, Qt::CaseInsensitive) == 0) known = true;
+      fields << QuoteSqlIdentifier(def.Name);
     }
-    if (!known) {
-      throw CatalogueError(
-          QStringLiteral("%1: index \"%2\" names no field").arg(action, index.Name));
+    targets = fields;
+    sources = fields;
+    for (const QString& name : folded) {
+      targets << QuoteSqlIdentifier(keyColumnName(name));
+      sources << QStringLiteral("%1(%2)").arg(keyFunction, QuoteSqlIdentifier(name));
     }
-    sql += QStringLiteral(" CREATE %1INDEX %2 ON %3 (%4%5);")
-               .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
-                    sqlIndexName(tableName_, index.Name), QuoteSqlIdentifier(tableName_),
-                    QuoteSqlIdentifier(index.Field), collationClause(index.CaseInsensitive));
+    QString sql;
+    for (const CatalogueIndexDef& index : indexDefs_) {
+      sql += QStringLiteral(" DROP INDEX IF EXISTS %1;").arg(sqlIndexName(tableName_, index.Name));
+    }
+    sql += QStringLiteral(" DROP TABLE IF EXISTS %1;").arg(QuoteSqlIdentifier(temp));
+    sql += schemaSql(temp, tableName_, fieldDefs_, indexDefs_, false, action);
+    sql += QStringLiteral(" INSERT INTO %1 (%2) SELECT %3 FROM %4;")
+               .arg(QuoteSqlIdentifier(temp), targets.join(QStringLiteral(", ")),
+                    sources.join(QStringLiteral(", ")), QuoteSqlIdentifier(tableName_));
+    sql += QStringLiteral(" DROP TABLE %1; ALTER TABLE %2 RENAME TO %1;")
+               .arg(QuoteSqlIdentifier(tableName_), QuoteSqlIdentifier(temp));
+    // The indexes, now on the renamed table.
+    const QString full = schemaSql(tableName_, tableName_, fieldDefs_, indexDefs_, true, action);
+    const qsizetype indexes = full.indexOf(QStringLiteral(" CREATE"), 1);
+    if (indexes > 0) sql += full.mid(indexes);
+    sql += QStringLiteral(" PRAGMA user_version=%1;").arg(CatalogueKeyVersion());
+    execAtomically(c, sql, action);
+    keyColumns_ = true;
+    return;
   }
-  sql += QStringLiteral(" COMMIT;");
+  CatalogueStatement version(c, QStringLiteral("PRAGMA user_version"), action);
+  if (version.Step() && version.Int64(0) == CatalogueKeyVersion()) return;
+  QStringList sets;
+  for (const QString& name : folded) {
+    sets << QStringLiteral("%1 = %2(%3)")
+                .arg(QuoteSqlIdentifier(keyColumnName(name)), keyFunction, QuoteSqlIdentifier(name));
+  }
   try {
-    ExecCatalogueSql(c, sql, action);
-  } catch (...) {
-    if (!sqlite3_get_autocommit(c)) sqlite3_exec(c, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+    execAtomically(c,
+                   QStringLiteral("UPDATE %1 SET %2; PRAGMA user_version=%3;")
+                       .arg(QuoteSqlIdentifier(tableName_), sets.join(QStringLiteral(", ")))
+                       .arg(CatalogueKeyVersion()),
+                   action);
+  } catch (const CatalogueError&) {
+    // Keys that newer tables would make equal stay as they were; the file
+    // still reads and writes in the order it was built in.
   }
 }
 
@@ -216,21 +305,28 @@ void CatalogueTable::Open() {
   if (!database_) throw CatalogueError(QStringLiteral("Table \"%1\" has no database").arg(tableName_));
   database_->Connect();
   sqlite3* c = connection();
+  QStringList present;
   {
     CatalogueStatement info(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"),
-                            what(QStringLiteral("Cannot open table")));
+                            what(QStringLiteral("Die Tabelle kann nicht geöffnet werden:")));
     info.Bind(1, tableName_);
-    QStringList present;
     while (info.Step()) present << info.Text(0);
-    if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Cannot find table")));
+    if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Die Tabelle fehlt:")));
     for (const CatalogueFieldDef& def : fieldDefs_) {
       if (!present.contains(def.Name, Qt::CaseInsensitive)) {
         throw CatalogueError(QStringLiteral("%1: field \"%2\" is missing")
-                                 .arg(what(QStringLiteral("Cannot open table")), def.Name));
+                                 .arg(what(QStringLiteral("Die Tabelle kann nicht geöffnet werden:")), def.Name));
       }
     }
   }
   openDefs_ = fieldDefs_;
+  keyColumns_ = true;
+  for (const CatalogueFieldDef& def : openDefs_) {
+    if (def.DataType == CatalogueFieldType::String && foldedField(indexDefs_, def.Name) &&
+        !present.contains(keyColumnName(def.Name), Qt::CaseInsensitive))
+      keyColumns_ = false;
+  }
+  if (!database_->ReadOnly() && !readOnly_) upgradeKeys(c);
   fields_.clear();
   for (size_t i = 0; i < openDefs_.size(); ++i) {
     fields_.push_back(CatalogueField(this, int(i), openDefs_[i]));
@@ -263,14 +359,14 @@ void CatalogueTable::SetIndexName(const QString& name) {
   if (!name.isEmpty()) {
     const int index = findIndexDef(name);
     if (index < 0) throw CatalogueError(QStringLiteral("%1: no index \"%2\"")
-                                            .arg(what(QStringLiteral("Cannot set index of")), name));
+                                            .arg(what(QStringLiteral("Der Index kann nicht gesetzt werden:")), name));
     const CatalogueIndexDef& def = indexDefs_[size_t(index)];
     const std::vector<CatalogueFieldDef>& defs = Active() ? openDefs_ : fieldDefs_;
     for (size_t i = 0; i < defs.size(); ++i) {
       if (defs[i].Name.compare(def.Field, Qt::CaseInsensitive) == 0) field = int(i);
     }
     if (field < 0) throw CatalogueError(QStringLiteral("%1: index \"%2\" names no field")
-                                            .arg(what(QStringLiteral("Cannot set index of")), name));
+                                            .arg(what(QStringLiteral("Der Index kann nicht gesetzt werden:")), name));
     folded = def.CaseInsensitive;
   }
   if (Active()) checkBrowseMode();
@@ -288,13 +384,21 @@ QString CatalogueTable::selectSql() const {
 
 QString CatalogueTable::keyExpression() const {
   if (indexField_ < 0) return QStringLiteral("rowid");
-  return QuoteSqlIdentifier(openDefs_[size_t(indexField_)].Name) +
-         collationClause(indexCaseInsensitive_);
+  const QString& name = openDefs_[size_t(indexField_)].Name;
+  if (!indexCaseInsensitive_) return QuoteSqlIdentifier(name);
+  if (keyColumns_) return QuoteSqlIdentifier(keyColumnName(name));
+  return QuoteSqlIdentifier(name) + QStringLiteral(" COLLATE ") +
+         QLatin1String(CatalogueCollationName);
+}
+
+QVariant CatalogueTable::keyValue(const QString& text) const {
+  if (indexCaseInsensitive_ && keyColumns_) return QVariant(CatalogueSortKey(text));
+  return QVariant(text);
 }
 
 QVariant CatalogueTable::keyOf(const Record& record) const {
   if (indexField_ < 0) return QVariant(record.rowId);
-  return record.values[size_t(indexField_)];
+  return keyValue(record.values[size_t(indexField_)].toString());
 }
 
 CatalogueTable::Record CatalogueTable::emptyRecord() const {
@@ -308,7 +412,7 @@ CatalogueTable::Record CatalogueTable::emptyRecord() const {
 
 bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
                            Record& out) const {
-  CatalogueStatement s(connection(), selectSql() + tail, what(QStringLiteral("Cannot read table")));
+  CatalogueStatement s(connection(), selectSql() + tail, what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
   for (int i = 0; i < arguments.size(); ++i) s.Bind(i + 1, arguments[i]);
   if (!s.Step()) return false;
   Record r;
@@ -334,7 +438,7 @@ bool CatalogueTable::moveTo(const QString& tail, const QVariantList& arguments) 
 
 void CatalogueTable::loadRowId(qint64 rowId) {
   if (!moveTo(QStringLiteral("WHERE rowid = ?1"), {QVariant(rowId)})) {
-    throw CatalogueError(what(QStringLiteral("Record vanished from table")));
+    throw CatalogueError(what(QStringLiteral("Der Datensatz ist verschwunden:")));
   }
 }
 
@@ -350,9 +454,9 @@ void CatalogueTable::checkBrowseMode() {
 
 bool CatalogueTable::FindKey(const QString& value) {
   checkActive();
-  if (indexField_ < 0) throw CatalogueError(what(QStringLiteral("No index set for key search in")));
+  if (indexField_ < 0) throw CatalogueError(what(QStringLiteral("Für die Suche ist kein Index gesetzt:")));
   checkBrowseMode();
-  if (!moveTo(QStringLiteral("WHERE %1 = ?1 LIMIT 1").arg(keyExpression()), {QVariant(value)}))
+  if (!moveTo(QStringLiteral("WHERE %1 = ?1 LIMIT 1").arg(keyExpression()), {keyValue(value)}))
     return false;
   eof_ = false;
   return true;
@@ -361,7 +465,7 @@ bool CatalogueTable::FindKey(const QString& value) {
 void CatalogueTable::Edit() {
   checkWritable();
   if (state_ == CatalogueTableState::Edit || state_ == CatalogueTableState::Insert) return;
-  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("No record to edit in")));
+  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("Kein Datensatz zum Bearbeiten:")));
   // Edit what the file holds now, not an older copy.
   loadRowId(current_.rowId);
   pending_ = current_;
@@ -380,7 +484,7 @@ void CatalogueTable::Append() {
 void CatalogueTable::setFieldValue(int index, const QVariant& value) {
   checkActive();
   if (state_ != CatalogueTableState::Edit && state_ != CatalogueTableState::Insert) {
-    throw CatalogueError(what(QStringLiteral("Not in edit or append mode:")));
+    throw CatalogueError(what(QStringLiteral("Die Tabelle ist nicht im Bearbeitungsmodus:")));
   }
   pending_.values[size_t(index)] = value;
   modified_ = true;
@@ -393,20 +497,31 @@ void CatalogueTable::Post() {
   sqlite3* c = connection();
   QStringList names;
   for (const CatalogueFieldDef& def : openDefs_) names << QuoteSqlIdentifier(def.Name);
-  const QString action = what(QStringLiteral("Cannot write record of"));
+  QVariantList values;
+  for (const QVariant& value : pending_.values) values << value;
+  if (keyColumns_) {
+    for (size_t i = 0; i < openDefs_.size(); ++i) {
+      if (openDefs_[i].DataType != CatalogueFieldType::String || !foldedField(indexDefs_, openDefs_[i].Name))
+        continue;
+      names << QuoteSqlIdentifier(keyColumnName(openDefs_[i].Name));
+      values << QVariant(CatalogueSortKey(pending_.values[i].toString()));
+    }
+  }
+  const QString action = what(QStringLiteral("Der Datensatz kann nicht geschrieben werden:"));
   try {
-    writePending(c, names, action);
+    writePending(c, names, values, action);
   } catch (const CatalogueKeyViolation&) {
     const QString key = indexField_ >= 0 ? pending_.values[size_t(indexField_)].toString()
                                          : QString();
     throw CatalogueKeyViolation(
-        QStringLiteral("%1: a record with the key \"%2\" exists already").arg(action, key));
+        QStringLiteral("%1: Einen Datensatz mit dem Namen \"%2\" gibt es schon").arg(action, key));
   }
   pending_ = Record();
   eof_ = false;
 }
 
-void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QString& action) {
+void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QVariantList& values,
+                                  const QString& action) {
   if (state_ == CatalogueTableState::Insert) {
     QStringList marks;
     for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
@@ -415,7 +530,7 @@ void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QS
                              .arg(QuoteSqlIdentifier(tableName_), names.join(QStringLiteral(", ")),
                                   marks.join(QStringLiteral(", "))),
                          action);
-    for (size_t i = 0; i < pending_.values.size(); ++i) s.Bind(int(i) + 1, pending_.values[i]);
+    for (int i = 0; i < values.size(); ++i) s.Bind(i + 1, values[i]);
     s.Step();
     const qint64 rowId = sqlite3_last_insert_rowid(c);
     state_ = CatalogueTableState::Browse;
@@ -429,11 +544,11 @@ void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QS
                              .arg(QuoteSqlIdentifier(tableName_), sets.join(QStringLiteral(", ")))
                              .arg(names.size() + 1),
                          action);
-    for (size_t i = 0; i < pending_.values.size(); ++i) s.Bind(int(i) + 1, pending_.values[i]);
+    for (int i = 0; i < values.size(); ++i) s.Bind(i + 1, values[i]);
     s.Bind(names.size() + 1, QVariant(pending_.rowId));
     s.Step();
     if (sqlite3_changes(c) != 1) {
-      throw CatalogueError(what(QStringLiteral("Record was deleted by another user in")));
+      throw CatalogueError(what(QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht:")));
     }
     state_ = CatalogueTableState::Browse;
     modified_ = false;
@@ -455,13 +570,13 @@ void CatalogueTable::Delete() {
     return;
   }
   Cancel();
-  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("No record to delete in")));
+  if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("Kein Datensatz zum Löschen:")));
   const QVariant key = keyOf(current_);
   {
     CatalogueStatement s(connection(),
                          QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
                              .arg(QuoteSqlIdentifier(tableName_)),
-                         what(QStringLiteral("Cannot delete record of")));
+                         what(QStringLiteral("Der Datensatz kann nicht gelöscht werden:")));
     s.Bind(1, QVariant(current_.rowId));
     s.Step();
   }
@@ -501,7 +616,7 @@ int CatalogueTable::RecNo() const {
   CatalogueStatement s(connection(),
                        QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?1")
                            .arg(QuoteSqlIdentifier(tableName_), keyExpression()),
-                       what(QStringLiteral("Cannot count records of")));
+                       what(QStringLiteral("Die Datensätze können nicht gezählt werden:")));
   s.Bind(1, keyOf(current_));
   s.Step();
   return int(s.Int64(0)) + 1;
@@ -514,7 +629,7 @@ void CatalogueTable::SetRecNo(int recNo) {
       !moveTo(QStringLiteral("ORDER BY %1 LIMIT 1 OFFSET ?1").arg(keyExpression()),
               {QVariant(qint64(recNo) - 1)})) {
     throw CatalogueError(QStringLiteral("%1: record number %2 is out of range (1 to %3)")
-                             .arg(what(QStringLiteral("Cannot move in")))
+                             .arg(what(QStringLiteral("Der Datensatzzeiger kann nicht bewegt werden:")))
                              .arg(recNo)
                              .arg(RecordCount()));
   }
@@ -525,7 +640,7 @@ int CatalogueTable::RecordCount() const {
   checkActive();
   CatalogueStatement s(connection(),
                        QStringLiteral("SELECT count(*) FROM %1").arg(QuoteSqlIdentifier(tableName_)),
-                       what(QStringLiteral("Cannot count records of")));
+                       what(QStringLiteral("Die Datensätze können nicht gezählt werden:")));
   s.Step();
   return int(s.Int64(0));
 }
@@ -536,5 +651,5 @@ CatalogueField& CatalogueTable::FieldByName(const QString& name) {
     if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
   }
   throw CatalogueError(QStringLiteral("%1: no field \"%2\"")
-                           .arg(what(QStringLiteral("Cannot read")), name));
+                           .arg(what(QStringLiteral("Lesen nicht möglich:")), name));
 }

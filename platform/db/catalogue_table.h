@@ -4,6 +4,11 @@
 // The cursor is keyed: it stands on one record and every move asks the file
 // for the neighbour in the order of the current index ("Filename": letter
 // case ignored, see catalogue_collation.h; no index: the order of insertion).
+// A letter-case-blind index lies on a column of its own, the field's name
+// with "Key" appended, that holds CatalogueSortKey of the field and is
+// written with every change of it; a table of an earlier build that kept
+// the order in a collation instead is converted when it is opened for
+// writing, and read as it is otherwise.
 // So a walk stays correct while records are added, changed or deleted, by
 // this table or by another connection. Record numbers are 1-based positions
 // in that order.
@@ -103,9 +108,11 @@ class CatalogueTable {
   std::vector<CatalogueIndexDef>& IndexDefs() { return indexDefs_; }
 
   // Creates the table and its indexes from FieldDefs and IndexDefs in the
-  // connected database, in one transaction. Refused on a read-only database
-  // or when the table exists.
+  // connected database, all or nothing (inside a running transaction too).
+  // Refused on a read-only database or when the table exists.
   void CreateTable();
+  // The SQL statements that create the table and its indexes.
+  QString SchemaSql() const;
   // Whether the connected database holds this table.
   bool Exists() const;
 
@@ -177,13 +184,16 @@ class CatalogueTable {
   QString selectSql() const;
   QString keyExpression() const;
   QVariant keyOf(const Record& record) const;
+  QVariant keyValue(const QString& text) const;
+  void upgradeKeys(sqlite3* connection);
   Record emptyRecord() const;
   bool fetch(const QString& tail, const QVariantList& arguments, Record& out) const;
   bool moveTo(const QString& tail, const QVariantList& arguments);
   void loadRowId(qint64 rowId);
   int findIndexDef(const QString& name) const;
   void setFieldValue(int index, const QVariant& value);
-  void writePending(sqlite3* connection, const QStringList& names, const QString& action);
+  void writePending(sqlite3* connection, const QStringList& names, const QVariantList& values,
+                    const QString& action);
 
   CatalogueDatabase* database_ = nullptr;
   QString tableName_;
@@ -192,6 +202,7 @@ class CatalogueTable {
   QString indexName_;
   int indexField_ = -1;  // field of the current index, -1 for insertion order
   bool indexCaseInsensitive_ = false;
+  bool keyColumns_ = true;  // false for an earlier build's table read as it is
   bool readOnly_ = false;
 
   CatalogueTableState state_ = CatalogueTableState::Inactive;

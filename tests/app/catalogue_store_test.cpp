@@ -283,7 +283,8 @@ TEST_F(CatalogueStoreTest, ForeignFileIsReportedAndLeftAsItIs) {
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), content);
     back.close();
-    EXPECT_EQ(Entries(), QStringList({".hidden", "a.jpg", "kxpxlum.abs"}));
+    // Nothing is written before the file is known as ours, no ".hidden" entry either.
+    EXPECT_EQ(Entries(), QStringList({"a.jpg", "kxpxlum.abs"}));
   }
   // Once per folder and run, however often and however damaged.
   ASSERT_EQ(lines.size(), 1);

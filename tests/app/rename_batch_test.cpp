@@ -286,6 +286,64 @@ TEST_F(BatchRenameTest, CatalogueErrorPutsThePhotoBackAndEndsTheBatch) {
   EXPECT_EQ(W.Rebuilds, 1);
 }
 
+// A catalogue failing in the middle of a ring (a full disk): every photo of
+// the ring goes back to its name; one that cannot is named with the
+// temporary name it has and the name it should have.
+TEST_F(BatchRenameTest, CatalogueFailingInsideARingPutsItsPhotosBack) {
+  struct Case {
+    const char* What;
+    int FailingRecord;  // the first is the parking of 3.jpg
+    bool UnparkRefused;
+  };
+  const Case cases[] = {
+      {"second record", 2, false},
+      {"third record, one photo moved", 3, false},
+      {"second record, the parked photo cannot go back", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(QDir(Folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    W = FakeWindow();
+    Fs.Calls = 0;
+    const QStringList paths = Make({"3.jpg", "1.jpg", "2.jpg"});  // 3 -> 1, 1 -> 2, 2 -> 3
+    const auto records = W.Records;
+    int calls = 0;
+    W.OnRecordRename = [&](const QString&, const QString&) {
+      if (++calls == c.FailingRecord) throw std::runtime_error("Der Datenträger ist voll");
+    };
+    Fs.Fail = [&](int call, const QString& from, const QString&) {
+      return c.UnparkRefused && call > 1 && from.contains("~umbenennen-") ? EIO : 0;
+    };
+    TBatchRenamer renamer(W, W, W, W, W, &Fs);
+    QString message;
+    try {
+      renamer.RenameSelection(paths, {"%n.jpg", 0, 1});
+      ADD_FAILURE() << "the catalogue error is passed on";
+    } catch (const std::exception& e) {
+      message = QString::fromUtf8(e.what());
+      EXPECT_EQ(dynamic_cast<const ERenameIncomplete*>(&e) != nullptr, c.UnparkRefused);
+    }
+    EXPECT_TRUE(message.startsWith("Der Datenträger ist voll")) << message.toStdString();
+    const QMap<QString, QString> files = Contents();
+    if (!c.UnparkRefused) {
+      EXPECT_EQ(files, (QMap<QString, QString>{{"1.jpg", "1.jpg"}, {"2.jpg", "2.jpg"}, {"3.jpg", "3.jpg"}}));
+      EXPECT_EQ(W.Records, records);
+      EXPECT_FALSE(message.contains("heißt jetzt"));
+    } else {
+      const QString parked = files.key("3.jpg");
+      EXPECT_TRUE(parked.startsWith("~umbenennen-")) << parked.toStdString();
+      EXPECT_EQ(files.value("1.jpg"), "1.jpg");
+      EXPECT_EQ(files.value("2.jpg"), "2.jpg");
+      EXPECT_TRUE(message.contains(QString::fromUtf8("Die Datei \"3.jpg\" heißt jetzt \"") + parked +
+                                   QString::fromUtf8("\" und sollte \"1.jpg\" heißen.")))
+          << message.toStdString();
+    }
+    EXPECT_TRUE(W.Log.isEmpty());  // no photo of the ring kept a new name
+    EXPECT_EQ(W.Positions.last(), 0);
+  }
+}
+
 TEST(RenameFileSystemTest, NeverReplacesAnExistingFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

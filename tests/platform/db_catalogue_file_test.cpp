@@ -1,11 +1,17 @@
 // The catalogue file on disk: creation and reopening, read-only files and
-// folders, files that are no database, journal clean-up, connections that
-// lack the collation, several connections, and the hidden attribute.
+// folders, files that are no database or another program's, what a crash
+// leaves, journal clean-up, other tools and earlier builds, several
+// connections, and the hidden attribute.
 #include "catalogue_collation.h"
 #include "db_test_support.h"
 #include "hidden_file.h"
 
 #include <sqlite3.h>
+
+#include <QProcess>
+
+#include <functional>
+#include <vector>
 
 using npl_db_test::appendRecords;
 using npl_db_test::CatalogueFixture;
@@ -130,37 +136,180 @@ TEST(CatalogueFile, MissingFileIsAnErrorAndNotCreatedByConnect) {
   EXPECT_FALSE(QFile::exists(dir.filePath("kxpxlum.abs")));
 }
 
-// Another program that opens the file without our collation must not be
-// able to change the keys behind the index's back.
-TEST_F(CatalogueFixture, ConnectionWithoutCollationCannotWriteKeys) {
-  appendRecords(table, {"a.jpg"});
+// The file reads and checks in SQLite's own tool; keys are the program's:
+// a row without one is refused, and keys written under other Unicode tables
+// are written again on the next writable open.
+TEST_F(CatalogueFixture, CatalogueChecksInTheSqliteToolAndKeysAreThePrograms) {
+  appendRecords(table, {"b.jpg", "Äpfel.jpg", "a.jpg"});
   table.Close();
   db.Disconnect();
+  QProcess tool;
+  tool.start("sqlite3", {fileName, "PRAGMA integrity_check; SELECT Filename FROM FOTOS ORDER BY FilenameKey;"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), "ok\na.jpg\nÄpfel.jpg\nb.jpg\n");
+
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, SQLITE_OPEN_READWRITE,
                             nullptr),
             SQLITE_OK);
-  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO FOTOS (Filename) VALUES ('A.JPG')", nullptr, nullptr,
+  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO FOTOS (Filename) VALUES ('c.jpg')", nullptr, nullptr,
                          nullptr),
             SQLITE_OK);
-  EXPECT_NE(sqlite3_exec(raw, "UPDATE FOTOS SET Filename = 'b.jpg'", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE FOTOS SET FilenameKey = x'00' WHERE Filename = 'b.jpg'; "
+                              "PRAGMA user_version = 7", nullptr, nullptr, nullptr),
             SQLITE_OK);
-  // A file whose index was built by other Unicode tables is re-sorted once.
-  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   reopen();
-  EXPECT_EQ(walk(table), QStringList{"a.jpg"});
+  EXPECT_TRUE(table.FindKey("B.JPG"));
+  EXPECT_EQ(walk(table), (QStringList{"a.jpg", "Äpfel.jpg", "b.jpg"}));
+}
+
+// A catalogue of an earlier build kept its key order in a collation of its
+// own, which other tools do not know: it reads as it is while it cannot be
+// written, and is converted on its first writable open.
+TEST(CatalogueFile, CatalogueWithTheEarlierCollationIsConvertedWhenWritable) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fileName = dir.filePath("kxpxlum.abs");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &raw), SQLITE_OK);
+  ASSERT_TRUE(RegisterCatalogueCollation(raw));
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "PRAGMA application_id=1313885251; PRAGMA user_version=1015; "
+                         "CREATE TABLE \"FOTOS\" (\"Filename\" TEXT NOT NULL DEFAULT '' COLLATE "
+                         "CATALOGUE_CASEFOLD CHECK (length(\"Filename\") <= 256), \"DateTime\" REAL NOT "
+                         "NULL DEFAULT 0, \"Description\" TEXT NOT NULL DEFAULT '' CHECK "
+                         "(length(\"Description\") <= 256));"
+                         "CREATE UNIQUE INDEX \"FOTOS_Filename\" ON \"FOTOS\" (\"Filename\" COLLATE "
+                         "CATALOGUE_CASEFOLD);"
+                         "INSERT INTO FOTOS VALUES ('b.jpg', 2, 'Berg'), ('Äpfel.jpg', 0, ''), "
+                         "('A.jpg', 1, 'Strand');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  for (const bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    setMode(fileName, writable ? 0644 : 0444);
+    const QByteArray before = readBytes(fileName);
+    CatalogueDatabase db("FOTODATA");
+    CatalogueTable table(&db);
+    db.SetDatabaseFileName(fileName);
+    table.Open();
+    table.SetIndexName("Filename");
+    EXPECT_EQ(table.ReadOnly(), !writable);
+    EXPECT_EQ(walk(table), (QStringList{"A.jpg", "Äpfel.jpg", "b.jpg"}));
+    ASSERT_TRUE(table.FindKey("a.JPG"));
+    EXPECT_EQ(table.FieldByName("Description").AsString(), "Strand");
+    EXPECT_EQ(table.RecNo(), 1);
+    if (writable) {
+      appendRecords(table, {"c.jpg"});
+      table.Append();
+      table.FieldByName("Filename").SetAsString("B.JPG");
+      EXPECT_THROW(table.Post(), CatalogueKeyViolation);
+      table.Cancel();
+    }
+    table.Close();
+    db.Disconnect();
+    if (!writable) {
+      EXPECT_EQ(readBytes(fileName), before);
+    }
+  }
+  QProcess tool;
+  tool.start("sqlite3", {fileName, "PRAGMA integrity_check; SELECT count(*) FROM FOTOS WHERE "
+                                   "Filename = 'b.jpg';"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), "ok\n1\n")
+      << tool.readAllStandardError().toStdString();
+}
+
+// What a crash during the creation of one of ours leaves (0 bytes, or the
+// header without its table) opens as a fresh catalogue; the same shapes
+// from another program, and its WAL database, stay byte for byte.
+TEST(CatalogueFile, EmptyCatalogueOfOursIsFreshAndForeignFilesStayUnchanged) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fileName = dir.filePath("kxpxlum.abs");
+  const auto makeHeaderOnly = [&](int applicationId, bool wal) {
+    QFile::remove(fileName);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &raw), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("PRAGMA application_id=%1; %2")
+                               .arg(applicationId)
+                               .arg(wal ? "PRAGMA journal_mode=WAL; CREATE TABLE notes (t); "
+                                          "INSERT INTO notes VALUES ('x');"
+                                        : "")
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      {"0 bytes", [&] { writeBytes(fileName, QByteArray()); }, true},
+      {"header of ours", [&] { makeHeaderOnly(0x4E504C43, false); }, true},
+      {"header of another program", [&] { makeHeaderOnly(0x12345678, false); }, false},
+      {"empty database without id", [&] { makeHeaderOnly(0, false); }, false},
+      {"WAL database of another program", [&] { makeHeaderOnly(0, true); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const QByteArray before = readBytes(fileName);
+    CatalogueDatabase db("FOTODATA");
+    CatalogueTable table(&db);
+    db.SetDatabaseFileName(fileName);
+    if (c.ours) {
+      db.Connect();
+      EXPECT_TRUE(db.Fresh());
+      EXPECT_FALSE(table.Exists());
+      table.CreateTable();
+      table.Open();
+      table.SetIndexName("Filename");
+      appendRecords(table, {"a.jpg"});
+      table.Close();
+      db.Disconnect();
+      db.Connect();
+      EXPECT_FALSE(db.Fresh());
+      table.Open();
+      EXPECT_EQ(walk(table), QStringList{"a.jpg"});
+    } else {
+      EXPECT_THROW(table.Open(), CatalogueError);
+      EXPECT_FALSE(db.Connected());
+      EXPECT_EQ(readBytes(fileName), before);
+    }
+    table.Close();
+    db.Disconnect();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kxpxlum.abs"});
+  }
+}
+
+// The new file is built aside and linked into place whole: an existing file
+// is never replaced, and no temporary file stays.
+TEST(CatalogueFile, CreationLinksAWholeFileAndNeverReplaces) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fileName = dir.filePath("kxpxlum.abs");
+  CatalogueDatabase db("FOTODATA");
+  CatalogueTable table(&db);
+  db.SetDatabaseFileName(fileName);
+  db.CreateDatabase({&table});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kxpxlum.abs"});
+  db.Connect();
+  EXPECT_FALSE(db.Fresh());
+  EXPECT_TRUE(table.Exists());
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 0);
   table.Close();
   db.Disconnect();
-  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, SQLITE_OPEN_READONLY,
-                            nullptr),
-            SQLITE_OK);
-  sqlite3_stmt* version = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_NE(sqlite3_column_int(version, 0), 7);
-  sqlite3_finalize(version);
-  sqlite3_close(raw);
+  const QByteArray before = readBytes(fileName);
+  EXPECT_THROW(db.CreateDatabase({&table}), CatalogueCreationError);
+  EXPECT_EQ(readBytes(fileName), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kxpxlum.abs"});
 }
 
 TEST(CatalogueFile, DatabaseOfAnotherProgramIsReportedAndLeftUnchanged) {

@@ -1,0 +1,280 @@
+// The catalogue under crashes and refusals: what a killed creation leaves,
+// another program's files, a batch rename killed between a file and its
+// record, and a catalogue that cannot be written.
+#include "core/batch_rename.h"
+#include "core/catalogue_store.h"
+#include "hidden_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(data);
+}
+
+QStringList Entries(const QString& folder) {
+  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+  names.sort(Qt::CaseSensitive);
+  return names;
+}
+
+// Name on disk -> description of its record, for every record.
+std::map<QString, QString> Descriptions(TCatalogueStore& store) {
+  std::map<QString, QString> out;
+  if (!store.OpenCatalogue(false)) return out;
+  store.Walk([&](CatalogueTable&) {
+    out[store.ReadFileName()] = store.ReadDescription();
+    return false;
+  });
+  store.CloseCatalogue();
+  return out;
+}
+
+struct Silent : TBatchPrompter, TBatchProgressSink, TBatchMessageLog, TRenameFileList {
+  QStringList Log;
+  QStringList Shown;
+  int ShowMessage(const QString&, const QString& t, TMessageKind, TMessageButtons) override {
+    Shown << t;
+    return 1;
+  }
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+  void SetStatusText(const QString&) override {}
+  void ClearMessages() override { Log.clear(); }
+  void AddMessage(const QString& t) override { Log << t; }
+  void RebuildList() override {}
+};
+
+// The real file system that stops the process dead after a number of file
+// steps: it tells the parent and waits there for its kill -9.
+struct StoppingFileSystem : TPosixRenameFileSystem {
+  int StopAfter = 0;
+  int Calls = 0;
+  int RenameNoReplace(const QString& from, const QString& to) override {
+    const int result = TPosixRenameFileSystem::RenameNoReplace(from, to);
+    if (++Calls == StopAfter) {
+      std::fputs("stopped\n", stdout);
+      std::fflush(stdout);
+      for (;;) ::pause();
+    }
+    return result;
+  }
+};
+
+class CatalogueCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Folder = QDir(FDir.path()).canonicalPath();
+    Catalogue = Folder + "/kxpxlum.abs";
+    Store.SetCurrentFolder(Folder);
+  }
+  void MakePhotos(const QStringList& names) {
+    for (const QString& n : names) WriteAll(Folder + "/" + n, n.toUtf8());
+  }
+  // Each photo with a record whose description is the photo's first name.
+  void Describe(const QStringList& names) {
+    MakePhotos(names);
+    ASSERT_TRUE(Store.OpenCatalogue(true));
+    for (const QString& n : names) Store.Add(n, 1, "about " + n);
+    Store.CloseCatalogue();
+  }
+  // Every photo on disk has its own description under its name.
+  void ExpectDescriptionsFollowTheFiles() {
+    const std::map<QString, QString> records = Descriptions(Store);
+    for (const QString& name : Entries(Folder)) {
+      if (name == "kxpxlum.abs" || name == ".hidden") continue;
+      const auto it = records.find(name);
+      ASSERT_NE(it, records.end()) << "no record for " << name.toStdString();
+      EXPECT_EQ(it->second, "about " + QString::fromUtf8(ReadAll(Folder + "/" + name)))
+          << name.toStdString();
+    }
+  }
+
+  QTemporaryDir FDir;
+  QString Folder, Catalogue;
+  TCatalogueStore Store;
+};
+
+// A creation killed after the file was made left 0 bytes, or the header
+// without its table: one of ours, so it opens as a fresh catalogue. The same
+// from another program (a WAL database, too) stays byte for byte, without
+// a ".hidden" entry or a -wal or -shm file.
+TEST_F(CatalogueCrashTest, LeftoversOfAKilledCreationOpenFreshAndForeignFilesStay) {
+  const auto headerOnly = [&](const char* sql) {
+    QFile::remove(Catalogue);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(Catalogue).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Make;
+    bool Ours;
+  };
+  const std::vector<Case> cases = {
+      {"0 bytes", [&] { WriteAll(Catalogue, QByteArray()); }, true},
+      {"header of ours", [&] { headerOnly("PRAGMA application_id=1313885251"); }, true},
+      {"WAL database of another program",
+       [&] { headerOnly("PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);"); }, false},
+  };
+  MakePhotos({"a.jpg", "b.jpg"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QFile::remove(Folder + "/.hidden");
+    c.Make();
+    const QByteArray before = ReadAll(Catalogue);
+    if (c.Ours) {
+      Store.CatalogueCurrentFolder();
+      EXPECT_EQ(Descriptions(Store), (std::map<QString, QString>{{"a.jpg", ""}, {"b.jpg", ""}}));
+      EXPECT_TRUE(IsMarkedHidden(Catalogue));
+      EXPECT_EQ(Entries(Folder), (QStringList{".hidden", "a.jpg", "b.jpg", "kxpxlum.abs"}));
+    } else {
+      EXPECT_THROW(Store.CatalogueCurrentFolder(), CatalogueError);
+      EXPECT_THROW(Store.OpenCatalogue(false), CatalogueError);
+      EXPECT_EQ(ReadAll(Catalogue), before);
+      EXPECT_EQ(Entries(Folder), (QStringList{"a.jpg", "b.jpg", "kxpxlum.abs"}));
+    }
+  }
+}
+
+// The child's side of the kill test: renames with the real store and file
+// system and stops after the given file step. Runs only when started by the
+// test below.
+TEST_F(CatalogueCrashTest, RenameChild) {
+  const QByteArray folder = qgetenv("NPL_RENAME_CHILD_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "started by RenameKilledBetweenFileAndRecordLosesNoDescription";
+  TCatalogueStore store;
+  store.SetCurrentFolder(QString::fromUtf8(folder));
+  StoppingFileSystem fs;
+  fs.StopAfter = qEnvironmentVariableIntValue("NPL_RENAME_CHILD_STOP");
+  Silent window;
+  TStoreRenameCatalogue catalogue(store);
+  TBatchRenamer renamer(window, window, window, catalogue, window, &fs);
+  QStringList paths;
+  for (const QString& name : qEnvironmentVariable("NPL_RENAME_CHILD_FILES").split(','))
+    paths << QString::fromUtf8(folder) + "/" + name;
+  renamer.RenameSelection(paths, {qEnvironmentVariable("NPL_RENAME_CHILD_MASK"), 0, 1});
+  ADD_FAILURE() << "the batch should have been killed";
+}
+
+// A batch rename killed with kill -9 between a file step and its record:
+// the next open of the catalogue puts every description under the name its
+// photo has on disk, also for a ring with a photo under its temporary name.
+TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
+  struct Case {
+    const char* What;
+    QStringList Files;
+    QString Mask;
+    int StopAfter;
+  };
+  const Case cases[] = {
+      {"three photos, after the first file step", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 1},
+      {"three photos, after the second", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 2},
+      {"ring, after parking", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 1},
+      {"ring, after its second step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const QString& name : Entries(Folder)) QFile::remove(Folder + "/" + name);
+    Describe(c.Files);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NPL_RENAME_CHILD_FOLDER", Folder);
+    env.insert("NPL_RENAME_CHILD_FILES", c.Files.join(','));
+    env.insert("NPL_RENAME_CHILD_MASK", c.Mask);
+    env.insert("NPL_RENAME_CHILD_STOP", QString::number(c.StopAfter));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=CatalogueCrashTest.RenameChild"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("stopped\n") && child.waitForReadyRead(20000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("stopped\n")) << out.toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // The files stand where the kill left them; the records follow on open.
+    EXPECT_EQ(Entries(Folder).size(), c.Files.size() + 2);
+    ExpectDescriptionsFollowTheFiles();
+    EXPECT_EQ(Descriptions(Store).size(), size_t(c.Files.size()));
+    // No intent is left: a later scan keeps every description.
+    Store.CatalogueCurrentFolder(QStringList(Entries(Folder)).filter(".jpg"));
+    ExpectDescriptionsFollowTheFiles();
+  }
+}
+
+// Renames in a folder whose catalogue cannot be written go ahead; the
+// message panel says once that the descriptions stayed behind.
+TEST_F(CatalogueCrashTest, ReadOnlyCatalogueGetsOneLineInTheMessagePanel) {
+  Describe({"a.jpg", "b.jpg"});
+  ASSERT_EQ(::chmod(QFile::encodeName(Catalogue).constData(), 0444), 0);
+  const QByteArray before = ReadAll(Catalogue);
+  Silent window;
+  TStoreRenameCatalogue catalogue(Store);
+  TBatchRenamer renamer(window, window, window, catalogue, window);
+  EXPECT_EQ(renamer.RenameSelection({Folder + "/a.jpg", Folder + "/b.jpg"}, {"x%n%e", 0, 1}),
+            TRenameOutcome::Done);
+  EXPECT_TRUE(QFileInfo::exists(Folder + "/x1.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(Folder + "/x2.jpg"));
+  ASSERT_EQ(window.Log.size(), 3);
+  EXPECT_EQ(window.Log[2], QString::fromUtf8("Der Katalog \"") + Catalogue +
+                               QString::fromUtf8("\" ist schreibgeschützt: die Beschreibungen der umbenannten "
+                                                 "Fotos konnten ihren neuen Namen nicht folgen."));
+  EXPECT_TRUE(window.Shown.isEmpty());
+  Store.CloseCatalogue();
+  EXPECT_EQ(ReadAll(Catalogue), before);
+  ::chmod(QFile::encodeName(Catalogue).constData(), 0644);
+}
+
+// The stale record under the new name and the renamed record change in one
+// transaction: a catalogue that refuses the second change keeps both.
+TEST_F(CatalogueCrashTest, StaleRecordAndRenamedRecordChangeTogether) {
+  Describe({"a.jpg"});
+  ASSERT_TRUE(Store.OpenCatalogue(false));
+  Store.Add("b.jpg", 2, "stale");
+  Store.CloseCatalogue();
+  ASSERT_TRUE(QFile::rename(Folder + "/a.jpg", Folder + "/b.jpg"));
+  // The catalogue refuses the renamed record (as a full disk would) after
+  // the stale one went.
+  const auto exec = [&](const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(Catalogue).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  };
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON FOTOS BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  EXPECT_THROW(Store.RenameCatalogueRecord("a.jpg", "b.jpg"), CatalogueError);
+  EXPECT_EQ(Descriptions(Store), (std::map<QString, QString>{{"a.jpg", "about a.jpg"}, {"b.jpg", "stale"}}));
+  exec("DROP TRIGGER refuse");
+  Store.RenameCatalogueRecord("a.jpg", "b.jpg");
+  EXPECT_EQ(Descriptions(Store), (std::map<QString, QString>{{"b.jpg", "about a.jpg"}}));
+}
+
+}  // namespace
