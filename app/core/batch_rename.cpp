@@ -1,6 +1,7 @@
 #include "batch_rename.h"
 
 #include "core/catalogue_store.h"
+#include "core/leftover_files.h"
 #include "rename_rule.h"
 
 #include <QDir>
@@ -95,7 +96,12 @@ QString JoinFolder(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrorText(int error) {
+  // A read-only medium is not a write-protected file.
+  if (error == EROFS) return QStringLiteral("Das Laufwerk ist schreibgeschützt");
+  if (error == ENOSPC || error == EDQUOT) return QStringLiteral("Auf dem Laufwerk ist kein Platz mehr");
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 }  // namespace
 
@@ -225,6 +231,14 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     FMessages.AddMessage(refusal + NothingRenamed());
     FPrompter.ShowMessage(headline, refusal + NothingRenamed(), mkWarning, mbsOK);
     return TRenameOutcome::Refused;
+  }
+
+  // What an earlier, killed run left half-written in the folders goes.
+  {
+    QStringList folders;
+    for (const TRenameMove& move : moves)
+      if (!folders.contains(FolderPart(move.OldPath))) folders << FolderPart(move.OldPath);
+    for (const QString& folder : folders) RemoveLeftovers(folder);
   }
 
   // Before the first file is touched: the catalogue learns what is coming.

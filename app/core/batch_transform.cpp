@@ -13,7 +13,9 @@
 
 #include "core/dib_graphic.h"
 #include "core/file_times.h"
+#include "core/leftover_files.h"
 #include "core/rename_rule.h"
+#include "core/stream.h"
 #include "formats/format_registry.h"
 #include "kl_utils.h"
 #include "core/main_services.h"
@@ -222,6 +224,16 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
   // From here the busy cursor shows; it goes back on every way out.
   TBusyScope busy(FProgress);
 
+  // What an earlier, killed run left half-written beside the photos goes.
+  {
+    QStringList folders;
+    for (const QString& path : SelectedPaths)
+      if (!folders.contains(FolderPart(path))) folders << FolderPart(path);
+    if (Resize && mode == TBatchTargetMode::Copy && !folders.contains(Settings.CopyFolder))
+      folders << Settings.CopyFolder;
+    for (const QString& folder : folders) RemoveLeftovers(folder);
+  }
+
   FMessages.ClearMessages();
   FProgress.SetProgressPosition(0);
   FProgressBase = 0;
@@ -281,7 +293,16 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     source.reset();  // not needed for the save; frees the full-size picture early
 
     const QString& target = targets[static_cast<std::size_t>(i)];
-    RunPhotoStep(TPhotoAction::Save, target, [&] { dest->SaveToFile(nativePath(target)); });
+    if (target == path) {
+      RunPhotoStep(TPhotoAction::Save, target, [&] { dest->SaveToFile(nativePath(target)); });
+    } else {
+      // A copy keeps the source's permission bits: a private photo's copy stays private.
+      struct stat source {};
+      const int mode = ::stat(QFile::encodeName(path).constData(), &source) == 0 ? int(source.st_mode & 0777) : -1;
+      RunPhotoStep(TPhotoAction::Save, target, [&] {
+        WriteFileAtomically(nativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
+      });
+    }
     dest.reset();
 
     // The source keeps its times (the rewritten photo, or the original of a copy).

@@ -1,5 +1,6 @@
 #include "core/camera_fetch.h"
 
+#include "core/leftover_files.h"
 #include "core/main_services.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
@@ -107,6 +108,8 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
     result.Outcome = TCameraFetchOutcome::Refused;
     return result;
   }
+  // A copy that a killed fetch left half-written in the target goes.
+  RemoveLeftovers(Settings.TargetFolder);
 
   const bool move = Settings.MoveFromCamera;
   if (move || Ask) {

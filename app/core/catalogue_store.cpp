@@ -2,6 +2,7 @@
 
 #include "catalogue_collation.h"
 #include "catalogue_date.h"
+#include "core/leftover_files.h"
 #include "core/main_services.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
@@ -230,6 +231,7 @@ bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& nam
 
 void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
   if (listedNames.isEmpty()) return;
+  RemoveLeftovers(GetCurrentFolder());  // what a killed run left half-written here
   if (!OpenCatalogue(true)) return;
   if (tblFotos.ReadOnly()) return;  // stays open until the next operation
   const QString folder = GetCurrentFolder();

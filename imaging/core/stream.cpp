@@ -125,7 +125,10 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   for (;;) {
     const ssize_t n = ::write(FFd, Buffer, static_cast<size_t>(std::min<int64_t>(Count, 1 << 30)));
     if (n >= 0) return n;
-    if (errno != EINTR) throw EWriteError("Stream write error: " + systemReason(errno));
+    if (errno != EINTR) {
+      FLastError = errno;
+      throw EWriteError("Stream write error: " + systemReason(errno));
+    }
   }
 }
 
@@ -143,13 +146,18 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0 || ::ftruncate(FFd, NewSize) != 0)
-    throw EWriteError("Stream write error: " + systemReason(errno));
+  if (NewSize < 0 || ::ftruncate(FFd, NewSize) != 0) {
+    FLastError = NewSize < 0 ? EINVAL : errno;
+    throw EWriteError("Stream write error: " + systemReason(FLastError));
+  }
   if (Position() > NewSize) Seek(NewSize, soBeginning);
 }
 
 void TFileStream::Flush() {
-  if (::fsync(FFd) != 0) throw EWriteError("Stream write error: " + systemReason(errno));
+  if (::fsync(FFd) != 0) {
+    FLastError = errno;
+    throw EWriteError("Stream write error: " + systemReason(errno));
+  }
 }
 
 // --- TMemoryStream -----------------------------------------------------------
@@ -222,10 +230,14 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 // --- atomic replacement -------------------------------------------------------
 
 void WriteFileAtomically(const std::string& FileName,
-                         const std::function<void(TStream& Stream)>& Writer) {
+                         const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
   namespace fs = std::filesystem;
   auto refuse = [&](const std::string& why) -> void {
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
+  };
+  // A read-only file system is not a write-protected file.
+  auto refuseFor = [&](int err) -> void {
+    refuse(err == EROFS ? std::string("Das Laufwerk ist schreibgeschützt.") : systemReason(err));
   };
   if (FileName.empty()) refuse(systemReason(ENOENT));
 
@@ -246,6 +258,7 @@ void WriteFileAtomically(const std::string& FileName,
     if (!S_ISREG(st.st_mode)) refuse("It is not a regular file.");
     // Read-only is the absence of write permission; root's access() would
     // say yes regardless, so the mode bits are tested as well.
+    if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) refuseFor(EROFS);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
       refuse("The file is write-protected.");
   }
@@ -254,6 +267,8 @@ void WriteFileAtomically(const std::string& FileName,
   if (folder.empty()) folder = ".";
   const std::string base = fs::path(target).filename().string();
 
+  // Without a mode to take over, the new file gets the usual one (umask).
+  const bool defaultMode = !exists && NewFileMode < 0;
   std::random_device rd;
   std::mt19937_64 rng((uint64_t(rd()) << 32) ^ rd());
   std::string tempName;
@@ -262,22 +277,39 @@ void WriteFileAtomically(const std::string& FileName,
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
     tempName = (folder / ("." + base + "." + suffix + ".tmp")).string();
-    fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) refuse(systemReason(errno));
+    fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, defaultMode ? 0666 : 0600);
+    if (fd < 0 && errno != EEXIST) refuseFor(errno);
   }
   if (fd < 0) refuse("No free temporary name in its folder.");
 
+  TFileStream stream(fd, tempName);
   try {
-    TFileStream stream(fd, tempName);
-    Writer(stream);
-    if (exists) {
-      if (::fchmod(fd, st.st_mode & 07777) != 0) refuse(systemReason(errno));
-      if (::geteuid() == 0) (void)!::fchown(fd, st.st_uid, st.st_gid);
+    // Owner and group before the mode: a change of owner clears the
+    // set-group-ID bit. Set before writing, so the data is never more
+    // readable than the file it replaces or copies.
+    if (!defaultMode) {
+      mode_t mode = 0;
+      if (exists) {
+        if (::geteuid() == 0)
+          (void)!::fchown(fd, st.st_uid, st.st_gid);
+        else
+          (void)!::fchown(fd, uid_t(-1), st.st_gid);  // allowed for a group of the user's own
+      }
+      mode = NewFileMode >= 0 ? mode_t(NewFileMode) & 0777 : st.st_mode & 07777;
+      if (::fchmod(fd, mode) != 0) refuse(systemReason(errno));
     }
+    Writer(stream);
     stream.Flush();
     if (::rename(tempName.c_str(), target.c_str()) != 0) refuse(systemReason(errno));
   } catch (...) {
     ::unlink(tempName.c_str());
+    const int err = stream.LastError();
+    if (err == ENOSPC || err == EDQUOT) {
+      throw EWriteError("Die Datei \"" + FileName + "\" kann nicht geschrieben werden: auf dem Laufwerk des Ordners \"" +
+                        folder.string() + "\" ist kein Platz mehr." +
+                        (exists ? " Die Datei bleibt, wie sie war." : ""));
+    }
+    if (err == EROFS) refuseFor(EROFS);
     throw;
   }
   // Make the rename itself durable; a failure here loses nothing.

@@ -66,13 +66,16 @@ class TFileStream : public TStream {
   // Flushes the written data to the disk (fsync); raises EWriteError.
   void Flush();
   const std::string& FileName() const { return FFileName; }
+  // The errno value of the last failed write, flush or resize; 0 when none.
+  int LastError() const { return FLastError; }
   int Handle() const { return FFd; }
 
  private:
-  friend void WriteFileAtomically(const std::string&, const std::function<void(TStream&)>&);
+  friend void WriteFileAtomically(const std::string&, const std::function<void(TStream&)>&, int);
   TFileStream(int Fd, const std::string& FileName);  // adopts Fd
   std::string FFileName;
   int FFd = -1;
+  int FLastError = 0;
 };
 
 // A growable stream in memory.
@@ -107,5 +110,13 @@ class TMemoryStream : public TStream {
 // without write permission, or one that is not a regular file, is refused
 // with EFCreateError before anything is written. A symbolic link is followed:
 // the file it points to is replaced and the link stays.
+//
+// The new file takes over the old one's owner and group (the group first,
+// since a change of owner clears the set-group-ID bit), then its mode, before
+// anything is written. With NewFileMode 0 or more the file gets these
+// permission bits (a copy of a photo takes its source's); otherwise an
+// existing file's mode stays and a new file gets the default one.
+// A full disk is reported naming the file and its folder; a read-only file
+// system as such.
 void WriteFileAtomically(const std::string& FileName,
-                         const std::function<void(TStream& Stream)>& Writer);
+                         const std::function<void(TStream& Stream)>& Writer, int NewFileMode = -1);

@@ -578,7 +578,10 @@ void TTiffGraphic::WritePage(TStream& Stream, int Mode, int AStripHeight) {
   NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
   if (Empty()) RaiseTiffError("No image to write");
   TTiffHandle handle(Stream, Mode);
-  if (!handle) RaiseTiffError("TIFFOpen");
+  if (!handle) {
+    const std::string why = LastTiffMessage();
+    RaiseTiffError("TIFFOpen" + (why.empty() ? std::string() : ": " + why));
+  }
   TIFF* tif = handle.get();
   const TTiffCompression scheme = FCompressionScheme;
   const uint16_t compression = Compressions[scheme].TiffValue;
@@ -653,9 +656,13 @@ void TTiffGraphic::WritePage(TStream& Stream, int Mode, int AStripHeight) {
       for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
     else if (format == ifRgb24)
       SwapRedBlue(row.data(), int64_t(Width()) * 3);
-    if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == -1) RaiseTiffError("TIFFWriteScanLine");
+    if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == -1) {
+      const std::string why = LastTiffMessage(tif);
+      RaiseTiffError("TIFFWriteScanLine" + (why.empty() ? std::string() : ": " + why));
+    }
   }
-  if (!handle.Close()) RaiseTiffError("TIFFWriteDirectory");
+  std::string why;
+  if (!handle.Close(&why)) RaiseTiffError("TIFFWriteDirectory" + (why.empty() ? std::string() : ": " + why));
   NotifyProgress(this, 100, 0, 100, 255, OnReadWriteProgress);
 }
 

@@ -45,6 +45,7 @@ struct TiffStreamRecord {
   int Mode = 0;
   bool StreamFailed = false;
   bool DataEnded = false;
+  std::string StreamError;  // what the stream itself said, such as a full disk
   std::string Error;
   std::string Warning;
 };
@@ -65,6 +66,13 @@ int recordWarningHandler(TIFF*, void* UserData, const char* Module, const char* 
   return 1;
 }
 
+// libtiff's own text, with the stream's where it failed too.
+std::string describe(const TiffStreamRecord& record) {
+  std::string text = !record.Error.empty() ? record.Error : record.Warning;
+  if (!record.StreamError.empty()) text += (text.empty() ? "" : " (") + record.StreamError + (text.empty() ? "" : ")");
+  return text;
+}
+
 // --- stream procedures: no exception leaves them -----------------------------
 tmsize_t streamRead(thandle_t Handle, void* Buffer, tmsize_t Count) {
   auto* record = static_cast<TiffStreamRecord*>(Handle);
@@ -72,6 +80,10 @@ tmsize_t streamRead(thandle_t Handle, void* Buffer, tmsize_t Count) {
     const int64_t n = record->Stream->Read(Buffer, Count);
     if (n != Count) record->StreamFailed = true;
     return static_cast<tmsize_t>(n);
+  } catch (const std::exception& e) {
+    record->StreamFailed = true;
+    record->StreamError = e.what();
+    return -1;
   } catch (...) {
     record->StreamFailed = true;
     return -1;
@@ -84,6 +96,10 @@ tmsize_t streamWrite(thandle_t Handle, void* Buffer, tmsize_t Count) {
     const int64_t n = record->Stream->Write(Buffer, Count);
     if (n != Count) record->StreamFailed = true;
     return static_cast<tmsize_t>(n);
+  } catch (const std::exception& e) {
+    record->StreamFailed = true;
+    record->StreamError = e.what();
+    return -1;
   } catch (...) {
     record->StreamFailed = true;
     return -1;
@@ -210,13 +226,13 @@ TIFF* TiffStreamOpen(TStream& Stream, int Mode) {
                                    streamSize, streamMap, streamUnmap, options);
   TIFFOpenOptionsFree(options);
   if (!handle) {
-    if (tThreadError.empty()) tThreadError = record->Error;
+    if (tThreadError.empty() || !record->StreamError.empty()) tThreadError = describe(*record);
     delete record;
   }
   return handle;
 }
 
-bool TiffStreamClose(TIFF* Handle) {
+bool TiffStreamClose(TIFF* Handle, std::string* Reason) {
   if (!Handle) return true;
   TiffStreamRecord* record = recordOf(Handle);
   bool ok = true;
@@ -225,6 +241,7 @@ bool TiffStreamClose(TIFF* Handle) {
   TIFFClose(Handle);
   if (record) {
     ok = ok && !(record->Mode != 0 && record->StreamFailed);
+    if (!ok && Reason) *Reason = describe(*record);
     delete record;
   }
   return ok;
@@ -292,7 +309,7 @@ bool TiffDirectoryChainEnds(TStream& Stream) {
 std::string LastTiffMessage(TIFF* Handle) {
   const TiffStreamRecord* record = recordOf(Handle);
   if (!record) return LastTiffMessage();
-  return record->Error.empty() ? record->Warning : record->Error;
+  return describe(*record);
 }
 
 std::string LastTiffMessage() { return tThreadError.empty() ? tThreadWarning : tThreadError; }

@@ -39,8 +39,8 @@ TTiffPrivateTagNumbers TiffPrivateTagNumbers();
 TIFF* TiffStreamOpen(TStream& Stream, int Mode);
 // TIFFClose (which writes a pending directory in the write modes), then
 // releases the binding's record. Answers false when writing the directory
-// or the stream failed.
-bool TiffStreamClose(TIFF* Handle);
+// or the stream failed; Reason then gets libtiff's text (and the stream's).
+bool TiffStreamClose(TIFF* Handle, std::string* Reason = nullptr);
 // TIFFSetDirectory(0), then 1 + the successful TIFFReadDirectory calls.
 // libtiff stops at an IFD chain that loops back.
 int TiffDirectoryCount(TIFF* Handle);
@@ -79,10 +79,10 @@ class TTiffHandle {
   TIFF* get() const { return FHandle; }
   explicit operator bool() const { return FHandle != nullptr; }
   // Closes now; answers TiffStreamClose's result (true when already closed).
-  bool Close() {
+  bool Close(std::string* Reason = nullptr) {
     TIFF* h = FHandle;
     FHandle = nullptr;
-    return h ? TiffStreamClose(h) : true;
+    return h ? TiffStreamClose(h, Reason) : true;
   }
 
  private:

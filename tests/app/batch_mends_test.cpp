@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_test_support.h"
+#include "core/leftover_files.h"
 #include "core/photo_errors.h"
 #include "core/library.h"
 
@@ -126,6 +127,65 @@ TEST_F(BatchFixture, ResultBelowOnePixelStopsWithThePhotoIntact) {
   Settings.Percent = 10;
   EXPECT_THROW(Resize(paths), EPhotoError);
   EXPECT_EQ(FileBytes(Dir / "a.jpg"), bytes);
+}
+
+// A copy of a private photo stays private: every copy the batch writes
+// takes the source's permission bits.
+TEST_F(BatchFixture, CopiesKeepTheSourcesPermissionBits) {
+  fs::create_directory(Dir / "kopien");
+  for (const TBatchTargetMode mode : {TBatchTargetMode::Copy, TBatchTargetMode::Rename}) {
+    R = TRecorder();
+    const QStringList paths = MakePhotos({"privat.jpg"});
+    ASSERT_EQ(::chmod((Dir / "privat.jpg").c_str(), 0600), 0);
+    Settings.TargetMode = mode;
+    Settings.Percent = 50;
+    Settings.CopyFolder = Q(Dir / "kopien");
+    Settings.Mask = "%b_klein%e";
+    EXPECT_EQ(Resize(paths), TBatchOutcome::Done);
+    const fs::path copy = mode == TBatchTargetMode::Copy ? Dir / "kopien" / "privat.jpg" : Dir / "privat_klein.jpg";
+    struct stat st{};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0) << copy;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << copy;
+    EXPECT_EQ(PhotoSize(copy), (Size{12, 18}));
+  }
+}
+
+// Only names of exactly our patterns go, only regular files of the user,
+// and only when they were last changed before the program started.
+TEST_F(BatchFixture, LeftoversOfOurOwnPatternsAreRemovedAndNothingElse) {
+  struct Case {
+    const char* Name;
+    bool Ours;
+  };
+  const Case cases[] = {
+      {".IMG_1.jpg.0123456789abcdef.tmp", true},   // an atomic write
+      {".kxpxlum.abs.fedcba9876543210.tmp", true},  // a catalogue creation
+      {".IMG_2.jpg.copy-1z9k", true},               // a copy
+      {".hidden.Ab3dE9", true},                     // the hidden list
+      {".foo.tmp", false},                          // the user's own
+      {"IMG_1.jpg.0123456789abcdef.tmp", false},
+      {".IMG_1.jpg.0123456789ABCDEF.tmp", false},
+      {".IMG_1.jpg.0123456789abcde.tmp", false},
+      {"kxpxlum.abs-journal", false},  // SQLite rolls back with it
+      {".hidden", false},
+      {"IMG_1.jpg", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsLeftoverName(QString::fromUtf8(c.Name)), c.Ours) << c.Name;
+    WriteBytes(Dir / c.Name, "x");
+  }
+  fs::create_symlink(Dir / "IMG_1.jpg", Dir / ".link.jpg.0123456789abcdef.tmp");
+  fs::create_directory(Dir / ".dir.jpg.0123456789abcdef.tmp");
+
+  // Made after the program's start: a write that may still be running.
+  EXPECT_EQ(RemoveLeftovers(Q(Dir)), 0);
+  struct timespec later {};
+  ::clock_gettime(CLOCK_REALTIME, &later);
+  later.tv_sec += 60;
+  EXPECT_EQ(RemoveLeftovers(Q(Dir), later), 4);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(Dir / c.Name), !c.Ours) << c.Name;
+  EXPECT_TRUE(fs::is_symlink(Dir / ".link.jpg.0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::is_directory(Dir / ".dir.jpg.0123456789abcdef.tmp"));
 }
 
 }  // namespace

@@ -116,6 +116,33 @@ TEST_F(CoreStreamFiles, SaveToFileReplacesAtomicallyAndKeepsMode) {
   EXPECT_TRUE(fs::exists(dir_ / "new.tst"));
 }
 
+// The owner and group go over before the mode, so a rewrite keeps the
+// set-group-ID bit; a mode given for the file (a copy's source's) is taken
+// for new and existing files alike.
+TEST_F(CoreStreamFiles, RewriteKeepsSetgidAndAGivenModeIsTaken) {
+  const fs::path target = dir_ / "shared.tst";
+  std::ofstream(target, std::ios::binary) << "OLD";
+  ASSERT_EQ(::chmod(target.c_str(), 02664), 0);
+  struct stat st{};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  ASSERT_EQ(st.st_mode & 07777, 02664u);
+  TMemoryStream m(reinterpret_cast<const uint8_t*>("NEW"), 3);
+  m.SaveToFile(target.string());
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02664u);
+  EXPECT_EQ(readAll(target), "NEW");
+
+  const auto write = [&](const fs::path& p, int mode) {
+    WriteFileAtomically(p.string(), [](TStream& s) { s.WriteBuffer("C", 1); }, mode);
+    struct stat written{};
+    EXPECT_EQ(stat(p.c_str(), &written), 0);
+    return written.st_mode & 07777;
+  };
+  EXPECT_EQ(write(dir_ / "copy.tst", 0600), 0600u);
+  EXPECT_EQ(write(dir_ / "copy.tst", 0640), 0640u);
+  EXPECT_EQ(entries(), 2);
+}
+
 TEST_F(CoreStreamFiles, FailingWriterLeavesOldFileUntouched) {
   const fs::path target = dir_ / "photo.tst";
   const std::string old = "ORIGINAL BYTES";

@@ -749,7 +749,7 @@ class FullStream : public TMemoryStream {
  public:
   explicit FullStream(int64_t Limit) : FLimit(Limit) {}
   int64_t Write(const void* Buffer, int64_t Count) override {
-    if (Position() + Count > FLimit) throw EWriteError("Stream write error");
+    if (Position() + Count > FLimit) throw EWriteError("Stream write error: No space left on device");
     return TMemoryStream::Write(Buffer, Count);
   }
 
@@ -766,7 +766,13 @@ TEST(TiffGraphic, AFailingStreamFailsTheSave) {
   for (int64_t limit : {int64_t(0), int64_t(4), int64_t(2000), int64_t(269000)}) {
     SCOPED_TRACE(limit);
     FullStream s(limit);
-    EXPECT_THROW(g.SaveToStream(s), ETiffError);
+    // The message says what failed, not only which libtiff call.
+    try {
+      g.SaveToStream(s);
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const ETiffError& e) {
+      EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
   }
   // Appending to a stream whose pages cannot be found is refused too.
   TMemoryStream junk = streamOf({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
