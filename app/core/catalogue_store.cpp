@@ -338,7 +338,7 @@ void TCatalogueStore::RenameCatalogueRecord(const QString& OldName, const QStrin
 TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename>& Renames) {
   FRenameBatch = false;
   CloseCatalogue();  // a fresh open resolves what an earlier batch left
-  if (!OpenCatalogue(false)) return TRenameTracking::NoCatalogue;
+  if (!TryOpenCatalogue(false)) return TRenameTracking::NoCatalogue;
   if (tblFotos.ReadOnly()) return TRenameTracking::ReadOnly;  // stays open until the next operation
   const QString folder = GetCurrentFolder();
   dbFotos.StartTransaction();
@@ -372,7 +372,7 @@ void TCatalogueStore::EndRenameIntents() {
   if (!FRenameBatch) return;
   FRenameBatch = false;
   CloseCatalogue();
-  if (OpenCatalogue(false)) CloseCatalogue();  // the open resolves the intents
+  if (TryOpenCatalogue(false)) CloseCatalogue();  // the open resolves the intents
 }
 
 void TCatalogueStore::ResolveRenameIntents() {
