@@ -11,6 +11,7 @@ function(npl_add_gtest name)
   endif()
   target_compile_definitions(${name} PRIVATE
     NPL_TESTDATA_DIR="${NPL_TESTDATA_DIR}"
+    NPL_ALLOW_MISSING_TESTDATA=$<BOOL:${NPL_ALLOW_MISSING_TESTDATA}>
     NPL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -25,7 +26,14 @@ function(npl_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
-  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_SEEDS})
+  # A seed folder that is missing fails the replay, so that the public test
+  # images cannot drop out of CI unnoticed; with NPL_ALLOW_MISSING_TESTDATA it
+  # is passed over, and a replay left with no seed at all is skipped (77).
+  set(allow)
+  if(NPL_ALLOW_MISSING_TESTDATA)
+    set(allow --allow-missing)
+  endif()
+  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${allow} ${F_SEEDS})
   set_tests_properties(fuzz_replay.${name} PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(FUZZ)

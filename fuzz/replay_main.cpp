@@ -1,7 +1,9 @@
 // Replays a fuzz harness over seed files and folders (recursively), so that
 // the normal build runs every harness on its corpus without libFuzzer. An
 // input that takes longer than a user would wait fails the replay (with room
-// for sanitizer builds and a busy machine).
+// for sanitizer builds and a busy machine). A seed path that is missing fails
+// the replay unless --allow-missing comes first; then it is passed over, and a
+// replay left without any seed reports itself skipped (77).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -35,7 +38,10 @@ static bool replayFile(const fs::path& p) {
 int main(int argc, char** argv) {
   size_t count = 0;
   bool ok = true;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  const bool allowMissing = argc > 1 && std::string_view(argv[1]) == "--allow-missing";
+  if (allowMissing) ++first;
+  for (int i = first; i < argc; ++i) {
     fs::path arg(argv[i]);
     std::error_code ec;
     if (fs::is_directory(arg, ec)) {
@@ -48,14 +54,21 @@ int main(int argc, char** argv) {
     } else if (fs::is_regular_file(arg, ec)) {
       ok = replayFile(arg) && ok;
       ++count;
-    } else {
+    } else if (allowMissing) {
       std::fprintf(stderr, "seed path missing, skipped: %s\n", argv[i]);
+    } else {
+      std::fprintf(stderr,
+                   "seed path missing: %s (configure with -DNPL_TESTDATA_DIR=<folder>, or "
+                   "-DNPL_ALLOW_MISSING_TESTDATA=ON to skip)\n",
+                   argv[i]);
+      ok = false;
     }
   }
   std::printf("replayed %zu inputs\n", count);
+  if (!ok) return 1;
   if (count == 0) {
     std::printf("no seed files found: skipped\n");
     return 77;
   }
-  return ok ? 0 : 1;
+  return 0;
 }
