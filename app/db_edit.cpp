@@ -1,6 +1,301 @@
 #include "db_edit.h"
 
-TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main) {
-  setObjectName(QStringLiteral("wDbEdit"));
-  setWindowTitle(QStringLiteral("norbelPixaLume"));
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+#include "error_box.h"
+#include "kl_utils.h"
+#include "main_window.h"
+#include "mf_date_time_edit.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+#include "qt/image_scroll_box.h"
+#endif
+
+namespace {
+
+QFrame* Panel(QWidget* parent, const char* name, const QRect& place) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QLatin1String(name));
+  // A raised inner and a lowered outer bevel.
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Sunken);
+  panel->setLineWidth(1);
+  panel->setMidLineWidth(1);
+  panel->setGeometry(place);
+  return panel;
 }
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, QWidget* buddy, int left, int top) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setBuddy(buddy);
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+TMFDateTimeEdit* DateEdit(QWidget* parent, const char* name, TDateTimeKind kind, const QRect& place) {
+  auto* edit = new TMFDateTimeEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->SetKind(kind);
+  edit->setGeometry(place.x(), place.y(), place.width(), qMax(place.height(), edit->sizeHint().height()));
+  return edit;
+}
+
+const QString kCaption = QStringLiteral("Katalog bearbeiten");
+
+}  // namespace
+
+TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
+  setObjectName(QStringLiteral("wDbEdit"));
+  setWindowTitle(kCaption);
+  setModal(true);
+  setFixedSize(563, 476);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+  lbFotos = new QListWidget(this);
+  lbFotos->setObjectName(QStringLiteral("lbFotos"));
+  lbFotos->setGeometry(8, 4, 165, 421);
+  lbFotos->setSelectionMode(QAbstractItemView::SingleSelection);
+  lbFotos->setUniformItemSizes(true);
+
+  pnEdit = Panel(this, "pnEdit", QRect(184, 8, 373, 145));
+  edDescription = new QLineEdit(pnEdit);
+  edDescription->setObjectName(QStringLiteral("edDescription"));
+  edDescription->setGeometry(8, 24, 357, qMax(21, edDescription->sizeHint().height()));
+  edDescription->setMaxLength(256);  // the field's size
+  txDescription = Label(pnEdit, "txDescription", QStringLiteral("&Beschreibung:"), edDescription, 8, 8);
+  edDate = DateEdit(pnEdit, "edDate", dtkDate, QRect(8, 72, 101, 21));
+  txDate = Label(pnEdit, "txDate", QStringLiteral("Aufnahme&datum:"), edDate, 8, 56);
+  edTime = DateEdit(pnEdit, "edTime", dtkTime, QRect(124, 72, 101, 21));
+  txTime = Label(pnEdit, "txTime", QStringLiteral("Aufnahme&zeit:"), edTime, 124, 56);
+  btSave = new QPushButton(QStringLiteral("&Speichern"), pnEdit);
+  btSave->setObjectName(QStringLiteral("btSave"));
+  btSave->setGeometry(8, 112, 75, 25);
+
+  pnPreview = Panel(this, "pnPreview", QRect(184, 160, 373, 265));
+  auto* previewLayout = new QVBoxLayout(pnPreview);
+  previewLayout->setContentsMargins(2, 2, 2, 2);
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+  auto* view = new TImageScrollBox(pnPreview);
+  view->SetZoomMode(zmFitToPage);
+  view->SetCentered(true);
+  view->SetScrollBarsVisible(false);
+  view->SetMouseMode(mmNone);
+  imPreview = view;
+#else
+  imPreview = new TPreviewPlaceholder(pnPreview);
+#endif
+  imPreview->setObjectName(QStringLiteral("imPreview"));
+  previewLayout->addWidget(imPreview);
+
+  bvLine1 = new QFrame(this);
+  bvLine1->setObjectName(QStringLiteral("bvLine1"));
+  bvLine1->setFrameShape(QFrame::HLine);
+  bvLine1->setFrameShadow(QFrame::Sunken);
+  bvLine1->setGeometry(8, 432, 545, 9);
+  btClose = new QPushButton(QStringLiteral("Schließen"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  btClose->setGeometry(480, 444, 75, 25);
+  for (QPushButton* b : {btSave, btClose}) b->setAutoDefault(false);
+
+  // A click or the arrow keys in the list move to another record.
+  connect(lbFotos, &QListWidget::currentRowChanged, this, [this] {
+    if (!FSelecting) RunShowingErrors([this] { SelectItem(); });
+  });
+  connect(btSave, &QPushButton::clicked, this, [this] {
+    FShownIndex = SelectedIndex();
+    RunShowingErrors([this] { SavePending(); });
+  });
+  connect(btClose, &QPushButton::clicked, this, [this] {
+    if (RunShowingErrors([this] { SavePending(); })) done(QDialog::Accepted);
+  });
+  connect(edDate, &TMFDateTimeEdit::OnChange, this, [this] {
+    if (!FFilling) FDateTag = 1;
+  });
+  connect(edTime, &TMFDateTimeEdit::OnChange, this, [this] {
+    if (!FFilling) FTimeTag = 1;
+  });
+
+  // Key preview: the page keys reach the dialog before any control.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  installEventFilter(this);
+}
+
+TwDbEdit::~TwDbEdit() = default;
+
+bool TwDbEdit::Execute(const QString& FileName) {
+  if (!FMain) return false;
+  return Execute(FMain->Catalogue(), FMain->GetCurrentFolder(), FileName);
+}
+
+bool TwDbEdit::Execute(TCatalogueStore& DataSet, const QString& Folder, const QString& FileName) {
+  FShownIndex = -1;
+  FDataSet = &DataSet;
+  FFolder = AddTrailingBackslash(Folder);
+  FReadOnly = DataSet.IsReadOnly();
+  setWindowTitle(FReadOnly ? kCaption + QStringLiteral(" (schreibgeschützt)") : kCaption);
+  edDescription->setReadOnly(FReadOnly);
+  edDate->setReadOnly(FReadOnly);
+  edTime->setReadOnly(FReadOnly);
+  btSave->setEnabled(!FReadOnly);
+  FillList(FileName);
+  const int result = exec();
+  ClearPhoto();
+  FDataSet = nullptr;
+  return result == QDialog::Accepted;
+}
+
+void TwDbEdit::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Centred over the main window.
+  QWidget* owner = FMain ? static_cast<QWidget*>(FMain) : parentWidget();
+  if (owner && owner->isVisible()) {
+    const QRect frame = owner->frameGeometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void TwDbEdit::Select(int index) {
+  FSelecting = true;
+  lbFotos->setCurrentRow(index);
+  FSelecting = false;
+}
+
+int TwDbEdit::SelectedIndex() const {
+  const QList<QListWidgetItem*> selected = lbFotos->selectedItems();
+  return selected.isEmpty() ? -1 : lbFotos->row(selected.first());
+}
+
+void TwDbEdit::FillList(const QString& FileName) {
+  FSelecting = true;
+  lbFotos->clear();
+  FSelecting = false;
+  int selected = -1;
+  if (FDataSet && FDataSet->IsOpen()) {
+    const QString wanted = FileName.toCaseFolded();
+    FDataSet->Walk([&](CatalogueTable&) {
+      const QString name = FDataSet->ReadFileName();
+      auto* line = new QListWidgetItem(name, lbFotos);
+      line->setData(Qt::UserRole, FDataSet->RecordNumber());
+      if (selected < 0 && !FileName.isEmpty() && name.toCaseFolded() == wanted) selected = lbFotos->count() - 1;
+      return false;
+    });
+  }
+  if (selected < 0 && lbFotos->count() > 0) selected = 0;
+  if (selected >= 0) {
+    Select(selected);
+    lbFotos->scrollToItem(lbFotos->item(selected));
+  }
+  SelectItem();
+}
+
+bool TwDbEdit::IsModified() const {
+  return SelectedIndex() >= 0 && (edDescription->isModified() || FDateTag != 0 || FTimeTag != 0);
+}
+
+void TwDbEdit::SavePending() {
+  if (!IsModified() || FShownIndex < 0 || !FDataSet || FReadOnly) return;
+  QListWidgetItem* line = lbFotos->item(FShownIndex);
+  if (!line) return;
+  FDataSet->SetRecordNumber(line->data(Qt::UserRole).toInt());
+  CatalogueTable& table = FDataSet->tblFotos;
+  table.Edit();
+  if (edDescription->isModified()) table.FieldByName(QStringLiteral("Description")).SetAsString(edDescription->text());
+  if (FDateTag != 0 || FTimeTag != 0)
+    table.FieldByName(QStringLiteral("DateTime"))
+        .SetAsDateTime(DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time())));
+  table.Post();
+}
+
+void TwDbEdit::ShowSelected() {
+  SavePending();
+  const int index = SelectedIndex();
+  QString photo;
+  FFilling = true;
+  if (index < 0 || !FDataSet) {
+    edDescription->clear();
+    for (QWidget* w : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edDate),
+                       static_cast<QWidget*>(edTime)})
+      w->setEnabled(false);
+  } else {
+    FDataSet->SetRecordNumber(lbFotos->item(index)->data(Qt::UserRole).toInt());
+    edDescription->setText(FDataSet->ReadDescription());
+    const QDateTime stored = CatalogueDateToDateTime(FDataSet->ReadDateTime());
+    edDate->SetDate(stored.date());
+    edTime->SetTime(stored.time());
+    edDescription->setModified(false);
+    for (QWidget* w : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edDate),
+                       static_cast<QWidget*>(edTime)})
+      w->setEnabled(true);
+    photo = FFolder + lbFotos->item(index)->text();
+  }
+  FDateTag = FTimeTag = 0;
+  FFilling = false;
+  if (!photo.isEmpty() && QFileInfo::exists(photo))
+    LoadPhoto(photo);
+  else
+    ClearPhoto();
+}
+
+void TwDbEdit::SelectItem() {
+  ShowSelected();
+  FShownIndex = SelectedIndex();
+}
+
+void TwDbEdit::LoadPhoto(const QString& path) {
+  try {
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+    static_cast<TImageScrollBox*>(imPreview)->LoadFromFile(path, 0);
+#else
+    static_cast<TPreviewPlaceholder*>(imPreview)->LoadFromFile(path, 0);
+#endif
+  } catch (const std::exception&) {
+    // A photo that cannot be read leaves an empty preview; its data can
+    // still be edited.
+    ClearPhoto();
+  }
+}
+
+void TwDbEdit::ClearPhoto() {
+#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
+  static_cast<TImageScrollBox*>(imPreview)->Clear();
+#else
+  static_cast<TPreviewPlaceholder*>(imPreview)->clear();
+#endif
+}
+
+bool TwDbEdit::PageKey(int key) {
+  const int index = SelectedIndex();
+  if (key == Qt::Key_PageUp) {
+    if (index < 1) return true;
+    Select(index - 1);
+  } else {
+    if (index < 0 || index >= lbFotos->count() - 1) return true;
+    Select(index + 1);
+  }
+  RunShowingErrors([this] { SelectItem(); });
+  return true;
+}
+
+bool TwDbEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && isVisible()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) return PageKey(key);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TwDbEdit::reject() { done(QDialog::Accepted); }

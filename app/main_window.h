@@ -4,6 +4,7 @@
 // (settings file, messages, preview, read-only mode, progress and status).
 #pragma once
 
+#include "core/catalogue_details.h"
 #include "core/catalogue_store.h"
 #include "core/folder_history.h"
 #include "core/main_services.h"
@@ -24,6 +25,9 @@
 class QAction;
 class QCheckBox;
 class QDockWidget;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
 class QListWidget;
 class QMenu;
 class QMenuBar;
@@ -38,6 +42,7 @@ class QToolButton;
 class ShellFileList;
 class ShellFolderTree;
 class TMFButtonEdit;
+class TMFDateTimeEdit;
 class TMFEdit;
 class TwDbEdit;
 class TwDiaShow;
@@ -132,9 +137,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // The current controls and fields as settings values.
   TMainSettings CollectSettings() const;
 
-  // Later windows' hooks; no-ops until their work is built.
-  void RefreshCataloguePanel() {}
-
   // --- photo catalogue store (main_window_catalogue.cpp, core/catalogue_store.h)
   // The folder selected in tvFolders; empty when nothing is selected or the
   // selection is no folder of the file system.
@@ -176,6 +178,71 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
  public:
   // --- end of photo catalogue store
+
+  // --- catalogue following file operations, catalogue panel, tile details
+  //     (main_window_catalogue.cpp, core/file_transfer.h, core/catalogue_transfer.h)
+  // Copies or moves Paths into Folder (asking before anything is replaced),
+  // then carries the catalogue records of the photos that really went.
+  // Failures are listed in the message panel and shown in one warning; a
+  // catalogue error is shown once. Scans wait until it is done.
+  void TransferFiles(const QStringList& Paths, const QString& Folder, bool Move);
+  // Files dropped on a folder of the tree: Move, or a copy with Ctrl held or
+  // across file systems (the tree decides).
+  void tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action);
+  // The tree's context menu of Folder, with "Einfügen".
+  void tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos);
+  // "Einfügen" of the tree's menu: the clipboard's files into Folder, moved
+  // when they were cut.
+  void PasteIntoFolder(const QString& Folder);
+  // In-place rename in the file list.
+  void lvFilesEditing(const QString& Path);
+  void lvFilesEdited(const QString& OldPath, const QString& NewPath);
+  void lvFilesEditCancelled(const QString& Path);
+  // The rescans while "Katalogisieren bei Verzeichniswechsel" is on.
+  void lvFilesUpdating();
+  void lvFilesEndDrag();
+  void lvFilesClipboardCut();
+  // Before the list leaves Leaving: no thumbnail cache file is written into
+  // a folder that cannot be written.
+  void lvFilesRootChanging(const QString& Leaving);
+  // The lines of a thumbnail tile or of its hint ("\r" between lines).
+  // Never opens a dialog: a catalogue that cannot be read counts as absent
+  // and is reported once per folder in the message panel.
+  QString lvFilesThumbsGetDetails(int Row, bool HintDetails);
+  // Text shortened to one line of a tile, with "…" at its end.
+  QString FitTextToTile(const QString& Text) const;
+  // The catalogue panel: shows and saves the first selected photo's data.
+  void RefreshCataloguePanel();
+  void SaveCataloguePanel();
+  // Places the panel's controls by its width: one row from 370, else a column.
+  void dpCatalogueResize();
+  void acDbRefreshThumbnailsExecute();
+  void acDbEditExecute();
+  // The records the tiles show, read once per catalogue state.
+  TCatalogueDetails& CatalogueDetails() { return FDetails; }
+  bool TransferRunning() const { return FTransferRunning; }
+
+  QWidget* pnCatalogue = nullptr;
+  QLabel* txDescription = nullptr;
+  QLineEdit* edDescription = nullptr;
+  QLabel* txDate = nullptr;
+  TMFDateTimeEdit* edDate = nullptr;
+  QLabel* txTime = nullptr;
+  TMFDateTimeEdit* edTime = nullptr;
+  QPushButton* btSaveComment = nullptr;
+  QMenu* pmFolders = nullptr;
+  QAction* miFoldersPaste = nullptr;
+
+ private:
+  // The panel's controls, the tree's menu and the list's events; from the constructor.
+  void BuildCataloguePanel();
+  void ShowCataloguePanel();
+  TCatalogueDetails FDetails;
+  bool FTransferRunning = false;
+  QString FListFolder;  // the folder of the list's last update
+
+ public:
+  // --- end of catalogue following file operations
 
   // --- batch scale and rotate (main_window_batch.cpp, main_window_batch.h)
   // The selected photos, in list order, scaled by the settings panel

@@ -1,15 +1,63 @@
 // The main window's side of the photo catalogue: the current folder for the
-// store, the scan over the file list's photos, its action and its list event.
+// store, the scans over the file list's photos, the records that follow
+// photos dropped, pasted or renamed, the catalogue panel, the tile details
+// and the catalogue editor's command.
 #include "main_window.h"
 
+#include "catalogue_date.h"
+#include "core/catalogue_transfer.h"
+#include "core/file_transfer.h"
+#include "db_edit.h"
 #include "error_box.h"
+#include "kl_utils.h"
+#include "message_dialog.h"
+#include "mf_date_time_edit.h"
+#include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
 #include <QDir>
+#include <QDockWidget>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+// Sets a flag for as long as it lives.
+struct TFlagGuard {
+  bool& flag;
+  bool old;
+  explicit TFlagGuard(bool& f) : flag(f), old(f) { flag = true; }
+  ~TFlagGuard() { flag = old; }
+};
+
+const QDate kEmptyDate(1900, 1, 1);
+
+// Watches the panel's size.
+class TResizeWatcher : public QObject {
+ public:
+  TResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), FOnResize(std::move(onResize)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) FOnResize();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> FOnResize;
+};
+
+}  // namespace
 
 void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   FCatalogue = std::make_unique<TCatalogueStore>();
@@ -23,6 +71,7 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   acDbAddFolder->setEnabled(true);
   connect(acDbAddFolder, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDbAddFolderExecute(); }); });
   connect(lvFiles, &ShellFileList::rootChanged, this, [this] { RunShowingErrors([this] { lvFilesRootChanged(); }); });
+  BuildCataloguePanel();
 }
 
 QString TwNorbelPixaLumeMain::GetCurrentFolder() const { return FCatalogue->GetCurrentFolder(); }
@@ -32,6 +81,7 @@ void TwNorbelPixaLumeMain::CloseCatalogue() { FCatalogue->CloseCatalogue(); }
 
 void TwNorbelPixaLumeMain::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
   FCatalogue->RenameCatalogueRecord(OldName, NewName);
+  FDetails.Invalidate();
 }
 
 void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
@@ -45,6 +95,7 @@ void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
     if (!item.isFolder && !item.name.isEmpty()) names << item.name;
   }
   FCatalogue->CatalogueCurrentFolder(names);
+  FDetails.Invalidate();
 }
 
 void TwNorbelPixaLumeMain::ScanCurrentFolder() {
@@ -53,4 +104,316 @@ void TwNorbelPixaLumeMain::ScanCurrentFolder() {
 
 void TwNorbelPixaLumeMain::lvFilesRootChanged() {
   if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
+}
+
+// --- the panel, the tree's menu and the list's events ----------------------------
+
+void TwNorbelPixaLumeMain::BuildCataloguePanel() {
+  pnCatalogue = dpCatalogue->widget();
+  auto label = [this](QLabel*& field, const char* name, const QString& caption) {
+    field = new QLabel(caption, pnCatalogue);
+    field->setObjectName(QLatin1String(name));
+  };
+  auto dateEdit = [this](TMFDateTimeEdit*& field, const char* name, TDateTimeKind kind) {
+    field = new TMFDateTimeEdit(pnCatalogue);
+    field->setObjectName(QLatin1String(name));
+    field->SetKind(kind);
+    field->resize(85, field->sizeHint().height());
+  };
+  label(txDescription, "txDescription", QStringLiteral("Beschreibung:"));
+  edDescription = new QLineEdit(pnCatalogue);
+  edDescription->setObjectName(QStringLiteral("edDescription"));
+  edDescription->setMaxLength(256);  // the field's size
+  label(txDate, "txDate", QStringLiteral("Aufnahmedatum:"));
+  dateEdit(edDate, "edDate", dtkDate);
+  label(txTime, "txTime", QStringLiteral("Aufnahmezeit:"));
+  dateEdit(edTime, "edTime", dtkTime);
+  btSaveComment = new QPushButton(QStringLiteral("Speichern"), pnCatalogue);
+  btSaveComment->setObjectName(QStringLiteral("btSaveComment"));
+  btSaveComment->setFocusPolicy(Qt::ClickFocus);  // Tab passes it by
+  btSaveComment->resize(75, btSaveComment->sizeHint().height());
+  for (QLabel* l : {txDescription, txDate, txTime}) l->adjustSize();
+  txDescription->setBuddy(edDescription);
+  txDate->setBuddy(edDate);
+  txTime->setBuddy(edTime);
+  edDescription->resize(357, edDescription->sizeHint().height());
+  pnCatalogue->installEventFilter(new TResizeWatcher(pnCatalogue, [this] { dpCatalogueResize(); }));
+  dpCatalogueResize();
+  RefreshCataloguePanel();
+
+  connect(btSaveComment, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { SaveCataloguePanel(); }); });
+  // Enter saves in each of the three fields; the fields still see the key.
+  connect(edDescription, &QLineEdit::returnPressed, this,
+          [this] { RunShowingErrors([this] { SaveCataloguePanel(); }); });
+  for (TMFDateTimeEdit* e : {edDate, edTime})
+    connect(e, &TMFDateTimeEdit::OnKeyPress, this, [this](QObject*, QChar key) {
+      if (key == QChar(13)) RunShowingErrors([this] { SaveCataloguePanel(); });
+    });
+  connect(dpCatalogue, &QDockWidget::visibilityChanged, this, [this] { RefreshCataloguePanel(); });
+
+  // The folder tree: drops and its menu.
+  connect(tvFolders, &ShellFolderTree::filesDropped, this,
+          [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
+            RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });
+          });
+  pmFolders = new QMenu(this);
+  pmFolders->setObjectName(QStringLiteral("pmFolders"));
+  miFoldersPaste = pmFolders->addAction(QStringLiteral("&Einfügen"));
+  miFoldersPaste->setObjectName(QStringLiteral("miFoldersPaste"));
+  connect(tvFolders, &ShellFolderTree::contextMenuRequested, this,
+          [this](const QString& folder, const QPoint& pos) { tvFoldersContextMenu(folder, pos); });
+
+  // The file list: in-place rename, rescans, the cache file and the tiles.
+  connect(lvFiles, &ShellFileList::editingStarted, this, [this](const QString& p) { lvFilesEditing(p); });
+  connect(lvFiles, &ShellFileList::edited, this, [this](const QString& from, const QString& to) {
+    RunShowingErrors([&] { lvFilesEdited(from, to); });
+  });
+  connect(lvFiles, &ShellFileList::editCancelled, this, [this](const QString& p) { lvFilesEditCancelled(p); });
+  connect(lvFiles, &ShellFileList::updateFinished, this, [this] { lvFilesUpdating(); });
+  connect(lvFiles, &ShellFileList::dragFinished, this, [this] { RunShowingErrors([this] { lvFilesEndDrag(); }); });
+  connect(lvFiles, &ShellFileList::clipboardCut, this, [this] { RunShowingErrors([this] { lvFilesClipboardCut(); }); });
+  connect(lvFiles, &ShellFileList::rootChanging, this,
+          [this](const QString& leaving, const QString&) { lvFilesRootChanging(leaving); });
+  lvFiles->setTileDetailsHook([this](int row, bool forHint) { return lvFilesThumbsGetDetails(row, forHint); });
+  FDetails.SetErrorSink([this](const QString& text) { AddMessage(text); });
+
+  acDbEdit->setEnabled(true);
+  connect(acDbEdit, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDbEditExecute(); }); });
+  acDbRefreshThumbnails->setEnabled(true);
+  connect(acDbRefreshThumbnails, &QAction::triggered, this,
+          [this] { RunShowingErrors([this] { acDbRefreshThumbnailsExecute(); }); });
+}
+
+// --- photos carried to another folder ---------------------------------------------
+
+void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
+  if (Paths.isEmpty() || Folder.isEmpty()) return;
+  TTransferResult result;
+  {
+    // No scan may run while questions are open: it would drop the records
+    // of photos already moved before they are carried.
+    TFlagGuard busy(FTransferRunning);
+    TDialogPrompter prompter;
+    result = TFileTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
+    for (const QString& line : result.Errors) AddMessage(line);
+    // A catalogue error ends the carrying; both catalogues are closed by then.
+    RunShowingErrors([&] { TransferCatalogueRecords(result, Folder); });
+    FDetails.Invalidate();
+    if (!result.Errors.isEmpty()) {
+      QStringList shown = result.Errors.mid(0, 8);
+      if (result.Errors.size() > shown.size()) shown << QStringLiteral("…");
+      ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden übertragen."), shown.join(QLatin1Char('\n')),
+                     mkWarning, mbsOK, 0);
+    }
+  }
+  if (!result.Done.isEmpty()) {
+    lvFiles->rebuild();
+    tvFolders->refreshNode(Folder);
+    if (cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+    RefreshCataloguePanel();
+  }
+}
+
+void TwNorbelPixaLumeMain::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {
+  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  TransferFiles(Paths, Folder, Action == Qt::MoveAction);
+}
+
+void TwNorbelPixaLumeMain::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
+  if (Folder.isEmpty()) return;
+  QStringList paths;
+  bool cut = false;
+  miFoldersPaste->setEnabled(!tvFolders->isReadOnly() &&
+                             readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+  QAction* chosen = pmFolders->exec(GlobalPos);
+  if (chosen == miFoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
+}
+
+void TwNorbelPixaLumeMain::PasteIntoFolder(const QString& Folder) {
+  if (tvFolders->isReadOnly() || Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  QStringList paths;
+  bool cut = false;
+  if (!readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut)) return;
+  TransferFiles(paths, Folder, cut);
+  // Cut files are pasted once, as in the file managers.
+  if (cut) QApplication::clipboard()->clear();
+}
+
+// --- the file list's events --------------------------------------------------------
+
+void TwNorbelPixaLumeMain::lvFilesEditing(const QString& Path) { FEditedFileName = BareFileName(Path); }
+
+void TwNorbelPixaLumeMain::lvFilesEdited(const QString& OldPath, const QString& NewPath) {
+  RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
+  RefreshCataloguePanel();
+}
+
+void TwNorbelPixaLumeMain::lvFilesEditCancelled(const QString&) { FEditedFileName.clear(); }
+
+void TwNorbelPixaLumeMain::lvFilesUpdating() {
+  if (FDestroyed) return;  // the docks and the list still report while the window goes
+  // Entering a folder scans through lvFilesRootChanged; here only the list's
+  // re-reads of the folder it shows.
+  const QString folder = lvFiles->folder();
+  const bool sameFolder = folder == FListFolder;
+  FListFolder = folder;
+  FDetails.Invalidate();
+  if (!sameFolder || FTransferRunning || !cbScanFolderChange->isChecked()) return;
+  // The list re-reads itself whenever the folder changes on disk: a
+  // catalogue that cannot be read is said once, not at every change.
+  try {
+    CatalogueCurrentFolder();
+  } catch (const CatalogueError& e) {
+    FDetails.ReportOnce(folder, e.Message());
+  }
+}
+
+void TwNorbelPixaLumeMain::lvFilesEndDrag() {
+  if (FDestroyed) return;  // the docks and the list still report while the window goes
+  lvFiles->rebuild();
+  if (!FTransferRunning && cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+}
+
+void TwNorbelPixaLumeMain::lvFilesClipboardCut() {
+  if (!FTransferRunning && cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+}
+
+void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
+  if (FDestroyed) return;  // the docks and the list still report while the window goes
+  // A folder the user may not write, or one on a medium mounted read-only,
+  // never gets a cache file, whatever the option says.
+  const bool readOnlyPlace = !Leaving.isEmpty() && !ThumbnailProvider::isFolderWritable(Leaving);
+  lvFiles->thumbnails()->setAutoSave(!readOnlyPlace && cbCacheThumbs->isChecked());
+}
+
+// --- tile details --------------------------------------------------------------
+
+QString TwNorbelPixaLumeMain::FitTextToTile(const QString& Text) const {
+  const QFontMetrics metrics(lvFiles->font());
+  return metrics.elidedText(Text, Qt::ElideRight, lvFiles->thumbnailOptions().tileSize.width(), Qt::TextSingleLine);
+}
+
+QString TwNorbelPixaLumeMain::lvFilesThumbsGetDetails(int Row, bool HintDetails) {
+  if (FDestroyed || Row < 0 || Row >= lvFiles->count()) return QString();
+  const ShellFileItem& item = lvFiles->item(Row);
+  if (item.name.isEmpty()) return QString();
+  const QSize size = lvFiles->thumbnails()->imageSize(item.path);
+  return FDetails.TileDetails(lvFiles->folder(), item.isFolder ? QString() : item.name, item.displayName(),
+                              item.mtimeNs, size.width(), size.height(), HintDetails,
+                              [this](const QString& text) { return FitTextToTile(text); });
+}
+
+void TwNorbelPixaLumeMain::acDbRefreshThumbnailsExecute() {
+  lvFiles->thumbnails()->resetFolder();
+  lvFiles->repaintItems();
+}
+
+// --- the catalogue panel ------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::RefreshCataloguePanel() {
+  if (FDestroyed) return;  // the docks and the list still report while the window goes
+  // The panel follows every selection change: a catalogue that cannot be
+  // read is said once per folder in the message panel, never in a box.
+  try {
+    ShowCataloguePanel();
+  } catch (const CatalogueError& e) {
+    FDetails.ReportOnce(GetCurrentFolder(), e.Message());
+  }
+}
+
+void TwNorbelPixaLumeMain::ShowCataloguePanel() {
+  if (!edDescription) return;  // before the panel is built
+  edDescription->clear();
+  edDate->SetDate(kEmptyDate);
+  edTime->SetTime(QTime(0, 0));
+  const QString path = lvFiles->firstSelectedPath();
+  btSaveComment->setEnabled(!path.isEmpty());
+  if (dpCatalogue->isHidden() || path.isEmpty()) return;
+  const QString name = BareFileName(path);
+  const QDateTime written = QFileInfo(path).lastModified();
+  auto showFileDate = [&] {
+    if (!written.isValid()) return;
+    edDate->SetDate(written.date());
+    edTime->SetTime(written.time());
+  };
+  if (QFileInfo::exists(GetCatalogueFileName()) && OpenCatalogue(true)) {
+    if (FCatalogue->Find(name)) {
+      edDescription->setText(FCatalogue->ReadDescription());
+      const QDateTime stored = CatalogueDateToDateTime(FCatalogue->ReadDateTime());
+      edDate->SetDate(stored.date());
+      edTime->SetTime(stored.time());
+    } else {
+      // No record yet: what the scan would give it, so "Speichern" stores that.
+      showFileDate();
+    }
+    btSaveComment->setEnabled(!FCatalogue->IsReadOnly());
+    CloseCatalogue();
+  } else {
+    showFileDate();
+    btSaveComment->setEnabled(true);
+  }
+}
+
+void TwNorbelPixaLumeMain::SaveCataloguePanel() {
+  const QString path = lvFiles->firstSelectedPath();
+  if (path.isEmpty()) return;
+  const QString name = BareFileName(path);
+  if (!OpenCatalogue(true)) return;
+  if (FCatalogue->IsReadOnly()) return;  // stays open until the next operation
+  const double date = DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time()));
+  if (FCatalogue->Find(name))
+    FCatalogue->Change(edDescription->text(), date);
+  else
+    FCatalogue->Add(name, date, edDescription->text());
+  CloseCatalogue();
+  FDetails.Invalidate();
+  if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();
+}
+
+void TwNorbelPixaLumeMain::dpCatalogueResize() {
+  if (!pnCatalogue || !edDescription) return;
+  const int W = pnCatalogue->width();
+  if (W >= 370) {
+    txDescription->move(8, 8);
+    edDescription->move(8, 24);
+    btSaveComment->move(W - btSaveComment->width() - 8, 20);
+    edTime->setGeometry(btSaveComment->x() - 85 - 8, 24, 85, edTime->height());
+    edDate->setGeometry(edTime->x() - 85 - 8, 24, 85, edDate->height());
+    edDescription->resize(edDate->x() - 16, edDescription->height());
+    txDate->move(edDate->x(), 8);
+    txTime->move(edTime->x(), 8);
+  } else {
+    const int width = qMax(0, W - 16);
+    edDescription->setGeometry(8, 24, width, edDescription->height());
+    auto bottom = [](QWidget* w) { return w->y() + w->height(); };
+    txDescription->move(8, 8);
+    txDate->move(8, bottom(edDescription) + 8);
+    edDate->setGeometry(8, bottom(edDescription) + 24, qMin(85, width), edDate->height());
+    txTime->move(8, bottom(edDate) + 8);
+    edTime->setGeometry(8, bottom(edDate) + 24, qMin(85, width), edTime->height());
+    btSaveComment->move(8, bottom(edTime) + 8);
+  }
+}
+
+// --- the catalogue editor -------------------------------------------------------------
+
+void TwNorbelPixaLumeMain::acDbEditExecute() {
+  if (!wDbEdit) return;
+  // Without a folder there is nothing to edit; without photos no catalogue
+  // is made for it (the scan makes none either).
+  if (GetCurrentFolder().isEmpty()) return;
+  CatalogueCurrentFolder();
+  bool photos = false;
+  for (int row = 0; row < lvFiles->count() && !photos; ++row) photos = !lvFiles->item(row).isFolder;
+  if (!OpenCatalogue(photos)) return;
+  const int focus = lvFiles->focusedRow();
+  const QString name = focus >= 0 ? lvFiles->item(focus).name : QString();
+  struct TClose {
+    TwNorbelPixaLumeMain* w;
+    ~TClose() { w->CloseCatalogue(); }
+  } close{this};
+  wDbEdit->Execute(name);
+  FDetails.Invalidate();
+  RefreshCataloguePanel();
+  if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();
 }

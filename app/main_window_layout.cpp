@@ -220,6 +220,9 @@ void TwNorbelPixaLumeMain::ApplyListViewStyle(int style) {
   lvFiles->setViewStyle(static_cast<ShellViewStyle>(style));
   // Thumbnails hide their captions exactly when the tiles carry details.
   ApplyThumbDetails(lvFiles->thumbnailOptions().details);
+  // Details in the tiles exist only in the thumbnail view; its shortcut
+  // keys and menu follow the style at once.
+  acViewDetailsInThumbnail->setEnabled(lvFiles->viewStyle() == ShellViewStyle::Thumbnails);
 }
 
 void TwNorbelPixaLumeMain::acViewIconsExecute() { ApplyListViewStyle(int(ShellViewStyle::Icons)); }

@@ -47,3 +47,10 @@ bool readFileClipboardData(const QMimeData* data, QStringList* paths, bool* cut)
   }
   return !paths->isEmpty();
 }
+
+void GetDroppedFileNames(const QMimeData* DataObject, QStringList& List) {
+  List.clear();
+  if (!DataObject || !DataObject->hasUrls()) return;
+  for (const QUrl& url : DataObject->urls())
+    if (url.isLocalFile()) List << url.toLocalFile();
+}

@@ -13,3 +13,5 @@ QMimeData* makeFileClipboardData(const QStringList& paths, bool cut);
 // The local files a clipboard or drop carries and whether they were cut.
 // False when it carries no local file.
 bool readFileClipboardData(const QMimeData* data, QStringList* paths, bool* cut);
+// Clears List and adds the local files of a drop's text/uri-list, in order.
+void GetDroppedFileNames(const QMimeData* DataObject, QStringList& List);

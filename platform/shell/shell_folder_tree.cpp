@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 // Sorts the home folder's path and the mount folders first and lets the
 // application supply node texts; renames never replace an existing folder.
@@ -271,8 +272,19 @@ void ShellFolderTree::editNode(const QString& path) {
   if (index.isValid()) edit(index);
 }
 
-Qt::DropAction ShellFolderTree::dropActionFor(const QDropEvent* event) const {
-  return (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+Qt::DropAction ShellFolderTree::dropActionFor(const QDropEvent* event, const QString& folder) const {
+  if (event->modifiers() & Qt::ControlModifier) return Qt::CopyAction;
+  if (event->modifiers() & Qt::ShiftModifier) return Qt::MoveAction;
+  QStringList paths;
+  GetDroppedFileNames(event->mimeData(), paths);
+  struct stat target {};
+  if (::stat(QFile::encodeName(folder).constData(), &target) != 0) return Qt::CopyAction;
+  for (const QString& path : paths) {
+    struct stat source {};
+    if (::lstat(QFile::encodeName(path).constData(), &source) != 0 || source.st_dev != target.st_dev)
+      return Qt::CopyAction;
+  }
+  return Qt::MoveAction;
 }
 
 void ShellFolderTree::dragEnterEvent(QDragEnterEvent* event) {
@@ -288,19 +300,19 @@ void ShellFolderTree::dragMoveEvent(QDragMoveEvent* event) {
     event->ignore();
     return;
   }
-  event->setDropAction(dropActionFor(event));
+  event->setDropAction(dropActionFor(event, pathOfIndex(index)));
   event->accept();
 }
 
 void ShellFolderTree::dropEvent(QDropEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   QStringList paths;
-  bool cut = false;
-  if (m_readOnly || !index.isValid() || !readFileClipboardData(event->mimeData(), &paths, &cut)) {
+  if (!m_readOnly && index.isValid()) GetDroppedFileNames(event->mimeData(), paths);
+  if (paths.isEmpty()) {
     event->ignore();
     return;
   }
-  const Qt::DropAction action = dropActionFor(event);
+  const Qt::DropAction action = dropActionFor(event, pathOfIndex(index));
   event->setDropAction(action);
   event->accept();
   emit filesDropped(paths, pathOfIndex(index), action);

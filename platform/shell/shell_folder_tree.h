@@ -10,7 +10,10 @@
 //  - setNodeTextHook(): the text shown for a folder (for example its name
 //    plus a description); asked whenever a node is painted.
 //  - filesDropped(paths, folder, action): local files dropped on a folder
-//    (refused while read-only). The handler carries out the copy or move.
+//    (refused while read-only). The handler carries out the copy or move:
+//    action is a copy with Ctrl held, a move with Shift held, otherwise a
+//    move within one file system and a copy onto another, as the Linux file
+//    managers do it.
 //  - contextMenuRequested(folder, globalPos): the handler shows its menu.
 #pragma once
 
@@ -63,7 +66,7 @@ class ShellFolderTree : public QTreeView {
  private:
   friend class ShellFolderSelectionModel;
   bool approve(const QModelIndex& index);
-  Qt::DropAction dropActionFor(const QDropEvent* event) const;
+  Qt::DropAction dropActionFor(const QDropEvent* event, const QString& folder) const;
 
   QFileSystemModel* m_fs;
   ShellFolderProxyModel* m_proxy;

@@ -1,0 +1,112 @@
+#include "core/catalogue_details.h"
+
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QChar kCR = QChar(13);
+
+QString DateText(double value) { return value == 0 ? QString() : CatalogueDateText(value); }
+
+}  // namespace
+
+QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
+                         int Width, int Height, bool ForHint,
+                         const std::function<QString(const QString&)>& Fit) {
+  QString text;
+  if (Record) {
+    text = ForHint || !Fit ? Record->Description : Fit(Record->Description);
+    if (!Record->HasDateText) {
+      // A record's date 0 is "not set yet": it shows as its stored value, as
+      // the catalogue's own text of it does.
+      Record->DateText = CatalogueDateText(Record->DateTime);
+      Record->HasDateText = true;
+    }
+    text += kCR;
+    text += Record->DateText;
+  } else {
+    text = kCR;
+    text += DateText(LastWrite);
+  }
+  text += kCR;
+  text += DisplayName;
+  if (Width > 0 && Height > 0) {
+    text += kCR;
+    text += QString::number(Width) + QLatin1Char('x') + QString::number(Height);
+  }
+  return text;
+}
+
+TCatalogueDetails::TCatalogueDetails() = default;
+TCatalogueDetails::~TCatalogueDetails() = default;
+
+TCatalogueDetails::TStamp TCatalogueDetails::StampOf(const QString& File) {
+  TStamp stamp;
+  struct stat st {};
+  if (File.isEmpty() || ::stat(QFile::encodeName(File).constData(), &st) != 0) return stamp;
+  stamp.Exists = true;
+  stamp.MtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Size = qint64(st.st_size);
+  stamp.Inode = qint64(st.st_ino);
+  stamp.Device = qint64(st.st_dev);
+  return stamp;
+}
+
+void TCatalogueDetails::Invalidate() { FLoaded = false; }
+
+void TCatalogueDetails::Load(const QString& Folder) {
+  FRecords.clear();
+  FFolder = Folder;
+  FLoaded = true;
+  FStamp = StampOf(CatalogueFileNameIn(Folder));
+  if (!FStamp.Exists) return;
+  ++FLoads;
+  try {
+    TCatalogueStore store;
+    store.SetCurrentFolder(Folder);
+    if (!store.OpenCatalogue(false)) return;
+    store.Walk([&](CatalogueTable&) {
+      TCatalogueDetailsRecord record;
+      record.FileName = store.ReadFileName();
+      record.Description = store.ReadDescription();
+      record.DateTime = store.ReadDateTime();
+      FRecords.insert(record.FileName.toCaseFolded(), std::move(record));
+      return false;
+    });
+    store.CloseCatalogue();
+    FReported.remove(Folder);
+  } catch (const CatalogueError& e) {
+    // Painting goes on as if there were no catalogue; the user hears of it
+    // once per folder, not once per tile.
+    FRecords.clear();
+    ReportOnce(Folder, e.Message());
+  }
+}
+
+void TCatalogueDetails::ReportOnce(const QString& Folder, const QString& Text) {
+  if (FReported.contains(Folder)) return;
+  FReported.insert(Folder);
+  if (FErrorSink) FErrorSink(Text);
+}
+
+const TCatalogueDetailsRecord* TCatalogueDetails::Find(const QString& Folder, const QString& Name) {
+  if (Folder.isEmpty()) return nullptr;
+  if (!FLoaded || Folder != FFolder || !(StampOf(CatalogueFileNameIn(Folder)) == FStamp)) Load(Folder);
+  auto it = FRecords.constFind(BareFileName(Name).toCaseFolded());
+  return it == FRecords.constEnd() ? nullptr : &it.value();
+}
+
+QString TCatalogueDetails::TileDetails(const QString& Folder, const QString& Name, const QString& DisplayName,
+                                       qint64 LastWriteNs, int Width, int Height, bool ForHint, const TFit& Fit) {
+  const TCatalogueDetailsRecord* record = Find(Folder, Name);
+  double lastWrite = 0;
+  if (!record && LastWriteNs != 0)
+    lastWrite = DateTimeToCatalogueDate(QDateTime::fromMSecsSinceEpoch(LastWriteNs / 1000000));
+  return BuildTileDetails(record, lastWrite, DisplayName, Width, Height, ForHint, Fit);
+}

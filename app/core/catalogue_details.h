@@ -1,0 +1,83 @@
+// The catalogue data the thumbnail tiles and their hints show, without a
+// window. The tiles ask while they paint, many times a second, so the
+// records of the shown folder are read once into memory and kept until the
+// catalogue file changes on disk (its modification time, size or inode) or
+// this program says it wrote it (Invalidate).
+//
+//   TCatalogueDetails details;
+//   details.SetErrorSink([&](const QString& text) { AddMessage(text); });
+//   const QString lines = details.TileDetails(folder, item, false, fit, width, height);
+//
+// A catalogue that cannot be read counts as absent; its error goes to the
+// error sink once per folder (until the file changes). Nothing here opens a
+// dialog or creates a catalogue.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One record as the tiles show it.
+struct TCatalogueDetailsRecord {
+  QString FileName;
+  QString Description;
+  double DateTime = 0;
+  mutable QString DateText;  // CatalogueDateText(DateTime), made when first asked for
+  mutable bool HasDateText = false;
+};
+
+// The lines of a tile or of its hint, separated by a carriage return:
+// description (Fit applied for a tile, whole for a hint), date and time
+// (the record's, else LastWrite; empty text without either), display name,
+// and "<width>x<height>" when both are above 0.
+QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
+                         int Width, int Height, bool ForHint,
+                         const std::function<QString(const QString&)>& Fit);
+
+class TCatalogueDetails {
+ public:
+  using TErrorSink = std::function<void(const QString& Text)>;
+  using TFit = std::function<QString(const QString&)>;
+
+  TCatalogueDetails();
+  ~TCatalogueDetails();
+
+  void SetErrorSink(TErrorSink Sink) { FErrorSink = std::move(Sink); }
+
+  // The record of Name (bare, letter case ignored) in Folder's catalogue;
+  // nullptr when there is none. Valid until the next call.
+  const TCatalogueDetailsRecord* Find(const QString& Folder, const QString& Name);
+  // BuildTileDetails for the photo Name of Folder; LastWriteNs: its
+  // last-write time in nanoseconds since the epoch (0 unknown).
+  QString TileDetails(const QString& Folder, const QString& Name, const QString& DisplayName, qint64 LastWriteNs,
+                      int Width, int Height, bool ForHint, const TFit& Fit);
+
+  // Drops what is held (this program wrote a catalogue); the next question
+  // reads the file again.
+  void Invalidate();
+  // Sends Text to the error sink unless an error of Folder was reported
+  // already; a later good read of Folder's catalogue allows the next one.
+  void ReportOnce(const QString& Folder, const QString& Text);
+  // How often a catalogue was read so far (for tests and the benchmark).
+  int LoadCount() const { return FLoads; }
+
+ private:
+  struct TStamp {
+    bool Exists = false;
+    qint64 MtimeNs = 0, Size = 0, Inode = 0, Device = 0;
+    bool operator==(const TStamp&) const = default;
+  };
+  static TStamp StampOf(const QString& File);
+  void Load(const QString& Folder);
+
+  QString FFolder;
+  TStamp FStamp;
+  bool FLoaded = false;
+  QHash<QString, TCatalogueDetailsRecord> FRecords;  // by case-folded name
+  QSet<QString> FReported;                           // folders whose error was shown
+  TErrorSink FErrorSink;
+  int FLoads = 0;
+};

@@ -1,0 +1,682 @@
+// The catalogue following the user's work in the main window: drops on the
+// folder tree, "Einfügen" in its menu, renames in place, the tile details and
+// their hints, the thumbnail cache in read-only folders, the catalogue panel
+// and the catalogue editor (Ctrl+K).
+#include "catalogue_date.h"
+#include "core/catalogue_store.h"
+#include "db_edit.h"
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "mf_date_time_edit.h"
+#include "shell_clipboard.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QChar CR(13);
+
+class CatalogueFollowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (Home + "/.cache").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin"}) QDir(Home).mkpath(d);
+    Photos = Home + "/Fotos";
+    Other = Home + "/Andere";
+    for (const QString& f : {Photos, Other}) QDir().mkpath(f);
+    MakePhoto(Photos + "/a.png");
+    MakePhoto(Photos + "/b.png");
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    QApplication::clipboard()->clear();
+  }
+  void TearDown() override {
+    if (FEditor) wDbEdit = nullptr;
+    FEditor.reset();
+    Window.reset();
+    for (const QString& path : FProtected) ::chmod(QFile::encodeName(path).constData(), 0755);
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  static void MakePhoto(const QString& path, int width = 20, int height = 10) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path, "PNG"));
+  }
+  void Protect(const QString& path, mode_t mode) {
+    FProtected << path;
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  }
+
+  TwNorbelPixaLumeMain& Start(const QByteArray& options = "CatFolderChange=0\n") {
+    QDir().mkpath(Home + "/.config/norbel");
+    QFile ini(Home + "/.config/norbel/kxpxlum.ini");
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Options]\nPath=" + Photos.toUtf8() + "\n" + options);
+    ini.close();
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    FEditor = std::make_unique<TwDbEdit>(Window.get());
+    wDbEdit = FEditor.get();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    return *Window;
+  }
+  static void Settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  template <class Pred>
+  static bool WaitFor(Pred pred, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+      if (t.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  // Records of folder's catalogue: name -> description (date given).
+  static void WriteRecords(const QString& folder, const std::map<QString, QString>& records,
+                           const QDateTime& date = QDateTime(QDate(2020, 5, 1), QTime(10, 0))) {
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    ASSERT_TRUE(store.OpenCatalogue(true));
+    for (const auto& [name, description] : records) {
+      if (store.Find(name))
+        store.Change(description, DateTimeToCatalogueDate(date));
+      else
+        store.Add(name, DateTimeToCatalogueDate(date), description);
+    }
+    store.CloseCatalogue();
+  }
+  // "name=description" per record in index order; {"<none>"} without a catalogue.
+  static QStringList Records(const QString& folder) {
+    if (!QFileInfo::exists(folder + "/kxpxlum.abs")) return {"<none>"};
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    QStringList out;
+    if (!store.OpenCatalogue(false)) return {"<unreadable>"};
+    store.Walk([&](CatalogueTable&) {
+      out << store.ReadFileName() + "=" + store.ReadDescription();
+      return false;
+    });
+    return out;
+  }
+  static double RecordDate(const QString& folder, const QString& name) {
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    if (!store.OpenCatalogue(false) || !store.Find(name)) return -1;
+    return store.ReadDateTime();
+  }
+
+  // The centre of folder's node in the tree, brought into view.
+  QPoint TreePoint(const QString& folder) {
+    ShellFolderTree* tree = Window->tvFolders;
+    QModelIndex index;
+    EXPECT_TRUE(WaitFor([&] {
+      index = tree->indexOfPath(folder);
+      if (!index.isValid()) return false;
+      tree->scrollTo(index);
+      return !tree->visualRect(index).isEmpty();
+    })) << folder.toStdString();
+    return tree->visualRect(index).center();
+  }
+  // Drags paths over folder's node and drops them there, the keys held.
+  void DropOnTree(const QString& folder, const QStringList& paths, Qt::KeyboardModifiers keys) {
+    const QPoint at = TreePoint(folder);
+    QWidget* viewport = Window->tvFolders->viewport();
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(viewport, &drop);
+  }
+  // Clicks the photo's row of the file list (details view).
+  void ClickPhoto(const QString& name, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    ShellFileList* list = Window->lvFiles;
+    const int row = list->rowOf(name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    QAbstractItemView* view = list->currentView();
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(index).center());
+  }
+  int ErrorBoxes(const TDialogScript& script) const {
+    int n = 0;
+    for (const DialogRequest& r : script.Requests()) n += r.Kind == TDialogKind::ErrorBox;
+    return n;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Photos, Other;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  std::unique_ptr<TwDbEdit> FEditor;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+  QStringList FProtected;
+};
+
+// --- drops and pastes -------------------------------------------------------------
+
+TEST_F(CatalogueFollowTest, DropOfTwoPhotosMovesOrCopiesTheirRecords) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrCancel);
+
+  // With Ctrl: copies; both catalogues hold the records, the target's is made.
+  DropOnTree(Other, {Photos + "/a.png", Photos + "/b.png"}, Qt::ControlModifier);
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Other + "/a.png"));
+  EXPECT_EQ(Records(Other), QStringList({"a.png=Strand", "b.png=Berg"}));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+
+  // Without: moves (one file system); the records leave with the photos.
+  const QString third = Home + "/Dritte";
+  QDir().mkpath(third);
+  DropOnTree(third, {Photos + "/a.png", Photos + "/b.png"}, Qt::NoModifier);
+  EXPECT_FALSE(QFileInfo::exists(Photos + "/a.png"));
+  EXPECT_TRUE(QFileInfo::exists(third + "/b.png"));
+  EXPECT_EQ(Records(third), QStringList({"a.png=Strand", "b.png=Berg"}));
+  EXPECT_EQ(Records(Photos), QStringList());
+  EXPECT_EQ(w.lvFiles->count(), 0);  // the list shows what is left
+  EXPECT_FALSE(w.dbFotos->Connected());
+}
+
+// The record comes from the photo's own folder, whatever folder is shown;
+// a drop onto the photo's own folder carries nothing.
+TEST_F(CatalogueFollowTest, DropFromAnotherFolderAndOntoTheOwnFolder) {
+  MakePhoto(Other + "/c.png");
+  WriteRecords(Other, {{"c.png", "aus Andere"}});
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"c.png", "gleicher Name, andere Datei"}});
+  Start();
+  TDialogScript script({}, mrCancel);
+
+  DropOnTree(Photos, {Photos + "/a.png"}, Qt::NoModifier);
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "c.png=gleicher Name, andere Datei"}));
+
+  const QString third = Home + "/Dritte";
+  QDir().mkpath(third);
+  DropOnTree(third, {Other + "/c.png"}, Qt::NoModifier);
+  EXPECT_EQ(Records(third), QStringList({"c.png=aus Andere"}));
+  EXPECT_EQ(Records(Other), QStringList());
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "c.png=gleicher Name, andere Datei"}));
+}
+
+TEST_F(CatalogueFollowTest, AnswerNeinKeepsThatPhotoAndItsRecord) {
+  MakePhoto(Other + "/b.png", 5, 5);
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  WriteRecords(Other, {{"b.png", "schon da"}});
+  Start();
+  TDialogScript script({DialogAnswer(mrNo)}, mrCancel);
+
+  DropOnTree(Other, {Photos + "/a.png", Photos + "/b.png"}, Qt::NoModifier);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  const DialogRequest& q = script.Requests()[0];
+  EXPECT_EQ(q.Headline, "Datei ersetzen?");
+  EXPECT_TRUE(q.Text.contains("\"b.png\"")) << q.Text.toStdString();
+  EXPECT_EQ(q.ButtonCaptions, QStringList({"&Ja", "&Nein", "Abbrechen", "&Alle"}));
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/b.png"));
+  EXPECT_EQ(QImage(Other + "/b.png").width(), 5);  // the old file is untouched
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg"}));
+  EXPECT_EQ(Records(Other), QStringList({"a.png=Strand", "b.png=schon da"}));
+}
+
+// "Einfügen" in the menu of a folder other than the selected one writes
+// that folder's catalogue; cut photos move and take their records.
+TEST_F(CatalogueFollowTest, PasteThroughAnotherFoldersMenu) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/a.png"}, true));
+
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    shown = menu == w.pmFolders && w.miFoldersPaste->isEnabled();
+    QTest::keyClick(menu, Qt::Key_E);  // "&Einfügen"
+  });
+  const QPoint at = TreePoint(Other);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, w.tvFolders->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.tvFolders->viewport(), &click);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.GetCurrentFolder(), Photos);
+  EXPECT_TRUE(QFileInfo::exists(Other + "/a.png"));
+  EXPECT_FALSE(QFileInfo::exists(Photos + "/a.png"));
+  EXPECT_EQ(Records(Other), QStringList({"a.png=Strand"}));
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg"}));
+  // A cut is pasted once.
+  QStringList paths;
+  bool cut = false;
+  EXPECT_FALSE(readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+}
+
+// An engine error in the middle (the target catalogue cannot be written):
+// one error box, the photos moved, the records kept where they were.
+TEST_F(CatalogueFollowTest, CatalogueErrorDuringATransferIsShownOnce) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  WriteRecords(Other, {});
+  Protect(Other + "/kxpxlum.abs", 0444);
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrOk);
+  DropOnTree(Other, {Photos + "/a.png", Photos + "/b.png"}, Qt::NoModifier);
+  EXPECT_EQ(ErrorBoxes(script), 1);
+  EXPECT_EQ(script.Requests().size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(Other + "/a.png") && QFileInfo::exists(Other + "/b.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+  EXPECT_FALSE(w.dbFotos->Connected());
+}
+
+// --- rename in place ----------------------------------------------------------------
+
+TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNothing) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  QAbstractItemView* view = w.lvFiles->currentView();
+
+  ClickPhoto("a.png");
+  QTest::keyClick(view, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(w.FEditedFileName, "a.png");
+  editor->selectAll();
+  QTest::keyClicks(editor, "Meer.png");
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle(100);
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/Meer.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
+
+  ClickPhoto("b.png");
+  QTest::keyClick(view, Qt::Key_F2);
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "weg.png");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  Settle(100);
+  EXPECT_TRUE(w.FEditedFileName.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/b.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
+}
+
+// --- tiles ---------------------------------------------------------------------------
+
+TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
+  const QDateTime date(QDate(2004, 12, 24), QTime(18, 30));
+  const QString longText = "Ein sehr langer Text, der in keine Kachel passt, so lang ist er";
+  WriteRecords(Photos, {{"a.png", longText}}, date);
+  TwNorbelPixaLumeMain& w = Start();
+  w.acViewThumbnails->trigger();
+  w.acViewDetailsInThumbnail->trigger();
+  ASSERT_TRUE(w.lvFiles->thumbnailOptions().details);
+  ASSERT_TRUE(w.lvFiles->thumbnailOptions().hideCaptions);
+  ASSERT_TRUE(WaitFor([&] {
+    return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid() &&
+           w.lvFiles->thumbnails()->imageSize(Photos + "/b.png").isValid();
+  }));
+  const int a = w.lvFiles->rowOf("a.png"), b = w.lvFiles->rowOf("b.png");
+  const QString dateText = CatalogueDateText(DateTimeToCatalogueDate(date));
+  EXPECT_EQ(w.lvFiles->tileDetails(a, true), longText + CR + dateText + CR + "a.png" + CR + "20x10");
+  const QStringList tile = w.lvFiles->tileDetails(a, false).split(CR);
+  ASSERT_EQ(tile.size(), 4);
+  EXPECT_TRUE(tile[0].endsWith(QChar(0x2026)) && tile[0].size() < longText.size()) << tile[0].toStdString();
+  EXPECT_EQ(tile[0], w.FitTextToTile(longText));
+  EXPECT_EQ(tile.mid(1), QStringList({dateText, "a.png", "20x10"}));
+  // Without record: an empty first line and the file's date.
+  const QString fileDate = CatalogueDateText(DateTimeToCatalogueDate(QFileInfo(Photos + "/b.png").lastModified()));
+  EXPECT_EQ(w.lvFiles->tileDetails(b, false), CR + fileDate + CR + "b.png" + CR + "20x10");
+
+  // The hint as the user sees it over the tile.
+  QListView* view = w.lvFiles->listView();
+  const QPoint at = view->visualRect(view->model()->index(a, 0)).center();
+  QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), longText + "\n" + dateText + "\na.png\n20x10");
+  QToolTip::hideText();
+
+  // Painting reads the catalogue once, not once per tile.
+  const int loads = w.CatalogueDetails().LoadCount();
+  for (int i = 0; i < 5; ++i) view->viewport()->repaint();
+  EXPECT_EQ(w.CatalogueDetails().LoadCount(), loads);
+  // A change of the catalogue file is seen.
+  WriteRecords(Photos, {{"b.png", "neu"}}, date);
+  EXPECT_EQ(w.lvFiles->tileDetails(b, true).section(CR, 0, 0), "neu");
+}
+
+// A catalogue that cannot be read: the tiles paint as without one, no box,
+// one line in the message panel for the folder.
+TEST_F(CatalogueFollowTest, DamagedCatalogueWhilePaintingIsReportedOnceInTheMessages) {
+  {
+    QFile f(Photos + "/kxpxlum.abs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Katalog\n");
+  }
+  TDialogScript script({}, mrOk);
+  TwNorbelPixaLumeMain& w = Start();
+  w.acViewThumbnails->trigger();
+  w.acViewDetailsInThumbnail->trigger();
+  w.ClearMessages();
+  for (int i = 0; i < 3; ++i) {
+    w.lvFiles->listView()->viewport()->repaint();
+    EXPECT_TRUE(w.lvFiles->tileDetails(0, false).startsWith(CR));
+  }
+  EXPECT_TRUE(script.Requests().empty());
+  ASSERT_EQ(w.Messages().size(), 1);
+  EXPECT_TRUE(w.Messages()[0].contains(Photos)) << w.Messages()[0].toStdString();
+}
+
+TEST_F(CatalogueFollowTest, NoThumbnailCacheFileInAReadOnlyFolder) {
+  TwNorbelPixaLumeMain& w = Start("CatFolderChange=0\nCacheThumbs=1\n");
+  ASSERT_TRUE(w.cbCacheThumbs->isChecked());
+  w.acViewThumbnails->trigger();
+  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
+  Protect(Photos, 0555);
+  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.lvFiles->thumbnails()->autoSave());
+  EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.tnc"));
+  // Leaving a writable folder again follows the check box.
+  ASSERT_TRUE(w.tvFolders->browseTo(Home));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.lvFiles->thumbnails()->autoSave());
+  w.cbCacheThumbs->click();
+  EXPECT_FALSE(w.lvFiles->thumbnails()->autoSave());
+  EXPECT_FALSE(w.lvFiles->thumbnails()->autoLoad());
+}
+
+TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.acViewThumbnails->trigger();
+  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
+  EXPECT_EQ(w.acDbRefreshThumbnails->shortcut(), QKeySequence("Ctrl+Q"));
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_NE(w.lvFiles->thumbnails()->state(Photos + "/a.png"), ThumbnailProvider::State::Ready);
+  EXPECT_TRUE(WaitFor([&] {
+    return w.lvFiles->thumbnails()->state(Photos + "/a.png") == ThumbnailProvider::State::Ready;
+  }));
+}
+
+// --- the catalogue panel -------------------------------------------------------------
+
+TEST_F(CatalogueFollowTest, PanelShowsAndSavesTheFirstSelectedPhoto) {
+  WriteRecords(Photos, {{"a.png", "Strand"}}, QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  ASSERT_FALSE(w.dpCatalogue->isHidden());
+
+  ClickPhoto("a.png");
+  EXPECT_EQ(w.edDescription->text(), "Strand");
+  EXPECT_EQ(w.edDate->Date(), QDate(2020, 5, 1));
+  EXPECT_EQ(w.edTime->Time(), QTime(10, 0));
+  EXPECT_TRUE(w.btSaveComment->isEnabled());
+
+  // No record yet, in a folder with a catalogue: the file's own date.
+  ClickPhoto("b.png");
+  const QDateTime written = QFileInfo(Photos + "/b.png").lastModified();
+  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(w.edDate->Date(), written.date());
+  EXPECT_EQ(w.edTime->Time().toString("HH:mm:ss"), written.time().toString("HH:mm:ss"));
+
+  // Typed into the fields, saved with the button.
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, "Heiligabend");
+  ASSERT_TRUE(w.edDate->SetText("24.12.2004"));
+  ASSERT_TRUE(w.edTime->SetText("18:30:00"));
+  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Heiligabend"}));
+  EXPECT_EQ(CatalogueDateToDateTime(RecordDate(Photos, "b.png")), QDateTime(QDate(2004, 12, 24), QTime(18, 30)));
+
+  // Enter in the description saves too; only the first selected photo is written.
+  ClickPhoto("a.png");
+  ClickPhoto("b.png", Qt::ControlModifier);
+  EXPECT_EQ(w.edDescription->text(), "Strand");
+  w.edDescription->setFocus();
+  w.edDescription->selectAll();
+  QTest::keyClicks(w.edDescription, "Sand");
+  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Sand", "b.png=Heiligabend"}));
+  EXPECT_FALSE(w.btSaveComment->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_F(CatalogueFollowTest, PanelLayoutOneRowFrom370) {
+  TwNorbelPixaLumeMain& w = Start();
+  QWidget* panel = w.pnCatalogue;
+  panel->resize(369, 200);
+  EXPECT_EQ(w.edDescription->geometry().topLeft(), QPoint(8, 24));
+  EXPECT_EQ(w.edDescription->width(), 369 - 16);
+  EXPECT_EQ(w.edDate->x(), 8);
+  EXPECT_EQ(w.txDate->y(), w.edDescription->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(w.edDate->y(), w.edDescription->geometry().bottom() + 1 + 24);
+  EXPECT_EQ(w.edTime->y(), w.edDate->geometry().bottom() + 1 + 24);
+  EXPECT_EQ(w.btSaveComment->geometry().topLeft(), QPoint(8, w.edTime->geometry().bottom() + 1 + 8));
+
+  panel->resize(370, 200);
+  EXPECT_EQ(w.btSaveComment->geometry().topLeft(), QPoint(370 - 75 - 8, 20));
+  EXPECT_EQ(w.edTime->geometry(), QRect(370 - 75 - 8 - 85 - 8, 24, 85, w.edTime->height()));
+  EXPECT_EQ(w.edDate->x(), w.edTime->x() - 85 - 8);
+  EXPECT_EQ(w.edDescription->geometry(), QRect(8, 24, w.edDate->x() - 16, w.edDescription->height()));
+  EXPECT_EQ(w.txTime->pos(), QPoint(w.edTime->x(), 8));
+  EXPECT_EQ(w.txDate->pos(), QPoint(w.edDate->x(), 8));
+}
+
+// --- the catalogue editor --------------------------------------------------------------
+
+class CatalogueEditorTest : public CatalogueFollowTest {
+ protected:
+  // Ctrl+K in the file list; inside runs while the editor is shown, then
+  // the editor is closed with "Schließen" unless inside closed it.
+  void RunEditor(const std::function<void(TwDbEdit&)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      TwDbEdit& d = *FEditor;
+      if (!d.isVisible()) return;
+      inside(d);
+      ran = true;
+      if (d.isVisible()) QTest::mouseClick(d.btClose, Qt::LeftButton);
+    });
+    // After an earlier dialog the main window takes the keys again.
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QWidget* view = Window->lvFiles->currentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(FEditor->isVisible());
+  }
+  static QStringList Lines(const TwDbEdit& d) {
+    QStringList lines;
+    for (int i = 0; i < d.lbFotos->count(); ++i) lines << d.lbFotos->item(i)->text();
+    return lines;
+  }
+  static QString Selected(const TwDbEdit& d) {
+    return d.lbFotos->currentItem() ? d.lbFotos->currentItem()->text() : QString();
+  }
+};
+
+TEST_F(CatalogueEditorTest, OpensOnTheFocusedPhotoIgnoringLetterCase) {
+  MakePhoto(Photos + "/C.png");
+  WriteRecords(Photos, {{"A.PNG", "eins"}, {"b.png", "zwei"}, {"C.png", "drei"}});
+  TwNorbelPixaLumeMain& w = Start();
+  ClickPhoto("b.png");
+  ClickPhoto("a.png", Qt::ControlModifier);  // the focused one, spelt "A.PNG" in the catalogue
+  RunEditor([&](TwDbEdit& d) {
+    EXPECT_EQ(d.windowTitle(), "Katalog bearbeiten");
+    EXPECT_EQ(d.size(), QSize(563, 476));
+    EXPECT_EQ(Lines(d), QStringList({"A.PNG", "b.png", "C.png"}));
+    EXPECT_EQ(Selected(d), "A.PNG");
+    EXPECT_EQ(d.edDescription->text(), "eins");
+    EXPECT_TRUE(d.edDescription->isEnabled());
+  });
+  EXPECT_FALSE(w.dbFotos->Connected());
+}
+
+TEST_F(CatalogueEditorTest, PageKeysSaveTheShownRecordAndStopAtTheEnds) {
+  WriteRecords(Photos, {{"a.png", "eins"}, {"b.png", "zwei"}},
+               QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
+  Start();
+  RunEditor([&](TwDbEdit& d) {
+    ASSERT_EQ(Selected(d), "a.png");  // no focused photo: the first line
+    // Page Up on the first line: nothing, and the list does not see the key.
+    QTest::keyClick(d.lbFotos, Qt::Key_PageUp);
+    EXPECT_EQ(Selected(d), "a.png");
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "Eins!");
+    QTest::keyClick(d.edDescription, Qt::Key_PageDown);
+    EXPECT_EQ(Selected(d), "b.png");
+    EXPECT_EQ(d.edDescription->text(), "zwei");
+    EXPECT_EQ(Records(Photos), QStringList({"a.png=Eins!", "b.png=zwei"}));
+    // Only the time changed: the date stays.
+    ASSERT_TRUE(d.edTime->SetText("08:15:00"));
+    QTest::keyClick(d.lbFotos, Qt::Key_PageDown);  // the last line: nothing
+    EXPECT_EQ(Selected(d), "b.png");
+    QTest::keyClick(d.lbFotos, Qt::Key_PageUp);
+    EXPECT_EQ(Selected(d), "a.png");
+    EXPECT_EQ(CatalogueDateToDateTime(RecordDate(Photos, "b.png")), QDateTime(QDate(2020, 5, 1), QTime(8, 15)));
+    // Nothing changed: nothing written.
+    const QDateTime before = QFileInfo(Photos + "/kxpxlum.abs").lastModified();
+    QTest::keyClick(d.lbFotos, Qt::Key_PageDown);
+    EXPECT_EQ(QFileInfo(Photos + "/kxpxlum.abs").lastModified(), before);
+  });
+}
+
+// "Schließen" saves what was typed; Escape leaves without saving.
+TEST_F(CatalogueEditorTest, CloseSavesAndEscapeDoesNot) {
+  WriteRecords(Photos, {{"a.png", "eins"}});
+  Start();
+  RunEditor([&](TwDbEdit& d) {
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "gesichert");
+  });
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=gesichert", "b.png="}));
+  RunEditor([&](TwDbEdit& d) {
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "verworfen");
+    QTest::keyClick(d.edDescription, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=gesichert", "b.png="}));
+}
+
+// An empty catalogue, then one with records: usable the second time.
+TEST_F(CatalogueEditorTest, EmptyCatalogueThenRecords) {
+  const QString empty = Home + "/Leer";
+  QDir().mkpath(empty);
+  WriteRecords(empty, {});
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_TRUE(w.tvFolders->browseTo(empty));
+  QCoreApplication::processEvents();
+  RunEditor([&](TwDbEdit& d) {
+    EXPECT_EQ(d.lbFotos->count(), 0);
+    EXPECT_FALSE(d.edDescription->isEnabled());
+    EXPECT_FALSE(d.edDate->isEnabled());
+    QTest::keyClick(d.lbFotos, Qt::Key_PageDown);
+    QTest::mouseClick(d.btSave, Qt::LeftButton);
+  });
+  EXPECT_EQ(Records(empty), QStringList());
+  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  RunEditor([&](TwDbEdit& d) {
+    EXPECT_EQ(Lines(d), QStringList({"a.png", "b.png"}));  // the opening scanned the folder
+    EXPECT_TRUE(d.edDescription->isEnabled());
+    EXPECT_TRUE(d.edDate->isEnabled());
+  });
+}
+
+TEST_F(CatalogueEditorTest, RefusedWithoutPhotosAndReadOnlyCatalogue) {
+  const QString bare = Home + "/OhneFotos";
+  QDir().mkpath(bare);
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_TRUE(w.tvFolders->browseTo(bare));
+  QCoreApplication::processEvents();
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);  // nothing opens
+  EXPECT_FALSE(QFileInfo::exists(bare + "/kxpxlum.abs"));
+
+  WriteRecords(Photos, {{"a.png", "eins"}, {"b.png", "zwei"}});
+  Protect(Photos + "/kxpxlum.abs", 0444);
+  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  TDialogScript script({}, mrOk);
+  RunEditor([&](TwDbEdit& d) {
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Katalog bearbeiten (schreibgeschützt)"));
+    EXPECT_EQ(Lines(d), QStringList({"a.png", "b.png"}));
+    EXPECT_TRUE(d.edDescription->isReadOnly());
+    EXPECT_FALSE(d.btSave->isEnabled());
+    QTest::keyClicks(d.edDescription, "x");
+    QTest::keyClick(d.lbFotos, Qt::Key_PageDown);
+    EXPECT_EQ(Selected(d), "b.png");
+  });
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=eins", "b.png=zwei"}));
+}
+
+}  // namespace
