@@ -175,7 +175,8 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   connect(lvFiles, &ShellFileList::rootChanging, this,
           [this](const QString& leaving, const QString&) { lvFilesRootChanging(leaving); });
   lvFiles->setTileDetailsHook([this](int row, bool forHint) { return lvFilesThumbsGetDetails(row, forHint); });
-  FDetails.SetErrorSink([this](const QString& text) { AddMessage(text); });
+  FDetails.SetErrorSink(
+      [this](const QString& file, const QString& error) { FCatalogue->Faults().Report(file, error); });
 
   acDbEdit->setEnabled(true);
   connect(acDbEdit, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDbEditExecute(); }); });
@@ -209,7 +210,7 @@ void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString
   if (!result.Done.isEmpty()) {
     lvFiles->rebuild();
     tvFolders->refreshNode(Folder);
-    if (cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+    if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
     RefreshCataloguePanel();
   }
 }
@@ -261,21 +262,17 @@ void TwNorbelPixaLumeMain::lvFilesUpdating() {
   if (!sameFolder || FTransferRunning || !cbScanFolderChange->isChecked()) return;
   // The list re-reads itself whenever the folder changes on disk: a
   // catalogue that cannot be read is said once, not at every change.
-  try {
-    CatalogueCurrentFolder();
-  } catch (const CatalogueError& e) {
-    FDetails.ReportOnce(folder, e.Message());
-  }
+  ScanCurrentFolder();
 }
 
 void TwNorbelPixaLumeMain::lvFilesEndDrag() {
   if (FDestroyed) return;  // the docks and the list still report while the window goes
   lvFiles->rebuild();
-  if (!FTransferRunning && cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+  if (!FTransferRunning && cbScanFolderChange->isChecked()) ScanCurrentFolder();
 }
 
 void TwNorbelPixaLumeMain::lvFilesClipboardCut() {
-  if (!FTransferRunning && cbScanFolderChange->isChecked()) CatalogueCurrentFolder();
+  if (!FTransferRunning && cbScanFolderChange->isChecked()) ScanCurrentFolder();
 }
 
 void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
@@ -314,11 +311,7 @@ void TwNorbelPixaLumeMain::RefreshCataloguePanel() {
   if (FDestroyed) return;  // the docks and the list still report while the window goes
   // The panel follows every selection change: a catalogue that cannot be
   // read is said once per folder in the message panel, never in a box.
-  try {
-    ShowCataloguePanel();
-  } catch (const CatalogueError& e) {
-    FDetails.ReportOnce(GetCurrentFolder(), e.Message());
-  }
+  FCatalogue->GuardCatalogue([this] { ShowCataloguePanel(); });
 }
 
 void TwNorbelPixaLumeMain::ShowCataloguePanel() {
@@ -339,9 +332,14 @@ void TwNorbelPixaLumeMain::ShowCataloguePanel() {
   if (QFileInfo::exists(GetCatalogueFileName()) && OpenCatalogue(true)) {
     if (FCatalogue->Find(name)) {
       edDescription->setText(FCatalogue->ReadDescription());
-      const QDateTime stored = CatalogueDateToDateTime(FCatalogue->ReadDateTime());
-      edDate->SetDate(stored.date());
-      edTime->SetTime(stored.time());
+      const double date = FCatalogue->ReadDateTime();
+      if (HasCatalogueDate(date)) {
+        const QDateTime stored = CatalogueDateToDateTime(date);
+        edDate->SetDate(stored.date());
+        edTime->SetTime(stored.time());
+      } else {
+        showFileDate();
+      }
     } else {
       // No record yet: what the scan would give it, so "Speichern" stores that.
       showFileDate();

@@ -20,18 +20,18 @@ QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite
                          int Width, int Height, bool ForHint,
                          const std::function<QString(const QString&)>& Fit) {
   QString text;
-  if (Record) {
+  if (Record && HasCatalogueDate(Record->DateTime)) {
     text = ForHint || !Fit ? Record->Description : Fit(Record->Description);
     if (!Record->HasDateText) {
-      // A record's date 0 is "not set yet": it shows as its stored value, as
-      // the catalogue's own text of it does.
       Record->DateText = CatalogueDateText(Record->DateTime);
       Record->HasDateText = true;
     }
     text += kCR;
     text += Record->DateText;
   } else {
-    text = kCR;
+    // No record, or one without a date yet: the file's own date.
+    if (Record) text = ForHint || !Fit ? Record->Description : Fit(Record->Description);
+    text += kCR;
     text += DateText(LastWrite);
   }
   text += kCR;
@@ -80,19 +80,12 @@ void TCatalogueDetails::Load(const QString& Folder) {
       return false;
     });
     store.CloseCatalogue();
-    FReported.remove(Folder);
   } catch (const CatalogueError& e) {
-    // Painting goes on as if there were no catalogue; the user hears of it
-    // once per folder, not once per tile.
+    // Painting goes on as if there were no catalogue; the file stays
+    // unread until it changes, so the error comes once per change at most.
     FRecords.clear();
-    ReportOnce(Folder, e.Message());
+    if (FErrorSink) FErrorSink(CatalogueFileNameIn(Folder), e.Message());
   }
-}
-
-void TCatalogueDetails::ReportOnce(const QString& Folder, const QString& Text) {
-  if (FReported.contains(Folder)) return;
-  FReported.insert(Folder);
-  if (FErrorSink) FErrorSink(Text);
 }
 
 const TCatalogueDetailsRecord* TCatalogueDetails::Find(const QString& Folder, const QString& Name) {
@@ -106,7 +99,7 @@ QString TCatalogueDetails::TileDetails(const QString& Folder, const QString& Nam
                                        qint64 LastWriteNs, int Width, int Height, bool ForHint, const TFit& Fit) {
   const TCatalogueDetailsRecord* record = Find(Folder, Name);
   double lastWrite = 0;
-  if (!record && LastWriteNs != 0)
+  if ((!record || !HasCatalogueDate(record->DateTime)) && LastWriteNs != 0)
     lastWrite = DateTimeToCatalogueDate(QDateTime::fromMSecsSinceEpoch(LastWriteNs / 1000000));
   return BuildTileDetails(record, lastWrite, DisplayName, Width, Height, ForHint, Fit);
 }

@@ -5,16 +5,15 @@
 // this program says it wrote it (Invalidate).
 //
 //   TCatalogueDetails details;
-//   details.SetErrorSink([&](const QString& text) { AddMessage(text); });
+//   details.SetErrorSink([&](const QString& file, const QString& error) { faults.Report(file, error); });
 //   const QString lines = details.TileDetails(folder, item, false, fit, width, height);
 //
 // A catalogue that cannot be read counts as absent; its error goes to the
-// error sink once per folder (until the file changes). Nothing here opens a
-// dialog or creates a catalogue.
+// error sink at each read (the main window's once-per-folder fault report
+// keeps it to one line). Nothing here opens a dialog or creates a catalogue.
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,7 +30,8 @@ struct TCatalogueDetailsRecord {
 
 // The lines of a tile or of its hint, separated by a carriage return:
 // description (Fit applied for a tile, whole for a hint), date and time
-// (the record's, else LastWrite; empty text without either), display name,
+// (the record's when it holds one, else LastWrite; empty text without
+// either), display name,
 // and "<width>x<height>" when both are above 0.
 QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
                          int Width, int Height, bool ForHint,
@@ -39,7 +39,7 @@ QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite
 
 class TCatalogueDetails {
  public:
-  using TErrorSink = std::function<void(const QString& Text)>;
+  using TErrorSink = std::function<void(const QString& CatalogueFile, const QString& Error)>;
   using TFit = std::function<QString(const QString&)>;
 
   TCatalogueDetails();
@@ -58,9 +58,6 @@ class TCatalogueDetails {
   // Drops what is held (this program wrote a catalogue); the next question
   // reads the file again.
   void Invalidate();
-  // Sends Text to the error sink unless an error of Folder was reported
-  // already; a later good read of Folder's catalogue allows the next one.
-  void ReportOnce(const QString& Folder, const QString& Text);
   // How often a catalogue was read so far (for tests and the benchmark).
   int LoadCount() const { return FLoads; }
 
@@ -77,7 +74,6 @@ class TCatalogueDetails {
   TStamp FStamp;
   bool FLoaded = false;
   QHash<QString, TCatalogueDetailsRecord> FRecords;  // by case-folded name
-  QSet<QString> FReported;                           // folders whose error was shown
   TErrorSink FErrorSink;
   int FLoads = 0;
 };

@@ -186,8 +186,8 @@ TEST_F(MainWindowTest, ActionsMenusAndHints) {
       {"acViewThumbnails", "&Miniaturansicht", "Ctrl+9", true},
       {"acViewLayoutNoPreview", "Layout &3: ohne Vorschau", "Ctrl+F3", true},
       {"acViewReadOnly", "&Nur-Lesen-Modus", "", true},
-      {"acDbEdit", "&Katalog bearbeiten...", "Ctrl+K", false},
-      {"acDbRefreshThumbnails", "&Miniaturansichten aktualisieren", "Ctrl+Q", false},
+      {"acDbEdit", "&Katalog bearbeiten...", "Ctrl+K", true},
+      {"acDbRefreshThumbnails", "&Miniaturansichten aktualisieren", "Ctrl+Q", true},
       {"acMailFiles", "Als E-&Mail senden", "Ctrl+M", true},
       {"acUpdateCheck", "Nach Programm&updates suchen...", "", true},
   };
