@@ -15,6 +15,7 @@
 #include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "window_seams.h"
 
 #include <QAction>
 #include <QApplication>
