@@ -87,6 +87,8 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildCameraControls();
   BuildNavigationControls();
   BuildBookmarkControls();
+  BuildFolderDescriptionControls();
+  BuildOptionsControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
@@ -455,6 +457,7 @@ void TwNorbelPixaLumeMain::lvFilesShellExecute(const QString& path, bool* allow)
 void TwNorbelPixaLumeMain::tvFoldersChange(const QString& path) {
   if (!path.isEmpty() && lvFiles->folder() != path) lvFiles->browseTo(path);
   setWindowTitle(QStringLiteral("norbelPixaLume - ") + path);
+  RefreshFolderDescription();
 }
 
 void TwNorbelPixaLumeMain::acExitExecute() { close(); }

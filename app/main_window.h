@@ -7,7 +7,9 @@
 #include "core/catalogue_details.h"
 #include "core/catalogue_store.h"
 #include "core/folder_history.h"
+#include "core/folder_description.h"
 #include "core/main_services.h"
+#include "core/removable_media.h"
 #include "core/settings_store.h"
 #include "ini_file.h"
 #include "project_info.h"
@@ -413,6 +415,38 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
  public:
   // --- end of bookmarks and external tools
+
+  // --- folder descriptions (main_window_folder_description.cpp, core/folder_description.h)
+  // The description of Folder ("Desktop.ini"), empty when there is none.
+  QString ReadFolderDescription(const QString& Folder) const;
+  // The label of tbFolder: the current folder's description, else its name.
+  void RefreshFolderDescription();
+  // Edits the current folder's description; a failed write throws and
+  // changes neither the file's protection nor the label.
+  void acFolderDescriptionExecute();
+  // The tree's node text: the name, plus " (" + description + ")" unless
+  // the folder lies on removable media.
+  QString tvFoldersGetVETText(const QString& Path, const QString& Text);
+  // The mount table and block-device folder the next window reads for
+  // removable media (tests); empty brings back the system's.
+  static void SetRemovableMediaTables(const QString& MountTable, const QString& SysBlock);
+
+ private:
+  void BuildFolderDescriptionControls();
+  std::unique_ptr<TFolderDescriptionCache> FDescriptionCache;
+  std::unique_ptr<TRemovableMedia> FRemovableMedia;
+
+ public:
+  // --- end of folder descriptions
+
+  // --- options dialog (main_window_options.cpp, options_dialog.h)
+  // acViewOptions, acBookmarksEdit and acEditTools open TwNorbelPixaLumeSettings
+  // on its first page, "Lesezeichen" and "Tools".
+ private:
+  void BuildOptionsControls();
+
+ public:
+  // --- end of options dialog
 
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }

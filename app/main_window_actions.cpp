@@ -379,7 +379,11 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   txFolderDescription = new QLabel(tbFolder);
   txFolderDescription->setObjectName(QStringLiteral("txFolderDescription"));
   tbFolder->addWidget(txFolderDescription);
+  tbFolder->addSeparator();
   tbFolder->addAction(acFolderDescription);
+  if (QWidget* button = tbFolder->widgetForAction(acFolderDescription))
+    button->setObjectName(QStringLiteral("tbFolderDescription"));
+  tbFolder->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
   addToolBar(Qt::TopToolBarArea, tbActions);
   addToolBarBreak(Qt::TopToolBarArea);

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QListView>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -39,6 +41,31 @@ QList<FilterPair> ParseFilter(const QString& filter) {
   }
   return result;
 }
+
+// Narrows the listing to folders, executable files and desktop entries while
+// the chosen filter is the program filter.
+class ExecutableFilterModel : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setActive(bool on) {
+    if (on == m_active) return;
+    m_active = on;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (!m_active) return true;
+    auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (!fs) return true;
+    const QFileInfo info = fs->fileInfo(fs->index(row, 0, parent));
+    if (info.isDir()) return true;
+    return info.isExecutable() || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+  }
+
+ private:
+  bool m_active = false;
+};
 
 QWidget* DialogParent(QObject* owner) {
   if (auto* widget = qobject_cast<QWidget*>(owner)) return widget->window();
@@ -193,6 +220,14 @@ bool TkxOpenDialog::Execute() {
 
   QFileDialog dialog(DialogParent(parent()));
   PrepareDialog(dialog, nameFilters);
+  if (FExecutableFilterIndex >= 1 && FExecutableFilterIndex <= nameFilters.size()) {
+    auto* programs = new ExecutableFilterModel(&dialog);
+    dialog.setProxyModel(programs);
+    const QString programFilter = nameFilters[FExecutableFilterIndex - 1];
+    programs->setActive(dialog.selectedNameFilter() == programFilter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, programs,
+                     [programs, programFilter](const QString& filter) { programs->setActive(filter == programFilter); });
+  }
 
   auto chosenFilter = [&]() {
     const QString selected = dialog.selectedNameFilter();

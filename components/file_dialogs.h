@@ -89,6 +89,11 @@ class TkxOpenDialog : public QObject {
   void SetInitialDir(const QString& Value) { FInitialDir = Value; }
   TOpenOptions Options() const { return FOptions; }
   void SetOptions(TOpenOptions Value) { FOptions = Value; }
+  // The filter (counted from 1) under which only folders, executable files
+  // and desktop entries (*.desktop) are listed, for choosing a program; its
+  // pattern is then "*". 0: none.
+  int ExecutableFilterIndex() const { return FExecutableFilterIndex; }
+  void SetExecutableFilterIndex(int Value) { FExecutableFilterIndex = Value; }
 
   // "Name|*.a;*.b|..." as Qt name filters ("Name (*.a *.b)"), one per pair;
   // a description without its pattern at the end is dropped.
@@ -121,6 +126,7 @@ class TkxOpenDialog : public QObject {
   QString FTitle;
   QString FInitialDir;
   TOpenOptions FOptions = ofHideReadOnly | ofEnableSizing;
+  int FExecutableFilterIndex = 0;
 };
 
 // Asks before an existing file is replaced (ofOverwritePrompt is on from the

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QVector>
 
 #include <cstdlib>
+#include <memory>
 
 EIniFileException::EIniFileException(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
 
@@ -24,7 +26,8 @@ struct Line {
   bool dirty = false;
 };
 
-enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+// Windows1252 and Ascii occur only under TIniTextRule::WindowsText.
+enum class Encoding { Utf8, Utf8Bom, Utf16Le, Windows1252, Ascii };
 
 struct Document {
   Encoding encoding = Encoding::Utf8;
@@ -64,6 +67,60 @@ bool ParseKey(const QString& text, QString& key, QString& value) {
   return true;
 }
 
+// Windows-1252: Latin-1 except for 0x80..0x9F; the five unassigned bytes
+// stand for the C1 controls of the same number, as Windows maps them.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString FromCp1252(const QByteArray& bytes) {
+  QString text(bytes.size(), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (char b : bytes) {
+    const quint8 c = quint8(b);
+    *out++ = QChar(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+  }
+  return text;
+}
+
+// False when a character has no Windows-1252 byte.
+bool ToCp1252(const QString& text, QByteArray& out) {
+  out.reserve(out.size() + text.size());
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      out.append(char(u));
+      continue;
+    }
+    int found = -1;
+    for (int i = 0; i < 32; ++i)
+      if (kCp1252High[i] == u) found = i;
+    if (found < 0) return false;
+    out.append(char(0x80 + found));
+  }
+  return true;
+}
+
+bool IsAscii(const QByteArray& bytes) {
+  for (char b : bytes)
+    if (quint8(b) >= 0x80) return false;
+  return true;
+}
+
+bool IsAscii(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  (void)text;
+  return !decoder.hasError();
+}
+
 void SplitLines(Document& doc, const QString& text, const QByteArray* utf8) {
   // text and utf8 describe the same content; utf8 keeps the raw bytes.
   if (utf8) {
@@ -80,7 +137,7 @@ void SplitLines(Document& doc, const QString& text, const QByteArray* utf8) {
         line.cr = true;
         body.chop(1);
       }
-      line.text = QString::fromUtf8(body);
+      line.text = doc.encoding == Encoding::Windows1252 ? FromCp1252(body) : QString::fromUtf8(body);
       doc.lines.push_back(line);
       start = end + 1;
     }
@@ -105,7 +162,7 @@ void SplitLines(Document& doc, const QString& text, const QByteArray* utf8) {
 }
 
 // Reads the file; false when it does not exist or cannot be read.
-bool Load(const QString& fileName, Document& doc, bool* unreadable = nullptr) {
+bool Load(const QString& fileName, Document& doc, TIniTextRule rule, bool* unreadable = nullptr) {
   if (unreadable) *unreadable = false;
   QFile f(fileName);
   if (!f.exists()) return false;
@@ -125,15 +182,64 @@ bool Load(const QString& fileName, Document& doc, bool* unreadable = nullptr) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
       doc.encoding = Encoding::Utf8Bom;
       bytes.remove(0, 3);
+    } else if (rule == TIniTextRule::WindowsText) {
+      // Windows writes such files in its ANSI code page; text from Linux is UTF-8.
+      if (IsAscii(bytes)) doc.encoding = Encoding::Ascii;
+      else if (!IsValidUtf8(bytes)) doc.encoding = Encoding::Windows1252;
     }
     SplitLines(doc, QString(), &bytes);
   }
   return true;
 }
 
+QByteArray SerialiseUtf16(const Document& doc);
+
+// Ascii and Windows1252 files stay so while their text fits; otherwise the
+// whole file becomes UTF-16LE with byte-order mark, which Windows reads.
+bool SerialiseSingleByte(const Document& doc, QByteArray& out) {
+  for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+    if (i) out += '\n';
+    const Line& l = doc.lines[i];
+    if (!l.dirty) {
+      out += l.raw;
+    } else if (doc.encoding == Encoding::Ascii) {
+      if (!IsAscii(l.text)) return false;
+      out += l.text.toLatin1();
+      if (l.cr) out += '\r';
+    } else {
+      if (!ToCp1252(l.text, out)) return false;
+      if (l.cr) out += '\r';
+    }
+  }
+  if (doc.endsWithNewline && !doc.lines.isEmpty()) out += '\n';
+  return true;
+}
+
 QByteArray Serialise(const Document& doc) {
   QByteArray out;
-  if (doc.encoding == Encoding::Utf16Le) {
+  if (doc.encoding == Encoding::Ascii || doc.encoding == Encoding::Windows1252) {
+    if (SerialiseSingleByte(doc, out)) return out;
+    return SerialiseUtf16(doc);
+  }
+  if (doc.encoding == Encoding::Utf16Le) return SerialiseUtf16(doc);
+  if (doc.encoding == Encoding::Utf8Bom) out.append("\xEF\xBB\xBF");
+  for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+    if (i) out += '\n';
+    const Line& l = doc.lines[i];
+    if (!l.dirty) {
+      out += l.raw;
+    } else {
+      out += l.text.toUtf8();
+      if (l.cr) out += '\r';
+    }
+  }
+  if (doc.endsWithNewline && !doc.lines.isEmpty()) out += '\n';
+  return out;
+}
+
+QByteArray SerialiseUtf16(const Document& doc) {
+  QByteArray out;
+  {
     QString text;
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
       if (i) text += u'\n';
@@ -147,20 +253,7 @@ QByteArray Serialise(const Document& doc) {
       out.append(char(c.unicode() & 0xFF));
       out.append(char(c.unicode() >> 8));
     }
-    return out;
   }
-  if (doc.encoding == Encoding::Utf8Bom) out.append("\xEF\xBB\xBF");
-  for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-    if (i) out += '\n';
-    const Line& l = doc.lines[i];
-    if (!l.dirty) {
-      out += l.raw;
-    } else {
-      out += l.text.toUtf8();
-      if (l.cr) out += '\r';
-    }
-  }
-  if (doc.endsWithNewline && !doc.lines.isEmpty()) out += '\n';
   return out;
 }
 
@@ -179,16 +272,18 @@ QString WriteTarget(const QString& fileName) {
 }
 
 // Loads the document for a change; throws when the file cannot be changed.
-Document LoadForWrite(const QString& fileName) {
+Document LoadForWrite(const QString& fileName, TIniTextRule rule) {
   Document doc;
   bool unreadable = false;
-  bool exists = Load(WriteTarget(fileName), doc, &unreadable);
+  bool exists = Load(WriteTarget(fileName), doc, rule, &unreadable);
   if (unreadable) ThrowWriteError(fileName);
   QFileInfo fi(WriteTarget(fileName));
   if (exists && (!fi.isFile() || IsWriteProtected(fi.filePath()))) ThrowWriteError(fileName);
   if (!exists) {
-    doc.crlf = false;
+    // Windows text files get Windows line breaks.
+    doc.crlf = rule == TIniTextRule::WindowsText;
     doc.endsWithNewline = true;
+    if (rule == TIniTextRule::WindowsText) doc.encoding = Encoding::Ascii;
   }
   return doc;
 }
@@ -253,11 +348,88 @@ QString gAppDataOverride;
 
 }  // namespace
 
+// The document of an update in progress: reads and writes go to it, and the
+// outermost EndUpdate writes it once.
+struct TIniPendingWrites {
+  Document doc;
+  bool exists = false;      // the file existed when the update began, or was written since
+  bool unreadable = false;  // it existed but could not be read
+  bool dirty = false;
+  int depth = 0;
+};
+
+namespace {
+
+bool LoadShared(const std::shared_ptr<TIniPendingWrites>& pending, const QString& fileName, TIniTextRule rule,
+                Document& doc) {
+  if (pending) {
+    doc = pending->doc;
+    return pending->exists;
+  }
+  return Load(fileName, doc, rule);
+}
+
+Document LoadSharedForWrite(const std::shared_ptr<TIniPendingWrites>& pending, const QString& fileName,
+                            TIniTextRule rule) {
+  if (pending) {
+    if (pending->unreadable) ThrowWriteError(fileName);
+    return pending->doc;
+  }
+  return LoadForWrite(fileName, rule);
+}
+
+bool ExistsShared(const std::shared_ptr<TIniPendingWrites>& pending, const QString& fileName) {
+  return pending ? pending->exists : QFileInfo::exists(fileName);
+}
+
+}  // namespace
+
+void TIniFile::Store(const QString& fileName, const void* document) {
+  const Document& doc = *static_cast<const Document*>(document);
+  if (FPending) {
+    FPending->doc = doc;
+    FPending->exists = true;
+    FPending->dirty = true;
+    return;
+  }
+  Save(fileName, doc);
+  ++*FDiskWrites;
+}
+
+void TIniFile::BeginUpdate() {
+  if (FPending) {
+    ++FPending->depth;
+    return;
+  }
+  auto pending = std::make_shared<TIniPendingWrites>();
+  pending->exists = Load(FFileName, pending->doc, FTextRule, &pending->unreadable);
+  if (!pending->exists && !pending->unreadable) {
+    pending->doc.crlf = FTextRule == TIniTextRule::WindowsText;
+    pending->doc.endsWithNewline = true;
+    if (FTextRule == TIniTextRule::WindowsText) pending->doc.encoding = Encoding::Ascii;
+  }
+  pending->depth = 1;
+  FPending = std::move(pending);
+}
+
+void TIniFile::EndUpdate() {
+  if (!FPending || --FPending->depth > 0) return;
+  std::shared_ptr<TIniPendingWrites> pending = std::move(FPending);
+  FPending.reset();
+  if (!pending->dirty) return;
+  // The checks of a single write, made once for the whole update.
+  LoadForWrite(FFileName, FTextRule);
+  Save(FFileName, pending->doc);
+  ++*FDiskWrites;
+}
+
+void TIniFile::CancelUpdate() { FPending.reset(); }
+
 // ---------------------------------------------------------------- TIniFile
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const {
   Document doc;
-  if (!Load(FFileName, doc)) return defaultValue;
+  if (!LoadShared(FPending, FFileName, FTextRule, doc)) return defaultValue;
   qsizetype header = FindSection(doc, section);
   if (header < 0) return defaultValue;
   QString value;
@@ -270,7 +442,7 @@ QString TIniFile::ReadString(const QString& section, const QString& ident, const
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
   CheckNames(FFileName, section, ident);
   if (HasLineBreak(value)) ThrowWriteError(FFileName);
-  Document doc = LoadForWrite(FFileName);
+  Document doc = LoadSharedForWrite(FPending, FFileName, FTextRule);
   qsizetype header = FindSection(doc, section);
   if (header < 0) {
     if (!doc.endsWithNewline) doc.endsWithNewline = true;
@@ -297,7 +469,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
       doc.lines.insert(insertAt, NewLine(doc, TrimBlanks(ident) + u'=' + value));
     }
   }
-  Save(FFileName, doc);
+  Store(FFileName, &doc);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const {
@@ -323,7 +495,7 @@ void TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
 QStringList TIniFile::ReadSection(const QString& section) const {
   QStringList keys;
   Document doc;
-  if (!Load(FFileName, doc)) return keys;
+  if (!LoadShared(FPending, FFileName, FTextRule, doc)) return keys;
   qsizetype header = FindSection(doc, section);
   if (header < 0) return keys;
   QString key, value;
@@ -336,7 +508,7 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 QStringList TIniFile::ReadSections() const {
   QStringList sections;
   Document doc;
-  if (!Load(FFileName, doc)) return sections;
+  if (!LoadShared(FPending, FFileName, FTextRule, doc)) return sections;
   QString name;
   for (const Line& l : doc.lines)
     if (ParseSection(l.text, name) && !sections.contains(name, Qt::CaseInsensitive)) sections << name;
@@ -356,23 +528,23 @@ bool TIniFile::ValueExists(const QString& section, const QString& ident) const {
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  if (!QFileInfo::exists(FFileName)) return;
-  Document doc = LoadForWrite(FFileName);
+  if (!ExistsShared(FPending, FFileName)) return;
+  Document doc = LoadSharedForWrite(FPending, FFileName, FTextRule);
   qsizetype header = FindSection(doc, section);
   if (header < 0) return;
   doc.lines.remove(header, SectionEnd(doc, header) - header);
-  Save(FFileName, doc);
+  Store(FFileName, &doc);
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident) {
-  if (!QFileInfo::exists(FFileName)) return;
-  Document doc = LoadForWrite(FFileName);
+  if (!ExistsShared(FPending, FFileName)) return;
+  Document doc = LoadSharedForWrite(FPending, FFileName, FTextRule);
   qsizetype header = FindSection(doc, section);
   if (header < 0) return;
   qsizetype at = FindKey(doc, header, ident);
   if (at < 0) return;
   doc.lines.remove(at);
-  Save(FFileName, doc);
+  Store(FFileName, &doc);
 }
 
 // -------------------------------------------------------------- TkxIniFile

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 
 // Thrown by every write that fails. what() is UTF-8.
@@ -35,10 +36,28 @@ class EIniFileException : public std::runtime_error {
   QString Message() const { return QString::fromUtf8(what()); }
 };
 
+// How a file without byte-order mark is read and new text is written.
+//  Utf8: as described above.
+//  WindowsText: for files shared with Windows (a folder's "Desktop.ini"): a
+//    file that is no valid UTF-8 is read as Windows-1252 and written back so;
+//    a new file, or a file of plain ASCII, stays ASCII while its text is, and
+//    becomes UTF-16LE with byte-order mark (what Windows reads) as soon as a
+//    character needs more; a Windows-1252 file does the same for a character
+//    outside that code page. New files get CR LF line breaks.
+enum class TIniTextRule { Utf8, WindowsText };
+
+struct TIniPendingWrites;
+
 // An INI file bound to one file name, accessed like the profile functions.
+//
+// BeginUpdate ... EndUpdate (nestable) gathers the writes in between and
+// writes the file once at the outermost EndUpdate, which throws as a write
+// does (nothing of the update is then stored); reads in between see the
+// gathered writes. Copies of the object share an update in progress.
 class TIniFile {
  public:
-  explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+  explicit TIniFile(const QString& fileName, TIniTextRule textRule = TIniTextRule::Utf8)
+      : FFileName(fileName), FTextRule(textRule) {}
   virtual ~TIniFile() = default;
   TIniFile(const TIniFile&) = default;
   TIniFile& operator=(const TIniFile&) = default;
@@ -64,11 +83,25 @@ class TIniFile {
   void EraseSection(const QString& section);                    // the section with all its lines
   void DeleteKey(const QString& section, const QString& ident);
 
+  void BeginUpdate();
+  void EndUpdate();
+  // Drops the gathered writes of an update (after a failure on the way).
+  void CancelUpdate();
+  // How often this object (and its copies) wrote the file.
+  int DiskWrites() const { return *FDiskWrites; }
+
   // The longest text a read returns.
   static constexpr int MaxReadLength = 2047;
 
  protected:
   QString FFileName;
+  TIniTextRule FTextRule = TIniTextRule::Utf8;
+
+ private:
+  // Writes the document (internal type) to the file, or into the update.
+  void Store(const QString& fileName, const void* document);
+  std::shared_ptr<TIniPendingWrites> FPending;
+  std::shared_ptr<int> FDiskWrites = std::make_shared<int>(0);
 };
 
 // Option bits of TkxIniFile::CreateWithFlags.

@@ -75,25 +75,17 @@ bool IsMarkedHidden(const QString& path) {
   return readAll(list.listPath, content, exists) && exists && listed(content, list.name);
 }
 
-bool MarkHidden(const QString& path) {
-  HiddenList list;
-  if (!locate(path, list)) return false;
-  QByteArray content;
-  bool exists = false;
-  if (!readAll(list.listPath, content, exists)) return false;
-  if (exists && listed(content, list.name)) return true;
+namespace {
 
+// Replaces the list with content through a temporary file and a rename; a
+// folder without the owner's write permission is left untouched.
+bool replaceList(const HiddenList& list, bool exists, const QByteArray& content) {
   const QByteArray folder = QFile::encodeName(QFileInfo(list.listPath).absolutePath());
   struct stat folderStat {};
   if (::stat(folder.constData(), &folderStat) != 0 || !(folderStat.st_mode & S_IWUSR) ||
       ::access(folder.constData(), W_OK) != 0) {
     return false;
   }
-
-  if (!content.isEmpty() && !content.endsWith('\n')) content += '\n';
-  content += list.name;
-  content += '\n';
-
   const QByteArray target = QFile::encodeName(list.listPath);
   QByteArray temp = target + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
@@ -106,4 +98,39 @@ bool MarkHidden(const QString& path) {
   if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
   if (!ok) ::unlink(temp.constData());
   return ok;
+}
+
+}  // namespace
+
+bool MarkHidden(const QString& path) {
+  HiddenList list;
+  if (!locate(path, list)) return false;
+  QByteArray content;
+  bool exists = false;
+  if (!readAll(list.listPath, content, exists)) return false;
+  if (exists && listed(content, list.name)) return true;
+  if (!content.isEmpty() && !content.endsWith('\n')) content += '\n';
+  content += list.name;
+  content += '\n';
+  return replaceList(list, exists, content);
+}
+
+bool UnmarkHidden(const QString& path) {
+  HiddenList list;
+  if (!locate(path, list)) return false;
+  QByteArray content;
+  bool exists = false;
+  if (!readAll(list.listPath, content, exists)) return false;
+  if (!exists || !listed(content, list.name)) return true;
+  QByteArray kept;
+  const QList<QByteArray> lines = content.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QByteArray entry = lines[i];
+    if (entry.endsWith('\r')) entry.chop(1);
+    if (entry == list.name) continue;
+    if (i + 1 == lines.size() && lines[i].isEmpty()) break;  // after the last line break
+    kept += lines[i];
+    kept += '\n';
+  }
+  return replaceList(list, exists, kept);
 }

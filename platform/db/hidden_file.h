@@ -12,5 +12,10 @@
 // untouched. False when the name could not be added (callers ignore that).
 bool MarkHidden(const QString& path);
 
+// Takes the bare name of path out of its folder's ".hidden" file, the other
+// lines staying as they are, in the same safe way. True when it is not listed
+// afterwards.
+bool UnmarkHidden(const QString& path);
+
 // True when the bare name of path is listed in its folder's ".hidden" file.
 bool IsMarkedHidden(const QString& path);

@@ -282,4 +282,59 @@ TEST_F(IniTest, WriteKeepsPermissionsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "2");
 }
 
+TEST_F(IniTest, UpdateWritesTheFileOnceAndReadsSeeItsWrites) {
+  WriteBytes(Path("u.ini"), "; kept\n[S]\nk=1\n[Old]\nx=1\n");
+  TkxIniFile ini(Path("u.ini"));
+  const QByteArray before = ReadBytes(Path("u.ini"));
+  ini.BeginUpdate();
+  ini.BeginUpdate();
+  ini.WriteInteger("S", "k", 2);
+  ini.WriteString("S", "name", " mit Blanks ");
+  ini.EraseSection("Old");
+  TkxIniFile copy = ini;  // copies share the update
+  copy.WriteBool("T", "on", true);
+  EXPECT_EQ(ini.ReadInteger("S", "k", 0), 2);
+  EXPECT_EQ(ini.ReadString("S", "name", ""), " mit Blanks ");
+  EXPECT_FALSE(ini.SectionExists("Old"));
+  ini.EndUpdate();
+  EXPECT_EQ(ReadBytes(Path("u.ini")), before) << "the inner EndUpdate writes nothing";
+  EXPECT_EQ(ini.DiskWrites(), 0);
+  ini.EndUpdate();
+  EXPECT_EQ(ini.DiskWrites(), 1);
+  EXPECT_EQ(ReadBytes(Path("u.ini")), QByteArray("; kept\n[S]\nk=2\nname=\" mit Blanks \"\n[T]\non=1\n"));
+
+  // Dropped writes, and a file that became write-protected: nothing stored.
+  ini.BeginUpdate();
+  ini.WriteInteger("S", "k", 3);
+  ini.CancelUpdate();
+  EXPECT_EQ(ini.ReadInteger("S", "k", 0), 2);
+  const QByteArray stored = ReadBytes(Path("u.ini"));
+  ini.BeginUpdate();
+  ini.WriteInteger("S", "k", 4);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("u.ini")).constData(), 0444), 0);
+  EXPECT_THROW(ini.EndUpdate(), EIniFileException);
+  EXPECT_EQ(ReadBytes(Path("u.ini")), stored);
+  EXPECT_EQ(ini.ReadInteger("S", "k", 0), 2);
+  // A new file is made by the update as by a write.
+  TkxIniFile fresh(Path("neu.ini"));
+  fresh.BeginUpdate();
+  fresh.WriteString("A", "b", "c");
+  EXPECT_EQ(fresh.ReadString("A", "b", ""), "c");
+  fresh.EndUpdate();
+  EXPECT_EQ(ReadBytes(Path("neu.ini")), QByteArray("[A]\nb=c\n"));
+}
+
+TEST_F(IniTest, WindowsTextRuleKeepsWindows1252AndSettingsFilesStayUtf8) {
+  WriteBytes(Path("w.ini"), "[S]\r\nk=M\xFCnchen\r\n");
+  EXPECT_EQ(TIniFile(Path("w.ini"), TIniTextRule::WindowsText).ReadString("S", "k", ""), QString::fromUtf8("München"));
+  // Without the rule such bytes are no text of ours and stay untouched.
+  TIniFile plain(Path("w.ini"));
+  plain.WriteString("S", "other", QString::fromUtf8("ä"));
+  EXPECT_EQ(ReadBytes(Path("w.ini")), QByteArray("[S]\r\nk=M\xFCnchen\r\nother=\xC3\xA4\r\n"));
+  // A new file under the rule: ASCII with CR LF.
+  TIniFile windows(Path("n.ini"), TIniTextRule::WindowsText);
+  windows.WriteString("S", "k", "abc");
+  EXPECT_EQ(ReadBytes(Path("n.ini")), QByteArray("[S]\r\nk=abc\r\n"));
+}
+
 }  // namespace

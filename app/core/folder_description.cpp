@@ -1,0 +1,127 @@
+#include "core/folder_description.h"
+
+#include "hidden_file.h"
+#include "ini_file.h"
+#include "kl_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A description file is a few lines; anything far larger is no such file
+// and is not read while the tree paints.
+constexpr qint64 kMaxDescriptionFileSize = 1024 * 1024;
+
+bool IsRegularFile(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString StoredValueOf(const QString& file) {
+  if (file.isEmpty() || QFileInfo(file).size() > kMaxDescriptionFileSize) return QString();
+  return TIniFile(file, TIniTextRule::WindowsText).ReadString(kShellClassInfoSection, kInfoTipKey, QString());
+}
+
+}  // namespace
+
+QString FindFolderDescriptionFile(const QString& Folder) {
+  if (Folder.isEmpty()) return QString();
+  for (const QString& name : {kDesktopIniName, kDesktopIniName.toLower()}) {
+    const QString path = JoinPath(Folder, name);
+    if (IsRegularFile(path)) return path;
+  }
+  const QStringList names =
+      QDir(Folder).entryList({kDesktopIniName}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names)
+    if (name.compare(kDesktopIniName, Qt::CaseInsensitive) == 0) return JoinPath(Folder, name);
+  return QString();
+}
+
+QString FolderDescriptionFileFor(const QString& Folder) {
+  const QString found = FindFolderDescriptionFile(Folder);
+  return found.isEmpty() ? JoinPath(Folder, kDesktopIniName) : found;
+}
+
+QString ReadStoredFolderDescription(const QString& Folder) { return StoredValueOf(FindFolderDescriptionFile(Folder)); }
+
+QString FolderDescriptionOf(const QString& StoredValue) {
+  return StoredValue.startsWith(u'@') ? QString() : StoredValue;
+}
+
+QString ReadFolderDescription(const QString& Folder) {
+  return FolderDescriptionOf(ReadStoredFolderDescription(Folder));
+}
+
+void WriteFolderDescription(const QString& Folder, const QString& Text) {
+  const QString file = FolderDescriptionFileFor(Folder);
+  const QByteArray native = QFile::encodeName(file);
+  struct stat before {};
+  const bool existed = ::stat(native.constData(), &before) == 0;
+  if (existed && IsWriteProtected(file) && ::chmod(native.constData(), (before.st_mode & 07777) | S_IWUSR) != 0)
+    throw EIniFileException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(file));
+  try {
+    TIniFile(file, TIniTextRule::WindowsText).WriteString(kShellClassInfoSection, kInfoTipKey, Text);
+  } catch (...) {
+    if (existed) ::chmod(native.constData(), before.st_mode & 07777);
+    throw;
+  }
+  struct stat after {};
+  if (::stat(native.constData(), &after) == 0) ::chmod(native.constData(), after.st_mode & 07777 & ~mode_t(0222));
+  UnmarkHidden(file);
+}
+
+bool TFolderDescriptionCache::StampOf(const QByteArray& Path, TStamp& Stamp) {
+  struct stat st {};
+  if (::stat(Path.constData(), &st) != 0) return false;
+  Stamp.MTimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  Stamp.CTimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  Stamp.Size = S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+  Stamp.Inode = uint64_t(st.st_ino);
+  return true;
+}
+
+QString TFolderDescriptionCache::Description(const QString& Folder) {
+  if (Folder.isEmpty()) return QString();
+  auto it = FEntries.find(Folder);
+  if (it == FEntries.end()) {
+    if (FEntries.size() >= MaxEntries) FEntries.clear();
+    it = FEntries.insert(Folder, TEntry{});
+    it->FolderNative = QFile::encodeName(Folder);
+  }
+  TEntry& e = *it;
+  // A known file that did not change answers with one stat.
+  TStamp fileStamp;
+  if (!e.FileName.isEmpty() && StampOf(e.FileNative, fileStamp) && fileStamp == e.FileStamp) return e.Description;
+  TStamp folderStamp;
+  if (!StampOf(e.FolderNative, folderStamp)) {
+    FEntries.erase(it);
+    return QString();
+  }
+  auto findFile = [&e, &Folder] {
+    e.FileName = FindFolderDescriptionFile(Folder);
+    e.FileNative = QFile::encodeName(e.FileName);
+    e.FileStamp = TStamp{};
+  };
+  // The folder's own times change when an entry appears, goes or is renamed.
+  if (!(e.FolderStamp == folderStamp)) {
+    e.FolderStamp = folderStamp;
+    findFile();
+  }
+  if (e.FileName.isEmpty()) return QString();
+  if (!StampOf(e.FileNative, fileStamp) || fileStamp.Size < 0) {
+    findFile();
+    if (e.FileName.isEmpty() || !StampOf(e.FileNative, fileStamp)) {
+      e.FileName.clear();
+      return QString();
+    }
+  }
+  if (!(e.FileStamp == fileStamp)) {
+    e.FileStamp = fileStamp;
+    e.Description = FolderDescriptionOf(StoredValueOf(e.FileName));
+  }
+  return e.Description;
+}

@@ -1,0 +1,62 @@
+#include "core/removable_media.h"
+
+#include "usb_notify.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+TRemovableMedia::TRemovableMedia(const QString& MountTablePath, const QString& SysBlockFolder)
+    : FMountTablePath(MountTablePath), FSysBlockFolder(SysBlockFolder) {}
+
+bool TRemovableMedia::IsRemovableSource(const QString& Source) const {
+  if (!Source.startsWith(QLatin1String("/dev/"))) return false;
+  // /dev/disk/by-label/... and the like lead to the device node itself.
+  const QString resolved = QFileInfo(Source).canonicalFilePath();
+  const QString name = QFileInfo(resolved.isEmpty() ? Source : resolved).fileName();
+  if (name.isEmpty()) return false;
+  QString device = QFileInfo(FSysBlockFolder + u'/' + name).canonicalFilePath();
+  if (device.isEmpty()) return false;
+  // A partition's flag is its disk's: the folder above it.
+  if (QFileInfo::exists(device + QStringLiteral("/partition"))) device = QFileInfo(device).path();
+  QFile flag(device + QStringLiteral("/removable"));
+  if (!flag.open(QIODevice::ReadOnly)) return false;
+  return flag.read(8).trimmed() == "1";
+}
+
+void TRemovableMedia::Reload() {
+  FLoaded.start();
+  FAllMounts.clear();
+  FRemovable.clear();
+  QFile table(FMountTablePath);
+  if (!table.open(QIODevice::ReadOnly)) return;
+  const QList<TMountEntry> entries = ParseMountInfo(table.read(16 * 1024 * 1024));
+  QSet<QString> removable;
+  for (const TMountEntry& e : entries) {
+    const QString point = QDir::cleanPath(e.MountPoint);
+    // A later mount on the same point hides the earlier one.
+    FAllMounts.removeAll(point);
+    removable.remove(point);
+    FAllMounts << point;
+    if (IsRemovableSource(e.Source)) removable.insert(point);
+  }
+  std::stable_sort(FAllMounts.begin(), FAllMounts.end(),
+                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& point : FAllMounts)
+    if (removable.contains(point)) FRemovable.prepend(point);
+}
+
+bool TRemovableMedia::Contains(const QString& Path) {
+  if (!FLoaded.isValid() || FLoaded.elapsed() >= ReloadIntervalMs) Reload();
+  if (FRemovable.isEmpty() || Path.isEmpty()) return false;
+  const QString path = QDir::cleanPath(Path);
+  for (const QString& point : FAllMounts) {
+    const bool inside = path == point || point == QLatin1String("/") ||
+                        (path.startsWith(point) && path.at(point.size()) == u'/');
+    if (inside) return FRemovable.contains(point);
+  }
+  return false;
+}

@@ -1,0 +1,193 @@
+// Folder descriptions in the main window: the label of "Aktuelles
+// Verzeichnis", the tree's node texts, the editor with its failures, and
+// removable media.
+#include "dialog_seam.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "shell_folder_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class FolderDescriptionWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos", "Stick/DCIM"}) QDir(Home).mkpath(d);
+    Fotos = Home + "/Fotos";
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    // A mount table in which Home/Stick is a removable stick.
+    QDir(Home).mkpath("sys/devices/sdq/sdq1");
+    WriteBytes(Home + "/sys/devices/sdq/removable", "1\n");
+    WriteBytes(Home + "/sys/devices/sdq/sdq1/partition", "1\n");
+    QFile::link(Home + "/sys/devices/sdq/sdq1", Home + "/sys/sdq1");
+    WriteBytes(Home + "/mountinfo", "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n40 22 8:1 / " + Home.toUtf8() +
+                                        "/Stick rw - vfat /dev/sdq1 rw\n");
+    TwNorbelPixaLumeMain::SetRemovableMediaTables(Home + "/mountinfo", Home + "/sys");
+  }
+  void TearDown() override {
+    Window.reset();
+    TwNorbelPixaLumeMain::SetRemovableMediaTables({}, {});
+    ::chmod(QFile::encodeName(Fotos).constData(), 0755);
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  TwNorbelPixaLumeMain& Start(const QString& folder) {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    Window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Window->tvFolders->browseTo(folder));
+    return *Window;
+  }
+  QString NodeText(const QString& folder) {
+    return Window->tvFolders->indexOfPath(folder).data(Qt::DisplayRole).toString();
+  }
+  // The folder's node once the tree has read its parent.
+  QString WaitedNodeText(const QString& folder) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->tvFolders->indexOfPath(folder).isValid(); }, 3000));
+    return NodeText(folder);
+  }
+
+  QTemporaryDir FDir;
+  QString Home, Fotos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {
+  TwNorbelPixaLumeMain& w = Start(Fotos);
+  EXPECT_TRUE(w.tbFolder->isHidden());
+  EXPECT_TRUE(w.txFolderDescription->font().bold());
+  EXPECT_EQ(w.txFolderDescription->text(), "Fotos");
+  EXPECT_EQ(WaitedNodeText(Fotos), "Fotos");
+
+  WriteBytes(Fotos + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Urlaub 2004\r\n");
+  w.tvFolders->browseTo(Home + "/Pictures");
+  w.tvFolders->browseTo(Fotos);
+  EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
+  EXPECT_EQ(w.ReadFolderDescription(Fotos), "Urlaub 2004");
+  EXPECT_EQ(NodeText(Fotos), "Fotos (Urlaub 2004)");
+  EXPECT_EQ(NodeText(Home + "/Pictures"), "Pictures");
+
+  // A Windows-1252 file with umlauts, named in lower case.
+  QFile::remove(Fotos + "/Desktop.ini");
+  WriteBytes(Fotos + "/desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Gr\xFC\xDF" "e aus M\xFCnchen\r\n");
+  w.RefreshFolderDescription();
+  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Grüße aus München"));
+  EXPECT_EQ(NodeText(Fotos), QString::fromUtf8("Fotos (Grüße aus München)"));
+
+  // The bar is shown and hidden by its action.
+  w.acViewFolderDescription->trigger();
+  EXPECT_FALSE(w.tbFolder->isHidden());
+  EXPECT_EQ(w.tbFolder->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+}
+
+TEST_F(FolderDescriptionWindowTest, TwoEditsInARowThenAnEmptyText) {
+  TwNorbelPixaLumeMain& w = Start(Fotos);
+  TDialogScript answers({DialogAnswer{mrOk, QString("Urlaub 2004")}, DialogAnswer{mrOk, QString::fromUtf8("Köln")},
+                         DialogAnswer{mrCancel, QString("verworfen")}, DialogAnswer{mrOk, QString("")}});
+  w.acFolderDescription->trigger();
+  EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
+  EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini") & 0222, 0u);
+  w.acFolderDescription->trigger();
+  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
+  EXPECT_EQ(WaitedNodeText(Fotos), QString::fromUtf8("Fotos (Köln)"));
+  w.acFolderDescription->trigger();
+  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
+  w.acFolderDescription->trigger();
+  EXPECT_EQ(w.txFolderDescription->text(), "Fotos");
+  EXPECT_EQ(NodeText(Fotos), "Fotos");
+
+  ASSERT_EQ(answers.Requests().size(), 4u);
+  const DialogRequest& r = answers.Requests()[1];
+  EXPECT_EQ(r.Kind, TDialogKind::InputText);
+  EXPECT_EQ(r.Headline, "Verzeichnisbeschreibung bearbeiten");
+  EXPECT_EQ(r.Text, "Bearbeiten Sie die Beschreibung des aktuellen Verzeichnisses.");
+  EXPECT_EQ(r.FieldLabel, "Bezeichnung");
+  EXPECT_EQ(r.FieldText, "Urlaub 2004");
+  EXPECT_TRUE(w.acFolderDescription->isEnabled());
+}
+
+TEST_F(FolderDescriptionWindowTest, FailedWriteOnReadOnlyFolderShowsOneErrorAndKeepsTheLabel) {
+  // The superuser writes into any folder of ours; /proc/1 refuses everybody.
+  const bool superuser = ::geteuid() == 0;
+  const QString folder = superuser ? QStringLiteral("/proc/1") : Fotos;
+  if (!superuser) {
+    WriteBytes(Fotos + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=alt\r\n");
+    ::chmod(QFile::encodeName(Fotos + "/Desktop.ini").constData(), 0444);
+  }
+  TwNorbelPixaLumeMain& w = Start(folder);
+  ASSERT_EQ(w.tvFolders->selectedPath(), folder);
+  const QString label = w.txFolderDescription->text();
+  EXPECT_EQ(label, superuser ? "1" : "alt");
+  if (!superuser) ::chmod(QFile::encodeName(Fotos).constData(), 0555);
+  int errors = 0;
+  QString message;
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    if (r.Kind == TDialogKind::ErrorBox) {
+      ++errors;
+      message = r.Text;
+      return DialogAnswer{mrOk};
+    }
+    return DialogAnswer{mrOk, QString("neu")};
+  });
+  w.acFolderDescription->trigger();
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(message.contains(folder + "/Desktop.ini")) << message.toStdString();
+  EXPECT_EQ(w.txFolderDescription->text(), label);
+  if (!superuser) {
+    EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini"), 0444u);
+    EXPECT_EQ(w.ReadFolderDescription(Fotos), "alt");
+  }
+}
+
+TEST_F(FolderDescriptionWindowTest, RemovableMediaShowTheirDescriptionOnlyInTheLabel) {
+  const QString dcim = Home + "/Stick/DCIM";
+  WriteBytes(dcim + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Kamera\r\n");
+  WriteBytes(Fotos + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=fest\r\n");
+  TwNorbelPixaLumeMain& w = Start(dcim);
+  EXPECT_EQ(w.txFolderDescription->text(), "Kamera");
+  EXPECT_EQ(WaitedNodeText(dcim), "DCIM");
+  EXPECT_EQ(w.tvFoldersGetVETText(dcim, "DCIM"), "DCIM");
+  EXPECT_EQ(w.tvFoldersGetVETText(Fotos, "Fotos"), "Fotos (fest)");
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+// The options dialog driven as a user drives it: pages by the main window's
+// actions, Cancel after changes everywhere, Ok in one save, the slide
+// interval, the send-to default, bookmark and tool editing with buttons and
+// keys, the placeholder menu, the program chooser and the file types.
+#include "dia_show.h"
+#include "dialog_seam.h"
+#include "registry_store.h"
+#include "file_associations.h"
+#include "ini_file.h"
+#include "main_window.h"
+#include "mf_edit.h"
+#include "mf_num_edit.h"
+#include "options_dialog.h"
+#include "shell_folder_tree.h"
+#include "themes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+// Clicks a radio button or check box on its indicator, where a user clicks.
+void ClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+void ClickItem(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
+  const QRect rect = list->visualItemRect(list->item(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, rect.center());
+}
+
+QStringList Texts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+class OptionsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
+    QDir(Home).mkpath("tmp");
+    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
+    for (const char* d : {"Pictures", "bin", "Fotos", ".config/norbel"}) QDir(Home).mkpath(d);
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    IniPath = Home + "/.config/norbel/kxpxlum.ini";
+    SendTo = Home + "/.local/share/norbel/SendTo";
+    Registry = Home + "/.config/norbel/registry.json";
+    SetCurrentTheme("Default");
+  }
+
+  void TearDown() override {
+    Settings.reset();
+    wNorbelPixaLumeSettings = nullptr;
+    DiaShow.reset();
+    wDiaShow = nullptr;
+    Window.reset();
+    TwNorbelPixaLumeMain::SetFolderChooserHook({});
+    SetCurrentTheme("Default");
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  TwNorbelPixaLumeMain& Start() {
+    Window = std::make_unique<TwNorbelPixaLumeMain>();
+    DiaShow = std::make_unique<TwDiaShow>(Window.get());
+    wDiaShow = DiaShow.get();
+    Settings = std::make_unique<TwNorbelPixaLumeSettings>(Window.get());
+    wNorbelPixaLumeSettings = Settings.get();
+    Window->show();
+    QCoreApplication::processEvents();
+    Window->tvFolders->browseTo(Home + "/Fotos");
+    return *Window;
+  }
+
+  // Runs the dialog from Trigger (an action or Execute); Body works in the
+  // shown dialog, then Ok or Abbrechen is clicked. Returns Execute's result
+  // when Trigger is an Execute.
+  void RunDialog(const std::function<void()>& trigger, const std::function<void(TwNorbelPixaLumeSettings&)>& body,
+                 bool ok) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      ran = true;
+      if (Settings->isVisible()) {
+        body(*Settings);
+        QTest::mouseClick(ok ? Settings->btOk : Settings->btCancel, Qt::LeftButton);
+      }
+      // A failed assertion in body must not leave the modal dialog open.
+      if (Settings->isVisible()) Settings->reject();
+    });
+    trigger();
+    EXPECT_TRUE(ran);
+  }
+  bool Execute(int page, const std::function<void(TwNorbelPixaLumeSettings&)>& body, bool ok) {
+    bool result = false;
+    RunDialog([&] { result = Settings->Execute(page); }, body, ok);
+    return result;
+  }
+
+  QTemporaryDir FDir;
+  QString Home, IniPath, SendTo, Registry;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  std::unique_ptr<TwDiaShow> DiaShow;
+  std::unique_ptr<TwNorbelPixaLumeSettings> Settings;
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
+
+TEST_F(OptionsWindowTest, ActionsOpenTheirPagesWithTheFocusOfThePage) {
+  TwNorbelPixaLumeMain& w = Start();
+  struct Case {
+    QAction* action;
+    int page;
+    QString caption;
+    QWidget* focus;
+  };
+  const Case cases[] = {
+      {w.acViewOptions, 0, "Anzeige", Settings->cbTheme},
+      {w.acBookmarksEdit, 3, "Lesezeichen", Settings->lbBookmarks},
+      {w.acEditTools, 4, "Tools", Settings->lbTools},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.action->isEnabled());
+    RunDialog([&] { c.action->trigger(); },
+              [&](TwNorbelPixaLumeSettings& s) {
+                EXPECT_EQ(s.pcSettings->currentIndex(), c.page);
+                EXPECT_EQ(s.pcSettings->tabText(c.page), c.caption);
+                EXPECT_EQ(s.focusWidget(), c.focus) << c.caption.toStdString();
+              },
+              false);
+  }
+  EXPECT_FALSE(Execute(-1, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.pcSettings->currentIndex(), 0); }, false));
+  EXPECT_TRUE(Execute(42, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.pcSettings->currentIndex(), 0); }, true));
+  // The pages and the focus of "Optionen", "Mailversand" and "Dateitypen".
+  QStringList tabs;
+  for (int i = 0; i < Settings->pcSettings->count(); ++i) tabs << Settings->pcSettings->tabText(i);
+  EXPECT_EQ(tabs, QStringList({"Anzeige", "Bearbeiten", "Optionen", "Lesezeichen", "Tools", "Mailversand", "Dateitypen"}));
+  Execute(2, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.edCameraPath); }, false);
+  Execute(5, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.rbSendTo); }, false);
+  Execute(6, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.lbFileTypes); }, false);
+  EXPECT_EQ(Settings->windowTitle(), "Einstellungen");
+  EXPECT_EQ(Settings->cbTheme->count(), ThemeNames().size());
+  EXPECT_EQ(Settings->cbTheme->itemText(26), "Office2003");
+}
+
+TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.Bookmarks = QStringList{Home + "/Fotos", Home + "/Pictures"};
+  w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
+  w.edPercent->setValue(50);
+  w.SaveAllSettings();
+  const QByteArray iniBefore = ReadBytes(IniPath);
+  const QByteArray registryBefore = ReadBytes(Registry);
+  const int interval = DiaShow->tiDiaShow->interval();
+
+  EXPECT_FALSE(Execute(
+      0,
+      [&](TwNorbelPixaLumeSettings& s) {
+        s.cbTheme->setCurrentIndex(s.cbTheme->findText("Office2003"));
+        s.pcSettings->setCurrentIndex(1);
+        ClickBox(s.rbRename);
+        s.edPercent->setValue(75);
+        QTest::keyClicks(s.edMask, "x%n");
+        s.pcSettings->setCurrentIndex(2);
+        ClickBox(s.cbScanCamera);
+        ClickBox(s.rbMoveFromCamera);
+        s.edDiaShowIntervall->SetValue(33);
+        s.pcSettings->setCurrentIndex(3);
+        ClickItem(s.lbBookmarks, 0);
+        QTest::mouseClick(s.btDeleteBookmark, Qt::LeftButton);
+        s.pcSettings->setCurrentIndex(4);
+        QTest::keyClicks(s.edToolTitle, "Neu");
+        QTest::mouseClick(s.btNewTool, Qt::LeftButton);
+        s.pcSettings->setCurrentIndex(5);
+        ClickBox(s.rbSimpleMail);
+        s.cbMailSize->setCurrentIndex(3);
+        EXPECT_TRUE(s.rbRename->isChecked() && s.cbScanCamera->isChecked() && s.rbMoveFromCamera->isChecked());
+        EXPECT_TRUE(s.rbSimpleMail->isChecked());
+        EXPECT_EQ(s.lbBookmarks->count(), 1);
+        EXPECT_EQ(s.FTools.size(), 2);
+        s.pcSettings->setCurrentIndex(6);
+        ClickItem(s.lbFileTypes, 1);
+        QTest::keyClick(s.lbFileTypes, Qt::Key_Space);
+        EXPECT_EQ(s.lbFileTypes->item(1)->checkState(), Qt::Checked);
+      },
+      false));
+  EXPECT_EQ(CurrentThemeName(), "Default");
+  EXPECT_TRUE(w.rbCopy->isChecked());
+  EXPECT_EQ(w.edPercent->value(), 50);
+  EXPECT_EQ(w.edMask->text(), "");
+  EXPECT_FALSE(w.cbScanCamera->isChecked());
+  EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
+  EXPECT_EQ(DiaShow->tiDiaShow->interval(), interval);
+  EXPECT_EQ(w.Bookmarks, QStringList({Home + "/Fotos", Home + "/Pictures"}));
+  EXPECT_EQ(w.Tools, QStringList{"Gimp|/usr/bin/gimp|%a"});
+  EXPECT_EQ(ReadBytes(IniPath), iniBefore);
+  EXPECT_EQ(ReadBytes(Registry), registryBefore);
+
+  // The ticked bitmap is forgotten with the Cancel: the next Ok changes no association.
+  EXPECT_TRUE(Execute(
+      6, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.lbFileTypes->item(1)->checkState(), Qt::Unchecked); }, true));
+  EXPECT_EQ(ReadBytes(Registry), registryBefore);
+  EXPECT_TRUE(Settings->FAssociate->GetAssociatedExtensions().isEmpty());
+}
+
+TEST_F(OptionsWindowTest, OkCopiesEverythingBackInOneSave) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.SaveAllSettings();
+  const int writesBefore = w.IniFile->DiskWrites();
+  TwNorbelPixaLumeMain::SetFolderChooserHook([&](QWidget*, QString& folder) {
+    EXPECT_EQ(folder, w.edCameraPath->text());
+    folder = Home + "/Pictures";
+    return true;
+  });
+  EXPECT_TRUE(Execute(
+      1,
+      [&](TwNorbelPixaLumeSettings& s) {
+        EXPECT_TRUE(s.rbCopy->isChecked());
+        EXPECT_EQ(s.focusWidget(), s.rbCopy);
+        ClickBox(s.rbOriginal);
+        s.edPercent->setValue(25);
+        QTest::keyClicks(s.edMask, "Bild_%n");
+        s.edZeros->setValue(3);
+        s.pcSettings->setCurrentIndex(0);
+        s.cbTheme->setCurrentIndex(s.cbTheme->findText("Whidbey"));
+        s.pcSettings->setCurrentIndex(2);
+        QTest::mouseClick(s.edCameraPath->Button(), Qt::LeftButton);
+        ClickBox(s.rbMoveFromCamera);
+        ClickBox(s.cbCacheThumbs);
+        s.pcSettings->setCurrentIndex(5);
+        s.cbMailSize->setCurrentIndex(2);
+      },
+      true));
+  EXPECT_EQ(w.IniFile->DiskWrites() - writesBefore, 1);
+  EXPECT_EQ(CurrentThemeName(), "Whidbey");
+  EXPECT_TRUE(w.rbOriginal->isChecked());
+  EXPECT_FALSE(w.edFolder->isEnabled());
+  EXPECT_EQ(w.edPercent->value(), 25);
+  EXPECT_EQ(w.edMask->text(), "Bild_%n");
+  EXPECT_EQ(w.edZeros->value(), 3);
+  EXPECT_EQ(w.edCameraPath->text(), Home + "/Pictures");
+  EXPECT_TRUE(w.rbMoveFromCamera->isChecked());
+  EXPECT_TRUE(w.cbCacheThumbs->isChecked());
+  TkxIniFile ini(IniPath);
+  EXPECT_EQ(ini.ReadString("Options", "Theme", ""), "Whidbey");
+  EXPECT_EQ(ini.ReadInteger("Options", "Percentage", 0), 25);
+  EXPECT_EQ(ini.ReadInteger("Options", "ChangeOriginal", 0), 1);
+  EXPECT_EQ(ini.ReadString("Options", "CameraFolder", ""), Home + "/Pictures");
+  EXPECT_EQ(ini.ReadBool("Options", "CacheThumbs", false), true);
+  EXPECT_EQ(ini.ReadInteger("Options", "EMailSize", 0), 2);
+  EXPECT_EQ(ini.ReadBool("Options", "SimpleEMailClient", true), false);
+}
+
+TEST_F(OptionsWindowTest, SlideIntervalInWholeSecondsWithinItsLimits) {
+  Start();
+  DiaShow->tiDiaShow->setInterval(7000);
+  EXPECT_TRUE(Execute(
+      2,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(s.edDiaShowIntervall->Value(), 7);
+        EXPECT_EQ(s.edDiaShowIntervall->text(), "7 Sek.");
+        s.edDiaShowIntervall->SetValue(12);
+      },
+      true));
+  EXPECT_EQ(DiaShow->tiDiaShow->interval(), 12000);
+  // Whatever the timer got from a settings file, the dialog keeps to 1..90.
+  for (auto [ms, shown] : {std::pair{500000, 90}, std::pair{0, 1}, std::pair{-4000, 1}, std::pair{1999, 1}}) {
+    DiaShow->tiDiaShow->setInterval(ms);
+    EXPECT_TRUE(Execute(2, [&](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.edDiaShowIntervall->Value(), shown); }, true));
+    EXPECT_EQ(DiaShow->tiDiaShow->interval(), shown * 1000) << ms;
+  }
+}
+
+TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
+  WriteBytes(SendTo + "/Drucker.desktop", "[Desktop Entry]\n");
+  WriteBytes(SendTo + "/E-Mail-Empfänger.desktop", "[Desktop Entry]\n");
+  WriteBytes(SendTo + "/.versteckt", "");
+  TwNorbelPixaLumeMain& w = Start();
+  EXPECT_TRUE(Execute(
+      5,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(s.FSendToFiles, QStringList({"Drucker.desktop", "E-Mail-Empfänger.desktop"}));
+        EXPECT_EQ(s.cbSendTo->itemText(1), "E-Mail-Empfänger");
+        EXPECT_EQ(s.cbSendTo->currentIndex(), 1);
+        EXPECT_TRUE(s.cbSendTo->isEnabled());
+        EXPECT_FALSE(s.edSimpleMail->isEnabled());
+      },
+      true));
+  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger.desktop");
+  // No other file was put into the folder.
+  EXPECT_FALSE(QFileInfo::exists(SendTo + "/E-Mail-Empfänger"));
+
+  // A stored full name is found again; the other entry chosen is stored whole.
+  EXPECT_TRUE(Execute(
+      5,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(s.cbSendTo->currentIndex(), 1);
+        s.cbSendTo->setCurrentIndex(0);
+      },
+      true));
+  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "Drucker.desktop");
+
+  // The mail program instead, chosen through the program chooser.
+  WriteBytes(Home + "/bin/mailer", "#!/bin/sh\n");
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    EXPECT_EQ(r.Kind, TDialogKind::FileOpen);
+    EXPECT_EQ(r.Caption, "Programm auswählen");
+    return DialogAnswer{mrOk, Home + "/bin/mailer"};
+  });
+  EXPECT_TRUE(Execute(
+      5,
+      [&](TwNorbelPixaLumeSettings& s) {
+        ClickBox(s.rbSimpleMail);
+        EXPECT_TRUE(s.edSimpleMail->isEnabled());
+        EXPECT_FALSE(s.cbSendTo->isEnabled());
+        QTest::mouseClick(s.edSimpleMail->Button(), Qt::LeftButton);
+        EXPECT_EQ(s.edSimpleMail->text(), Home + "/bin/mailer");
+      },
+      true));
+  EXPECT_TRUE(w.IniFile->ReadBool("Options", "SimpleEMailClient", false));
+  EXPECT_EQ(w.GetMailClientPath(), Home + "/bin/mailer");
+  EXPECT_FALSE(Execute(5, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.rbSimpleMail); },
+                       false));
+}
+
+TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
+  TwNorbelPixaLumeMain& w = Start();
+  EXPECT_TRUE(Execute(
+      5,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(s.FSendToFiles, QStringList{"E-Mail-Empfänger"});
+        EXPECT_EQ(s.cbSendTo->currentIndex(), 0);
+      },
+      true));
+  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger");
+  EXPECT_EQ(w.GetMailClientPath(), SendTo + "/E-Mail-Empfänger");
+}
+
+TEST_F(OptionsWindowTest, BookmarksMoveWithButtonsAndKeysButNotPastTheEnds) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.Bookmarks = QStringList{"/a", "/b", "/c"};
+  EXPECT_TRUE(Execute(
+      3,
+      [](TwNorbelPixaLumeSettings& s) {
+        QListWidget* lb = s.lbBookmarks;
+        // Nothing selected: only nothing to do.
+        EXPECT_FALSE(s.btBookmarkDown->isEnabled());
+        EXPECT_FALSE(s.btBookmarkUp->isEnabled());
+        EXPECT_FALSE(s.btDeleteBookmark->isEnabled());
+        QTest::keyClick(lb, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(lb, Qt::Key_Delete);
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/b", "/c"}));
+        // The first one up, the last one down: no change.
+        ClickItem(lb, 0);
+        EXPECT_FALSE(s.btBookmarkUp->isEnabled());
+        EXPECT_TRUE(s.btBookmarkDown->isEnabled());
+        QTest::keyClick(lb, Qt::Key_Up, Qt::ShiftModifier);
+        s.MoveBookmarkUp();
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/b", "/c"}));
+        ClickItem(lb, 2);
+        EXPECT_FALSE(s.btBookmarkDown->isEnabled());
+        QTest::keyClick(lb, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/b", "/c"}));
+        // The last one up by button, then by Shift+Up, staying selected.
+        QTest::mouseClick(s.btBookmarkUp, Qt::LeftButton);
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/c", "/b"}));
+        QTest::keyClick(lb, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(Texts(lb), QStringList({"/c", "/a", "/b"}));
+        EXPECT_EQ(lb->selectedItems().value(0)->text(), "/c");
+        EXPECT_FALSE(s.btBookmarkUp->isEnabled());
+        // Del with a modifier deletes too; Ctrl+click takes the selection away.
+        QTest::mouseClick(s.btBookmarkDown, Qt::LeftButton);
+        QTest::keyClick(lb, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/b"}));
+        ClickItem(lb, 0);
+        ClickItem(lb, 0, Qt::ControlModifier);
+        EXPECT_TRUE(lb->selectedItems().isEmpty());
+        EXPECT_FALSE(s.btBookmarkDown->isEnabled());
+        QTest::keyClick(lb, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(Texts(lb), QStringList({"/a", "/b"}));
+      },
+      true));
+  EXPECT_EQ(w.Bookmarks, QStringList({"/a", "/b"}));
+  EXPECT_EQ(w.IniFile->ReadSection("Bookmarks").size(), 2);
+}
+
+TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
+  TwNorbelPixaLumeMain& w = Start();
+  w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
+  TDialogScript messages({DialogAnswer{mrOk}, DialogAnswer{mrOk}});
+  EXPECT_TRUE(Execute(
+      4,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(Texts(s.lbTools), QStringList{"Gimp"});
+        EXPECT_EQ(s.edToolTitle->text(), "");
+        EXPECT_FALSE(s.btChangeTool->isEnabled());
+        QTest::keyClicks(s.edToolTitle, "Bild");
+        QTest::keyClicks(s.edToolCommand, "/usr/bin/view");
+        // The quoted current file from the placeholder menu.
+        QTimer::singleShot(0, [&s] {
+          EXPECT_TRUE(s.pmParams->isVisible());
+          s.AktuelleDatei1->trigger();
+          s.pmParams->close();
+        });
+        QTest::mouseClick(s.edToolParams->Button(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&s] { return !s.edToolParams->text().isEmpty(); }, 2000));
+        EXPECT_EQ(s.edToolParams->text(), "\"%f\"");
+        QTest::mouseClick(s.btNewTool, Qt::LeftButton);
+        EXPECT_EQ(Texts(s.lbTools), QStringList({"Gimp", "Bild"}));
+        EXPECT_EQ(s.FTools.value(1), "Bild|/usr/bin/view|\"%f\"");
+        EXPECT_EQ(s.lbTools->selectedItems().value(0)->text(), "Bild");
+        EXPECT_FALSE(s.btToolDown->isEnabled());
+
+        // A "|" in the title or the program is refused with a message.
+        s.edToolTitle->setText("A|B");
+        QTest::mouseClick(s.btNewTool, Qt::LeftButton);
+        s.edToolTitle->setText("Ansicht");
+        s.edToolCommand->setText("/usr/bin/x|y");
+        QTest::mouseClick(s.btChangeTool, Qt::LeftButton);
+        EXPECT_EQ(s.FTools, QStringList({"Gimp|/usr/bin/gimp|%a", "Bild|/usr/bin/view|\"%f\""}));
+        // Parameters may hold a "|" of a shell pipe... but change the program.
+        s.edToolCommand->setText("/usr/bin/eog");
+        QTest::mouseClick(s.btChangeTool, Qt::LeftButton);
+        EXPECT_EQ(s.FTools.value(1), "Ansicht|/usr/bin/eog|\"%f\"");
+        EXPECT_EQ(s.lbTools->item(1)->text(), "Ansicht");
+
+        // Moves keep FTools and the list in step; the first stays first.
+        QTest::keyClick(s.lbTools, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(Texts(s.lbTools), QStringList({"Ansicht", "Gimp"}));
+        EXPECT_EQ(s.FTools.value(0), "Ansicht|/usr/bin/eog|\"%f\"");
+        EXPECT_EQ(s.edToolCommand->text(), "/usr/bin/eog");
+        QTest::mouseClick(s.btToolUp, Qt::LeftButton);
+        s.MoveToolUp();
+        EXPECT_EQ(Texts(s.lbTools), QStringList({"Ansicht", "Gimp"}));
+        ClickItem(s.lbTools, 1);
+        EXPECT_EQ(s.edToolTitle->text(), "Gimp");
+        QTest::keyClick(s.lbTools, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(s.FTools.value(1), "Gimp|/usr/bin/gimp|%a");
+        QTest::mouseClick(s.btDeleteTool, Qt::LeftButton);
+        EXPECT_EQ(s.FTools, QStringList{"Ansicht|/usr/bin/eog|\"%f\""});
+        // Nothing is selected after a deletion, so a second Del deletes nothing.
+        EXPECT_EQ(s.edToolTitle->text(), "");
+        QTest::keyClick(s.lbTools, Qt::Key_Delete);
+        EXPECT_EQ(s.FTools.size(), 1);
+      },
+      true));
+  ASSERT_EQ(messages.Requests().size(), 2u);
+  EXPECT_TRUE(messages.Requests()[0].Text.contains("\"|\""));
+  EXPECT_EQ(w.Tools, QStringList{"Ansicht|/usr/bin/eog|\"%f\""});
+  EXPECT_EQ(w.IniFile->ReadString("Tools", "0", ""), "Ansicht|/usr/bin/eog|\"%f\"");
+}
+
+TEST_F(OptionsWindowTest, TickingOnlyJpegLeavesAnotherProgramsTypesAlone) {
+  Start();
+  TkxAssociate other;
+  other.SetKeyName("Andere.Bilder");
+  other.SetTypeName("Bild von anderswo");
+  other.SetIconPath("/usr/bin/andere");
+  other.SetShell("/usr/bin/andere \"%1\"");
+  other.RegisterType();
+  other.Associate(".bmp");
+  other.Associate(".png");
+  const QStringList othersBefore = other.GetAssociatedExtensions();
+  ASSERT_EQ(othersBefore.size(), 2);
+  TRegistry reg(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(reg.OpenKey(".bmp", false));
+  const QString bmpType = reg.ReadString("");
+  reg.CloseKey();
+
+  // Opening and Ok without touching the page changes no association.
+  const QByteArray untouched = ReadBytes(Registry);
+  EXPECT_TRUE(Execute(6, [](TwNorbelPixaLumeSettings&) {}, true));
+  EXPECT_EQ(ReadBytes(Registry), untouched);
+
+  EXPECT_TRUE(Execute(
+      6,
+      [](TwNorbelPixaLumeSettings& s) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.lbFileTypes->item(i)->checkState(), Qt::Unchecked);
+        ClickItem(s.lbFileTypes, 0);
+        QTest::keyClick(s.lbFileTypes, Qt::Key_Space);
+        EXPECT_EQ(s.FileTypesTag(), 1);
+      },
+      true));
+  QStringList ours = Settings->FAssociate->GetAssociatedExtensions();
+  ours.sort();
+  EXPECT_EQ(ours, QStringList({".jpeg", ".jpg"}));
+  EXPECT_EQ(other.GetAssociatedExtensions(), othersBefore);
+  EXPECT_EQ(Settings->FAssociate->Icon(), 0);
+  ASSERT_TRUE(reg.OpenKey("norbelPixaLume.JPG", false));
+  EXPECT_EQ(reg.ReadString(""), "norbelPixaLume-JPEG-Datei");
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey(".bmp", false));
+  EXPECT_EQ(reg.ReadString(""), bmpType);
+  reg.CloseKey();
+
+  // The next opening shows the JPEG type ticked from the associations; unticking takes it back.
+  EXPECT_TRUE(Execute(
+      6,
+      [](TwNorbelPixaLumeSettings& s) {
+        EXPECT_EQ(s.lbFileTypes->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(s.FileTypesTag(), 0);
+        ClickItem(s.lbFileTypes, 0);
+        QTest::keyClick(s.lbFileTypes, Qt::Key_Space);
+      },
+      true));
+  EXPECT_TRUE(Settings->FAssociate->GetAssociatedExtensions().isEmpty());
+  EXPECT_EQ(other.GetAssociatedExtensions(), othersBefore);
+}
+
+}  // namespace
