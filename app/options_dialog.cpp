@@ -2,6 +2,7 @@
 
 #include "core/main_services.h"
 #include "core/mail_sending.h"
+#include "core/rename_rule.h"
 #include "core/settings_store.h"
 #include "dia_show.h"
 #include "error_box.h"
@@ -132,6 +133,7 @@ void TwNorbelPixaLumeSettings::BuildPages() {
   edMask = Named(new TMFEdit(rename), "edMask");
   edMask->setToolTip(kLegend);
   edZeros = MakeSpin("edZeros", rename);
+  edZeros->setRange(0, kMaxZeroFill);
   edStartAt = MakeSpin("edStartAt", rename);
   renameForm->addRow(MakeLabel(QStringLiteral("&Dateinamen: *)"), edMask, rename), edMask);
   renameForm->addRow(MakeLabel(QStringLiteral("Nummern mit &Nullen auffüllen:"), edZeros, rename), edZeros);
@@ -175,8 +177,8 @@ void TwNorbelPixaLumeSettings::BuildPages() {
   auto* diaForm = new QFormLayout(dia);
   edDiaShowIntervall = Named(new TMFNumEdit(dia), "edDiaShowIntervall");
   edDiaShowIntervall->SetValueUnit(QStringLiteral("Sek."));
-  edDiaShowIntervall->SetMinValue(kMinSlideSeconds);
-  edDiaShowIntervall->SetMaxValue(kMaxSlideSeconds);
+  edDiaShowIntervall->SetMinValue(1);
+  edDiaShowIntervall->SetMaxValue(90);
   edDiaShowIntervall->SetIncrement(1);
   edDiaShowIntervall->SetPrecision(0);
   edDiaShowIntervall->SetEditorEnabled(false);

@@ -1,5 +1,7 @@
 #include "core/options_logic.h"
 
+#include "core/viewer_logic.h"
+
 #include "file_associations.h"
 #include "hidden_file.h"
 
@@ -39,13 +41,12 @@ QString JoinToolEntry(const QString& Title, const QString& Command, const QStrin
   return Title + u'|' + Command + u'|' + Parameters;
 }
 
-int SlideSecondsFromInterval(int IntervalMs) {
-  return std::clamp(IntervalMs / 1000, kMinSlideSeconds, kMaxSlideSeconds);
-}
+int SlideSecondsFromInterval(int IntervalMs) { return SlideShowSeconds(IntervalMs / 1000); }
 
 int SlideIntervalFromSeconds(double Seconds) {
-  const double limited = std::clamp(Seconds, double(kMinSlideSeconds), double(kMaxSlideSeconds));
-  return int(limited) * 1000;
+  // Far outside the range the seconds need no exact conversion, only their side.
+  const double limited = std::clamp(Seconds, -1.0, 1000.0);
+  return SlideShowSeconds(static_cast<long long>(limited)) * 1000;
 }
 
 const std::array<TFileTypeItem, kFileTypeCount>& FileTypeItems() {

@@ -28,11 +28,8 @@ bool IsValidToolPart(const QString& Part);
 // title + "|" + command + "|" + parameters.
 QString JoinToolEntry(const QString& Title, const QString& Command, const QString& Parameters);
 
-// The slide interval's limits in seconds.
-inline constexpr int kMinSlideSeconds = 1;
-inline constexpr int kMaxSlideSeconds = 90;
-// The seconds shown for a timer interval in milliseconds (whole seconds,
-// kept within the limits whatever the settings held).
+// The seconds shown for a timer interval in milliseconds: whole seconds,
+// within the viewer's 1 to 90 (SlideShowSeconds) whatever the settings held.
 int SlideSecondsFromInterval(int IntervalMs);
 // The timer interval for the seconds entered (fraction cut off, within the limits).
 int SlideIntervalFromSeconds(double Seconds);
