@@ -487,7 +487,7 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
   w.Bookmarks[0] = w.Bookmarks[0].toUpper();
   w.acBookmarksAdd->trigger();
   EXPECT_EQ(w.Bookmarks.size(), 1);
-  EXPECT_FALSE(w.acBookmarksEdit->isEnabled()) << "until the options dialog can edit the list";
+  EXPECT_TRUE(w.acBookmarksEdit->isEnabled()) << "the options dialog edits the list";
 }
 
 TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
@@ -516,7 +516,7 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   w.tiTools->actions().at(3)->trigger();
   ASSERT_EQ(Launcher.Calls.size(), 2);
   EXPECT_EQ(Launcher.Calls[1], QStringList({program, first}));
-  EXPECT_FALSE(w.acEditTools->isEnabled()) << "until the options dialog can edit the list";
+  EXPECT_TRUE(w.acEditTools->isEnabled()) << "the options dialog edits the list";
 
   // A tool that cannot be started leaves a line naming it.
   TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
