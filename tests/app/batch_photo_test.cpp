@@ -43,9 +43,12 @@ double MeanDifference(const TDibGraphic& a, const TDibGraphic& b) {
   return sum / (3.0 * a.Width() * a.Height());
 }
 
+// Cuts the photo in the middle of its picture data (its lower part missing).
 void Truncate(const fs::path& Path) {
   std::string bytes = FileBytes(Path);
-  bytes.resize(bytes.size() / 2);
+  const std::size_t scan = bytes.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  bytes.resize(scan + (bytes.size() - scan) / 2);
   WriteBytes(Path, bytes);
 }
 
@@ -175,6 +178,7 @@ TEST_F(BatchFixture, TurnOfAnOrientationSixPhotoStartsFromTheUprightPicture) {
   const fs::path folder = npl_test::testdataDir() / "photos" / "exif-orientation-examples";
   if (!fs::exists(folder / "Landscape_6.jpg")) GTEST_SKIP() << folder;
   fs::copy_file(folder / "Landscape_6.jpg", Dir / "six.jpg");
+  fs::permissions(Dir / "six.jpg", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(Rotate({Q(Dir / "six.jpg")}, 90), TBatchOutcome::Done);
 
   TJpegGraphic turned;
@@ -190,7 +194,9 @@ TEST_F(BatchFixture, TurnOfAnOrientationSixPhotoStartsFromTheUprightPicture) {
   ASSERT_NE(exif, nullptr);
   npl::exif::ExifLayout l;
   ASSERT_TRUE(npl::exif::ParseExif(exif->Data.data(), exif->Data.size(), l));
-  if (l.WidthAt) EXPECT_EQ(FieldValue(exif->Data, l.WidthAt, l.WidthIsLong, l.BigEndian), std::uint32_t(turned.Width()));
+  if (l.WidthAt) {
+    EXPECT_EQ(FieldValue(exif->Data, l.WidthAt, l.WidthIsLong, l.BigEndian), std::uint32_t(turned.Width()));
+  }
 }
 
 // A photo whose size is not made of whole iMCUs is decoded, turned and
