@@ -3,6 +3,7 @@
 #include "core/photo_errors.h"
 
 #include "core/batch_transform.h"
+#include "core/capture_date.h"
 #include "core/catalogue_store.h"
 #include "core/dib_graphic.h"
 #include "core/file_times.h"
@@ -126,9 +127,9 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
     if (read && dated) return texts;
     if (!read) texts = {};
   }
-  // No catalogue, or a record never dated: the photo's own date.
-  TFileTimes times;
-  if (ReadFileTimes(Path, times)) texts.Date = ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite);
+  // No catalogue, or a record never dated: the photo's own date, when it was taken.
+  const QDateTime taken = PhotoCaptureDateTime(Path);
+  if (taken.isValid()) texts.Date = taken.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
   return texts;
 }
 

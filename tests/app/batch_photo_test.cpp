@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/photo_errors.h"
 #include "formats/exif_tags.h"
 #include "transforms/orientation_transform.h"
 #include "../exif_payload.h"
@@ -134,7 +135,7 @@ TEST_F(BatchFixture, DamagedPhotoStopsTheInPlaceBatchUnchanged) {
       if (rotate) Rotate(paths, 90);
       else Resize(paths);
       FAIL() << "no error";
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
       const QString text = QString::fromUtf8(e.what());
       EXPECT_TRUE(text.contains(QStringLiteral("\"b.jpg\""))) << e.what();
       EXPECT_TRUE(text.contains(QStringLiteral("beschädigt"))) << e.what();
@@ -148,7 +149,7 @@ TEST_F(BatchFixture, DamagedPhotoStopsTheInPlaceBatchUnchanged) {
   QStringList odd = MakePhotos({"d.jpg"}, 50, 30);
   Truncate(Dir / "d.jpg");
   const std::string d = FileBytes(Dir / "d.jpg");
-  EXPECT_THROW(Rotate(odd, 270), Exception);
+  EXPECT_THROW(Rotate(odd, 270), EPhotoError);
   EXPECT_EQ(FileBytes(Dir / "d.jpg"), d);
 }
 
