@@ -17,6 +17,7 @@
 #include "core/rename_rule.h"
 #include "core/stream.h"
 #include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
 #include "kl_utils.h"
 #include "core/main_services.h"
 #include "core/photo_errors.h"
@@ -39,6 +40,17 @@ QString ProcessingStatusText(const QString& Name) {
 }
 
 QString ProcessedSummaryText(int Count) { return FileCountText(Count) + QStringLiteral(" verarbeitet."); }
+
+QString DamagedPhotoText(const QString& Name) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" ist beschädigt (unvollständige oder fehlerhafte Bilddaten) und wird "
+                        "deshalb nicht verändert.");
+}
+
+QString DamagedSourceText(const QString& Name) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" ist beschädigt; die Kopie enthält nur den lesbaren Teil des Bildes.");
+}
 
 int64_t ScaledSize(int64_t Size, int Percent) {
   const int64_t product = Size * int64_t(Percent);
@@ -251,6 +263,34 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
 
     TFileTimes times;
     const bool timesRead = ReadFileTimes(path, times);
+    const QString& target = targets[static_cast<std::size_t>(i)];
+    // Written over the photo itself (rotation, the original mode, or copies
+    // that land on the originals after the question).
+    FileId sourceId, targetId;
+    const bool inPlace = target == path || (fileIdOf(path, sourceId) && fileIdOf(target, targetId) &&
+                                            sourceId == targetId);
+
+    // A JPEG turned on its own is turned in the DCT domain where its size
+    // allows: no decoding, no loss, nothing but the turn changes.
+    if (Rotate && !Resize && Angle % 90 == 0 &&
+        dynamic_cast<TJpegGraphic*>(CreateGraphicByExtension(nativeName).get())) {
+      TransformProgress(nullptr, 0);
+      const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
+        try {
+          return TurnJpegFileLosslessly(nativePath(path), nativePath(target), Angle / 90);
+        } catch (const EJpegDamaged&) {
+          throw EPhotoError(DamagedPhotoText(name));
+        }
+      });
+      if (turned) {
+        TransformProgress(nullptr, 100);
+        FProgressBase += 100;
+        if (timesRead) RestoreFileTimes(path, times);
+        FFileList.ReextractThumbnail(path);
+        FFileList.ReloadThumbnailCache();
+        continue;
+      }
+    }
 
     // The library's English texts reach the user behind a German sentence
     // naming the photo and the command.
@@ -260,7 +300,14 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
       g->LoadFromFile(nativePath(path));
       return g;
     });
+    // A damaged photo is never written over; a copy of it is made with a note.
+    if (PhotoLoadedDamaged(*source)) {
+      if (inPlace) throw EPhotoError(DamagedPhotoText(name));
+      FMessages.AddMessage(DamagedSourceText(name));
+    }
     std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
+    // The photo's metadata goes along; scaling keeps its orientation.
+    CarryPhotoMetadata(*source, *dest);
 
     if (Resize) {
       const int64_t w = ScaledSize(source->Width(), P);
@@ -284,6 +331,10 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
       FProgressBase += 100;
     }
     if (Rotate) {
+      // The turn starts from the picture as it is shown and is written upright.
+      TurnPhotoUpright(*source);
+      CarryPhotoMetadata(*source, *dest);
+      KeepPhotoQuality(*source, *dest);
       TRotateTransform rotate;
       rotate.OnTransformProgress = onProgress;
       rotate.RotationAngle = double(Angle);
@@ -292,7 +343,6 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     }
     source.reset();  // not needed for the save; frees the full-size picture early
 
-    const QString& target = targets[static_cast<std::size_t>(i)];
     if (target == path) {
       RunPhotoStep(TPhotoAction::Save, target, [&] { dest->SaveToFile(nativePath(target)); });
     } else {

@@ -73,6 +73,11 @@ QString ProcessingStatusText(const QString& Name);
 // "1 Datei verarbeitet.", "3 Dateien verarbeitet.", "0 Datei verarbeitet.".
 QString ProcessedSummaryText(int Count);
 
+// The stop at a damaged photo that was to be written over, and the note
+// about a damaged photo of which a copy was made; both name the file.
+QString DamagedPhotoText(const QString& Name);
+QString DamagedSourceText(const QString& Name);
+
 // Round(Size x Percent / 100.0): the product in 64 bits, the division in
 // floating point, an exact half to the even neighbour (25 at 50 % gives 12,
 // 35 gives 18).

@@ -1,5 +1,7 @@
 #include "core/catalogue_store.h"
 
+#include "core/capture_date.h"
+
 #include "catalogue_collation.h"
 #include "catalogue_date.h"
 #include "core/leftover_files.h"
@@ -88,9 +90,10 @@ QString BareFileName(const QString& fileName) {
 }
 
 double FileLastWriteDate(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return 0;
-  return DateTimeToCatalogueDate(info.lastModified());
+  // The capture date where the photo records one.
+  const QDateTime taken = PhotoCaptureDateTime(path);
+  if (!taken.isValid()) return 0;
+  return DateTimeToCatalogueDate(taken);
 }
 
 bool HasCatalogueDate(double value) {

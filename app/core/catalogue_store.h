@@ -37,8 +37,8 @@ const QString& CatalogueFileName();
 QString CatalogueFileNameIn(const QString& folder);
 // The bare file name of a path or name ("a/b/IMG_1.JPG" gives "IMG_1.JPG").
 QString BareFileName(const QString& fileName);
-// The last-write time of the file at path as a catalogue date, 0 when it
-// cannot be read.
+// The date the photo at path was taken as a catalogue date (its Exif
+// DateTimeOriginal, else the file's last-write time), 0 when it cannot be read.
 double FileLastWriteDate(const QString& path);
 // False for a catalogue date that means "no date": 0 (the engine's
 // 30 December 1899) and everything before 1 January 1900, also NaN.

@@ -94,6 +94,8 @@ void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int Long
     resize.NewWidth = size.Width;
     resize.NewHeight = size.Height;
     resize.ApplyOnDest(*source, *dest);
+    // The copy keeps the photo's metadata (its orientation too).
+    CarryPhotoMetadata(*source, *dest);
     source.reset();
     dest->SaveToFile(nativePath(DestFile));
   });

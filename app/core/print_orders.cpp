@@ -1,5 +1,7 @@
 #include "core/print_orders.h"
 
+#include "core/capture_date.h"
+
 #include "core/catalogue_store.h"
 #include "core/main_services.h"
 #include "catalogue_date.h"
@@ -79,7 +81,11 @@ bool IsVisibleEntry(const QFileInfo& Info) {
 
 }  // namespace
 
-QDateTime FileLastWriteDateTime(const QString& Path) { return QFileInfo(Path).lastModified().toLocalTime(); }
+QDateTime FileLastWriteDateTime(const QString& Path) {
+  // The capture date where the photo records one.
+  const QDateTime taken = PhotoCaptureDateTime(Path);
+  return taken.isValid() ? taken : QFileInfo(Path).lastModified().toLocalTime();
+}
 
 QDateTime TCatalogueOrderDates::CaptureDate(const QString& Name, const QString& Path) {
   // A record never dated (0, or a value before 1900) gives no date; a

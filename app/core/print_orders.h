@@ -49,7 +49,8 @@ class TCatalogueOrderDates : public TOrderDateSource {
   TCatalogueStore& FStore;
 };
 
-// The file's last-write time, local.
+// The date the photo was taken, local: its Exif DateTimeOriginal, else the
+// file's last-write time.
 QDateTime FileLastWriteDateTime(const QString& Path);
 
 enum class TOrderOutcome {

@@ -2,10 +2,13 @@
 
 #include "core/photo_errors.h"
 
+#include "core/batch_transform.h"
+#include "core/capture_date.h"
 #include "core/catalogue_store.h"
 #include "core/dib_graphic.h"
 #include "core/file_times.h"
 #include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
 #include "ini_file.h"
 #include "transforms/rotate_transform.h"
 
@@ -124,21 +127,52 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
     if (read && dated) return texts;
     if (!read) texts = {};
   }
-  // No catalogue, or a record never dated: the photo's own date.
-  TFileTimes times;
-  if (ReadFileTimes(Path, times)) texts.Date = ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite);
+  // No catalogue, or a record never dated: the photo's own date, when it was taken.
+  const QDateTime taken = PhotoCaptureDateTime(Path);
+  if (taken.isValid()) texts.Date = taken.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
   return texts;
 }
 
 void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle) {
   TFileTimes times;
   const bool timesRead = ReadFileTimes(Path, times);
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativePath(QFileInfo(Path).fileName()));
+  const QString name = QFileInfo(Path).fileName();
+  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativePath(name));
+  // A JPEG is turned from the file in the DCT domain where its size allows:
+  // no loss, and its metadata stays as it was but for the orientation.
+  const int whole = WholeRotationAngle(Angle);
+  if (whole >= 0 && whole % 90 == 0 && dynamic_cast<TJpegGraphic*>(dest.get())) {
+    const bool turned = RunPhotoStep(TPhotoAction::Rotate, Path, [&] {
+      try {
+        return TurnJpegFileLosslessly(nativePath(Path), nativePath(Path), whole / 90);
+      } catch (const EJpegDamaged&) {
+        throw EPhotoError(DamagedPhotoText(name));
+      }
+    });
+    if (turned) {
+      if (timesRead) RestoreFileTimes(Path, times);
+      return;
+    }
+  }
+  if (PhotoLoadedDamaged(Shown)) throw EPhotoError(DamagedPhotoText(name));
+  // The turn starts from the picture as shown (upright).
+  const TDibGraphic* from = &Shown;
+  std::unique_ptr<TDibGraphic> upright;
+  if (PhotoOrientation(Shown) != 1) {
+    upright = Shown.createSameDib();
+    upright->Assign(&Shown);
+    CarryPhotoMetadata(Shown, *upright);
+    TurnPhotoUpright(*upright);
+    from = upright.get();
+  }
   {
     TRotateTransform rotate;
     rotate.RotationAngle = Angle;
-    RunPhotoStep(TPhotoAction::Rotate, Path, [&] { rotate.ApplyOnDest(Shown, *dest); });
+    RunPhotoStep(TPhotoAction::Rotate, Path, [&] { rotate.ApplyOnDest(*from, *dest); });
   }
+  CarryPhotoMetadata(*from, *dest);
+  KeepPhotoQuality(Shown, *dest);
+  upright.reset();
   // temporary file in the same folder, then renamed
   RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(nativePath(Path)); });
   dest.reset();

@@ -7,8 +7,11 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace npl::jpeg {
 
@@ -23,6 +26,7 @@ struct ErrorFrame {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   std::exception_ptr pending;  // an exception of our reader or writer
+  bool damaged;                // a warning about damaged data was issued
 };
 
 ErrorFrame& frameOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorFrame*>(cinfo->err); }
@@ -33,9 +37,29 @@ ErrorFrame& frameOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorFrame*>(
   std::longjmp(e.jump, 1);
 }
 
-// Warnings are counted only; trace messages are off. Nothing is printed.
+// The warnings that mean the picture's data is damaged (as opposed to
+// harmless oddities of its header markers).
+bool isDamageWarning(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:          // premature end of the data
+    case JWRN_HIT_MARKER:        // corrupt data: premature end of a data segment
+    case JWRN_EXTRANEOUS_DATA:   // corrupt data: extraneous bytes before a marker
+    case JWRN_HUFF_BAD_CODE:     // corrupt data: bad Huffman code
+    case JWRN_MUST_RESYNC:       // corrupt data: restart marker lost
+    case JWRN_NOT_SEQUENTIAL:    // invalid SOS parameters for a sequential file
+    case JWRN_BOGUS_PROGRESSION: // inconsistent progression sequence
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Warnings are counted (and damage noted) only; trace messages are off.
+// Nothing is printed.
 void emitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) cinfo->err->num_warnings++;
+  if (level >= 0) return;
+  cinfo->err->num_warnings++;
+  if (isDamageWarning(cinfo->err->msg_code)) frameOf(cinfo).damaged = true;
 }
 void outputMessage(j_common_ptr) {}
 
@@ -46,6 +70,7 @@ void initErrorFrame(ErrorFrame& e) {
   e.pub.output_message = outputMessage;
   e.pub.trace_level = 0;
   e.message[0] = '\0';
+  e.damaged = false;
 }
 
 // The one place that catches libjpeg's longjmp. It holds no objects with
@@ -175,6 +200,35 @@ void monitorScans(j_common_ptr cinfo) {
     failWith(cinfo, "Too many scans in the JPEG file");
 }
 
+void attachSource(jpeg_decompress_struct& cinfo, Source& src, ScanGuard& scans, ByteReader& input) {
+  src.pub.init_source = initSource;
+  src.pub.fill_input_buffer = fillInputBuffer;
+  src.pub.skip_input_data = skipInputData;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = termSource;
+  src.pub.bytes_in_buffer = 0;
+  src.pub.next_input_byte = nullptr;
+  src.input = &input;
+  src.startOfFile = true;
+  cinfo.src = &src.pub;
+  std::memset(&scans, 0, sizeof scans);
+  scans.pub.progress_monitor = monitorScans;
+  cinfo.progress = &scans.pub;
+}
+
+void attachDestination(jpeg_compress_struct& cinfo, Destination& dest, ByteWriter& output) {
+  dest.pub.init_destination = initDestination;
+  dest.pub.empty_output_buffer = emptyOutputBuffer;
+  dest.pub.term_destination = termDestination;
+  dest.output = &output;
+  cinfo.dest = &dest.pub;
+}
+
+long memoryCap(std::uint64_t Bytes) {
+  const std::uint64_t cap = static_cast<std::uint64_t>(static_cast<unsigned long>(-1) >> 1);
+  return static_cast<long>(Bytes > cap ? cap : Bytes);
+}
+
 J_COLOR_SPACE outputSpace(RowLayout layout) {
   switch (layout) {
     case RowLayout::Gray: return JCS_GRAYSCALE;
@@ -207,6 +261,71 @@ int BytesPerPixel(RowLayout Layout) {
   }
 }
 
+bool IsMetadataMarker(int Code) {
+  return Code == JPEG_APP0 + 1 || Code == JPEG_APP0 + 2 || Code == JPEG_APP0 + 13 || Code == JPEG_COM;
+}
+
+namespace {
+
+// All kept segments together; a real photo's metadata (an ICC profile in
+// many APP2 chunks included) stays far below it.
+constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
+
+// The multi-picture index (APP2 "MPF\0") points at pictures behind this one's
+// end; a rewritten file does not carry them, so the index is not copied.
+bool belongsToOtherPictures(const jpeg_saved_marker_ptr m) {
+  return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF\0", 4) == 0;
+}
+
+std::vector<Marker> keptMarkers(const jpeg_decompress_struct& cinfo) {
+  std::vector<Marker> out;
+  std::size_t total = 0;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (!IsMetadataMarker(m->marker) || belongsToOtherPictures(m)) continue;
+    // A segment libjpeg cut short (it saves what it was told to) is not kept.
+    if (m->data_length != m->original_length) continue;
+    if (total + m->data_length > kMaxMetadataBytes) break;
+    total += m->data_length;
+    out.push_back(Marker{m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
+  }
+  return out;
+}
+
+void keepMetadataMarkers(jpeg_decompress_struct& cinfo) {
+  for (int code : {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 13, JPEG_COM})
+    jpeg_save_markers(&cinfo, code, 0xFFFF);
+}
+
+// The standard luminance table (natural order), which libjpeg scales by quality.
+constexpr unsigned kStdLuminance[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+int estimateQuality(const jpeg_decompress_struct& cinfo) {
+  const JQUANT_TBL* table = cinfo.quant_tbl_ptrs[0];
+  if (!table) return 0;
+  int best = 0;
+  long bestError = -1;
+  for (int q = 1; q <= 100; ++q) {
+    const long scale = q < 50 ? 5000 / q : 200 - 2 * q;
+    long error = 0;
+    for (int i = 0; i < 64; ++i) {
+      long v = (long(kStdLuminance[i]) * scale + 50) / 100;
+      v = std::clamp(v, 1L, 255L);
+      error += std::labs(v - long(table->quantval[i]));
+    }
+    if (bestError < 0 || error < bestError) {
+      bestError = error;
+      best = q;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 // --- decoder -------------------------------------------------------------------
 
 struct Decoder::State {
@@ -225,24 +344,20 @@ Decoder::Decoder(ByteReader& Input) : S(std::make_unique<State>()) {
   s.cinfo.err = &s.err.pub;
   if (!guarded(s.err, [&] { jpeg_create_decompress(&s.cinfo); })) raise(s.err);
   s.created = true;
-  s.src.pub.init_source = initSource;
-  s.src.pub.fill_input_buffer = fillInputBuffer;
-  s.src.pub.skip_input_data = skipInputData;
-  s.src.pub.resync_to_restart = jpeg_resync_to_restart;
-  s.src.pub.term_source = termSource;
-  s.src.pub.bytes_in_buffer = 0;
-  s.src.pub.next_input_byte = nullptr;
-  s.src.input = &Input;
-  s.src.startOfFile = true;
-  s.cinfo.src = &s.src.pub;
-  std::memset(&s.scans, 0, sizeof s.scans);
-  s.scans.pub.progress_monitor = monitorScans;
-  s.cinfo.progress = &s.scans.pub;
+  attachSource(s.cinfo, s.src, s.scans, Input);
 }
 
 Decoder::~Decoder() {
   if (S && S->created) jpeg_destroy_decompress(&S->cinfo);  // cannot fail
 }
+
+void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo); }
+
+std::vector<Marker> Decoder::MetadataMarkers() const { return keptMarkers(S->cinfo); }
+
+int Decoder::EstimatedQuality() const { return estimateQuality(S->cinfo); }
+
+bool Decoder::Damaged() const { return S->err.damaged; }
 
 const HeaderInfo& Decoder::ReadHeader() {
   State& s = *S;
@@ -256,6 +371,8 @@ const HeaderInfo& Decoder::ReadHeader() {
   h.XDensity = s.cinfo.X_density;
   h.YDensity = s.cinfo.Y_density;
   h.Progressive = s.cinfo.progressive_mode != 0;
+  h.McuWidth = s.cinfo.num_components == 1 ? DCTSIZE : s.cinfo.max_h_samp_factor * DCTSIZE;
+  h.McuHeight = s.cinfo.num_components == 1 ? DCTSIZE : s.cinfo.max_v_samp_factor * DCTSIZE;
   return h;
 }
 
@@ -272,10 +389,7 @@ void Decoder::CalcOutputSize(RowLayout Layout, int& Width, int& Height) {
   Height = static_cast<int>(s.cinfo.output_height);
 }
 
-void Decoder::SetMemoryLimit(std::uint64_t Bytes) {
-  const std::uint64_t cap = static_cast<std::uint64_t>(static_cast<unsigned long>(-1) >> 1);
-  S->cinfo.mem->max_memory_to_use = static_cast<long>(Bytes > cap ? cap : Bytes);
-}
+void Decoder::SetMemoryLimit(std::uint64_t Bytes) { S->cinfo.mem->max_memory_to_use = memoryCap(Bytes); }
 
 FrameShape Decoder::Shape() const {
   const jpeg_decompress_struct& c = S->cinfo;
@@ -339,11 +453,7 @@ Encoder::Encoder(ByteWriter& Output, const EncodeSettings& Settings) : S(std::ma
   s.cinfo.err = &s.err.pub;
   if (!guarded(s.err, [&] { jpeg_create_compress(&s.cinfo); })) raise(s.err);
   s.created = true;
-  s.dest.pub.init_destination = initDestination;
-  s.dest.pub.empty_output_buffer = emptyOutputBuffer;
-  s.dest.pub.term_destination = termDestination;
-  s.dest.output = &Output;
-  s.cinfo.dest = &s.dest.pub;
+  attachDestination(s.cinfo, s.dest, Output);
 
   s.cinfo.image_width = static_cast<JDIMENSION>(Settings.Width);
   s.cinfo.image_height = static_cast<JDIMENSION>(Settings.Height);
@@ -366,6 +476,13 @@ Encoder::~Encoder() {
   if (S && S->created) jpeg_destroy_compress(&S->cinfo);
 }
 
+void Encoder::WriteMarker(int Code, const std::uint8_t* Data, std::size_t Size) {
+  State& s = *S;
+  if (Size > 65533) throw LibraryError("JPEG marker segment too long");
+  const unsigned n = static_cast<unsigned>(Size);
+  if (!guarded(s.err, [&] { jpeg_write_marker(&s.cinfo, Code, Data, n); })) raise(s.err);
+}
+
 void Encoder::WriteRows(const std::uint8_t* const* Rows, int Count) {
   State& s = *S;
   JSAMPARRAY rows = const_cast<JSAMPARRAY>(Rows);
@@ -376,6 +493,173 @@ void Encoder::WriteRows(const std::uint8_t* const* Rows, int Count) {
 void Encoder::Finish() {
   State& s = *S;
   if (!guarded(s.err, [&] { jpeg_finish_compress(&s.cinfo); })) raise(s.err);
+}
+
+// --- lossless transforms ---------------------------------------------------------
+
+namespace {
+
+struct LosslessJob {
+  ErrorFrame srcErr;
+  jpeg_decompress_struct src;
+  Source srcMgr;
+  ScanGuard scans;
+  ErrorFrame dstErr;
+  jpeg_compress_struct dst;
+  Destination dstMgr;
+  bool srcCreated = false;
+  bool dstCreated = false;
+  ~LosslessJob() {
+    if (dstCreated) jpeg_destroy_compress(&dst);
+    if (srcCreated) jpeg_destroy_decompress(&src);
+  }
+};
+
+// An orientation transform on the block grid: the result's rows and columns
+// exchanged first (Swap), then its columns (FlipX) and rows (FlipY) reversed.
+struct GridTransform {
+  bool Swap, FlipX, FlipY;
+};
+
+GridTransform gridTransform(int orientation) {
+  switch (orientation) {
+    case 2: return {false, true, false};
+    case 3: return {false, true, true};
+    case 4: return {false, false, true};
+    case 5: return {true, false, false};
+    case 6: return {true, true, false};
+    case 7: return {true, true, true};
+    case 8: return {true, false, true};
+    default: return {false, false, false};
+  }
+}
+
+JDIMENSION roundUp(JDIMENSION a, int b) { return (a + JDIMENSION(b) - 1) / JDIMENSION(b) * JDIMENSION(b); }
+
+// One block of the result from its source block: transposed when the axes
+// are exchanged; a mirrored axis negates the coefficients of odd frequency.
+void transformBlock(const JCOEF* in, JCOEF* out, const GridTransform& t) {
+  for (int r = 0; r < DCTSIZE; ++r)
+    for (int c = 0; c < DCTSIZE; ++c) {
+      JCOEF v = t.Swap ? in[c * DCTSIZE + r] : in[r * DCTSIZE + c];
+      if ((t.FlipX && (c & 1)) != (t.FlipY && (r & 1))) v = JCOEF(-v);
+      out[r * DCTSIZE + c] = v;
+    }
+}
+
+}  // namespace
+
+bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, MarkerEditor EditMarker,
+                       void* Context, std::uint64_t MemoryLimit) {
+  auto job = std::make_unique<LosslessJob>();
+  LosslessJob& j = *job;
+  initErrorFrame(j.srcErr);
+  std::memset(&j.src, 0, sizeof j.src);
+  j.src.err = &j.srcErr.pub;
+  if (!guarded(j.srcErr, [&] { jpeg_create_decompress(&j.src); })) raise(j.srcErr);
+  j.srcCreated = true;
+  attachSource(j.src, j.srcMgr, j.scans, Input);
+  if (MemoryLimit) j.src.mem->max_memory_to_use = memoryCap(MemoryLimit);
+  keepMetadataMarkers(j.src);
+  if (!guarded(j.srcErr, [&] { jpeg_read_header(&j.src, TRUE); })) raise(j.srcErr);
+
+  const int comps = j.src.num_components;
+  if (comps < 1 || comps > MAX_COMPONENTS) throw LibraryError("Unsupported JPEG component count");
+  const JDIMENSION mcuW = JDIMENSION(comps == 1 ? DCTSIZE : j.src.max_h_samp_factor * DCTSIZE);
+  const JDIMENSION mcuH = JDIMENSION(comps == 1 ? DCTSIZE : j.src.max_v_samp_factor * DCTSIZE);
+  if (mcuW == 0 || mcuH == 0 || j.src.image_width % mcuW != 0 || j.src.image_height % mcuH != 0)
+    return false;
+
+  const GridTransform t = gridTransform(Orientation);
+  // The result's coefficient arrays, requested before the source's are
+  // realised so that libjpeg allocates all of them at once.
+  jvirt_barray_ptr dstArrays[MAX_COMPONENTS] = {};
+  bool requested = guarded(j.srcErr, [&] {
+    for (int ci = 0; ci < comps; ++ci) {
+      const jpeg_component_info& c = j.src.comp_info[ci];
+      const int h = t.Swap ? c.v_samp_factor : c.h_samp_factor;
+      const int v = t.Swap ? c.h_samp_factor : c.v_samp_factor;
+      const JDIMENSION wb = t.Swap ? c.height_in_blocks : c.width_in_blocks;
+      const JDIMENSION hb = t.Swap ? c.width_in_blocks : c.height_in_blocks;
+      dstArrays[ci] = (*j.src.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&j.src), JPOOL_IMAGE,
+                                                        TRUE, roundUp(wb, h), roundUp(hb, v), JDIMENSION(v));
+    }
+  });
+  if (!requested) raise(j.srcErr);
+  jvirt_barray_ptr* srcArrays = nullptr;
+  if (!guarded(j.srcErr, [&] { srcArrays = jpeg_read_coefficients(&j.src); })) raise(j.srcErr);
+  // Damaged data is never written anywhere.
+  if (j.srcErr.damaged) throw DamagedData("The JPEG data is damaged");
+
+  // Block by block; every row is fetched once (the arrays stay in memory).
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&j.src);
+  std::vector<JBLOCKROW> srcRows, dstRows;
+  for (int ci = 0; ci < comps; ++ci) {
+    const jpeg_component_info& c = j.src.comp_info[ci];
+    const JDIMENSION sw = c.width_in_blocks, sh = c.height_in_blocks;
+    const JDIMENSION dw = t.Swap ? sh : sw, dh = t.Swap ? sw : sh;
+    const JDIMENSION srcRowCount = roundUp(sh, c.v_samp_factor);
+    const JDIMENSION dstRowCount = roundUp(dh, t.Swap ? c.h_samp_factor : c.v_samp_factor);
+    srcRows.assign(srcRowCount, nullptr);
+    dstRows.assign(dstRowCount, nullptr);
+    const bool fetched = guarded(j.srcErr, [&] {
+      for (JDIMENSION y = 0; y < srcRowCount; ++y)
+        srcRows[y] = (*j.src.mem->access_virt_barray)(common, srcArrays[ci], y, 1, FALSE)[0];
+      for (JDIMENSION y = 0; y < dstRowCount; ++y)
+        dstRows[y] = (*j.src.mem->access_virt_barray)(common, dstArrays[ci], y, 1, TRUE)[0];
+    });
+    if (!fetched) raise(j.srcErr);
+    for (JDIMENSION dy = 0; dy < dh; ++dy) {
+      JBLOCKROW out = dstRows[dy];
+      for (JDIMENSION dx = 0; dx < dw; ++dx) {
+        JDIMENSION sx, sy;
+        if (t.Swap) {
+          sy = t.FlipX ? sh - 1 - dx : dx;
+          sx = t.FlipY ? sw - 1 - dy : dy;
+        } else {
+          sx = t.FlipX ? sw - 1 - dx : dx;
+          sy = t.FlipY ? sh - 1 - dy : dy;
+        }
+        transformBlock(srcRows[sy][sx], out[dx], t);
+      }
+    }
+  }
+
+  initErrorFrame(j.dstErr);
+  std::memset(&j.dst, 0, sizeof j.dst);
+  j.dst.err = &j.dstErr.pub;
+  if (!guarded(j.dstErr, [&] { jpeg_create_compress(&j.dst); })) raise(j.dstErr);
+  j.dstCreated = true;
+  attachDestination(j.dst, j.dstMgr, Output);
+  const bool set = guarded(j.dstErr, [&] {
+    jpeg_copy_critical_parameters(&j.src, &j.dst);
+    if (t.Swap) {
+      std::swap(j.dst.image_width, j.dst.image_height);
+      std::swap(j.dst.X_density, j.dst.Y_density);
+      for (int ci = 0; ci < j.dst.num_components; ++ci)
+        std::swap(j.dst.comp_info[ci].h_samp_factor, j.dst.comp_info[ci].v_samp_factor);
+      // The table of a transposed block is the transposed table.
+      for (JQUANT_TBL* q : j.dst.quant_tbl_ptrs)
+        if (q)
+          for (int r = 0; r < DCTSIZE; ++r)
+            for (int c = r + 1; c < DCTSIZE; ++c) std::swap(q->quantval[r * DCTSIZE + c], q->quantval[c * DCTSIZE + r]);
+    }
+    j.dst.optimize_coding = TRUE;
+    jpeg_write_coefficients(&j.dst, dstArrays);
+  });
+  if (!set) raise(j.dstErr);
+
+  std::vector<Marker> markers = keptMarkers(j.src);
+  const int width = static_cast<int>(j.dst.image_width), height = static_cast<int>(j.dst.image_height);
+  for (Marker& m : markers) {
+    if (EditMarker) EditMarker(m, width, height, Context);
+    if (m.Data.size() > 65533) continue;
+    const unsigned n = static_cast<unsigned>(m.Data.size());
+    if (!guarded(j.dstErr, [&] { jpeg_write_marker(&j.dst, m.Code, m.Data.data(), n); })) raise(j.dstErr);
+  }
+  if (!guarded(j.dstErr, [&] { jpeg_finish_compress(&j.dst); })) raise(j.dstErr);
+  if (!guarded(j.srcErr, [&] { jpeg_finish_decompress(&j.src); })) raise(j.srcErr);
+  return true;
 }
 
 }  // namespace npl::jpeg

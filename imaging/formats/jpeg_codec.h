@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace npl::jpeg {
 
@@ -45,6 +46,24 @@ class LibraryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Decoding found damaged data (the data ends early, corrupt or undecodable
+// entropy-coded data); raised only where damage must stop the work.
+class DamagedData : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A marker segment as stored in the file: its code (0xE1 APP1 ... 0xFE COM)
+// and its payload without the two length bytes.
+struct Marker {
+  int Code = 0;
+  std::vector<std::uint8_t> Data;
+};
+
+// The segments a photo's metadata lives in: APP1 (Exif, XMP), APP2 (ICC
+// profile), APP13 (IPTC) and COM.
+bool IsMetadataMarker(int Code);
+
 // The colour space of the file (libjpeg's J_COLOR_SPACE values).
 enum class FileColorSpace { Unknown = 0, Gray = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5, Other = 6 };
 
@@ -67,6 +86,10 @@ struct HeaderInfo {
   std::uint16_t XDensity = 0;
   std::uint16_t YDensity = 0;
   bool Progressive = false;
+  // The iMCU: the block group of the largest sampling factors (8 x 8 for a
+  // single component).
+  int McuWidth = 8;
+  int McuHeight = 8;
 };
 
 // --- memory budget of a decode ---------------------------------------------
@@ -139,8 +162,18 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
+  // Keeps the metadata segments (see IsMetadataMarker) while the header is
+  // read; before ReadHeader.
+  void KeepMetadataMarkers();
   // Reads the markers up to the first scan (jpeg_read_header, image required).
   const HeaderInfo& ReadHeader();
+  // The kept segments in file order, after ReadHeader. A segment that belongs
+  // to other pictures of the file (the multi-picture index in APP2) is left
+  // out, and so is everything beyond 16 MB in all.
+  std::vector<Marker> MetadataMarkers() const;
+  // The quality (1..100) whose standard tables come nearest to the file's
+  // luminance quantisation table; 0 when the file has none. After ReadHeader.
+  int EstimatedQuality() const;
   // Reduced-size decoding (1/1, 1/2, 1/4, 1/8 ... as libjpeg scales); before Start.
   void SetScale(unsigned Numerator, unsigned Denominator);
   // Output size for Layout before Start (jpeg_calc_output_dimensions).
@@ -162,6 +195,9 @@ class Decoder {
   void Finish();
   // Warnings libjpeg issued (corrupt data, early end of the data); counted only.
   long Warnings() const;
+  // True when one of the warnings said the data is damaged: it ends early,
+  // holds corrupt or extraneous bytes, or a code libjpeg could not decode.
+  bool Damaged() const;
 
  private:
   struct State;
@@ -188,6 +224,9 @@ class Encoder {
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
+  // Writes a marker segment (APPn or COM) after the file's own header
+  // markers; before the first WriteRows. Payloads above 65533 bytes are refused.
+  void WriteMarker(int Code, const std::uint8_t* Data, std::size_t Size);
   // Compresses Count rows (top to bottom); the rows are only read.
   void WriteRows(const std::uint8_t* const* Rows, int Count);
   // jpeg_finish_compress: flushes the rest of the data to the writer.
@@ -197,6 +236,20 @@ class Encoder {
   struct State;
   std::unique_ptr<State> S;
 };
+
+// Turns or mirrors a JPEG in the DCT domain, without decoding it, as the
+// Exif orientation transform Orientation (2..8) describes (see
+// exif_tags.h): no quality is lost and the opposite transform gives the
+// original coefficients back. Possible when the picture's width and height
+// are whole multiples of its iMCU (the block group of the largest sampling
+// factors); returns false, having written nothing, when they are not. Every
+// kept metadata segment is passed to EditMarker, which may change it in
+// place, with the new width and height, then written in file order. Raises
+// DamagedData, having written nothing, when the entropy-coded data is
+// damaged; LibraryError for what libjpeg cannot read.
+using MarkerEditor = void (*)(Marker& M, int Width, int Height, void* Context);
+bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation,
+                       MarkerEditor EditMarker, void* Context, std::uint64_t MemoryLimit = 0);
 
 // A progressive file with more scans than this is refused as hostile (each
 // scan costs a pass over the whole coefficient buffer).

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/library.h"
+#include "formats/exif_tags.h"
 #include "formats/jpeg_codec.h"
+#include "transforms/orientation_transform.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ using npl::jpeg::Encoder;
 using npl::jpeg::EncodeSettings;
 using npl::jpeg::FileColorSpace;
 using npl::jpeg::LibraryError;
+using npl::jpeg::Marker;
 using npl::jpeg::RowLayout;
 
 // Rows handed to libjpeg per call: enough to cover its row groups, few
@@ -60,6 +63,31 @@ void cmykRowToBgr(const std::uint8_t* s, std::uint8_t* d, int width) {
 
 [[noreturn]] void raiseLibraryError(const LibraryError& e) { throw Exception(e.what()); }
 
+bool isExif(const Marker& m) { return m.Code == 0xE1 && npl::exif::IsExifPayload(m.Data.data(), m.Data.size()); }
+
+// The Exif as it is written: the pixel dimensions are those of the picture
+// written (a segment that does not parse stays as it was).
+void fitExifToSize(Marker& m, int Width, int Height, int Orientation) {
+  if (!isExif(m) || Width < 1 || Height < 1) return;
+  npl::exif::UpdateTags(m.Data.data(), m.Data.size(), Orientation, std::uint32_t(Width), std::uint32_t(Height));
+}
+
+class MemoryReader : public ByteReader {
+ public:
+  MemoryReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
+  std::size_t read(std::uint8_t* Buffer, std::size_t Count) override {
+    const std::size_t n = std::min(Count, FSize - FPos);
+    std::memcpy(Buffer, FData + FPos, n);
+    FPos += n;
+    return n;
+  }
+
+ private:
+  const std::uint8_t* FData;
+  std::size_t FSize;
+  std::size_t FPos = 0;
+};
+
 }  // namespace
 
 uint16_t JpegDensityToDpi(int Unit, uint16_t Density) {
@@ -90,10 +118,16 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
   FLastWarnings = 0;
   const int64_t dataBytes = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+  FLastDamaged = false;
+  FSourceQuality = 0;
+  Markers.clear();
   StreamReader reader(Stream);
   try {
     Decoder dec(reader);
+    dec.KeepMetadataMarkers();
     const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
+    Markers = dec.MetadataMarkers();
+    FSourceQuality = dec.EstimatedQuality();
 
     RowLayout layout;
     switch (h.ColorSpace) {
@@ -154,8 +188,16 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     }
     dec.Finish();
     FLastWarnings = dec.Warnings();
+    FLastDamaged = dec.Damaged();
   } catch (const LibraryError& e) {
     raiseLibraryError(e);
+  }
+  if (LoadUpright) {
+    const int orientation = PhotoOrientation();
+    if (orientation != 1) {
+      ApplyOrientation(*this, orientation);
+      SetPhotoOrientation(1);
+    }
   }
   NotifyProgress(this, 100, 0, 100, 255, OnReadWriteProgress);
 }
@@ -193,6 +235,16 @@ void TJpegGraphic::SaveToStream(TStream& Stream) {
   StreamWriter writer(Stream);
   try {
     Encoder enc(writer, settings);
+    for (const Marker& kept : Markers) {
+      if (kept.Data.size() > 65533) continue;
+      if (isExif(kept)) {
+        Marker m = kept;
+        fitExifToSize(m, Width(), Height(), 0);
+        enc.WriteMarker(m.Code, m.Data.data(), m.Data.size());
+      } else {
+        enc.WriteMarker(kept.Code, kept.Data.data(), kept.Data.size());
+      }
+    }
     const std::uint8_t* rows[kRowsPerCall];
     const int height = Height();
     for (int y = 0; y < height;) {
@@ -207,4 +259,116 @@ void TJpegGraphic::SaveToStream(TStream& Stream) {
     raiseLibraryError(e);
   }
   NotifyProgress(this, 100, 0, 100, 255, OnReadWriteProgress);
+}
+
+int TJpegGraphic::PhotoOrientation() const {
+  const Marker* exif = FindExifMarker(Markers);
+  return exif ? npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size()) : 1;
+}
+
+void TJpegGraphic::SetPhotoOrientation(int Orientation) {
+  if (Marker* exif = FindExifMarker(Markers))
+    npl::exif::UpdateTags(exif->Data.data(), exif->Data.size(), Orientation, 0, 0);
+}
+
+void TJpegGraphic::CopyPhotoMetadata(const TPhotoMetadataCarrier& Source) {
+  if (auto* jpeg = dynamic_cast<const TJpegGraphic*>(&Source)) {
+    if (jpeg != this) Markers = jpeg->Markers;
+  }
+}
+
+void TJpegGraphic::SetSaveQuality(int Quality) { SaveQuality = static_cast<uint8_t>(std::clamp(Quality, 1, 100)); }
+
+const Marker* FindExifMarker(const std::vector<Marker>& Markers) {
+  for (const Marker& m : Markers)
+    if (isExif(m)) return &m;
+  return nullptr;
+}
+
+Marker* FindExifMarker(std::vector<Marker>& Markers) {
+  for (Marker& m : Markers)
+    if (isExif(m)) return &m;
+  return nullptr;
+}
+
+std::vector<Marker> ReadJpegMetadata(TStream& Stream) {
+  std::vector<Marker> out;
+  auto byte = [&](int& value) {
+    std::uint8_t b = 0;
+    if (Stream.Read(&b, 1) != 1) return false;
+    value = b;
+    return true;
+  };
+  int a = 0, b = 0;
+  if (!byte(a) || !byte(b) || a != 0xFF || b != 0xD8) return out;
+  std::size_t total = 0;
+  // Segments up to the first scan; at most 64 KB each, 16 MB in all.
+  for (int segments = 0; segments < 4096; ++segments) {
+    int code = 0;
+    if (!byte(a) || a != 0xFF) return out;
+    do {
+      if (!byte(code)) return out;
+    } while (code == 0xFF);  // fill bytes
+    if (code == 0xD9 || code == 0xDA) return out;  // end of image, start of scan
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
+    int hi = 0, lo = 0;
+    if (!byte(hi) || !byte(lo)) return out;
+    const int length = hi << 8 | lo;
+    if (length < 2) return out;
+    const std::size_t payload = std::size_t(length - 2);
+    if (npl::jpeg::IsMetadataMarker(code) && total + payload <= (std::size_t(16) << 20)) {
+      Marker m{code, std::vector<std::uint8_t>(payload)};
+      if (payload && Stream.Read(m.Data.data(), int64_t(payload)) != int64_t(payload)) return out;
+      total += payload;
+      out.push_back(std::move(m));
+    } else {
+      const int64_t at = Stream.Position();
+      if (Stream.Seek(at + int64_t(payload), soBeginning) != at + int64_t(payload)) return out;
+    }
+  }
+  return out;
+}
+
+namespace {
+void editTurnedMarker(Marker& m, int Width, int Height, void*) { fitExifToSize(m, Width, Height, 1); }
+}  // namespace
+
+bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns) {
+  std::vector<std::uint8_t> bytes;
+  {
+    TFileStream in(Source, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = in.Size();
+    if (size <= 0) throw EJpegError("The JPEG file is empty");
+    bytes.resize(static_cast<std::size_t>(size));
+    in.ReadBuffer(bytes.data(), size);
+  }
+  const uint64_t limit = 3 * MaxImageBytes() + (uint64_t(64) << 20);
+  try {
+    // The orientation as shown, and whether the picture is made of whole iMCUs.
+    int shown = 1;
+    {
+      MemoryReader reader(bytes.data(), bytes.size());
+      Decoder dec(reader);
+      dec.KeepMetadataMarkers();
+      const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
+      if (h.McuWidth < 1 || h.McuHeight < 1 || h.Width % h.McuWidth != 0 || h.Height % h.McuHeight != 0)
+        return false;
+      const std::vector<Marker> markers = dec.MetadataMarkers();
+      if (const Marker* exif = FindExifMarker(markers))
+        shown = npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size());
+    }
+    const int orientation =
+        npl::exif::ComposeOrientations(shown, npl::exif::QuarterTurnOrientation(QuarterTurns));
+    WriteFileAtomically(Target, [&](TStream& out) {
+      MemoryReader reader(bytes.data(), bytes.size());
+      StreamWriter writer(out);
+      if (!npl::jpeg::TransformLossless(reader, writer, orientation, editTurnedMarker, nullptr, limit))
+        throw EJpegError("The JPEG picture is not made of whole blocks");
+    });
+  } catch (const npl::jpeg::DamagedData& e) {
+    throw EJpegDamaged(e.what());
+  } catch (const LibraryError& e) {
+    raiseLibraryError(e);
+  }
+  return true;
 }

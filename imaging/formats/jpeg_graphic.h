@@ -5,15 +5,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/dib_graphic.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_codec.h"
 
 // "Unsupported color space", "Invalid number of samples, <n>",
 // "JPEG image must be gray scale or true color". libjpeg's own fatal errors
 // arrive as a plain Exception with libjpeg's text.
 NPL_DECLARE_EXCEPTION(EJpegError, Exception);
+// The photo's data is damaged; raised only where damage must stop the work
+// (a damaged photo is never written over).
+NPL_DECLARE_EXCEPTION(EJpegDamaged, EJpegError);
 
-class TJpegGraphic : public TDibGraphic {
+// A load keeps the photo's metadata segments (APP1 Exif and XMP, APP2 ICC
+// profile, APP13 IPTC, COM) raw; a save writes them back after the JFIF
+// header, in their order, with the Exif pixel dimensions set to the written
+// size. The object's class defaults apply to a fresh object; the metadata
+// goes from one object to another only through CopyPhotoMetadata.
+class TJpegGraphic : public TDibGraphic, public TPhotoMetadataCarrier {
  public:
   TJpegGraphic();
 
@@ -44,9 +56,46 @@ class TJpegGraphic : public TDibGraphic {
   // Warnings libjpeg counted during the last load (corrupt data, early end).
   long LastLoadWarnings() const { return FLastWarnings; }
 
+  // Loads turn the picture upright as its Exif orientation says and set the
+  // kept orientation to 1. Not a file setting; default off (the stored
+  // picture as it is).
+  bool LoadUpright = false;
+
+  // The kept metadata segments, in file order.
+  std::vector<npl::jpeg::Marker> Markers;
+
+  // TPhotoMetadataCarrier
+  int PhotoOrientation() const override;
+  void SetPhotoOrientation(int Orientation) override;
+  void CopyPhotoMetadata(const TPhotoMetadataCarrier& Source) override;
+  void SetLoadUpright(bool Value) override { LoadUpright = Value; }
+  bool LoadedDamaged() const override { return FLastDamaged; }
+  int SourceQuality() const override { return FSourceQuality; }
+  void SetSaveQuality(int Quality) override;
+
  private:
   long FLastWarnings = 0;
+  bool FLastDamaged = false;
+  int FSourceQuality = 0;
 };
+
+// The first Exif segment among Markers, or nullptr.
+const npl::jpeg::Marker* FindExifMarker(const std::vector<npl::jpeg::Marker>& Markers);
+npl::jpeg::Marker* FindExifMarker(std::vector<npl::jpeg::Marker>& Markers);
+
+// Reads the metadata segments of the JPEG file at the stream's position
+// without decoding it (stops at the first scan). A stream that is no JPEG or
+// ends early gives what was found up to there.
+std::vector<npl::jpeg::Marker> ReadJpegMetadata(TStream& Stream);
+
+// Turns the JPEG file Source by QuarterTurns x 90 degrees clockwise as it is
+// shown (its Exif orientation applied first) and writes the result to Target
+// (which may be Source: the file is read whole first, then Target replaced
+// atomically), with the metadata carried over, orientation 1 and the new
+// pixel dimensions. Lossless (in the DCT domain) when the picture is made of
+// whole iMCUs; returns false, writing nothing, when it is not. Raises
+// EJpegDamaged, writing nothing, when the photo's data is damaged.
+bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns);
 
 // JFIF density to dots per inch: unit 1 as it stands, unit 2 (dots per cm)
 // times 2.54 rounded half to even, anything else 0; a result that does not

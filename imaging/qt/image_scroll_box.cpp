@@ -123,6 +123,8 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::CreateGraphicFromStream(TStream& S
     if (UseProgressEvent) g->OnReadWriteProgress = OnReadWriteProgress;
     if (FrameIndex == 0) g->LoadAllFrames = true;
     else g->FrameIndex = FrameIndex;
+    // The view shows photos upright, as the camera's orientation tag says.
+    SetLoadUpright(*g, true);
     g->LoadFromStream(Stream);  // a failure frees g on the way out
     return g;
   }
@@ -143,6 +145,8 @@ void TImageScrollBox::SaveToStream(TStream& Stream, const QString& Extension) {
   std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(localName(Extension));
   BusyCursorGuard busy;
   g->Assign(FGraphic.get());
+  // The photo's metadata goes along (it describes the shown, upright picture).
+  if (FGraphic) CarryPhotoMetadata(*FGraphic, *g);
   if (auto* carrier = dynamic_cast<TAnnotationCarrier*>(g.get()))
     carrier->SetAnnotationTag(FAnnotationText.toStdString());
   if (OnBeforeSave) OnBeforeSave(this, g.get());

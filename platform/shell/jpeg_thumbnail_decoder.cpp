@@ -1,6 +1,7 @@
 #include "jpeg_thumbnail_decoder.h"
 
 #include <QFile>
+#include <QTransform>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 #include "formats/jpeg_codec.h"
+
+#include "formats/exif_tags.h"
 
 namespace {
 
@@ -54,9 +57,32 @@ struct JpegDecodeJob {
   QImage* out;  // constructed by the caller; assigned before any libjpeg call that can fail
   int imageWidth;
   int imageHeight;
+  int orientation;  // Exif 1..8
   char message[JMSG_LENGTH_MAX];
   quint64 dataBytes;  // compressed bytes the file holds
 };
+
+// The orientation of the first Exif segment among the saved markers (1 when none).
+int savedOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && npl::exif::IsExifPayload(m->data, m->data_length))
+      return npl::exif::ReadOrientation(m->data, m->data_length);
+  return 1;
+}
+
+// The picture as the camera's orientation tag says it is to be shown.
+QImage upright(const QImage& image, int orientation) {
+  switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return image.transformed(QTransform().rotate(90));
+    case 7: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8: return image.transformed(QTransform().rotate(270));
+    default: return image;
+  }
+}
 
 constexpr J_COLOR_SPACE kRgb32Space =
     (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) ? JCS_EXT_BGRX : JCS_EXT_XRGB;
@@ -90,9 +116,11 @@ bool runJpegDecode(JpegDecodeJob* job) {
     jpeg_stdio_src(&cinfo, job->file);
   else
     jpeg_mem_src(&cinfo, job->data, job->size);
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   job->imageWidth = static_cast<int>(cinfo.image_width);
   job->imageHeight = static_cast<int>(cinfo.image_height);
+  job->orientation = savedOrientation(cinfo);
   if (static_cast<quint64>(cinfo.image_width) * cinfo.image_height > kMaxSourcePixels) {
     std::snprintf(job->message, sizeof job->message, "image of %ux%u pixels is too large",
                   cinfo.image_width, cinfo.image_height);
@@ -103,8 +131,12 @@ bool runJpegDecode(JpegDecodeJob* job) {
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
   cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(jpegScaleDenominator(
-      QSize(job->imageWidth, job->imageHeight), QSize(job->fitWidth, job->fitHeight)));
+  // The box holds the picture as shown, turned for some orientations.
+  const QSize fit = npl::exif::OrientationSwapsAxes(job->orientation)
+                        ? QSize(job->fitHeight, job->fitWidth)
+                        : QSize(job->fitWidth, job->fitHeight);
+  cinfo.scale_denom = static_cast<unsigned>(
+      jpegScaleDenominator(QSize(job->imageWidth, job->imageHeight), fit));
   // The result is scaled down further anyway; plain upsampling is faster.
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.dct_method = JDCT_ISLOW;
@@ -229,10 +261,15 @@ int jpegScaleDenominator(QSize imageSize, QSize fit) {
 
 static bool finishDecode(JpegDecodeJob& job, bool ok, QImage* out, QSize* imageSize,
                          QString* error) {
-  if (imageSize) *imageSize = QSize(job.imageWidth, job.imageHeight);
+  // Sizes and pictures as shown: the camera's orientation applied.
+  const bool swaps = npl::exif::OrientationSwapsAxes(job.orientation);
+  if (imageSize)
+    *imageSize = swaps ? QSize(job.imageHeight, job.imageWidth) : QSize(job.imageWidth, job.imageHeight);
   if (!ok) {
     *out = QImage();
     if (error) *error = QString::fromLocal8Bit(job.message);
+  } else if (job.orientation != 1) {
+    *out = upright(*out, job.orientation);
   }
   return ok;
 }
@@ -247,7 +284,7 @@ bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* ima
   struct stat st {};
   const quint64 fileBytes = ::fstat(fileno(file), &st) == 0 && st.st_size > 0 ? quint64(st.st_size) : 0;
   JpegDecodeJob job{JpegSourceKind::File, file, nullptr, 0, fit.width(), fit.height(), out,
-                    0, 0, {}, fileBytes};
+                    0, 0, 1, {}, fileBytes};
   const bool ok = runJpegDecode(&job);
   std::fclose(file);
   return finishDecode(job, ok, out, imageSize, error);
@@ -260,7 +297,7 @@ bool decodeJpegThumbnailFromMemory(const uchar* data, qint64 size, QSize fit, QI
     return false;
   }
   JpegDecodeJob job{JpegSourceKind::Memory, nullptr, data, static_cast<unsigned long>(size),
-                    fit.width(), fit.height(), out, 0, 0, {}, quint64(size)};
+                    fit.width(), fit.height(), out, 0, 0, 1, {}, quint64(size)};
   const bool ok = runJpegDecode(&job);
   return finishDecode(job, ok, out, imageSize, error);
 }

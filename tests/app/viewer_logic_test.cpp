@@ -2,6 +2,8 @@
 // list, the status texts from catalogue or file times, and turning a photo
 // in place.
 #include "catalogue_date.h"
+#include "core/capture_date.h"
+#include "core/print_orders.h"
 #include "core/catalogue_store.h"
 #include "core/file_times.h"
 #include "core/viewer_logic.h"
@@ -21,6 +23,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+#include "../exif_payload.h"
 
 namespace {
 
@@ -164,11 +168,9 @@ TEST_F(ViewerLogicTest, WithoutCatalogueTheFileTimeAndNoDescription) {
   TFileTimes times;
   ASSERT_TRUE(ReadFileTimes(photo, times));
   const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
-  // The creation time where the file system keeps one, else the last write.
-  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
-  if (!times.HasCreation) {
-    EXPECT_EQ(texts.Date, "05.03.2005 14:07:09");
-  }
+  // A photo without a capture date shows its last write.
+  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.LastWrite));
+  EXPECT_EQ(texts.Date, "05.03.2005 14:07:09");
   EXPECT_TRUE(texts.Description.isEmpty());
   EXPECT_FALSE(QFile::exists(Folder + "/kxpxlum.abs"));  // looking creates no catalogue
 }
@@ -203,7 +205,7 @@ TEST_F(ViewerLogicTest, ARecordNeverDatedShowsThePhotosOwnDate) {
   TFileTimes times;
   ASSERT_TRUE(ReadFileTimes(photo, times));
   const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
-  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
+  EXPECT_EQ(texts.Date, ViewerDateTimeText(times.LastWrite));
   EXPECT_FALSE(texts.Date.startsWith("30.12.1899"));
   EXPECT_EQ(texts.Description, "Ohne Datum");
   EXPECT_FALSE(Store.IsOpen());
@@ -223,7 +225,7 @@ TEST_F(ViewerLogicTest, ADamagedCatalogueCountsAsNoneAndIsReportedOnce) {
   ASSERT_TRUE(ReadFileTimes(photo, times));
   for (int i = 0; i < 3; ++i) {
     const TViewerPhotoTexts texts = DescribeViewerPhoto(Store, "a.jpg", photo);
-    EXPECT_EQ(texts.Date, ViewerDateTimeText(times.HasCreation ? times.Creation : times.LastWrite));
+    EXPECT_EQ(texts.Date, ViewerDateTimeText(times.LastWrite));
     EXPECT_TRUE(texts.Description.isEmpty());
   }
   ASSERT_EQ(lines.size(), 1);
@@ -289,3 +291,33 @@ TEST_F(ViewerLogicTest, AnUnregisteredKindIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+// Where a photo's date is taken from the file, the camera's capture date
+// wins over the file's last write: the viewer's status line, the
+// catalogue's new records and the print order names. A date that is no date
+// leaves the last write.
+TEST_F(ViewerLogicTest, TheCaptureDateOfTheExifComesFirst) {
+  auto photoWithDate = [&](const QString& path, const std::string& date) {
+    TJpegGraphic g;
+    g.NewImage(8, 6, ifRgb24, nullptr, 72, 72);
+    npl_test::ExifSpec spec;
+    spec.dateTimeOriginal = date;
+    g.Markers.push_back({0xE1, npl_test::MakeExif(spec)});
+    g.SaveToFile(N(path));
+    SetTimes(path, time_t(QDateTime(QDate(2010, 1, 1), QTime(8, 0, 0)).toSecsSinceEpoch()));
+  };
+  const QString dated = Folder + "/a.jpg", undated = Folder + "/b.jpg";
+  photoWithDate(dated, "2004:07:01 09:30:15");
+  photoWithDate(undated, "0000:00:00 00:00:00");
+  const QDateTime taken(QDate(2004, 7, 1), QTime(9, 30, 15));
+  const QDateTime written(QDate(2010, 1, 1), QTime(8, 1, 0));
+
+  EXPECT_EQ(PhotoCaptureDateTime(dated), taken);
+  EXPECT_EQ(PhotoCaptureDateTime(undated), written);
+  EXPECT_FALSE(PhotoCaptureDateTime(Folder + "/missing.jpg").isValid());
+  EXPECT_EQ(DescribeViewerPhoto(Store, "a.jpg", dated).Date, "01.07.2004 09:30:15");
+  EXPECT_EQ(DescribeViewerPhoto(Store, "b.jpg", undated).Date, "01.01.2010 08:01:00");
+  EXPECT_DOUBLE_EQ(FileLastWriteDate(dated), DateTimeToCatalogueDate(taken));
+  EXPECT_EQ(OrderStampText(FileLastWriteDateTime(dated)), "01-07-2004_09-30");
+  EXPECT_EQ(OrderStampText(FileLastWriteDateTime(undated)), "01-01-2010_08-01");
+}

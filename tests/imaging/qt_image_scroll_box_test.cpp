@@ -382,3 +382,32 @@ TEST_F(ViewTest, ZoomScrollPanAndEndOfScroll) {
   QCoreApplication::sendEvent(view.viewport(), &down);
   EXPECT_EQ(ends, std::vector<TScrollEnd>{seBottom});
 }
+
+// The view (the preview, the viewer and the effects dialog) shows every
+// orientation of the test corpus upright, and saving writes orientation 1.
+TEST_F(ViewTest, EveryOrientationIsShownUpright) {
+  NPL_REQUIRE_TESTDATA();
+  const auto folder = npl_test::testdataDir() / "photos" / "exif-orientation-examples";
+  if (!std::filesystem::exists(folder / "Landscape_1.jpg")) GTEST_SKIP() << "orientation examples missing";
+  auto file = [&](int o) { return QString::fromStdString((folder / ("Landscape_" + std::to_string(o) + ".jpg")).string()); };
+  TJpegGraphic upright;
+  upright.LoadFromFile(file(1).toStdString());
+  for (int o = 0; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    view.LoadFromFile(file(o), 0);
+    const TDibGraphic* g = view.Graphic();
+    ASSERT_EQ(g->Width(), 1800);
+    ASSERT_EQ(g->Height(), 1200);
+    double sum = 0;
+    for (int y = 0; y < 1200; y += 3)
+      for (int x = 0; x < 3 * 1800; x += 5) sum += std::abs(int(g->ScanLine(y)[x]) - int(upright.ScanLine(y)[x]));
+    EXPECT_LT(sum / (400.0 * 1080.0), 6.0);
+  }
+  view.LoadFromFile(file(6), 0);
+  view.SaveToFile(path("saved.jpg"));
+  TJpegGraphic saved;
+  saved.LoadFromFile(path("saved.jpg").toStdString());
+  EXPECT_EQ(saved.Width(), 1800);
+  EXPECT_EQ(saved.PhotoOrientation(), 1);
+  EXPECT_FALSE(saved.Markers.empty());
+}

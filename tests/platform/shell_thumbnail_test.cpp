@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace shell_test;
@@ -400,3 +401,32 @@ TEST_F(ThumbnailTest, FileListShowsThumbnailsOfTheVisibleTiles) {
 }
 
 }  // namespace
+
+// Every orientation a camera writes gives an upright thumbnail: the eight
+// orientation examples of the test corpus (and the one without the tag)
+// match the upright photo within the error of a JPEG thumbnail.
+TEST(JpegThumbnailDecoder, EveryOrientationIsShownUpright) {
+  QString folder = QStringLiteral(NPL_TESTDATA_DIR "/photos/exif-orientation-examples");
+  if (const char* env = std::getenv("NPL_TESTDATA_DIR"); env && *env)
+    folder = QString::fromLocal8Bit(env) + QStringLiteral("/photos/exif-orientation-examples");
+  if (!QFileInfo::exists(folder + QStringLiteral("/Landscape_1.jpg"))) GTEST_SKIP() << "orientation examples missing";
+  auto thumb = [&](int o, QSize* size) {
+    QImage image;
+    EXPECT_TRUE(decodeJpegThumbnail(folder + QStringLiteral("/Landscape_%1.jpg").arg(o), {160, 160}, &image, size));
+    return image.scaled(160, 106, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+  QSize size;
+  const QImage upright = thumb(1, &size);
+  for (int o = 0; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    const QImage t = thumb(o, &size);
+    EXPECT_EQ(size, QSize(1800, 1200));  // the photo's size as shown
+    double sum = 0;
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x) {
+        const QRgb a = t.pixel(x, y), b = upright.pixel(x, y);
+        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+      }
+    EXPECT_LT(sum / (3.0 * t.width() * t.height()), 8.0);
+  }
+}

@@ -1,0 +1,104 @@
+// jpeg_turn: a quarter turn of a 12-megapixel photo (4032 x 3024, 4:2:0,
+// quality 92) in the DCT domain, against the decode, turn and encode at
+// quality 80 that every turn took before, in the same run.
+//
+//   jpeg_turn [--rounds N] [FILE]
+//
+// Without FILE the photo is made in a scratch folder; a FILE is copied there
+// first (it must be made of whole iMCUs for the lossless turn). Both turns
+// write through the same atomic save. Prints the best time of each over the
+// rounds and their ratio.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/errors.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "transforms/rotate_transform.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A picture with detail everywhere, so that the entropy coder has real work.
+void makePhoto(const std::string& path) {
+  TJpegGraphic g;
+  const int w = 4032, h = 3024;
+  g.NewImage(w, h, ifRgb24, nullptr, 72, 72);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = g.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = int(seed >> 27);
+      row[3 * x + 0] = uint8_t((x * 255 / w + noise) & 255);
+      row[3 * x + 1] = uint8_t((y * 255 / h + ((x / 37 + y / 23) & 1) * 60 + noise) & 255);
+      row[3 * x + 2] = uint8_t(((x ^ y) >> 4) & 255);
+    }
+  }
+  g.SaveQuality = 92;
+  g.SaveToFile(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 3;
+  std::string input;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    else input = argv[i];
+  }
+  RegisterImageFormats();
+  char tmpl[] = "/tmp/npl_jpeg_turn_XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  const fs::path dir = tmpl;
+  const std::string photo = (dir / "photo.jpg").string();
+  try {
+    if (input.empty()) makePhoto(photo);
+    else fs::copy_file(input, photo);
+
+    double lossless = 1e30, decoded = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+      Clock::time_point t = Clock::now();
+      if (!TurnJpegFileLosslessly(photo, (dir / "lossless.jpg").string(), 1)) {
+        std::fprintf(stderr, "the photo is not made of whole iMCUs\n");
+        return 1;
+      }
+      lossless = std::min(lossless, since(t));
+
+      t = Clock::now();
+      {
+        TJpegGraphic source, dest;
+        source.LoadFromFile(photo);
+        TRotateTransform rotate;
+        rotate.RotationAngle = 90;
+        rotate.ApplyOnDest(source, dest);
+        dest.SaveToFile((dir / "decoded.jpg").string());
+      }
+      decoded = std::min(decoded, since(t));
+    }
+    TJpegGraphic probe;
+    probe.LoadFromFile((dir / "lossless.jpg").string());
+    std::printf("photo %dx%d, %lld bytes; best of %d rounds\n", probe.Height(), probe.Width(),
+                static_cast<long long>(fs::file_size(photo)), rounds);
+    std::printf("lossless turn (DCT domain):      %8.1f ms, %lld bytes\n", lossless * 1000,
+                static_cast<long long>(fs::file_size(dir / "lossless.jpg")));
+    std::printf("decode, turn, encode at 80:      %8.1f ms, %lld bytes\n", decoded * 1000,
+                static_cast<long long>(fs::file_size(dir / "decoded.jpg")));
+    std::printf("ratio (decode-turn-encode / lossless): %.2f\n", decoded / lossless);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    fs::remove_all(dir);
+    return 1;
+  }
+  fs::remove_all(dir);
+  return 0;
+}

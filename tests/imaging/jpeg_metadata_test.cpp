@@ -1,0 +1,509 @@
+// Photos keep what they are: the Exif walk (also on hostile segments), the
+// metadata a JPEG carries through a load and a save, orientation upright,
+// the lossless turns in the DCT domain and the quality estimate.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+#include "formats/exif_tags.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "transforms/orientation_transform.h"
+#include "../exif_payload.h"
+#include "../test_data.h"
+
+namespace fs = std::filesystem;
+using npl::jpeg::Marker;
+using npl_test::ExifOffsets;
+using npl_test::ExifSpec;
+using npl_test::MakeExif;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/npl_jpeg_meta_XXXXXX";
+    FPath = ::mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  std::string file(const std::string& name) const { return (FPath / name).string(); }
+
+ private:
+  fs::path FPath;
+};
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A smooth picture with detail in both directions, so that a wrong turn shows.
+void paint(TJpegGraphic& g, int w, int h) {
+  g.NewImage(w, h, ifRgb24, nullptr, 72, 72);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = g.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x + 0] = uint8_t(40 + 180 * x / w);
+      row[3 * x + 1] = uint8_t(30 + 200 * y / h);
+      row[3 * x + 2] = uint8_t((x < w / 3 && y < h / 4) ? 230 : 60);
+    }
+  }
+}
+
+std::vector<Marker> sampleMarkers(int orientation, int w, int h) {
+  ExifSpec spec;
+  spec.orientation = orientation;
+  spec.width = std::uint32_t(w);
+  spec.height = std::uint32_t(h);
+  spec.dateTimeOriginal = "2024:06:01 10:20:30";
+  std::vector<Marker> m;
+  m.push_back({0xE1, MakeExif(spec)});
+  const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>";
+  m.push_back({0xE1, std::vector<std::uint8_t>(xmp.begin(), xmp.end())});
+  std::vector<std::uint8_t> icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+  icc.resize(300, 0x5A);
+  m.push_back({0xE2, icc});
+  const std::string iptc = "Photoshop 3.0";
+  m.push_back({0xED, std::vector<std::uint8_t>(iptc.begin(), iptc.end())});
+  const std::string com = "Urlaub am See";
+  m.push_back({0xFE, std::vector<std::uint8_t>(com.begin(), com.end())});
+  return m;
+}
+
+void writePhoto(const std::string& path, int w, int h, int quality, std::vector<Marker> markers) {
+  TJpegGraphic g;
+  paint(g, w, h);
+  g.SaveQuality = uint8_t(quality);
+  g.Markers = std::move(markers);
+  g.SaveToFile(path);
+}
+
+std::vector<Marker> markersOf(const std::string& path) {
+  TFileStream s(path, fmOpenRead);
+  return ReadJpegMetadata(s);
+}
+
+// All DCT coefficients of a file, component by component, in block order.
+struct Coefficients {
+  int width = 0, height = 0;
+  std::vector<std::vector<JCOEF>> comps;
+};
+
+struct ErrorJump {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+void onError(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorJump*>(c->err)->jump, 1); }
+
+bool readCoefficients(const std::vector<std::uint8_t>& bytes, Coefficients& out) {
+  jpeg_decompress_struct cinfo;
+  ErrorJump err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = onError;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+  out.width = int(cinfo.image_width);
+  out.height = int(cinfo.image_height);
+  out.comps.assign(std::size_t(cinfo.num_components), {});
+  for (int ci = 0; ci < cinfo.num_components; ++ci) {
+    const jpeg_component_info& c = cinfo.comp_info[ci];
+    // Values times their quantiser: what the picture holds, whatever the table layout.
+    const JQUANT_TBL* q = c.quant_table ? c.quant_table : cinfo.quant_tbl_ptrs[c.quant_tbl_no];
+    for (JDIMENSION y = 0; y < c.height_in_blocks; ++y) {
+      JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[ci], y, 1, FALSE);
+      for (JDIMENSION x = 0; x < c.width_in_blocks; ++x)
+        for (int k = 0; k < DCTSIZE2; ++k) out.comps[std::size_t(ci)].push_back(JCOEF(row[0][x][k] * q->quantval[k]));
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// Mean absolute difference of two true-colour pictures of the same size (255 when they differ in size).
+double meanDifference(const TDibGraphic& a, const TDibGraphic& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* p = a.ScanLine(y);
+    const uint8_t* q = b.ScanLine(y);
+    for (int i = 0; i < 3 * a.Width(); ++i) sum += std::abs(int(p[i]) - int(q[i]));
+  }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+std::unique_ptr<TJpegGraphic> load(const std::string& path, bool upright = false) {
+  auto g = std::make_unique<TJpegGraphic>();
+  g->LoadUpright = upright;
+  g->LoadFromFile(path);
+  return g;
+}
+
+}  // namespace
+
+// --- the Exif walk ---------------------------------------------------------------
+
+TEST(ExifTags, ReadsAndChangesTheTagsInBothByteOrders) {
+  for (bool big : {false, true})
+    for (bool longDims : {false, true}) {
+      ExifSpec spec;
+      spec.bigEndian = big;
+      spec.orientation = 6;
+      spec.width = 4000;
+      spec.height = 3000;
+      spec.longDimensions = longDims;
+      spec.dateTimeOriginal = "2023:12:24 18:05:09";
+      std::vector<std::uint8_t> e = MakeExif(spec);
+      const std::vector<std::uint8_t> before = e;
+      EXPECT_EQ(npl::exif::ReadOrientation(e.data(), e.size()), 6);
+      npl::exif::ExifDateTime d;
+      ASSERT_TRUE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
+      EXPECT_EQ(d.Year, 2023);
+      EXPECT_EQ(d.Month, 12);
+      EXPECT_EQ(d.Day, 24);
+      EXPECT_EQ(d.Hour, 18);
+      EXPECT_EQ(d.Second, 9);
+
+      ASSERT_TRUE(npl::exif::UpdateTags(e.data(), e.size(), 1, 2000, 1500));
+      npl::exif::ExifLayout l;
+      ASSERT_TRUE(npl::exif::ParseExif(e.data(), e.size(), l));
+      EXPECT_EQ(l.Orientation, 1);
+      // Only the three value fields changed.
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < e.size(); ++i) changed += e[i] != before[i];
+      EXPECT_LE(changed, 2u + (longDims ? 8u : 4u));
+      auto value = [&](std::size_t at, bool isLong) {
+        std::uint32_t v = 0;
+        const int n = isLong ? 4 : 2;
+        for (int i = 0; i < n; ++i) v |= std::uint32_t(e[at + std::size_t(big ? n - 1 - i : i)]) << (8 * i);
+        return v;
+      };
+      EXPECT_EQ(value(l.WidthAt, l.WidthIsLong), 2000u);
+      EXPECT_EQ(value(l.HeightAt, l.HeightIsLong), 1500u);
+    }
+}
+
+TEST(ExifTags, HostileSegmentsAreRefusedAndLeftUntouched) {
+  ExifOffsets at;
+  ExifSpec spec;
+  spec.orientation = 6;
+  spec.width = 640;
+  spec.height = 480;
+  spec.dateTimeOriginal = "2020:01:02 03:04:05";
+  const std::vector<std::uint8_t> good = MakeExif(spec, &at);
+  auto put32 = [](std::vector<std::uint8_t>& e, std::size_t p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) e[p + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    auto e = good;
+    put32(e, 6 + 4, 0xFFFFFFF0u);  // IFD 0 far past the end
+    cases.push_back({"IFD 0 past the segment", e});
+  }
+  {
+    auto e = good;
+    put32(e, at.exifPointerEntry + 8, std::uint32_t(e.size()));  // Exif directory at the very end
+    cases.push_back({"Exif IFD past the segment", e});
+  }
+  {
+    auto e = good;
+    put32(e, at.exifPointerEntry + 8, 8);  // Exif directory is IFD 0 again
+    cases.push_back({"Exif IFD loops back to IFD 0", e});
+  }
+  {
+    auto e = good;
+    e[at.ifd0] = 0xFF;
+    e[at.ifd0 + 1] = 0xFF;  // 65535 entries
+    cases.push_back({"entry count beyond the segment", e});
+  }
+  {
+    auto e = good;
+    e.resize(at.exifIfd + 8);  // cut inside the Exif directory
+    cases.push_back({"segment cut short", e});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> before = c.bytes;
+    npl::exif::ExifLayout l;
+    EXPECT_FALSE(npl::exif::ParseExif(c.bytes.data(), c.bytes.size(), l));
+    EXPECT_EQ(npl::exif::ReadOrientation(c.bytes.data(), c.bytes.size()), 1);
+    EXPECT_FALSE(npl::exif::UpdateTags(c.bytes.data(), c.bytes.size(), 1, 10, 10));
+    EXPECT_EQ(c.bytes, before);
+  }
+
+  // Counts near 2^32 on the tags themselves: those tags are not used, nothing is written.
+  {
+    auto e = good;
+    put32(e, at.orientationEntry + 4, 0xFFFFFFFFu);
+    put32(e, at.widthEntry + 4, 0xFFFFFFFEu);
+    put32(e, at.widthEntry + 12 + 4, 0x80000000u);
+    put32(e, at.dateEntry + 4, 0xFFFFFFFFu);
+    const auto before = e;
+    EXPECT_EQ(npl::exif::ReadOrientation(e.data(), e.size()), 1);
+    npl::exif::ExifDateTime d;
+    EXPECT_FALSE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
+    EXPECT_TRUE(npl::exif::UpdateTags(e.data(), e.size(), 1, 10, 10));
+    EXPECT_EQ(e, before);
+  }
+  // Not Exif at all, or empty.
+  const std::uint8_t xmp[] = "http://ns.adobe.com/xap/1.0/";
+  EXPECT_EQ(npl::exif::ReadOrientation(xmp, sizeof xmp), 1);
+  EXPECT_EQ(npl::exif::ReadOrientation(nullptr, 0), 1);
+}
+
+TEST(ExifTags, CaptureDatesThatAreNoDatesAreRefused) {
+  for (const char* text : {"0000:00:00 00:00:00", "    :  :     :  :  ", "2021:02:29 10:00:00",
+                           "2021:13:01 10:00:00", "2021:01:01 24:00:00", "2021:01:01"}) {
+    SCOPED_TRACE(text);
+    ExifSpec spec;
+    spec.dateTimeOriginal = text;
+    const auto e = MakeExif(spec);
+    npl::exif::ExifDateTime d;
+    EXPECT_FALSE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
+  }
+  ExifSpec spec;
+  spec.dateTimeOriginal = "2024:02:29 23:59:59";
+  const auto e = MakeExif(spec);
+  npl::exif::ExifDateTime d;
+  EXPECT_TRUE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
+}
+
+TEST(ExifTags, OrientationsComposeAsTurnsAndMirrors) {
+  using npl::exif::ComposeOrientations;
+  using npl::exif::QuarterTurnOrientation;
+  EXPECT_EQ(ComposeOrientations(6, QuarterTurnOrientation(1)), 3);  // shown upright, turned once more
+  EXPECT_EQ(ComposeOrientations(6, QuarterTurnOrientation(3)), 1);
+  EXPECT_EQ(ComposeOrientations(8, QuarterTurnOrientation(1)), 1);
+  EXPECT_EQ(ComposeOrientations(2, 2), 1);
+  EXPECT_EQ(ComposeOrientations(1, 5), 5);
+  // Applying an orientation and then the transform that undoes it gives the picture back.
+  for (int o = 1; o <= 8; ++o) {
+    int undo = 0;
+    for (int u = 1; u <= 8; ++u)
+      if (ComposeOrientations(o, u) == 1) undo = u;
+    ASSERT_NE(undo, 0) << o;
+    TJpegGraphic a;
+    paint(a, 13, 7);
+    TDibGraphic b;
+    b.Assign(&a);
+    ApplyOrientation(b, o);
+    EXPECT_EQ(b.Width(), npl::exif::OrientationSwapsAxes(o) ? 7 : 13) << o;
+    ApplyOrientation(b, undo);
+    EXPECT_EQ(meanDifference(a, b), 0.0) << o;
+  }
+}
+
+// --- metadata through a load and a save -------------------------------------------
+
+TEST(JpegMetadata, SaveWritesTheKeptSegmentsWithTheWrittenSize) {
+  TempDir dir;
+  const std::string path = dir.file("a.jpg");
+  writePhoto(path, 64, 48, 90, sampleMarkers(6, 64, 48));
+  auto g = load(path);
+  ASSERT_EQ(g->Markers.size(), 5u);
+  EXPECT_EQ(g->PhotoOrientation(), 6);
+  EXPECT_NEAR(g->SourceQuality(), 90, 1);
+  EXPECT_FALSE(g->LoadedDamaged());
+  const std::vector<Marker> original = g->Markers;
+
+  // A fresh object takes them over; its own size goes into the pixel dimensions.
+  TJpegGraphic small;
+  small.NewImage(32, 24, ifRgb24, nullptr, 72, 72);
+  CarryPhotoMetadata(*g, small);
+  small.SaveToFile(dir.file("b.jpg"));
+  const std::vector<Marker> written = markersOf(dir.file("b.jpg"));
+  ASSERT_EQ(written.size(), original.size());
+  for (std::size_t i = 1; i < written.size(); ++i) {
+    EXPECT_EQ(written[i].Code, original[i].Code);
+    EXPECT_EQ(written[i].Data, original[i].Data);
+  }
+  npl::exif::ExifLayout l;
+  ASSERT_TRUE(npl::exif::ParseExif(written[0].Data.data(), written[0].Data.size(), l));
+  EXPECT_EQ(l.Orientation, 6);
+  EXPECT_EQ(written[0].Data[l.WidthAt], 32);
+  EXPECT_EQ(written[0].Data[l.HeightAt], 24);
+}
+
+TEST(JpegMetadata, UprightLoadTurnsThePictureAndSetsOrientationOne) {
+  TempDir dir;
+  writePhoto(dir.file("p.jpg"), 64, 48, 95, sampleMarkers(6, 64, 48));
+  auto stored = load(dir.file("p.jpg"));
+  auto shown = load(dir.file("p.jpg"), true);
+  EXPECT_EQ(shown->Width(), 48);
+  EXPECT_EQ(shown->Height(), 64);
+  EXPECT_EQ(shown->PhotoOrientation(), 1);
+  ApplyOrientation(*stored, 6);
+  EXPECT_EQ(meanDifference(*stored, *shown), 0.0);
+}
+
+TEST(JpegMetadata, HostileExifLeavesThePhotoReadableAndItsBytesAsTheyWere) {
+  TempDir dir;
+  ExifOffsets at;
+  ExifSpec spec;
+  spec.orientation = 8;
+  spec.width = 64;
+  spec.height = 48;
+  std::vector<std::uint8_t> exif = MakeExif(spec, &at);
+  // The Exif directory pointer runs past the segment.
+  for (int i = 0; i < 4; ++i) exif[at.exifPointerEntry + 8 + std::size_t(i)] = 0xEE;
+  writePhoto(dir.file("h.jpg"), 64, 48, 85, {{0xE1, exif}});
+  auto g = load(dir.file("h.jpg"), true);
+  EXPECT_EQ(g->Width(), 64);  // not turned: the segment does not parse
+  EXPECT_EQ(g->PhotoOrientation(), 1);
+  TJpegGraphic copy;
+  copy.NewImage(10, 10, ifRgb24, nullptr, 72, 72);
+  CarryPhotoMetadata(*g, copy);
+  copy.SaveToFile(dir.file("c.jpg"));
+  const auto written = markersOf(dir.file("c.jpg"));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].Data, exif);
+}
+
+TEST(JpegMetadata, DamageIsReportedForATruncatedPhoto) {
+  TempDir dir;
+  writePhoto(dir.file("d.jpg"), 256, 192, 90, {});
+  auto bytes = readBytes(dir.file("d.jpg"));
+  bytes.resize(bytes.size() / 2);
+  {
+    std::ofstream out(dir.file("t.jpg"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  auto whole = load(dir.file("d.jpg"));
+  EXPECT_FALSE(whole->LoadedDamaged());
+  auto cut = load(dir.file("t.jpg"));
+  EXPECT_TRUE(cut->LoadedDamaged());
+  EXPECT_EQ(cut->Height(), 192);  // what could be decoded, and the rest
+  const auto before = readBytes(dir.file("t.jpg"));
+  EXPECT_THROW(TurnJpegFileLosslessly(dir.file("t.jpg"), dir.file("t.jpg"), 1), EJpegDamaged);
+  EXPECT_EQ(readBytes(dir.file("t.jpg")), before);
+}
+
+// --- lossless turns ----------------------------------------------------------------
+
+TEST(JpegLossless, TurnThenOppositeTurnGivesTheOriginalCoefficientsBack) {
+  TempDir dir;
+  // 4:2:0, so the iMCU is 16 x 16; 64 x 48 is made of whole iMCUs.
+  writePhoto(dir.file("w.jpg"), 64, 48, 92, sampleMarkers(1, 64, 48));
+  const auto original = readBytes(dir.file("w.jpg"));
+  Coefficients before;
+  ASSERT_TRUE(readCoefficients(original, before));
+
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("w.jpg"), dir.file("r.jpg"), 1));
+  auto turned = load(dir.file("r.jpg"));
+  EXPECT_EQ(turned->Width(), 48);
+  EXPECT_EQ(turned->Height(), 64);
+  // The turned file shows the picture turned, within the JPEG's own error.
+  auto plain = load(dir.file("w.jpg"));
+  ApplyOrientation(*plain, 6);
+  EXPECT_LT(meanDifference(*plain, *turned), 1.5);
+
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("r.jpg"), dir.file("r.jpg"), 3));
+  Coefficients after;
+  ASSERT_TRUE(readCoefficients(readBytes(dir.file("r.jpg")), after));
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  EXPECT_EQ(after.comps, before.comps);
+
+  // Two half turns are the identity as well.
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("w.jpg"), dir.file("q.jpg"), 2));
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("q.jpg"), dir.file("q.jpg"), 2));
+  Coefficients back;
+  ASSERT_TRUE(readCoefficients(readBytes(dir.file("q.jpg")), back));
+  EXPECT_EQ(back.comps, before.comps);
+  // The metadata came along; the comment and ICC profile byte for byte.
+  const auto markers = markersOf(dir.file("r.jpg"));
+  const auto source = markersOf(dir.file("w.jpg"));
+  ASSERT_EQ(markers.size(), source.size());
+  for (std::size_t i = 1; i < markers.size(); ++i) EXPECT_EQ(markers[i].Data, source[i].Data);
+}
+
+TEST(JpegLossless, OrientationSixTurnedRightIsTheUprightPictureTurnedOnceMoreWithOrientationOne) {
+  TempDir dir;
+  // Stored sideways (64 x 48) with orientation 6: shown as 48 x 64.
+  writePhoto(dir.file("s.jpg"), 64, 48, 92, sampleMarkers(6, 64, 48));
+  auto shown = load(dir.file("s.jpg"), true);
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("s.jpg"), dir.file("s.jpg"), 1));
+  auto result = load(dir.file("s.jpg"));
+  EXPECT_EQ(result->PhotoOrientation(), 1);
+  ApplyOrientation(*shown, 6);
+  EXPECT_EQ(result->Width(), shown->Width());
+  EXPECT_LT(meanDifference(*shown, *result), 1.5);
+  npl::exif::ExifLayout l;
+  const auto markers = markersOf(dir.file("s.jpg"));
+  ASSERT_TRUE(npl::exif::ParseExif(markers[0].Data.data(), markers[0].Data.size(), l));
+  EXPECT_EQ(markers[0].Data[l.WidthAt], 64);
+  EXPECT_EQ(markers[0].Data[l.HeightAt], 48);
+}
+
+TEST(JpegLossless, EveryOrientationIsWrittenUprightInTheDctDomain) {
+  TempDir dir;
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    writePhoto(dir.file("o.jpg"), 64, 48, 92, sampleMarkers(o, 64, 48));
+    auto shown = load(dir.file("o.jpg"), true);
+    ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("o.jpg"), dir.file("u.jpg"), 0));
+    auto result = load(dir.file("u.jpg"));
+    EXPECT_EQ(result->PhotoOrientation(), 1);
+    EXPECT_LT(meanDifference(*shown, *result), 1.5);
+  }
+}
+
+TEST(JpegLossless, PictureOfPartialBlocksIsLeftToTheCaller) {
+  TempDir dir;
+  writePhoto(dir.file("p.jpg"), 100, 75, 95, {});
+  const auto before = readBytes(dir.file("p.jpg"));
+  EXPECT_FALSE(TurnJpegFileLosslessly(dir.file("p.jpg"), dir.file("p.jpg"), 1));
+  EXPECT_EQ(readBytes(dir.file("p.jpg")), before);
+}
+
+TEST(JpegLossless, QualityEstimateFollowsTheWriter) {
+  TempDir dir;
+  for (int q : {50, 75, 80, 92, 95, 100}) {
+    writePhoto(dir.file("q.jpg"), 32, 32, q, {});
+    EXPECT_EQ(load(dir.file("q.jpg"))->SourceQuality(), q);
+  }
+}
+
+// --- the eight orientations of the test corpus -----------------------------------------
+
+TEST(JpegOrientation, EveryOrientationOfTheCorpusLoadsUpright) {
+  NPL_REQUIRE_TESTDATA();
+  const fs::path folder = npl_test::testdataDir() / "photos" / "exif-orientation-examples";
+  if (!fs::exists(folder / "Landscape_1.jpg")) GTEST_SKIP() << "orientation examples missing";
+  TJpegGraphic reference;
+  reference.LoadScaleDenominator = 4;
+  reference.LoadFromFile((folder / "Landscape_1.jpg").string());
+  for (int o = 0; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    TJpegGraphic g;
+    g.LoadScaleDenominator = 4;
+    g.LoadUpright = true;
+    g.LoadFromFile((folder / ("Landscape_" + std::to_string(o) + ".jpg")).string());
+    EXPECT_LT(meanDifference(reference, g), 6.0);
+  }
+}
