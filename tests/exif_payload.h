@@ -10,7 +10,7 @@
 
 namespace npl_test {
 
-struct ExifSpec {
+struct ExifFields {
   bool bigEndian = false;
   int orientation = 1;            // 0: no orientation tag
   std::uint32_t width = 0;        // 0: no dimension tags
@@ -29,7 +29,7 @@ struct ExifOffsets {
   std::size_t dateEntry = 0;
 };
 
-inline std::vector<std::uint8_t> MakeExif(const ExifSpec& s, ExifOffsets* where = nullptr) {
+inline std::vector<std::uint8_t> MakeExif(const ExifFields& s, ExifOffsets* where = nullptr) {
   std::vector<std::uint8_t> t;  // the TIFF structure
   auto u16 = [&](std::uint32_t v) {
     if (s.bigEndian) { t.push_back(std::uint8_t(v >> 8)); t.push_back(std::uint8_t(v)); }

@@ -218,11 +218,11 @@ TEST_F(BatchFixture, TurnOfPartialBlocksKeepsTheSourceQuality) {
 // A hostile Exif does not stop the batch; it is copied as it was.
 TEST_F(BatchFixture, HostileExifIsCopiedUntouched) {
   npl_test::ExifOffsets at;
-  npl_test::ExifSpec spec;
-  spec.orientation = 6;
-  spec.width = 64;
-  spec.height = 48;
-  std::vector<std::uint8_t> exif = npl_test::MakeExif(spec, &at);
+  npl_test::ExifFields fields;
+  fields.orientation = 6;
+  fields.width = 64;
+  fields.height = 48;
+  std::vector<std::uint8_t> exif = npl_test::MakeExif(fields, &at);
   exif[at.ifd0] = 0xFF;  // IFD 0 claims more entries than the segment holds
   MakeCameraPhoto(Dir / "h.jpg", 64, 48, 90, {{0xE1, exif}});
   Settings.Percent = 50;

@@ -300,9 +300,9 @@ TEST_F(ViewerLogicTest, TheCaptureDateOfTheExifComesFirst) {
   auto photoWithDate = [&](const QString& path, const std::string& date) {
     TJpegGraphic g;
     g.NewImage(8, 6, ifRgb24, nullptr, 72, 72);
-    npl_test::ExifSpec spec;
-    spec.dateTimeOriginal = date;
-    g.Markers.push_back({0xE1, npl_test::MakeExif(spec)});
+    npl_test::ExifFields fields;
+    fields.dateTimeOriginal = date;
+    g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
     g.SaveToFile(N(path));
     SetTimes(path, time_t(QDateTime(QDate(2010, 1, 1), QTime(8, 0, 0)).toSecsSinceEpoch()));
   };

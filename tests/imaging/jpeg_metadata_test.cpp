@@ -26,7 +26,7 @@
 namespace fs = std::filesystem;
 using npl::jpeg::Marker;
 using npl_test::ExifOffsets;
-using npl_test::ExifSpec;
+using npl_test::ExifFields;
 using npl_test::MakeExif;
 
 namespace {
@@ -66,13 +66,13 @@ void paint(TJpegGraphic& g, int w, int h) {
 }
 
 std::vector<Marker> sampleMarkers(int orientation, int w, int h) {
-  ExifSpec spec;
-  spec.orientation = orientation;
-  spec.width = std::uint32_t(w);
-  spec.height = std::uint32_t(h);
-  spec.dateTimeOriginal = "2024:06:01 10:20:30";
+  ExifFields fields;
+  fields.orientation = orientation;
+  fields.width = std::uint32_t(w);
+  fields.height = std::uint32_t(h);
+  fields.dateTimeOriginal = "2024:06:01 10:20:30";
   std::vector<Marker> m;
-  m.push_back({0xE1, MakeExif(spec)});
+  m.push_back({0xE1, MakeExif(fields)});
   const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>";
   m.push_back({0xE1, std::vector<std::uint8_t>(xmp.begin(), xmp.end())});
   std::vector<std::uint8_t> icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
@@ -167,14 +167,14 @@ std::unique_ptr<TJpegGraphic> load(const std::string& path, bool upright = false
 TEST(ExifTags, ReadsAndChangesTheTagsInBothByteOrders) {
   for (bool big : {false, true})
     for (bool longDims : {false, true}) {
-      ExifSpec spec;
-      spec.bigEndian = big;
-      spec.orientation = 6;
-      spec.width = 4000;
-      spec.height = 3000;
-      spec.longDimensions = longDims;
-      spec.dateTimeOriginal = "2023:12:24 18:05:09";
-      std::vector<std::uint8_t> e = MakeExif(spec);
+      ExifFields fields;
+      fields.bigEndian = big;
+      fields.orientation = 6;
+      fields.width = 4000;
+      fields.height = 3000;
+      fields.longDimensions = longDims;
+      fields.dateTimeOriginal = "2023:12:24 18:05:09";
+      std::vector<std::uint8_t> e = MakeExif(fields);
       const std::vector<std::uint8_t> before = e;
       EXPECT_EQ(npl::exif::ReadOrientation(e.data(), e.size()), 6);
       npl::exif::ExifDateTime d;
@@ -206,12 +206,12 @@ TEST(ExifTags, ReadsAndChangesTheTagsInBothByteOrders) {
 
 TEST(ExifTags, HostileSegmentsAreRefusedAndLeftUntouched) {
   ExifOffsets at;
-  ExifSpec spec;
-  spec.orientation = 6;
-  spec.width = 640;
-  spec.height = 480;
-  spec.dateTimeOriginal = "2020:01:02 03:04:05";
-  const std::vector<std::uint8_t> good = MakeExif(spec, &at);
+  ExifFields fields;
+  fields.orientation = 6;
+  fields.width = 640;
+  fields.height = 480;
+  fields.dateTimeOriginal = "2020:01:02 03:04:05";
+  const std::vector<std::uint8_t> good = MakeExif(fields, &at);
   auto put32 = [](std::vector<std::uint8_t>& e, std::size_t p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) e[p + std::size_t(i)] = std::uint8_t(v >> (8 * i));
   };
@@ -280,15 +280,15 @@ TEST(ExifTags, CaptureDatesThatAreNoDatesAreRefused) {
   for (const char* text : {"0000:00:00 00:00:00", "    :  :     :  :  ", "2021:02:29 10:00:00",
                            "2021:13:01 10:00:00", "2021:01:01 24:00:00", "2021:01:01"}) {
     SCOPED_TRACE(text);
-    ExifSpec spec;
-    spec.dateTimeOriginal = text;
-    const auto e = MakeExif(spec);
+    ExifFields fields;
+    fields.dateTimeOriginal = text;
+    const auto e = MakeExif(fields);
     npl::exif::ExifDateTime d;
     EXPECT_FALSE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
   }
-  ExifSpec spec;
-  spec.dateTimeOriginal = "2024:02:29 23:59:59";
-  const auto e = MakeExif(spec);
+  ExifFields fields;
+  fields.dateTimeOriginal = "2024:02:29 23:59:59";
+  const auto e = MakeExif(fields);
   npl::exif::ExifDateTime d;
   EXPECT_TRUE(npl::exif::ReadDateTimeOriginal(e.data(), e.size(), d));
 }
@@ -364,11 +364,11 @@ TEST(JpegMetadata, UprightLoadTurnsThePictureAndSetsOrientationOne) {
 TEST(JpegMetadata, HostileExifLeavesThePhotoReadableAndItsBytesAsTheyWere) {
   TempDir dir;
   ExifOffsets at;
-  ExifSpec spec;
-  spec.orientation = 8;
-  spec.width = 64;
-  spec.height = 48;
-  std::vector<std::uint8_t> exif = MakeExif(spec, &at);
+  ExifFields fields;
+  fields.orientation = 8;
+  fields.width = 64;
+  fields.height = 48;
+  std::vector<std::uint8_t> exif = MakeExif(fields, &at);
   // The Exif directory pointer runs past the segment.
   for (int i = 0; i < 4; ++i) exif[at.exifPointerEntry + 8 + std::size_t(i)] = 0xEE;
   writePhoto(dir.file("h.jpg"), 64, 48, 85, {{0xE1, exif}});
