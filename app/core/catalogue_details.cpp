@@ -46,10 +46,10 @@ QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite
 TCatalogueDetails::TCatalogueDetails() = default;
 TCatalogueDetails::~TCatalogueDetails() = default;
 
-TCatalogueDetails::TStamp TCatalogueDetails::StampOf(const QString& File) {
+TCatalogueDetails::TStamp TCatalogueDetails::StampOf(const QByteArray& File) {
   TStamp stamp;
   struct stat st {};
-  if (File.isEmpty() || ::stat(QFile::encodeName(File).constData(), &st) != 0) return stamp;
+  if (File.isEmpty() || ::stat(File.constData(), &st) != 0) return stamp;
   stamp.Exists = true;
   stamp.MtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.Size = qint64(st.st_size);
@@ -64,7 +64,8 @@ void TCatalogueDetails::Load(const QString& Folder) {
   FRecords.clear();
   FFolder = Folder;
   FLoaded = true;
-  FStamp = StampOf(CatalogueFileNameIn(Folder));
+  FCatalogueFile = QFile::encodeName(CatalogueFileNameIn(Folder));
+  FStamp = StampOf(FCatalogueFile);
   if (!FStamp.Exists) return;
   ++FLoads;
   try {
@@ -90,7 +91,9 @@ void TCatalogueDetails::Load(const QString& Folder) {
 
 const TCatalogueDetailsRecord* TCatalogueDetails::Find(const QString& Folder, const QString& Name) {
   if (Folder.isEmpty()) return nullptr;
-  if (!FLoaded || Folder != FFolder || !(StampOf(CatalogueFileNameIn(Folder)) == FStamp)) Load(Folder);
+  // One stat per question is what keeps the held records honest; the
+  // catalogue's path is made once per folder, not once per tile.
+  if (!FLoaded || Folder != FFolder || !(StampOf(FCatalogueFile) == FStamp)) Load(Folder);
   auto it = FRecords.constFind(BareFileName(Name).toCaseFolded());
   return it == FRecords.constEnd() ? nullptr : &it.value();
 }

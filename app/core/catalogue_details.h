@@ -13,6 +13,7 @@
 // keeps it to one line). Nothing here opens a dialog or creates a catalogue.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -67,10 +68,11 @@ class TCatalogueDetails {
     qint64 MtimeNs = 0, Size = 0, Inode = 0, Device = 0;
     bool operator==(const TStamp&) const = default;
   };
-  static TStamp StampOf(const QString& File);
+  static TStamp StampOf(const QByteArray& File);
   void Load(const QString& Folder);
 
   QString FFolder;
+  QByteArray FCatalogueFile;  // encoded path of FFolder's catalogue
   TStamp FStamp;
   bool FLoaded = false;
   QHash<QString, TCatalogueDetailsRecord> FRecords;  // by case-folded name
