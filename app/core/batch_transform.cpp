@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -295,9 +297,25 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     // The library's English texts reach the user behind a German sentence
     // naming the photo and the command.
     const TPhotoAction action = Resize ? TPhotoAction::Scale : TPhotoAction::Rotate;
+    // Scaling reads a JPEG at a reduced DCT scale where that still gives at
+    // least the target size; the sizes come from the stored picture.
+    int storedW = 0, storedH = 0;
     std::unique_ptr<TDibGraphic> source = RunPhotoStep(action, path, [&] {
       std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
-      g->LoadFromFile(nativePath(path));
+      if (Resize) {
+        const TScalingLoad load = LoadPhotoForScaling(
+            *g, nativePath(path),
+            [](int W, int H, int& TW, int& TH, const void* Context) {
+              const int percent = *static_cast<const int*>(Context);
+              TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, percent), 0, INT32_MAX));
+              TH = static_cast<int>(std::clamp<int64_t>(ScaledSize(H, percent), 0, INT32_MAX));
+            },
+            &P);
+        storedW = load.StoredWidth;
+        storedH = load.StoredHeight;
+      } else {
+        g->LoadFromFile(nativePath(path));
+      }
       return g;
     });
     // A damaged photo is never written over; a copy of it is made with a note.
@@ -310,8 +328,8 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     CarryPhotoMetadata(*source, *dest);
 
     if (Resize) {
-      const int64_t w = ScaledSize(source->Width(), P);
-      const int64_t h = ScaledSize(source->Height(), P);
+      const int64_t w = ScaledSize(storedW, P);
+      const int64_t h = ScaledSize(storedH, P);
       // Refused here, before anything is allocated; a size below 1 is left
       // to the transform, which names it.
       if (w >= 1 && h >= 1)

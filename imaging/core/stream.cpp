@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -229,8 +230,8 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 
 // --- atomic replacement -------------------------------------------------------
 
-void WriteFileAtomically(const std::string& FileName,
-                         const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
+TPreparedFile PrepareFileAtomically(const std::string& FileName,
+                                    const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
   namespace fs = std::filesystem;
   auto refuse = [&](const std::string& why) -> void {
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
@@ -300,7 +301,6 @@ void WriteFileAtomically(const std::string& FileName,
     }
     Writer(stream);
     stream.Flush();
-    if (::rename(tempName.c_str(), target.c_str()) != 0) refuse(systemReason(errno));
   } catch (...) {
     ::unlink(tempName.c_str());
     const int err = stream.LastError();
@@ -312,10 +312,37 @@ void WriteFileAtomically(const std::string& FileName,
     if (err == EROFS) refuseFor(EROFS);
     throw;
   }
-  // Make the rename itself durable; a failure here loses nothing.
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return {FileName, target, tempName, folder.string()};
+}
+
+void CommitPreparedFile(TPreparedFile& File) {
+  if (!File.Pending()) return;
+  const std::string temp = std::exchange(File.TempName, std::string());
+  if (::rename(temp.c_str(), File.Target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw EFCreateError("Cannot create file \"" + File.FileName + "\". " + systemReason(err));
+  }
+}
+
+void DiscardPreparedFile(TPreparedFile& File) noexcept {
+  if (!File.Pending()) return;
+  ::unlink(File.TempName.c_str());
+  File.TempName.clear();
+}
+
+void SyncFolder(const std::string& Folder) noexcept {
+  const int dfd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     (void)::fsync(dfd);
     ::close(dfd);
   }
+}
+
+void WriteFileAtomically(const std::string& FileName,
+                         const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
+  TPreparedFile file = PrepareFileAtomically(FileName, Writer, NewFileMode);
+  CommitPreparedFile(file);
+  // Make the rename itself durable; a failure here loses nothing.
+  SyncFolder(file.Folder);
 }

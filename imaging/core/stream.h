@@ -71,7 +71,7 @@ class TFileStream : public TStream {
   int Handle() const { return FFd; }
 
  private:
-  friend void WriteFileAtomically(const std::string&, const std::function<void(TStream&)>&, int);
+  friend struct TPreparedFile PrepareFileAtomically(const std::string&, const std::function<void(TStream&)>&, int);
   TFileStream(int Fd, const std::string& FileName);  // adopts Fd
   std::string FFileName;
   int FFd = -1;
@@ -120,3 +120,26 @@ class TMemoryStream : public TStream {
 // system as such.
 void WriteFileAtomically(const std::string& FileName,
                          const std::function<void(TStream& Stream)>& Writer, int NewFileMode = -1);
+
+// WriteFileAtomically in two halves, so that many files can be written and
+// flushed in parallel and put into place later, in an order of the caller's
+// choosing: PrepareFileAtomically does everything up to the rename (the
+// checks, the temporary file beside the target, filled, given the old file's
+// permission bits and flushed) and raises as WriteFileAtomically does, with
+// nothing left behind; CommitPreparedFile renames the temporary file over the
+// target (on failure it removes it and raises EFCreateError); Discard removes
+// it. The folder is not flushed: call SyncFolder once after the last commit.
+struct TPreparedFile {
+  std::string FileName;  // as the caller named it (for messages)
+  std::string Target;    // a symbolic link resolved
+  std::string TempName;  // empty once committed or discarded
+  std::string Folder;
+  bool Pending() const { return !TempName.empty(); }
+};
+TPreparedFile PrepareFileAtomically(const std::string& FileName,
+                                    const std::function<void(TStream& Stream)>& Writer, int NewFileMode = -1);
+void CommitPreparedFile(TPreparedFile& File);
+void DiscardPreparedFile(TPreparedFile& File) noexcept;
+// Makes the renames in Folder durable (fsync of the folder); a failure is
+// ignored, since it loses nothing.
+void SyncFolder(const std::string& Folder) noexcept;

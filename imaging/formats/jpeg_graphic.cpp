@@ -138,7 +138,9 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
       case FileColorSpace::Ycck: layout = RowLayout::Cmyk; break;
       default: throw EJpegError("Unsupported color space");
     }
-    if (LoadScaleDenominator > 1) dec.SetScale(1, static_cast<unsigned>(LoadScaleDenominator));
+    if (LoadScaleDenominator > 1)
+      dec.SetScale(static_cast<unsigned>(std::clamp(LoadScaleNumerator, 1, LoadScaleDenominator)),
+                   static_cast<unsigned>(LoadScaleDenominator));
 
     // The image and libjpeg's own memory (a progressive file buffers every
     // coefficient) share the library's cap, and a file must hold data for
@@ -333,7 +335,9 @@ namespace {
 void editTurnedMarker(Marker& m, int Width, int Height, void*) { fitExifToSize(m, Width, Height, 1); }
 }  // namespace
 
-bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns) {
+namespace {
+bool turnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
+                    TPreparedFile& Prepared) {
   std::vector<std::uint8_t> bytes;
   {
     TFileStream in(Source, fmOpenRead | fmShareDenyWrite);
@@ -359,7 +363,7 @@ bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target
     }
     const int orientation =
         npl::exif::ComposeOrientations(shown, npl::exif::QuarterTurnOrientation(QuarterTurns));
-    WriteFileAtomically(Target, [&](TStream& out) {
+    Prepared = PrepareFileAtomically(Target, [&](TStream& out) {
       MemoryReader reader(bytes.data(), bytes.size());
       StreamWriter writer(out);
       if (!npl::jpeg::TransformLossless(reader, writer, orientation, editTurnedMarker, nullptr, limit))
@@ -371,4 +375,80 @@ bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target
     raiseLibraryError(e);
   }
   return true;
+}
+}  // namespace
+
+bool PrepareJpegTurnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
+                               TPreparedFile& Prepared) {
+  TPreparedFile made;
+  if (!turnLosslessly(Source, Target, QuarterTurns, made)) return false;
+  Prepared = std::move(made);
+  return true;
+}
+
+bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns) {
+  TPreparedFile made;
+  if (!turnLosslessly(Source, Target, QuarterTurns, made)) return false;
+  CommitPreparedFile(made);
+  SyncFolder(made.Folder);
+  return true;
+}
+
+int JpegShrinkNumerator(int Width, int Height, int TargetWidth, int TargetHeight) {
+  if (Width < 1 || Height < 1 || TargetWidth < 1 || TargetHeight < 1) return 8;
+  if (int64_t(TargetWidth) * 2 > Width || int64_t(TargetHeight) * 2 > Height) return 8;
+  auto scaled = [](int side, int m) { return (int64_t(side) * m + 7) / 8; };
+  for (int m = 1; m < 8; ++m)
+    if (scaled(Width, m) >= TargetWidth && scaled(Height, m) >= TargetHeight) return m;
+  return 8;
+}
+
+TScalingLoad LoadPhotoForScaling(TDibGraphic& Image, const std::string& FileName, TScalingTarget TargetOf,
+                                 const void* Context) {
+  TScalingLoad result;
+  auto* jpeg = dynamic_cast<TJpegGraphic*>(&Image);
+  int storedW = 0, storedH = 0;
+  if (jpeg) {
+    bool gray = false, probed = false;
+    try {
+      TFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+      StreamReader reader(in);
+      Decoder dec(reader);
+      const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
+      storedW = h.Width;
+      storedH = h.Height;
+      gray = h.ColorSpace == FileColorSpace::Gray;
+      probed = true;
+    } catch (const std::exception&) {
+      // The load below reports what is wrong with the file.
+    }
+    if (probed && !gray) {
+      int tw = 0, th = 0;
+      TargetOf(storedW, storedH, tw, th, Context);
+      const int m = JpegShrinkNumerator(storedW, storedH, tw, th);
+      const int64_t sw = (int64_t(storedW) * m + 7) / 8, sh = (int64_t(storedH) * m + 7) / 8;
+      // Only where the full-size path takes the area average as well.
+      if (m < 8 && sw * sh > 1024 && int64_t(storedW) * storedH > 1024) {
+        jpeg->LoadScaleNumerator = m;
+        jpeg->LoadScaleDenominator = 8;
+        result.Shrunk = true;
+      }
+    }
+  }
+  struct ScaleReset {
+    TJpegGraphic* J;
+    ~ScaleReset() {
+      if (J) J->LoadScaleNumerator = J->LoadScaleDenominator = 1;
+    }
+  } reset{jpeg};
+  Image.LoadFromFile(FileName);
+  if (!result.Shrunk) {
+    result.StoredWidth = Image.Width();
+    result.StoredHeight = Image.Height();
+  } else {
+    // The header's size, which the load at full scale would have given.
+    result.StoredWidth = storedW;
+    result.StoredHeight = storedH;
+  }
+  return result;
 }

@@ -52,6 +52,9 @@ class TJpegGraphic : public TDibGraphic, public TPhotoMetadataCarrier {
   // or 8 decodes at 1/n of the size in the DCT, far faster than decoding in
   // full and scaling. Not a file setting; default 1.
   int LoadScaleDenominator = 1;
+  // With LoadScaleDenominator 8: decodes at Numerator/8 (1..8) of the size,
+  // each side rounded up, as libjpeg scales. Default 1.
+  int LoadScaleNumerator = 1;
 
   // Warnings libjpeg counted during the last load (corrupt data, early end).
   long LastLoadWarnings() const { return FLastWarnings; }
@@ -96,6 +99,37 @@ std::vector<npl::jpeg::Marker> ReadJpegMetadata(TStream& Stream);
 // whole iMCUs; returns false, writing nothing, when it is not. Raises
 // EJpegDamaged, writing nothing, when the photo's data is damaged.
 bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns);
+
+// The same, written into a temporary file beside Target (see
+// PrepareFileAtomically) and left there for the caller to commit; Prepared
+// is untouched when it returns false or raises.
+bool PrepareJpegTurnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
+                               TPreparedFile& Prepared);
+
+// The smallest libjpeg scale M/8 (M in 1..8) whose result, each side rounded
+// up, is still at least TargetWidth x TargetHeight, when the target is at
+// most half of Width x Height in both directions; 8 (full size) otherwise.
+int JpegShrinkNumerator(int Width, int Height, int TargetWidth, int TargetHeight);
+
+// The stored size of a photo about to be scaled, and the size it was loaded at.
+struct TScalingLoad {
+  int StoredWidth = 0, StoredHeight = 0;
+  bool Shrunk = false;  // decoded at a reduced DCT scale
+};
+
+// Loads the photo FileName into Image (a fresh object of the photo's class)
+// for a plain scaling (the area average of the resize transform) to the size
+// TargetOf gives for the stored size. A colour JPEG going to at most half its
+// size in both directions is decoded at the scale JpegShrinkNumerator picks
+// and the area average takes it from there to the exact size: far less work,
+// and the pixels stay within a small error of the full-size path. Gray
+// pictures and those the area average would not serve (1024 pixels or
+// fewer) load in full, so the stretch mode never changes. Raises as
+// LoadFromFile does.
+using TScalingTarget = void (*)(int StoredWidth, int StoredHeight, int& TargetWidth, int& TargetHeight,
+                                const void* Context);
+TScalingLoad LoadPhotoForScaling(TDibGraphic& Image, const std::string& FileName, TScalingTarget TargetOf,
+                                 const void* Context);
 
 // JFIF density to dots per inch: unit 1 as it stands, unit 2 (dots per cm)
 // times 2.54 rounded half to even, anything else 0; a result that does not

@@ -362,3 +362,20 @@ TEST_F(BatchFixture, MissingCopyFolderFailsAtTheFirstFile) {
 }
 
 }  // namespace
+
+// Scaling a large JPEG decodes it at a reduced DCT scale; the result keeps
+// the exact sizes of the rounding rule for odd sides.
+TEST_F(BatchFixture, ShrinkOnLoadKeepsTheExactSizes) {
+  EXPECT_EQ(JpegShrinkNumerator(4001, 3001, 2000, 1500), 4);
+  EXPECT_EQ(JpegShrinkNumerator(4001, 3001, 1000, 750), 2);
+  EXPECT_EQ(JpegShrinkNumerator(4000, 3000, 3200, 2400), 8) << "80 % cannot shrink";
+  MakePhoto(Dir / "big.jpg", 4001, 3001);
+  fs::create_directory(Dir / "out");
+  Settings.TargetMode = TBatchTargetMode::Copy;
+  Settings.CopyFolder = Q(Dir / "out");
+  for (const auto& [percent, size] : {std::pair{50, Size{2000, 1500}}, std::pair{25, Size{1000, 750}}}) {
+    Settings.Percent = percent;
+    ASSERT_EQ(Resize({Q(Dir / "big.jpg")}), TBatchOutcome::Done);
+    EXPECT_EQ(PhotoSize(Dir / "out" / "big.jpg"), size) << percent;
+  }
+}
