@@ -19,9 +19,7 @@
 
 #include <exception>
 
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
 #include "qt/image_scroll_box.h"
-#endif
 
 namespace {
 
@@ -88,16 +86,11 @@ TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
   pnPreview = Panel(this, "pnPreview", QRect(184, 160, 373, 265));
   auto* previewLayout = new QVBoxLayout(pnPreview);
   previewLayout->setContentsMargins(2, 2, 2, 2);
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
-  auto* view = new TImageScrollBox(pnPreview);
-  view->SetZoomMode(zmFitToPage);
-  view->SetCentered(true);
-  view->SetScrollBarsVisible(false);
-  view->SetMouseMode(mmNone);
-  imPreview = view;
-#else
-  imPreview = new TPreviewPlaceholder(pnPreview);
-#endif
+  imPreview = new TImageScrollBox(pnPreview);
+  imPreview->SetZoomMode(zmFitToPage);
+  imPreview->SetCentered(true);
+  imPreview->SetScrollBarsVisible(false);
+  imPreview->SetMouseMode(mmNone);
   imPreview->setObjectName(QStringLiteral("imPreview"));
   previewLayout->addWidget(imPreview);
 
@@ -257,11 +250,7 @@ void TwDbEdit::SelectItem() {
 
 void TwDbEdit::LoadPhoto(const QString& path) {
   try {
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
-    static_cast<TImageScrollBox*>(imPreview)->LoadFromFile(path, 0);
-#else
-    static_cast<TPreviewPlaceholder*>(imPreview)->LoadFromFile(path, 0);
-#endif
+    imPreview->LoadFromFile(path, 0);
   } catch (const std::exception&) {
     // A photo that cannot be read leaves an empty preview; its data can
     // still be edited.
@@ -269,13 +258,7 @@ void TwDbEdit::LoadPhoto(const QString& path) {
   }
 }
 
-void TwDbEdit::ClearPhoto() {
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
-  static_cast<TImageScrollBox*>(imPreview)->Clear();
-#else
-  static_cast<TPreviewPlaceholder*>(imPreview)->clear();
-#endif
-}
+void TwDbEdit::ClearPhoto() { imPreview->Clear(); }
 
 bool TwDbEdit::PageKey(int key) {
   const int index = SelectedIndex();

@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TCatalogueStore;
+class TImageScrollBox;
 class TMFDateTimeEdit;
 class TwNorbelPixaLumeMain;
 
@@ -61,7 +62,7 @@ class TwDbEdit : public QDialog {
   TMFDateTimeEdit* edTime;
   QPushButton* btSave;
   QFrame* pnPreview;
-  QWidget* imPreview;
+  TImageScrollBox* imPreview;
   QFrame* bvLine1;
   QPushButton* btClose;
 

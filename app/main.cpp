@@ -9,10 +9,7 @@
 #include "translator.h"
 
 #include "core/library.h"
-#include "formats/format_registry.h"
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
 #include "qt/imaging_qt.h"
-#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,11 +34,7 @@ int ProgramMain(int argc, char** argv) {
   ChooseIconTheme();
   // The program speaks German; so do Qt's dialogs, buttons and menus.
   InstallGermanQtTranslations();
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
   InstallImagingQtHooks();
-#else
-  RegisterImageFormats();
-#endif
   // The file list's thumbnails of every registered format come from the image library.
   InstallThumbnailDecoder();
 

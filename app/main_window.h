@@ -54,30 +54,8 @@ class TwNorbelPixaLumeSettings;
 
 // The preview is the image library's view. Its header is included only by
 // main_window_preview.cpp, which keeps it apart from the edit controls'.
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
 class TImageScrollBox;
 using TPreviewView = TImageScrollBox;
-#else
-// Stands in for the image view where the build has none: shows the photo
-// scaled to fit, centred, through Qt's own readers. LoadFromFile throws when
-// the file cannot be read.
-class TPreviewPlaceholder : public QLabel {
- public:
-  explicit TPreviewPlaceholder(QWidget* parent = nullptr);
-  void LoadFromFile(const QString& fileName, int frameIndex);
-  void Clear();
-  QString FileName() const { return FFileName; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void ShowScaled();
-  QPixmap FPixmap;
-  QString FFileName;
-};
-using TPreviewView = TPreviewPlaceholder;
-#endif
 
 // The permanent windows, set by the program start in their order of creation.
 extern TwNorbelPixaLumeMain* wNorbelPixaLumeMain;

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
 #include "qt/image_scroll_box.h"
 
 void TwNorbelPixaLumeMain::CreatePreview(QWidget* panel) {
@@ -47,70 +46,6 @@ void TwNorbelPixaLumeMain::LoadPreview(const QString& fileName) { imPreview->Loa
 void TwNorbelPixaLumeMain::ClearPreview() { imPreview->Clear(); }
 
 QString TwNorbelPixaLumeMain::PreviewFileName() const { return imPreview->FileName(); }
-
-#else
-#include <QImageReader>
-
-#include <stdexcept>
-
-TPreviewPlaceholder::TPreviewPlaceholder(QWidget* parent) : QLabel(parent) {
-  setAlignment(Qt::AlignCenter);
-  setMinimumSize(30, 30);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
-
-void TPreviewPlaceholder::LoadFromFile(const QString& fileName, int frameIndex) {
-  QImageReader reader(fileName);
-  if (frameIndex > 0) reader.jumpToImage(frameIndex);
-  const QImage image = reader.read();
-  if (image.isNull())
-    throw std::runtime_error(
-        QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), reader.errorString()).toStdString());
-  FPixmap = QPixmap::fromImage(image);
-  FFileName = fileName;
-  ShowScaled();
-}
-
-void TPreviewPlaceholder::resizeEvent(QResizeEvent* event) {
-  QLabel::resizeEvent(event);
-  ShowScaled();
-}
-
-void TPreviewPlaceholder::ShowScaled() {
-  if (FPixmap.isNull()) return;
-  const QSize target = FPixmap.size().boundedTo(size());
-  setPixmap(FPixmap.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
-void TPreviewPlaceholder::Clear() {
-  FPixmap = QPixmap();
-  FFileName.clear();
-  clear();
-}
-
-void TwNorbelPixaLumeMain::CreatePreview(QWidget* panel) {
-  imPreview = new TPreviewPlaceholder(panel);
-  imPreview->setObjectName(QStringLiteral("imPreview"));
-  FPreviewWidget = imPreview;
-  panel->layout()->addWidget(imPreview);
-  auto* over = new QVBoxLayout(imPreview);
-  FPreviewMessage = new QLabel(imPreview);
-  FPreviewMessage->setObjectName(QStringLiteral("txPreviewMessage"));
-  FPreviewMessage->setAlignment(Qt::AlignCenter);
-  FPreviewMessage->setWordWrap(true);
-  FPreviewMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  FPreviewMessage->hide();
-  over->addWidget(FPreviewMessage);
-}
-
-void TwNorbelPixaLumeMain::LoadPreview(const QString& fileName) { imPreview->LoadFromFile(fileName, 0); }
-
-void TwNorbelPixaLumeMain::ClearPreview() { imPreview->Clear(); }
-
-QString TwNorbelPixaLumeMain::PreviewFileName() const { return imPreview->FileName(); }
-#endif
-
-// --- both builds -----------------------------------------------------------------
 
 void TwNorbelPixaLumeMain::ShowPreviewOf(const QString& fileName) {
   try {

@@ -8,16 +8,13 @@
 #include <memory>
 #include <string>
 
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
 #include "core/dib_graphic.h"
 #include "core/stream.h"
 #include "formats/format_registry.h"
 #include "qt/dib_qt.h"
-#endif
 
 QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& ImageSize) {
   ImageSize = QSize();
-#if defined(NPL_HAVE_IMAGE_SCROLL_BOX)
   const std::string nativePath = QFile::encodeName(Path).toStdString();
   if (FindGraphicClass(nativePath)) {
     try {
@@ -41,7 +38,6 @@ QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& Im
       return {};
     }
   }
-#endif
   return decodeThumbnailWithImageReader(Path, Fit, ImageSize);
 }
 

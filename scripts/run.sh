@@ -10,17 +10,6 @@ folder=${1:-}
 [ -n "$folder" ] && folder=$(realpath -m -- "$folder")
 
 app="$root/build/app/kxpxlum"
-if [ ! -x "$app" ]; then
-  echo "run: the main window is not built yet; showing what the image library reads in ${folder:-.}"
-  probe="$root/build/bench/imgprobe"
-  if [ -x "$probe" ]; then
-    shopt -s nullglob nocaseglob
-    files=("${folder:-.}"/*.{jpg,jpeg,png,pcx,tif,tiff,tga,ppm,pgm,pbm,dcx})
-    [ ${#files[@]} -gt 0 ] && "$probe" info "${files[@]}" || echo "run: no image files found"
-  fi
-  exit 0
-fi
-
 args=()
 [ -n "$folder" ] && args=("$folder")
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
