@@ -228,21 +228,14 @@ TEST(HostileHeaders, AFifoAndASocketNamedLikeAPhotoAreRefusedAtOnce) {
 // still loads at its size.
 TEST(HostileHeaders, RealPhotosStillDecode) {
   NPL_REQUIRE_TESTDATA();
-  std::ifstream manifest(npl_test::testdataDir() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);
   int decoded = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 7 || f[0].rfind("photos/", 0) != 0 || f[3] == "broken") continue;
-    SCOPED_TRACE(f[0]);
+  for (const npl_test::ManifestEntry& e : npl_test::manifestEntries("photos/")) {
+    if (e.status == "broken") continue;
+    SCOPED_TRACE(e.path);
     TJpegGraphic g;
-    g.LoadFromFile((npl_test::testdataDir() / f[0]).string());
-    EXPECT_EQ(g.Width(), std::atoi(f[4].c_str()));
-    EXPECT_EQ(g.Height(), std::atoi(f[5].c_str()));
+    g.LoadFromFile(e.file().string());
+    EXPECT_EQ(g.Width(), e.width);
+    EXPECT_EQ(g.Height(), e.height);
     ++decoded;
   }
   EXPECT_GT(decoded, 50);

@@ -3,7 +3,6 @@
 // ImageMagick's on the baseline files.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,52 +11,23 @@
 #include <vector>
 
 #include "formats/jpeg_graphic.h"
+#include "magick_reference.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
+using npl_test::ManifestEntry;
 
 namespace {
 
-struct Entry {
-  std::string path, status, kind, note;
-  int width = 0, height = 0;
-};
-
-std::vector<Entry> jpegEntries() {
-  std::vector<Entry> list;
-  std::ifstream in(npl_test::testdataDir() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 10) continue;
-    const std::string ext = fs::path(f[0]).extension().string();
+// The JPEG files of the JPEG suites and the photos.
+std::vector<ManifestEntry> jpegEntries() {
+  std::vector<ManifestEntry> list;
+  for (const ManifestEntry& e : npl_test::manifestEntries()) {
+    const std::string ext = fs::path(e.path).extension().string();
     if (ext != ".jpg" && ext != ".jpeg" && ext != ".JPG" && ext != ".JPEG") continue;
-    if (f[0].rfind("jpeg/", 0) != 0 && f[0].rfind("photos/", 0) != 0) continue;
-    Entry e;
-    e.path = f[0];
-    e.status = f[3];
-    e.kind = f[6];
-    e.note = f[9];
-    e.width = std::atoi(f[4].c_str());
-    e.height = std::atoi(f[5].c_str());
-    list.push_back(e);
+    if (e.path.rfind("jpeg/", 0) == 0 || e.path.rfind("photos/", 0) == 0) list.push_back(e);
   }
   return list;
-}
-
-std::string runCapture(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
 }
 
 // Some files of the JPEG suites hold other data (a PNG named .jpg).
@@ -69,7 +39,7 @@ bool startsLikeJpeg(const std::string& file) {
 }
 
 // libjpeg-turbo's 8-bit interface reads neither lossless nor 12-bit files.
-bool beyondEightBitLibjpeg(const Entry& e) {
+bool beyondEightBitLibjpeg(const ManifestEntry& e) {
   return e.kind.find("lossless") != std::string::npos || e.kind.find("12-bit") != std::string::npos ||
          e.kind.find("16-bit") != std::string::npos;
 }
@@ -78,11 +48,11 @@ bool beyondEightBitLibjpeg(const Entry& e) {
 
 TEST(JpegTestdata, DecodableFilesLoadAtTheirSizeAndBrokenOnesFailCleanly) {
   NPL_REQUIRE_TESTDATA();
-  const std::vector<Entry> entries = jpegEntries();
+  const std::vector<ManifestEntry> entries = jpegEntries();
   ASSERT_GT(entries.size(), 100u);
   int loaded = 0;
-  for (const Entry& e : entries) {
-    const std::string file = (npl_test::testdataDir() / e.path).string();
+  for (const ManifestEntry& e : entries) {
+    const std::string file = e.file().string();
     TJpegGraphic g;
     if (e.status == "broken") {
       try {
@@ -105,7 +75,8 @@ TEST(JpegTestdata, DecodableFilesLoadAtTheirSizeAndBrokenOnesFailCleanly) {
     int w = e.width, h = e.height;
     if ((g.Width() != w || g.Height() != h) && fs::exists("/usr/bin/identify")) {
       // A few manifest sizes disagree with what identify itself decodes.
-      std::istringstream(runCapture("/usr/bin/identify -format '%w %h' '" + file + "[0]' 2>/dev/null")) >> w >> h;
+      const std::string identify = "/usr/bin/identify -format '%w %h' " + npl_test::shellQuoted(file + "[0]");
+      std::istringstream(npl_test::captureOutput(identify)) >> w >> h;
     }
     EXPECT_EQ(g.Width(), w) << e.path;
     EXPECT_EQ(g.Height(), h) << e.path;
@@ -114,55 +85,31 @@ TEST(JpegTestdata, DecodableFilesLoadAtTheirSizeAndBrokenOnesFailCleanly) {
   EXPECT_GT(loaded, 100);
 }
 
-namespace {
-
-bool readPnm(const std::string& bytes, int& w, int& h, std::vector<uint8_t>& rgb) {
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> w >> h >> maxval;
-  if ((magic != "P6" && magic != "P5") || maxval != 255) return false;
-  in.get();
-  const size_t channels = magic == "P6" ? 3 : 1;
-  std::vector<uint8_t> raw(static_cast<size_t>(w) * h * channels);
-  in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-  if (static_cast<size_t>(in.gcount()) != raw.size()) return false;
-  rgb.resize(static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
-    for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = raw[channels == 3 ? 3 * i + c : i];
-  return true;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-}  // namespace
-
 TEST(JpegTestdata, ImgprobeDumpMatchesImageMagickOnBaselineFiles) {
   NPL_REQUIRE_TESTDATA();
-  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   if (!fs::exists(NPL_IMGPROBE)) GTEST_SKIP() << "imgprobe not built";
   const fs::path tmp = fs::temp_directory_path() / ("npl_imgprobe_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
   int compared = 0;
-  for (const Entry& e : jpegEntries()) {
+  for (const ManifestEntry& e : jpegEntries()) {
     // Baseline gray and YCbCr files; CMYK goes through our own conversion
     // formula, not ImageMagick's colour management.
     if (e.status == "broken" || e.kind.find("baseline") == std::string::npos) continue;
     if (e.kind.find("cmyk") != std::string::npos || e.kind.find("ycck") != std::string::npos) continue;
-    const std::string file = (npl_test::testdataDir() / e.path).string();
+    const std::string file = e.file().string();
     const std::string out = (tmp / "dump.ppm").string();
-    ASSERT_EQ(std::system((std::string(NPL_IMGPROBE) + " dump " + quoted(file) + " " + quoted(out) + " >/dev/null").c_str()), 0)
-        << e.path;
+    using npl_test::shellQuoted;
+    const std::string dump = shellQuoted(NPL_IMGPROBE) + " dump " + shellQuoted(file) + " " + shellQuoted(out);
+    ASSERT_EQ(std::system((dump + " >/dev/null").c_str()), 0) << e.path;
     std::ifstream in(out, std::ios::binary);
-    const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string ref = runCapture("/usr/bin/convert " + quoted(file) + "[0] ppm:- 2>/dev/null");
-    int w1, h1, w2, h2;
-    std::vector<uint8_t> a, b;
-    ASSERT_TRUE(readPnm(ours, w1, h1, a)) << e.path;
-    if (!readPnm(ref, w2, h2, b)) continue;  // ImageMagick refused it
-    if (w1 != w2 || h1 != h2) continue;      // ImageMagick applied an orientation
+    const auto ours = npl_test::parsePnm(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(ours) << e.path;
+    const auto ref = npl_test::magickRgb(file, {}, 0);
+    if (!ref) continue;                                                      // ImageMagick refused it
+    if (ours->width != ref->width || ours->height != ref->height) continue;  // ImageMagick applied an orientation
     int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    for (size_t i = 0; i < ours->rgb.size(); ++i) worst = std::max(worst, std::abs(int(ours->rgb[i]) - ref->rgb[i]));
     EXPECT_LE(worst, 2) << e.path;
     ++compared;
   }

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/library.h"
 #include "formats/png_graphic.h"
+#include "magick_reference.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +23,7 @@ namespace {
 
 std::map<std::string, std::string> manifestStatus() {
   std::map<std::string, std::string> status;
-  std::ifstream in(npl_test::testdataDir() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    std::string path, size, sha, st;
-    std::getline(row, path, '\t');
-    std::getline(row, size, '\t');
-    std::getline(row, sha, '\t');
-    std::getline(row, st, '\t');
-    if (path.rfind("png/", 0) == 0) status[path] = st;
-  }
+  for (const npl_test::ManifestEntry& e : npl_test::manifestEntries("png/")) status[e.path] = e.status;
   return status;
 }
 
@@ -53,34 +42,6 @@ TImageFormat expectedFormat(const Header& h) {
   if (h.Depth == 1) return ifBlackWhite;
   if (h.Depth <= 4) return h.ColorType == 3 ? ifColor16 : ifGray16;
   return h.ColorType == 3 ? ifColor256 : ifGray256;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-std::string runCapture(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-// A binary PPM (P6, maxval 255) into RGB samples 0..255.
-bool parsePpm(const std::string& d, int& w, int& h, std::vector<int>& rgb) {
-  std::istringstream in(d);
-  std::string magic;
-  int maxv = 0;
-  in >> magic >> w >> h >> maxv;
-  if (magic != "P6" || maxv != 255) return false;
-  in.get();
-  const size_t start = size_t(in.tellg());
-  if (d.size() < start + size_t(w) * h * 3) return false;
-  rgb.resize(size_t(w) * h * 3);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(d[start + i]);
-  return true;
 }
 
 std::vector<fs::path> pngFiles() {
@@ -170,7 +131,7 @@ TEST(PngTestdata, BrokenFilesFailCleanly) {
 // The reader corrects towards ScreenGamma: value^(1 / (FileGamma x 2.0)).
 TEST(PngTestdata, PixelsMatchImageMagick) {
   NPL_REQUIRE_TESTDATA();
-  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   SuppressPngWarnings = true;
   const auto status = manifestStatus();
   int compared = 0;
@@ -185,14 +146,13 @@ TEST(PngTestdata, PixelsMatchImageMagick) {
     const uint32_t m = g.MatteColor;
     char bg[64];
     std::snprintf(bg, sizeof bg, "rgb(%u,%u,%u)", (m >> 16) & 255, (m >> 8) & 255, m & 255);
-    const std::string ppm = runCapture("/usr/bin/convert " + quoted(p.string()) + " -background '" + bg +
-                                       "' -set colorspace sRGB -flatten -depth 8 ppm:- 2>/dev/null");
-    int w = 0, h = 0;
-    std::vector<int> ref;
-    if (!parsePpm(ppm, w, h, ref)) {
+    const auto ref =
+        npl_test::magickRgb(p, "-background '" + std::string(bg) + "' -set colorspace sRGB -flatten -depth 8");
+    if (!ref) {
       ADD_FAILURE() << "convert gave no PPM";
       continue;
     }
+    const int w = ref->width, h = ref->height;
     ASSERT_EQ(w, g.Width());
     ASSERT_EQ(h, g.Height());
     const Header hd = readHeader(p);
@@ -206,7 +166,7 @@ TEST(PngTestdata, PixelsMatchImageMagick) {
         for (int k = 0; k < 3; ++k) {
           // The reference is rounded to 8 bits before the correction: allow
           // for the half step on either side.
-          const int r = ref[(size_t(y) * w + x) * 3 + k];
+          const int r = ref->at(x, y)[k];
           const double lo = 255 * std::pow(std::max(0.0, r - 0.5) / 255, exponent);
           const double hi = 255 * std::pow(std::min(255.0, r + 0.5) / 255, exponent);
           const double off = got[k] < lo ? lo - got[k] : got[k] > hi ? got[k] - hi : 0;

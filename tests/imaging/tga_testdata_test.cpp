@@ -2,62 +2,20 @@
 // fail cleanly, and the pixels match ImageMagick's.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/tga_graphic.h"
+#include "magick_reference.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
+using npl_test::ManifestEntry;
 
 namespace {
-
-struct Entry {
-  std::string path, status, kind;
-  int width = 0, height = 0;
-};
-
-std::vector<Entry> entriesUnder(const std::string& folder) {
-  std::vector<Entry> list;
-  std::ifstream in(npl_test::testdataDir() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 7 || f[0].rfind(folder, 0) != 0) continue;
-    list.push_back({f[0], f[3], f[6], std::atoi(f[4].c_str()), std::atoi(f[5].c_str())});
-  }
-  return list;
-}
-
-// ImageMagick's reading of the file as width, height and RGB bytes; empty
-// when convert is missing or fails.
-bool convertToRgb(const fs::path& file, int& w, int& h, std::vector<uint8_t>& rgb) {
-  const std::string cmd = "/usr/bin/convert '" + file.string() + "' ppm:- 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return false;
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  int maxval = 0, consumed = 0;
-  if (std::sscanf(out.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255)
-    return false;
-  const size_t start = size_t(consumed) + 1;
-  if (out.size() < start + size_t(w) * h * 3) return false;
-  rgb.assign(out.begin() + long(start), out.begin() + long(start + size_t(w) * h * 3));
-  return true;
-}
 
 uint8_t descriptorOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -78,12 +36,12 @@ bool samePixels(const TDibGraphic& a, const TDibGraphic& b) {
 
 TEST(TgaTestdata, ValidFilesLoadAtTheirSizeAndBrokenOnesRaise) {
   NPL_REQUIRE_TESTDATA();
-  const auto entries = entriesUnder("tga/");
+  const auto entries = npl_test::manifestEntries("tga/");
   ASSERT_FALSE(entries.empty());
-  for (const Entry& e : entries) {
+  for (const ManifestEntry& e : entries) {
     SCOPED_TRACE(e.path);
     TTgaGraphic g;
-    const fs::path file = npl_test::testdataDir() / e.path;
+    const fs::path file = e.file();
     if (e.status == "broken") {
       EXPECT_THROW(g.LoadFromFile(file.string()), EGbmError);
       continue;
@@ -105,9 +63,9 @@ TEST(TgaTestdata, ValidFilesLoadAtTheirSizeAndBrokenOnesRaise) {
 
 TEST(TgaTestdata, PixelsMatchImageMagick) {
   NPL_REQUIRE_TESTDATA();
-  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   int compared = 0;
-  for (const Entry& e : entriesUnder("tga/")) {
+  for (const ManifestEntry& e : npl_test::manifestEntries("tga/")) {
     // ImageMagick takes 16-bit gray for 5-5-5 colour, and the installed
     // version ignores the origin bits; those files are checked against
     // their siblings below instead.
@@ -115,24 +73,15 @@ TEST(TgaTestdata, PixelsMatchImageMagick) {
                                 e.kind.find("16-bit") != std::string::npos))
       continue;
     SCOPED_TRACE(e.path);
-    const fs::path file = npl_test::testdataDir() / e.path;
+    const fs::path file = e.file();
     if ((descriptorOf(file) & 0x30) != 0x20) continue;
-    int w = 0, h = 0;
-    std::vector<uint8_t> ref;
-    if (!convertToRgb(file, w, h, ref)) continue;
+    const auto ref = npl_test::magickRgb(file);
+    if (!ref) continue;
     TTgaGraphic g;
     g.LoadFromFile(file.string());
-    ASSERT_EQ(g.Width(), w);
-    ASSERT_EQ(g.Height(), h);
-    int worst = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t c = g.GetPixel(x, y);
-        const uint8_t* r = &ref[(size_t(y) * w + x) * 3];
-        worst = std::max({worst, std::abs(int((c >> 16) & 255) - r[0]),
-                          std::abs(int((c >> 8) & 255) - r[1]), std::abs(int(c & 255) - r[2])});
-      }
-    EXPECT_LE(worst, 1);
+    ASSERT_EQ(g.Width(), ref->width);
+    ASSERT_EQ(g.Height(), ref->height);
+    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), 1);
     ++compared;
   }
   EXPECT_GE(compared, 20);

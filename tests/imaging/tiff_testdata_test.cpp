@@ -7,42 +7,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/library.h"
 #include "formats/tiff_graphic.h"
+#include "magick_reference.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
+using npl_test::ManifestEntry;
 
 namespace {
-
-struct Entry {
-  std::string path, status, kind;
-  int width = 0, height = 0;
-};
-
-std::vector<Entry> tiffEntries() {
-  std::vector<Entry> list;
-  std::ifstream in(npl_test::testdataDir() / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 7 || f[0].rfind("tiff/", 0) != 0) continue;
-    list.push_back({f[0], f[3], f[6], std::atoi(f[4].c_str()), std::atoi(f[5].c_str())});
-  }
-  return list;
-}
 
 // A refusal that names what the class does not read (a compression, a
 // sample format or size, a layout).
@@ -57,25 +35,7 @@ bool allBlack(const TDibGraphic& g) {
   return true;
 }
 
-// ImageMagick's reading of page 0 as width, height and RGB bytes.
-bool convertToRgb(const fs::path& file, int& w, int& h, std::vector<uint8_t>& rgb) {
-  const std::string cmd = "/usr/bin/convert '" + file.string() + "[0]' -depth 8 ppm:- 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return false;
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  int maxval = 0, consumed = 0;
-  if (std::sscanf(out.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255) return false;
-  const size_t start = size_t(consumed) + 1;
-  if (out.size() < start + size_t(w) * h * 3) return false;
-  rgb.assign(out.begin() + long(start), out.begin() + long(start + size_t(w) * h * 3));
-  return true;
-}
-
-int pagesOf(const Entry& e) {
+int pagesOf(const ManifestEntry& e) {
   const auto at = e.kind.find(" pages");
   if (at == std::string::npos) return 1;
   const auto space = e.kind.rfind(' ', at - 1);
@@ -86,12 +46,12 @@ int pagesOf(const Entry& e) {
 
 TEST(TiffTestdata, ValidFilesLoadAndBrokenOnesFailCleanly) {
   NPL_REQUIRE_TESTDATA();
-  const auto entries = tiffEntries();
+  const auto entries = npl_test::manifestEntries("tiff/");
   ASSERT_GT(entries.size(), 200u);
   int loaded = 0, refused = 0;
-  for (const Entry& e : entries) {
+  for (const ManifestEntry& e : entries) {
     SCOPED_TRACE(e.path);
-    const fs::path file = npl_test::testdataDir() / e.path;
+    const fs::path file = e.file();
     const auto started = std::chrono::steady_clock::now();
     TTiffGraphic g;
     try {
@@ -102,10 +62,8 @@ TEST(TiffTestdata, ValidFilesLoadAndBrokenOnesFailCleanly) {
         EXPECT_EQ(g.Height(), e.height);
         // Never silent black: an all-black page must be black in ImageMagick's reading too.
         if (allBlack(g)) {
-          int w = 0, h = 0;
-          std::vector<uint8_t> rgb;
-          if (convertToRgb(file, w, h, rgb)) {
-            EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](uint8_t b) { return b == 0; }))
+          if (const auto ref = npl_test::magickRgb(file, "-depth 8", 0)) {
+            EXPECT_TRUE(std::all_of(ref->rgb.begin(), ref->rgb.end(), [](uint8_t b) { return b == 0; }))
                 << "decoded as black";
           }
         }
@@ -128,10 +86,10 @@ TEST(TiffTestdata, ValidFilesLoadAndBrokenOnesFailCleanly) {
 TEST(TiffTestdata, MultiPageFilesCountTheirPagesAndLoadEach) {
   NPL_REQUIRE_TESTDATA();
   int checked = 0;
-  for (const Entry& e : tiffEntries()) {
+  for (const ManifestEntry& e : npl_test::manifestEntries("tiff/")) {
     if (e.status == "broken" || pagesOf(e) < 2) continue;
     SCOPED_TRACE(e.path);
-    TFileStream stream((npl_test::testdataDir() / e.path).string(), fmOpenRead);
+    TFileStream stream(e.file().string(), fmOpenRead);
     TTiffGraphic g;
     EXPECT_EQ(g.ImageCount(stream), pagesOf(e));
     stream.SetPosition(0);
@@ -177,7 +135,7 @@ TEST(TiffTestdata, LoopingDirectoryChainsEndTheCount) {
 
 TEST(TiffTestdata, PixelsMatchImageMagick) {
   NPL_REQUIRE_TESTDATA();
-  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   // Baseline files per reading path, with the tolerance that path allows:
   // 16-bit samples keep their high byte (ImageMagick rounds), palettes are
   // scaled by 255/65535 (ImageMagick rounds), JPEG decoders may differ a bit.
@@ -206,22 +164,13 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
   for (const auto& [path, tolerance] : files) {
     SCOPED_TRACE(path);
     const fs::path file = npl_test::testdataDir() / path;
-    int w = 0, h = 0;
-    std::vector<uint8_t> ref;
-    if (!convertToRgb(file, w, h, ref)) continue;
+    const auto ref = npl_test::magickRgb(file, "-depth 8", 0);
+    if (!ref) continue;
     TTiffGraphic g;
     g.LoadFromFile(file.string());
-    ASSERT_EQ(g.Width(), w);
-    ASSERT_EQ(g.Height(), h);
-    int worst = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t c = g.GetPixel(x, y);
-        const uint8_t* r = &ref[(size_t(y) * w + x) * 3];
-        worst = std::max({worst, std::abs(int((c >> 16) & 255) - r[0]), std::abs(int((c >> 8) & 255) - r[1]),
-                          std::abs(int(c & 255) - r[2])});
-      }
-    EXPECT_LE(worst, tolerance);
+    ASSERT_EQ(g.Width(), ref->width);
+    ASSERT_EQ(g.Height(), ref->height);
+    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), tolerance);
     ++compared;
   }
   EXPECT_GE(compared, 15);

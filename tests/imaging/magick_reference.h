@@ -1,0 +1,88 @@
+// ImageMagick as the reference reader of the format tests: its picture of a
+// file as 8-bit RGB, and the worst channel difference of a decoded graphic
+// from it. Tests that need it skip when /usr/bin/convert is not installed.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/dib_graphic.h"
+
+namespace npl_test {
+
+inline bool haveImageMagick() { return std::filesystem::exists("/usr/bin/convert"); }
+
+// s as one word of a shell command, whatever characters it holds.
+inline std::string shellQuoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// What command writes to its standard output (its errors are dropped).
+inline std::string captureOutput(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // rows top down, three bytes a pixel
+  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// A binary PGM or PPM of 8-bit samples (a gray sample is spread to all
+// three); bytes past the first picture are left alone.
+inline std::optional<RgbPicture> parsePnm(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  RgbPicture p;
+  in >> magic >> p.width >> p.height >> maxval;
+  if (!in || (magic != "P6" && magic != "P5") || maxval != 255 || p.width <= 0 || p.height <= 0) return std::nullopt;
+  in.get();
+  const size_t pixels = size_t(p.width) * size_t(p.height), channels = magic == "P6" ? 3 : 1;
+  const size_t start = size_t(in.tellg());
+  if (bytes.size() < start || bytes.size() - start < pixels * channels) return std::nullopt;
+  p.rgb.resize(pixels * 3);
+  for (size_t i = 0; i < pixels; ++i)
+    for (size_t c = 0; c < 3; ++c) p.rgb[3 * i + c] = uint8_t(bytes[start + (channels == 3 ? 3 * i + c : i)]);
+  return p;
+}
+
+// ImageMagick's reading of file (of its page frame when frame >= 0) through
+// `convert <file> <options> ppm:-`; nothing when convert is missing or gives
+// no complete picture. Its exit status is not asked: it is not zero on mere
+// warnings, with the picture written all the same.
+inline std::optional<RgbPicture> magickRgb(const std::filesystem::path& file, const std::string& options = {},
+                                           int frame = -1) {
+  const std::string source = file.string() + (frame >= 0 ? "[" + std::to_string(frame) + "]" : "");
+  return parsePnm(captureOutput("/usr/bin/convert " + shellQuoted(source) + " " + options + " ppm:-"));
+}
+
+// The largest difference of one channel between g and ref, which have the
+// same size.
+inline int worstChannelDifference(const TDibGraphic& g, const RgbPicture& ref) {
+  int worst = 0;
+  for (int y = 0; y < ref.height; ++y)
+    for (int x = 0; x < ref.width; ++x) {
+      const uint32_t c = g.GetPixel(x, y);
+      const uint8_t* r = ref.at(x, y);
+      worst = std::max({worst, std::abs(int((c >> 16) & 255) - r[0]), std::abs(int((c >> 8) & 255) - r[1]),
+                        std::abs(int(c & 255) - r[2])});
+    }
+  return worst;
+}
+
+}  // namespace npl_test
