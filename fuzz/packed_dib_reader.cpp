@@ -2,12 +2,8 @@
 // taken as a packed DIB, as a BMP file, and (for icon files) each directory
 // entry's DIB. Refusals are the library's exceptions; anything else, or a
 // crash, is a find.
-#include <cstddef>
-#include <cstdint>
-
-#include "core/library.h"
-#include "fuzz_limits.h"
 #include "formats/bmp_dib.h"
+#include "reader_harness.h"
 
 namespace {
 
@@ -16,30 +12,27 @@ uint32_t rd32(const uint8_t* p) {
 }
 
 void tryDib(const uint8_t* data, size_t size) {
-  TDibGraphic img;
-  try {
+  Attempt([&] {
+    TDibGraphic img;
     LoadDibFromPackedDib(img, data, size);
-  } catch (const Exception&) {
-  }
-  try {
+  });
+  Attempt([&] {
     TMemoryStream bmp;
     WriteBmpFileFromPackedDib(data, size, bmp);
     TDibGraphic back;
     LoadDibFromBmpFile(back, bmp.Memory(), size_t(bmp.Size()));
-  } catch (const Exception&) {
-  }
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tryDib(data, size);
-  try {
+  Attempt([&] {
     TDibGraphic img;
     LoadDibFromBmpFile(img, data, size);
     if (!img.Empty()) (void)SaveToPackedDib(img);
-  } catch (const Exception&) {
-  }
+  });
   // An icon directory: 0, type 1 or 2, count, then 16-byte entries.
   if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0) {
     const size_t count = size_t(data[4] | data[5] << 8);

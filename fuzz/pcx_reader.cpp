@@ -1,26 +1,13 @@
 // Fuzz harness of the PCX and DCX readers: any input either loads or raises
 // the library's exception; nothing crashes, hangs or allocates without bound.
-#include <cstddef>
-#include <cstdint>
-
-#include "core/library.h"
-#include "fuzz_limits.h"
-#include "core/stream.h"
 #include "formats/pcx_dcx_graphic.h"
+#include "reader_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TMemoryStream stream(data, size);
-  try {
-    TPcxGraphic pcx;
-    (void)pcx.IsValidFormat(stream);
-    pcx.LoadFromStream(stream);
-    TMemoryStream out;
-    pcx.SaveToStream(out);
-  } catch (const Exception&) {
-  }
-  try {
+  FuzzReader<TPcxGraphic>(data, size);
+  Attempt([&] {
+    TMemoryStream stream(data, size);
     TDcxGraphic dcx;
-    stream.SetPosition(0);
     (void)dcx.IsValidFormat(stream);
     (void)dcx.ImageCount(stream);
     stream.SetPosition(0);
@@ -29,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream out;
     dcx.SaveToStream(out);
     dcx.AppendToStream(out);
-  } catch (const Exception&) {
-  }
+  });
   return 0;
 }

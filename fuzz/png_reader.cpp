@@ -5,13 +5,8 @@
 // libpng drops every chunk whose checksum is wrong, so plain mutations rarely
 // get past the first chunk: the custom mutator below mends the checksums of
 // the chunks after mutating (libFuzzer builds only; the replay ignores it).
-#include <cstddef>
-#include <cstdint>
-
-#include "core/library.h"
-#include "fuzz_limits.h"
-#include "core/stream.h"
 #include "formats/png_graphic.h"
+#include "reader_harness.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize) __attribute__((weak));
 
@@ -57,18 +52,11 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t Max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream(data, size);
   TPngGraphic graphic;
-  try {
-    (void)graphic.IsValidFormat(stream);
-    graphic.LoadFromStream(stream);
-  } catch (const Exception&) {
-  }
+  // Whatever the reader left, even after a refusal, is written again.
+  ReadInput(graphic, stream);
   if (!graphic.Empty() && graphic.Width() * int64_t(graphic.Height()) <= 1 << 20) {
-    try {
-      TMemoryStream out;
-      graphic.InterlacedSave = (size & 1) != 0;
-      graphic.SaveToStream(out);
-    } catch (const Exception&) {
-    }
+    graphic.InterlacedSave = (size & 1) != 0;
+    WriteAgain(graphic);
   }
   return 0;
 }

@@ -2,18 +2,13 @@
 // library's exception; nothing crashes, hangs or allocates without bound.
 // Pages are counted, a later page is read, and what loaded is written again
 // and appended to, so the writer and the appending path see odd pages too.
-#include <cstddef>
-#include <cstdint>
-
-#include "core/library.h"
-#include "fuzz_limits.h"
-#include "core/stream.h"
 #include "formats/tiff_graphic.h"
+#include "reader_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TMemoryStream stream(data, size);
-  TTiffGraphic tiff;
-  try {
+  Attempt([&] {
+    TMemoryStream stream(data, size);
+    TTiffGraphic tiff;
     (void)tiff.IsValidFormat(stream);
     const int pages = tiff.ImageCount(stream);
     stream.SetPosition(0);
@@ -24,15 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tiff.SaveToStream(out);
       tiff.AppendToStream(out);
     }
-  } catch (const Exception&) {
-  }
-  try {
-    // Appending to the input itself walks its directory chain.
+  });
+  // Appending to the input itself walks its directory chain.
+  Attempt([&] {
     TTiffGraphic page;
     page.NewImage(3, 2, ifGray256, nullptr, 72, 72);
     TMemoryStream target(data, size);
     page.AppendToStream(target);
-  } catch (const Exception&) {
-  }
+  });
   return 0;
 }
