@@ -13,6 +13,7 @@
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "usb_notify.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -35,20 +35,11 @@
 
 namespace {
 
-class CameraWindowTest : public ::testing::Test {
+class CameraWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
-    Photos = Home + "/Fotos";
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    Photos = MakeFolder("Fotos");
     Camera = Home + "/media/cam/DCIM";
     MountTable = Home + "/mountinfo";
     // The mounts of the table below are of 8:17, a disk on USB.
@@ -58,7 +49,6 @@ class CameraWindowTest : public ::testing::Test {
     ASSERT_TRUE(QFile::link(disk, Home + "/sys/dev/block/8:17"));
     SetBlockDeviceSysfsRoot(Home + "/sys");
     WriteMountTable({});
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     TwNorbelPixaLumeMain::SetUsbMountTablePath(MountTable);
   }
 
@@ -66,11 +56,6 @@ class CameraWindowTest : public ::testing::Test {
     Window.reset();
     TwNorbelPixaLumeMain::SetUsbMountTablePath(QString());
     SetBlockDeviceSysfsRoot(QString());
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   void WriteMountTable(const QStringList& mountPoints) {
@@ -110,10 +95,7 @@ class CameraWindowTest : public ::testing::Test {
     return names;
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, Camera, MountTable;
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
+  QString Photos, Camera, MountTable;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
 };
 

@@ -12,6 +12,7 @@
 #include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -51,26 +51,15 @@ namespace {
 
 const QChar CR(13);
 
-class CatalogueFollowTest : public ::testing::Test {
+class CatalogueFollowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (Home + "/.cache").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin"}) QDir(Home).mkpath(d);
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     Photos = Home + "/Fotos";
     Other = Home + "/Andere";
     for (const QString& f : {Photos, Other}) QDir().mkpath(f);
     MakePhoto(Photos + "/a.png");
     MakePhoto(Photos + "/b.png");
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     QApplication::clipboard()->clear();
   }
   void TearDown() override {
@@ -78,11 +67,6 @@ class CatalogueFollowTest : public ::testing::Test {
     FEditor.reset();
     Window.reset();
     for (const QString& path : FProtected) ::chmod(QFile::encodeName(path).constData(), 0755);
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   static void MakePhoto(const QString& path, int width = 20, int height = 10) {
@@ -205,14 +189,11 @@ class CatalogueFollowTest : public ::testing::Test {
     return n;
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, Other;
+  QString Photos, Other;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   std::unique_ptr<TwDbEdit> FEditor;
 
  private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
   QStringList FProtected;
 };
 

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
 
 namespace {
 
-class CatalogueWindowTest : public ::testing::Test {
+class CatalogueWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    QDir(Home).mkpath("Pictures");
-    QDir(Home).mkpath("bin");
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     Photos = Home + "/Fotos";
     Other = Home + "/Andere";
     Empty = Home + "/Leer";
@@ -49,15 +40,9 @@ class CatalogueWindowTest : public ::testing::Test {
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("kein Foto");
     note.close();
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
   }
   void TearDown() override {
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   static void MakePhoto(const QString& path) {
@@ -66,11 +51,7 @@ class CatalogueWindowTest : public ::testing::Test {
     ASSERT_TRUE(image.save(path, "PNG"));
   }
   void Start(bool scanOnFolderChange) {
-    QDir().mkpath(Home + "/.config/norbel");
-    QFile ini(Home + "/.config/norbel/kxpxlum.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Options]\nPath=" + Photos.toUtf8() + "\nCatFolderChange=" + (scanOnFolderChange ? "1" : "0") + "\n");
-    ini.close();
+    WriteIni("[Options]\nPath=" + Photos.toUtf8() + "\nCatFolderChange=" + (scanOnFolderChange ? "1" : "0") + "\n");
     Window = std::make_unique<TwNorbelPixaLumeMain>();
     Window->show();
     QCoreApplication::processEvents();
@@ -97,13 +78,8 @@ class CatalogueWindowTest : public ::testing::Test {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, Other, Empty;
+  QString Photos, Other, Empty;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {

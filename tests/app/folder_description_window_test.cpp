@@ -5,13 +5,13 @@
 #include "ini_file.h"
 #include "main_window.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -35,18 +35,12 @@ mode_t ModeOf(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class FolderDescriptionWindowTest : public ::testing::Test {
+class FolderDescriptionWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos", "Stick/DCIM"}) QDir(Home).mkpath(d);
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    for (const char* d : {"Fotos", "Stick/DCIM"}) MakeFolder(d);
     Fotos = Home + "/Fotos";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     // A mount table in which Home/Stick is a removable stick.
     QDir(Home).mkpath("sys/devices/sdq/sdq1");
     WriteBytes(Home + "/sys/devices/sdq/removable", "1\n");
@@ -60,11 +54,6 @@ class FolderDescriptionWindowTest : public ::testing::Test {
     Window.reset();
     TwNorbelPixaLumeMain::SetRemovableMediaTables({}, {});
     ::chmod(QFile::encodeName(Fotos).constData(), 0755);
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   TwNorbelPixaLumeMain& Start(const QString& folder) {
@@ -83,13 +72,8 @@ class FolderDescriptionWindowTest : public ::testing::Test {
     return NodeText(folder);
   }
 
-  QTemporaryDir FDir;
-  QString Home, Fotos;
+  QString Fotos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {

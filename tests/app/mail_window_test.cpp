@@ -8,12 +8,12 @@
 #include "main_window.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -24,23 +24,13 @@ namespace {
 
 using namespace batch_test;
 
-class MailWindowTest : public ::testing::Test {
+class MailWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
-    Photos = Home + "/Fotos";
+    Photos = MakeFolder("Fotos");
     Private = Home + "/tmp/norbelPixaLume-" + QString::number(::getuid());
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     TwNorbelPixaLumeMain::SetMailStartHook([this](const QString& program, const QStringList& arguments) {
       Program = program;
       Arguments = arguments;
@@ -52,11 +42,6 @@ class MailWindowTest : public ::testing::Test {
   void TearDown() override {
     TwNorbelPixaLumeMain::SetMailStartHook({});
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   TwNorbelPixaLumeMain& Start() {
@@ -70,16 +55,11 @@ class MailWindowTest : public ::testing::Test {
     return *Window;
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, Private;
+  QString Photos, Private;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   QString Program;
   QStringList Arguments;
   int Starts = 0;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {

@@ -10,6 +10,7 @@
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,31 +31,17 @@ using namespace batch_test;
 constexpr time_t kOldTime = 1000000000;  // 2001-09-09
 
 // A fresh account with the program's window on a folder of photos.
-class MainBatchTest : public ::testing::Test {
+class MainBatchTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos", "Kopien"}) QDir(Home).mkpath(d);
+    for (const char* d : {"Fotos", "Kopien"}) MakeFolder(d);
     Photos = Home + "/Fotos";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
   }
 
   void TearDown() override {
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   fs::path P(const QString& name) const { return fs::path((Photos + "/" + name).toStdString()); }
@@ -94,13 +80,8 @@ class MainBatchTest : public ::testing::Test {
     return m;
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 int Red(uint32_t c) { return int((c >> 16) & 0xFF); }

@@ -8,6 +8,7 @@
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -141,48 +141,24 @@ TEST(SettingsPanelLayout, RenamePageAround320And480) {
 
 namespace {
 
-class MainLayoutTest : public ::testing::Test {
+class MainLayoutTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    QDir(Home).mkpath("Pictures");
-    QDir(Home).mkpath("bin");
-    Photos = Home + "/Fotos";
-    QDir(Home).mkpath("Fotos");
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    Photos = MakeFolder("Fotos");
     MakePhoto(Photos + "/a.png", Qt::red);
     MakePhoto(Photos + "/b.png", Qt::blue);
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
-    IniPath = Home + "/.config/norbel/kxpxlum.ini";
   }
 
   void TearDown() override {
     TwNorbelPixaLumeMain::SetFolderChooserHook({});
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   static void MakePhoto(const QString& path, Qt::GlobalColor color) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
     ASSERT_TRUE(image.save(path, "PNG"));
-  }
-  void WriteIni(const QByteArray& text) {
-    QDir().mkpath(Home + "/.config/norbel");
-    QFile f(IniPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
   }
 
   TwNorbelPixaLumeMain& Start(bool show = true) {
@@ -200,13 +176,8 @@ class MainLayoutTest : public ::testing::Test {
     Window.reset();
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, IniPath;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 // The settings panel set to a height of the user's.

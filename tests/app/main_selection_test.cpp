@@ -9,13 +9,13 @@
 #include "message_dialog.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/capability.h>
@@ -29,31 +29,16 @@ namespace {
 
 using namespace batch_test;
 
-class MainSelectionTest : public ::testing::Test {
+class MainSelectionTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
-    Photos = Home + "/Fotos";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    Photos = MakeFolder("Fotos");
   }
 
   void TearDown() override {
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   fs::path P(const QString& name) const { return fs::path((Photos + "/" + name).toStdString()); }
@@ -91,13 +76,8 @@ class MainSelectionTest : public ::testing::Test {
     return out;
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(MainSelectionTest, ClickedPhotosAreWhatTheCommandAndThePreviewGet) {

@@ -5,6 +5,7 @@
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <QSpinBox>
 #include <QStatusTipEvent>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <algorithm>
@@ -34,28 +34,15 @@
 
 namespace {
 
-// A fresh account: its own home, configuration, data and temporary folders,
-// and a folder of photos. The settings file is <home>/.config/norbel/kxpxlum.ini.
-class MainWindowTest : public ::testing::Test {
+// A fresh account with a folder of photos.
+class MainWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    QDir(Home).mkpath("Pictures");
-    QDir(Home).mkpath("bin");
-    Photos = Home + "/Fotos";
-    QDir(Home).mkpath("Fotos");
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    Photos = MakeFolder("Fotos");
     MakePhoto(Photos + "/a.png", Qt::red);
     MakePhoto(Photos + "/b.png", Qt::blue);
     WriteText(Photos + "/notiz.txt", "kein Foto");
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
-    IniPath = Home + "/.config/norbel/kxpxlum.ini";
   }
 
   void TearDown() override {
@@ -63,11 +50,6 @@ class MainWindowTest : public ::testing::Test {
     Window.reset();
     DiaShow.reset();
     wDiaShow = nullptr;
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   static void MakePhoto(const QString& path, Qt::GlobalColor color) {
@@ -79,10 +61,6 @@ class MainWindowTest : public ::testing::Test {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
-  }
-  void WriteIni(const QByteArray& text) {
-    QDir().mkpath(Home + "/.config/norbel");
-    WriteText(IniPath, text);
   }
 
   // The window as the program starts it, with the viewer beside it.
@@ -105,14 +83,9 @@ class MainWindowTest : public ::testing::Test {
     Window.reset();
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, IniPath;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   std::unique_ptr<TwDiaShow> DiaShow;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 QAction* FindAction(TwNorbelPixaLumeMain& w, const char* name) {

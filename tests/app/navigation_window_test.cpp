@@ -12,6 +12,7 @@
 #include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,33 +88,19 @@ void WriteFile(const QString& path, const QByteArray& bytes, bool executable = f
   if (executable) f.setPermissions(f.permissions() | QFile::ExeOwner);
 }
 
-class NavigationWindowTest : public ::testing::Test {
+class NavigationWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos/A", "Fotos/B", "Fotos/C", ".config"}) QDir(Home).mkpath(d);
+    for (const char* d : {"Fotos/A", "Fotos/B", "Fotos/C", ".config"}) MakeFolder(d);
     Photos = Home + "/Fotos";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     TwNorbelPixaLumeMain::SetToolLauncher(&Launcher);
   }
 
   void TearDown() override {
     TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   TwNorbelPixaLumeMain& Start(const QString& folder) {
@@ -166,14 +152,9 @@ class NavigationWindowTest : public ::testing::Test {
     return qobject_cast<QToolButton*>(Window->tbNavigate->widgetForAction(action));
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   TRecordingToolLauncher Launcher;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "options_dialog.h"
 #include "shell_folder_tree.h"
 #include "themes.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -65,20 +65,11 @@ QStringList Texts(const QListWidget* list) {
   return texts;
 }
 
-class OptionsWindowTest : public ::testing::Test {
+class OptionsWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos", ".config/norbel"}) QDir(Home).mkpath(d);
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
-    IniPath = Home + "/.config/norbel/kxpxlum.ini";
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    for (const char* d : {"Fotos", ".config/norbel"}) MakeFolder(d);
     SendTo = Home + "/.local/share/norbel/SendTo";
     Registry = Home + "/.config/norbel/registry.json";
     SetCurrentTheme("Default");
@@ -92,11 +83,6 @@ class OptionsWindowTest : public ::testing::Test {
     Window.reset();
     TwNorbelPixaLumeMain::SetFolderChooserHook({});
     SetCurrentTheme("Default");
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   TwNorbelPixaLumeMain& Start() {
@@ -135,15 +121,10 @@ class OptionsWindowTest : public ::testing::Test {
     return result;
   }
 
-  QTemporaryDir FDir;
-  QString Home, IniPath, SendTo, Registry;
+  QString SendTo, Registry;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   std::unique_ptr<TwDiaShow> DiaShow;
   std::unique_ptr<TwNorbelPixaLumeSettings> Settings;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(OptionsWindowTest, ActionsOpenTheirPagesWithTheFocusOfThePage) {

@@ -7,6 +7,7 @@
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,22 +23,12 @@
 
 namespace {
 
-class OrdersWindowTest : public ::testing::Test {
+class OrdersWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
-    Photos = Home + "/Fotos";
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    Photos = MakeFolder("Fotos");
     Base = Home + "/Bestellung";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     for (const char* n : {"a.jpg", "b.png"}) ASSERT_TRUE(image.save(Photos + "/" + n));
@@ -55,11 +45,6 @@ class OrdersWindowTest : public ::testing::Test {
 
   void TearDown() override {
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   QStringList Names(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -67,13 +52,8 @@ class OrdersWindowTest : public ::testing::Test {
     return Window->lbMessages->count() ? Window->lbMessages->item(Window->lbMessages->count() - 1)->text() : QString();
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, Base;
+  QString Photos, Base;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(OrdersWindowTest, OrderActionsAndShortcutCopyTheSelection) {

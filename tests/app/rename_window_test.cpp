@@ -11,6 +11,7 @@
 #include "rename_files_dialog.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,32 +29,17 @@ namespace {
 
 using namespace batch_test;
 
-class RenameWindowTest : public ::testing::Test {
+class RenameWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos"}) QDir(Home).mkpath(d);
-    Photos = Home + "/Fotos";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    Photos = MakeFolder("Fotos");
   }
 
   void TearDown() override {
     TwRenameFiles::SetExecHook({});
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
-    }
   }
 
   bool Exists(const QString& name) const { return QFile::exists(Photos + "/" + name); }
@@ -81,13 +66,8 @@ class RenameWindowTest : public ::testing::Test {
     w.edStartAt->setValue(start);
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(RenameWindowTest, RenameRenamesTheSelectionAndItsRecords) {

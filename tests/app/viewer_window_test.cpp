@@ -12,6 +12,7 @@
 #include "message_dialog.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -34,23 +34,13 @@ namespace {
 
 std::string N(const QString& p) { return QFile::encodeName(p).toStdString(); }
 
-class ViewerWindowTest : public ::testing::Test {
+class ViewerWindowTest : public SandboxHomeTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
     RegisterImageFormats();
-    ASSERT_TRUE(FDir.isValid());
-    Home = QDir(FDir.path()).canonicalPath();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"})
-      FSaved.emplace_back(name, qgetenv(name));
-    qputenv("HOME", Home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (Home + "/.local/share").toLocal8Bit());
-    QDir(Home).mkpath("tmp");
-    qputenv("TMPDIR", (Home + "/tmp").toLocal8Bit());
-    for (const char* d : {"Pictures", "bin", "Fotos", "Leer", ".config/norbel"}) QDir(Home).mkpath(d);
+    for (const char* d : {"Fotos", "Leer", ".config/norbel"}) MakeFolder(d);
     Photos = Home + "/Fotos";
-    IniPath = Home + "/.config/norbel/kxpxlum.ini";
-    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
     MakePhoto("a.jpg", 30, 18);
     MakePhoto("b.jpg", 20, 10);
     MakePhoto("c.jpg", 16, 12);
@@ -60,13 +50,6 @@ class ViewerWindowTest : public ::testing::Test {
     DiaShow.reset();
     wDiaShow = nullptr;
     Window.reset();
-    FPaths.reset();
-    for (auto& [name, value] : FSaved) {
-      if (value.isNull())
-        qunsetenv(name);
-      else
-        qputenv(name, value);
-    }
   }
 
   void MakePhoto(const QString& name, int w, int h) {
@@ -75,11 +58,6 @@ class ViewerWindowTest : public ::testing::Test {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) g.SetPixel(x, y, 0x00FF00u);
     g.SaveToFile(N(Photos + "/" + name));
-  }
-  void WriteIni(const QByteArray& text) {
-    QFile f(IniPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
   }
   QString IniValue(const QString& key) {
     TkxIniFile ini(IniPath);
@@ -111,14 +89,9 @@ class ViewerWindowTest : public ::testing::Test {
     return DiaShow->Execute();
   }
 
-  QTemporaryDir FDir;
-  QString Home, Photos, IniPath;
+  QString Photos;
   std::unique_ptr<TwNorbelPixaLumeMain> Window;
   std::unique_ptr<TwDiaShow> DiaShow;
-
- private:
-  std::vector<std::pair<const char*, QByteArray>> FSaved;
-  std::unique_ptr<TkxIniPathOverride> FPaths;
 };
 
 TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {

@@ -1,0 +1,70 @@
+// The fixture of the window tests: a fresh account of its own. HOME, the
+// configuration, data and cache folders and TMPDIR all point into a new
+// temporary folder holding Pictures, bin and tmp, and the program is taken to
+// live at <home>/bin/kxpxlum, so that its settings file is IniPath,
+// <home>/.config/norbel/kxpxlum.ini. A fixture derived from it calls
+// ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp()) first; the environment
+// before it comes back when the test object goes, after the derived
+// fixture's TearDown, so the windows a fixture keeps are gone by then.
+#pragma once
+#include "ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class SandboxHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    Home = QDir(FDir.path()).canonicalPath();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+      FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", QFile::encodeName(Home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + "/.config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Home + "/.local/share"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Home + "/.cache"));
+    qputenv("TMPDIR", QFile::encodeName(MakeFolder("tmp")));
+    MakeFolder("Pictures");
+    MakeFolder("bin");
+    FPaths = std::make_unique<TkxIniPathOverride>(Home + "/bin/kxpxlum", Home + "/.config");
+    IniPath = Home + "/.config/norbel/kxpxlum.ini";
+  }
+
+  ~SandboxHomeTest() override {
+    FPaths.reset();
+    for (auto& [name, value] : FSaved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+
+  // Makes the folder (and its parents) below the home; its full path.
+  QString MakeFolder(const QString& relative) const {
+    QDir(Home).mkpath(relative);
+    return Home + "/" + relative;
+  }
+
+  // Writes the program's settings file as a user left it.
+  void WriteIni(const QByteArray& text) const {
+    MakeFolder(".config/norbel");
+    QFile f(IniPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+
+  QString Home, IniPath;
+
+ private:
+  QTemporaryDir FDir;
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+  std::unique_ptr<TkxIniPathOverride> FPaths;
+};
