@@ -8,12 +8,10 @@
 set -euo pipefail
 app=$1
 build=$2
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
-[ -x /usr/bin/convert ] && [ -x /usr/bin/identify ] || { echo "ImageMagick missing"; exit 77; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_need xvfb-run xdotool /usr/bin/convert /usr/bin/identify
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+e2e_home
 photos="$home/Fotos"
 mkdir -p "$photos"
 names=(IMG_0001.jpg IMG_0002.jpg IMG_0003.jpg)
@@ -25,84 +23,36 @@ done
 declare -A before
 for n in "${names[@]}"; do before[$n]=$(stat -c %Y "$photos/$n"); done
 
-mkdir -p "$home/.config/norbel"
-cat >"$home/.config/norbel/kxpxlum.ini" <<EOF
+e2e_settings <<EOF_INI
 [Options]
 Path=$photos
 ChangeOriginal=1
 Percentage=50
 Layout=0
 ViewStyle=2
-EOF
+EOF_INI
 
 shot="$build/e2e_batch_scale.png"
 rm -f "$shot"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-export TMPDIR="$home/tmp"
-mkdir -p "$TMPDIR"
-unset XDG_RUNTIME_DIR
-export QT_QPA_PLATFORM=xcb
 
-status=0
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  set -u
-  app=$1; shot=$2; photos=$3
-  "$app" "$photos" &
-  pid=$!
-  fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
-  win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --name "^norbelPixaLume" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  [ -n "$win" ] || fail "the main window did not appear"
-  sleep 2
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-
-  # Into the file list: the right-hand pane, a little below its header.
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  list_x=$((WIDTH * 2 / 3))
-  list_y=$((HEIGHT / 2))
-  xdotool mousemove --window "$win" "$list_x" "$list_y" click 1
+e2e_xvfb '
+  e2e_start "$1" "$2"
+  e2e_click_file_list
   sleep 0.5
-  xdotool key --clearmodifiers ctrl+a
+  e2e_key ctrl+a
   sleep 0.5
-  xdotool key --clearmodifiers ctrl+s
+  e2e_key ctrl+s
 
   # The question is a window of its own, captioned with the program name.
-  dlg=""
-  for _ in $(seq 1 50); do
-    for w in $(xdotool search --onlyvisible --name "norbelPixaLume" 2>/dev/null || true); do
-      [ "$w" != "$win" ] && dlg=$w
-    done
-    [ -n "$dlg" ] && break
-    sleep 0.2
-  done
-  [ -n "$dlg" ] || fail "the question did not appear"
+  dlg=$(e2e_wait_window "norbelPixaLume" "$win") || e2e_fail "the question did not appear"
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   sleep 0.3
-  xdotool key --clearmodifiers Return
-
-  for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "norbelPixaLume" 2>/dev/null | grep -qx "$dlg" || break
-    sleep 0.2
-  done
+  e2e_key Return
+  e2e_wait_closed "norbelPixaLume" "$dlg" || true
   sleep 1.5
-  /usr/bin/import -window "$win" "$shot" 2>/dev/null || /usr/bin/import -window root "$shot" || true
-
-  # Without a window manager nobody turns a close request into a close
-  # event, so the window is closed through its own menu: Datei, Beenden.
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+d 2>/dev/null || true
-  sleep 0.5
-  xdotool key --clearmodifiers b 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-  wait "$pid"
-' _ "$app" "$shot" "$photos" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+  e2e_screenshot "$3"
+  e2e_quit
+' "$app" "$photos" "$shot"
 
 for n in "${names[@]}"; do
   size=$(/usr/bin/identify -format '%wx%h' "$photos/$n")

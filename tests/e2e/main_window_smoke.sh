@@ -6,11 +6,10 @@
 set -euo pipefail
 app=$1
 build=$2
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_need xvfb-run xdotool
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+e2e_home
 photos="$home/Fotos"
 mkdir -p "$photos"
 if [ -x /usr/bin/convert ]; then
@@ -26,44 +25,18 @@ echo "kein Foto" >"$photos/notiz.txt"
 
 shot="$build/e2e_main_window.png"
 rm -f "$shot"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-export TMPDIR="$home/tmp"
-mkdir -p "$TMPDIR"
-unset XDG_RUNTIME_DIR
-export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  set -u
-  app=$1; shot=$2; photos=$3
-  "$app" "$photos" &
-  pid=$!
-  win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --name "norbelPixaLume" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  if [ -z "$win" ]; then echo "the main window did not appear"; kill "$pid" 2>/dev/null; exit 1; fi
-  sleep 2
-  /usr/bin/import -window "$win" "$shot" 2>/dev/null || /usr/bin/import -window root "$shot" || true
-  # Without a window manager nobody turns a close request into a close
-  # event, so the window is closed through its own menu: Datei, Beenden.
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+d 2>/dev/null || true
-  sleep 0.5
-  xdotool key --clearmodifiers b 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then echo "the program did not end after its window closed"; kill "$pid"; exit 1; fi
-  wait "$pid"
-' _ "$app" "$shot" "$photos"
+e2e_xvfb '
+  e2e_start "$1" "$2"
+  e2e_screenshot "$3"
+  e2e_quit
+' "$app" "$photos" "$shot"
 
-ini="$home/.config/norbel/kxpxlum.ini"
-[ -f "$ini" ] || { echo "no settings file $ini"; exit 1; }
-path_line=$(awk '/^\[/{s=($0=="[Options]")} s && /^Path=/{print; exit}' "$ini")
+[ -f "$settings" ] || { echo "no settings file $settings"; exit 1; }
+path_line=$(e2e_setting Options Path)
 if [ "$path_line" != "Path=$photos" ]; then
   echo "expected Path=$photos under [Options], found '$path_line'"
-  cat "$ini"
+  cat "$settings"
   exit 1
 fi
 [ -f "$shot" ] && echo "screenshot: $shot"

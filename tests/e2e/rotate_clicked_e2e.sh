@@ -8,12 +8,10 @@
 set -euo pipefail
 app=$1
 build=$2
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
-[ -x /usr/bin/convert ] && [ -x /usr/bin/identify ] && [ -x /usr/bin/import ] || { echo "ImageMagick missing"; exit 77; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_need xvfb-run xdotool /usr/bin/convert /usr/bin/identify /usr/bin/import
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+e2e_home
 photos="$home/Fotos"
 mkdir -p "$photos"
 /usr/bin/convert -size 64x48 xc:'#ff0000' -quality 95 "$photos/rot.jpg"
@@ -21,38 +19,19 @@ mkdir -p "$photos"
 /usr/bin/convert -size 64x48 xc:'#0000ff' -quality 95 "$photos/blau.jpg"
 green_before=$(md5sum <"$photos/gruen.jpg")
 
-mkdir -p "$home/.config/norbel"
-cat >"$home/.config/norbel/kxpxlum.ini" <<EOF
+e2e_settings <<EOF_INI
 [Options]
 Path=$photos
 Layout=0
 ViewStyle=3
-EOF
+EOF_INI
 
 shot="$build/e2e_rotate_clicked.png"
 rm -f "$shot"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-export TMPDIR="$home/tmp"
-mkdir -p "$TMPDIR"
-unset XDG_RUNTIME_DIR
-export QT_QPA_PLATFORM=xcb
 
-status=0
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  set -u
-  app=$1; shot=$2; photos=$3; work=$4
-  "$app" "$photos" &
-  pid=$!
-  fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
-  win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --name "^norbelPixaLume" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  [ -n "$win" ] || fail "the main window did not appear"
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
+e2e_xvfb '
+  shot=$3; work=$4
+  e2e_start "$1" "$2" 0
 
   # The centre of the tile painted in colour, in window coordinates.
   centre() {
@@ -67,7 +46,7 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     red=$(centre "#ff0000"); blue=$(centre "#0000ff")
     [ -n "$red" ] && [ -n "$blue" ] && break
   done
-  [ -n "$red" ] && [ -n "$blue" ] || fail "the red and blue tiles were not found"
+  [ -n "$red" ] && [ -n "$blue" ] || e2e_fail "the red and blue tiles were not found"
   echo "red tile at $red, blue tile at $blue"
 
   set -- $red
@@ -77,21 +56,11 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   xdotool mousemove --window "$win" "$1" "$2"
   xdotool keydown ctrl click 1 keyup ctrl
   sleep 0.8
-  xdotool key --clearmodifiers ctrl+r
+  e2e_key ctrl+r
   sleep 2
-  /usr/bin/import -window "$win" "$shot" 2>/dev/null || /usr/bin/import -window root "$shot" || true
-
-  # Without a window manager nobody turns a close request into a close
-  # event, so the window is closed through its own menu: Datei, Beenden.
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+d 2>/dev/null || true
-  sleep 0.5
-  xdotool key --clearmodifiers b 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-  wait "$pid"
-' _ "$app" "$shot" "$photos" "$home" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+  e2e_screenshot "$shot"
+  e2e_quit
+' "$app" "$photos" "$shot" "$home"
 
 for n in rot blau; do
   size=$(/usr/bin/identify -format '%wx%h' "$photos/$n.jpg")

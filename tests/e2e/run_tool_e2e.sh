@@ -9,11 +9,10 @@
 set -euo pipefail
 app=$1
 build=$2
-command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 77; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_need xvfb-run xdotool
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+e2e_home
 photos="$home/Fotos mit Blank"
 mkdir -p "$photos" "$home/bin"
 first="$photos/a b.jpg"
@@ -27,7 +26,6 @@ printf '%s\n' '#!/bin/sh' 'out="$1"; shift' \
   'for a in "$@"; do printf "[%s]\n" "$a"; done >"$out.tmp"' 'mv "$out.tmp" "$out"' >"$tool"
 chmod 755 "$tool"
 
-mkdir -p "$home/.config/norbel"
 {
   echo "[Options]"
   echo "Path=$photos"
@@ -35,54 +33,25 @@ mkdir -p "$home/.config/norbel"
   echo "ViewStyle=2"
   echo "[Tools]"
   echo "0=Argumente|$tool|\"$out\" --alle %a --erste \"%f\""
-} >"$home/.config/norbel/kxpxlum.ini"
+} | e2e_settings
 
 shot="$build/e2e_run_tool.png"
 rm -f "$shot"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-export TMPDIR="$home/tmp"
-mkdir -p "$TMPDIR"
-unset XDG_RUNTIME_DIR
-export QT_QPA_PLATFORM=xcb
 
-status=0
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  set -u
-  app=$1; photos=$2; out=$3; shot=$4
-  "$app" "$photos" &
-  pid=$!
-  fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
-  win=""
-  for _ in $(seq 1 150); do
-    win=$(xdotool search --onlyvisible --name "^norbelPixaLume" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  [ -n "$win" ] || fail "the main window did not appear"
-  sleep 2
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-
+e2e_xvfb '
+  out=$3
+  e2e_start "$1" "$2"
   # Into the file list (the layout without preview: the right-hand pane).
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove --window "$win" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
+  e2e_click_file_list
   sleep 0.5
-  xdotool key --clearmodifiers ctrl+a
+  e2e_key ctrl+a
   sleep 0.5
-  xdotool key --clearmodifiers ctrl+shift+a
+  e2e_key ctrl+shift+a
   for _ in $(seq 1 50); do [ -f "$out" ] && break; sleep 0.2; done
-  [ -f "$out" ] || fail "the tool wrote nothing"
-  /usr/bin/import -window "$win" "$shot" 2>/dev/null || true
-
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+d 2>/dev/null || true
-  sleep 0.5
-  xdotool key --clearmodifiers b 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-  wait "$pid"
-' _ "$app" "$photos" "$out" "$shot" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+  [ -f "$out" ] || e2e_fail "the tool wrote nothing"
+  e2e_screenshot "$4"
+  e2e_quit
+' "$app" "$photos" "$out" "$shot"
 
 expected=$(printf '[%s]\n' --alle "$first" "$second" --erste "$first")
 actual=$(cat "$out")

@@ -1,0 +1,140 @@
+# The steps every end-to-end script shares, sourced by each of them: a home
+# of its own, the real program under Xvfb, its window found, keys and clicks
+# by xdotool, a screenshot, and the program ended through its own menu.
+#
+# Before Xvfb:   e2e_need, e2e_home, e2e_settings, e2e_setting, e2e_xvfb
+# Under Xvfb (in the script given to e2e_xvfb):
+#                e2e_start, e2e_fail, e2e_key, e2e_click_file_list,
+#                e2e_wait_window, e2e_wait_closed, e2e_screenshot, e2e_quit
+
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
+
+# e2e_need COMMAND...: the test is skipped (77) unless every command is there.
+e2e_need() {
+  local c
+  for c in "$@"; do
+    command -v "$c" >/dev/null || { echo "$c missing"; exit 77; }
+  done
+}
+
+# e2e_home: a fresh account, removed when the script ends. Sets home and
+# settings (the program's settings file) and points HOME, the XDG folders
+# and TMPDIR into it; Qt talks to the X server of e2e_xvfb.
+e2e_home() {
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  settings="$home/.config/norbel/kxpxlum.ini"
+  mkdir -p "$home/tmp"
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+  export TMPDIR="$home/tmp"
+  unset XDG_RUNTIME_DIR
+  export QT_QPA_PLATFORM=xcb
+}
+
+# e2e_settings: the standard input becomes the settings file, as a user
+# left it.
+e2e_settings() {
+  mkdir -p "$(dirname "$settings")"
+  cat >"$settings"
+}
+
+# e2e_setting SECTION KEY: the line KEY=... of [SECTION] in the settings
+# file, or nothing.
+e2e_setting() {
+  awk -v section="[$1]" -v key="$2=" \
+    '/^\[/{s=($0==section)} s && index($0, key)==1 {print; exit}' "$settings"
+}
+
+# e2e_xvfb SCRIPT [ARG...]: runs the bash SCRIPT on a screen of its own with
+# these functions at hand and the ARGs as $1, $2, ...; its status is the
+# result.
+e2e_xvfb() {
+  local script=$1
+  shift
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c 'set -u; source "$0"; '"$script" "$E2E_LIB" "$@"
+}
+
+# e2e_fail MESSAGE: the test fails; the program is stopped.
+e2e_fail() {
+  echo "$1"
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# e2e_start PROGRAM FOLDER [SETTLE]: the program on FOLDER; waits for its
+# main window, gives it SETTLE seconds (2) to fill, and focuses it. Sets pid
+# and win.
+e2e_start() {
+  "$1" "$2" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 150); do
+    win=$(xdotool search --onlyvisible --name "^norbelPixaLume" 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  [ -n "$win" ] || e2e_fail "the main window did not appear"
+  sleep "${3:-2}"
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+
+# e2e_key KEY...: keys pressed as a user presses them, whatever modifiers
+# the previous step left down.
+e2e_key() { xdotool key --clearmodifiers "$@"; }
+
+# e2e_click_file_list: a click into the file list, the right-hand pane of
+# the layouts without a preview beside it.
+e2e_click_file_list() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove --window "$win" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
+}
+
+# e2e_wait_window NAME [BESIDES]: waits up to 10 s for a visible window
+# whose title matches NAME (other than the window BESIDES); prints its id.
+e2e_wait_window() {
+  local found
+  for _ in $(seq 1 50); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n 1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# e2e_wait_closed NAME [ID]: waits up to 10 s until no visible window
+# matches NAME (or until the window ID is no longer among them).
+e2e_wait_closed() {
+  for _ in $(seq 1 50); do
+    if [ -n "${2:-}" ]; then
+      xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$2" || return 0
+    else
+      xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# e2e_screenshot FILE: the main window (or the whole screen) as a picture;
+# a screenshot that cannot be taken fails nothing.
+e2e_screenshot() {
+  /usr/bin/import -window "$win" "$1" 2>/dev/null || /usr/bin/import -window root "$1" 2>/dev/null || true
+}
+
+# e2e_quit: ends the program through its menu, Datei, Beenden (without a
+# window manager nobody turns a close request into a close event), and
+# fails unless it ends, and ends well, within 10 s.
+e2e_quit() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  e2e_key alt+d 2>/dev/null || true
+  sleep 0.5
+  e2e_key b 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && e2e_fail "the program did not end after its window closed"
+  wait "$pid" || e2e_fail "the program ended with status $?"
+}
