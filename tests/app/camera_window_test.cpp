@@ -78,13 +78,7 @@ class CameraWindowTest : public SandboxHomeTest {
   }
 
   TwNorbelPixaLumeMain& Start() {
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Window->tvFolders->browseTo(Photos);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window = OpenWindowOn(Photos);
     return *Window;
   }
 

@@ -56,13 +56,7 @@ class MainBatchTest : public SandboxHomeTest {
 
   // The window shown on the photo folder, every photo selected.
   TwNorbelPixaLumeMain& Start() {
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Window->tvFolders->browseTo(Photos);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window = OpenWindowOn(Photos);
     Window->acSelectAll->trigger();
     return *Window;
   }

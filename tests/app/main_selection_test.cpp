@@ -44,13 +44,7 @@ class MainSelectionTest : public SandboxHomeTest {
   fs::path P(const QString& name) const { return fs::path((Photos + "/" + name).toStdString()); }
 
   TwNorbelPixaLumeMain& Start() {
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Window->tvFolders->browseTo(Photos);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window = OpenWindowOn(Photos);
     return *Window;
   }
 

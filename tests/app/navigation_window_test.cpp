@@ -104,11 +104,7 @@ class NavigationWindowTest : public SandboxHomeTest {
   }
 
   TwNorbelPixaLumeMain& Start(const QString& folder) {
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Browse(folder);
+    Window = OpenWindowOn(folder);
     return *Window;
   }
 

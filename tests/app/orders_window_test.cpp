@@ -33,12 +33,7 @@ class OrdersWindowTest : public SandboxHomeTest {
     image.fill(Qt::darkCyan);
     for (const char* n : {"a.jpg", "b.png"}) ASSERT_TRUE(image.save(Photos + "/" + n));
 
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Window->tvFolders->browseTo(Photos);
-    QCoreApplication::processEvents();
+    Window = OpenWindowOn(Photos);
     Window->acSelectAll->trigger();
     Window->edOrderFolder->SetText(Base);
   }

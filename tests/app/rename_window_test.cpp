@@ -47,13 +47,7 @@ class RenameWindowTest : public SandboxHomeTest {
   // The window on the photo folder with a.jpg and b.JPG, both selected.
   TwNorbelPixaLumeMain& Start() {
     for (const char* n : {"a.jpg", "b.JPG"}) MakePhoto(fs::path((Photos + "/" + n).toStdString()), 20, 10);
-    Window = std::make_unique<TwNorbelPixaLumeMain>();
-    Window->show();
-    QApplication::setActiveWindow(Window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    Window->tvFolders->browseTo(Photos);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    Window = OpenWindowOn(Photos);
     Window->acSelectAll->trigger();
     EXPECT_EQ(Window->SelectedPaths().size(), 2);
     Window->AddMessage("earlier line");

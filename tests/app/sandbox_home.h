@@ -8,14 +8,20 @@
 // fixture's TearDown, so the windows a fixture keeps are gone by then.
 #pragma once
 #include "ini_file.h"
+#include "main_window.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <utility>
@@ -59,6 +65,19 @@ class SandboxHomeTest : public ::testing::Test {
     QFile f(IniPath);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+  }
+
+  // The program's window shown and active, then browsed to folder, as a
+  // user finds it after starting the program there.
+  static std::unique_ptr<TwNorbelPixaLumeMain> OpenWindowOn(const QString& folder) {
+    auto window = std::make_unique<TwNorbelPixaLumeMain>();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(window->tvFolders->browseTo(folder)) << folder.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->lvFiles->folder(), folder);
+    return window;
   }
 
   QString Home, IniPath;

@@ -9,7 +9,7 @@ set -euo pipefail
 app=$1
 build=$2
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_need xvfb-run xdotool /usr/bin/convert /usr/bin/identify
+e2e_need /usr/bin/convert /usr/bin/identify
 
 e2e_home
 photos="$home/Fotos"

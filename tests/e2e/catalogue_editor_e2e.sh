@@ -6,7 +6,7 @@
 set -euo pipefail
 app=$1
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_need xvfb-run xdotool sqlite3 convert
+e2e_need sqlite3 convert
 
 e2e_home
 photos="$home/Fotos"

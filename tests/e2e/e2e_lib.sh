@@ -2,20 +2,23 @@
 # of its own, the real program under Xvfb, its window found, keys and clicks
 # by xdotool, a screenshot, and the program ended through its own menu.
 #
-# Before Xvfb:   e2e_need, e2e_home, e2e_settings, e2e_setting, e2e_xvfb
+# Before Xvfb:   e2e_need, e2e_home, e2e_settings, e2e_setting,
+#                e2e_expect_setting, e2e_xvfb
 # Under Xvfb (in the script given to e2e_xvfb):
 #                e2e_start, e2e_fail, e2e_key, e2e_click_file_list,
 #                e2e_wait_window, e2e_wait_closed, e2e_screenshot, e2e_quit
 
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
 
-# e2e_need COMMAND...: the test is skipped (77) unless every command is there.
+# e2e_need COMMAND...: the test is skipped (77) unless every command is
+# there. Every script needs xvfb-run and xdotool: sourcing asks for them.
 e2e_need() {
   local c
   for c in "$@"; do
     command -v "$c" >/dev/null || { echo "$c missing"; exit 77; }
   done
 }
+e2e_need xvfb-run xdotool
 
 # e2e_home: a fresh account, removed when the script ends. Sets home and
 # settings (the program's settings file) and points HOME, the XDG folders
@@ -43,6 +46,19 @@ e2e_settings() {
 e2e_setting() {
   awk -v section="[$1]" -v key="$2=" \
     '/^\[/{s=($0==section)} s && index($0, key)==1 {print; exit}' "$settings"
+}
+
+# e2e_expect_setting SECTION KEY VALUE: the test fails, showing the settings
+# file, unless [SECTION] holds KEY=VALUE.
+e2e_expect_setting() {
+  [ -f "$settings" ] || { echo "no settings file $settings"; exit 1; }
+  local line
+  line=$(e2e_setting "$1" "$2")
+  if [ "$line" != "$2=$3" ]; then
+    echo "expected $2=$3 under [$1], found '$line'"
+    cat "$settings"
+    exit 1
+  fi
 }
 
 # e2e_xvfb SCRIPT [ARG...]: runs the bash SCRIPT on a screen of its own with

@@ -7,7 +7,6 @@ set -euo pipefail
 app=$1
 build=$2
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_need xvfb-run xdotool
 
 e2e_home
 photos="$home/Fotos"
@@ -32,12 +31,6 @@ e2e_xvfb '
   e2e_quit
 ' "$app" "$photos" "$shot"
 
-[ -f "$settings" ] || { echo "no settings file $settings"; exit 1; }
-path_line=$(e2e_setting Options Path)
-if [ "$path_line" != "Path=$photos" ]; then
-  echo "expected Path=$photos under [Options], found '$path_line'"
-  cat "$settings"
-  exit 1
-fi
+e2e_expect_setting Options Path "$photos"
 [ -f "$shot" ] && echo "screenshot: $shot"
 echo "ok"

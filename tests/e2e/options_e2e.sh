@@ -7,7 +7,6 @@
 set -euo pipefail
 app=$1
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_need xvfb-run xdotool
 
 e2e_home
 photos="$home/Fotos"
@@ -34,13 +33,7 @@ e2e_xvfb '
   e2e_quit
 ' "$app" "$photos"
 
-[ -f "$settings" ] || { echo "no settings file $settings"; exit 1; }
-theme=$(e2e_setting Options Theme)
-if [ "$theme" != "Theme=Office2003" ]; then
-  echo "expected Theme=Office2003 under [Options], found '$theme'"
-  cat "$settings"
-  exit 1
-fi
+e2e_expect_setting Options Theme Office2003
 if awk '/^\[Tools\]/{t=1; next} /^\[/{t=0} t && /=/{found=1} END{exit !found}' "$settings"; then
   echo "the cancelled dialog left tools behind"; cat "$settings"; exit 1
 fi

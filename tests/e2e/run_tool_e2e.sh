@@ -10,7 +10,6 @@ set -euo pipefail
 app=$1
 build=$2
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_need xvfb-run xdotool
 
 e2e_home
 photos="$home/Fotos mit Blank"

@@ -8,32 +8,15 @@
 
 #include "core/stream.h"
 #include "formats/icon_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 using npl_test::ManifestEntry;
 
 TEST(IconTestdata, ValidDecodeBrokenFailCleanly) {
   NPL_REQUIRE_TESTDATA();
-  const auto entries = npl_test::manifestEntries("ico/");
-  ASSERT_FALSE(entries.empty());
   int valid = 0;
-  for (const ManifestEntry& e : entries) {
-    SCOPED_TRACE(e.path);
-    const std::string file = e.file().string();
-    TIconGraphic g;
-    if (e.status == "valid") {
-      ASSERT_NO_THROW(g.LoadFromFile(file));
-      EXPECT_EQ(g.Width(), e.width);
-      EXPECT_EQ(g.Height(), e.height);
-      ++valid;
-    } else {
-      try {
-        g.LoadFromFile(file);
-      } catch (const Exception&) {
-      }
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(npl_test::loadEveryListedFile<TIconGraphic>("ico/", valid));
   EXPECT_GE(valid, 14);
 }
 
@@ -51,13 +34,11 @@ TEST(IconTestdata, SingleImageIconsMatchImageMagick) {
     probe.LoadFromFile(file);
     if (probe.Size() < 6 || probe.Memory()[4] != 1 || probe.Memory()[5] != 0) continue;  // one entry only
     SCOPED_TRACE(e.path);
-    const auto ref = npl_test::magickRgb(file, "-background white -alpha remove -alpha off -strip -depth 8");
-    if (!ref) continue;
     TIconGraphic g;
-    g.LoadFromFile(file);
-    ASSERT_EQ(g.Width(), ref->width);
-    ASSERT_EQ(g.Height(), ref->height);
-    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), 2);
+    const auto worst =
+        npl_test::worstDifferenceFromImageMagick(g, file, "-background white -alpha remove -alpha off -strip -depth 8");
+    if (!worst) continue;
+    EXPECT_LE(*worst, 2);
     ++compared;
   }
   EXPECT_GE(compared, 6);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "formats/jpeg_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;

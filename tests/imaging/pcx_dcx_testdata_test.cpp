@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/pcx_dcx_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -53,14 +53,10 @@ TEST(PcxDcxTestdata, PixelsMatchImageMagick) {
   for (const ManifestEntry& e : npl_test::manifestEntries("pcx_dcx/")) {
     if (e.status != "valid") continue;
     SCOPED_TRACE(e.path);
-    const fs::path file = e.file();
-    const auto ref = npl_test::magickRgb(file, {}, 0);
-    if (!ref) continue;
     auto g = graphicFor(e.path);
-    g->LoadFromFile(file.string());
-    ASSERT_EQ(g->Width(), ref->width);
-    ASSERT_EQ(g->Height(), ref->height);
-    EXPECT_LE(npl_test::worstChannelDifference(*g, *ref), 1);
+    const auto worst = npl_test::worstDifferenceFromImageMagick(*g, e.file(), {}, 0);
+    if (!worst) continue;
+    EXPECT_LE(*worst, 1);
     ++compared;
   }
   EXPECT_GE(compared, 10);

@@ -14,7 +14,7 @@
 
 #include "core/library.h"
 #include "formats/png_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;

@@ -8,32 +8,15 @@
 #include "core/library.h"
 #include "core/stream.h"
 #include "formats/pnm_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 using npl_test::ManifestEntry;
 
 TEST(PnmTestdata, ValidDecodeBrokenFailCleanly) {
   NPL_REQUIRE_TESTDATA();
-  const auto entries = npl_test::manifestEntries("pnm/");
-  ASSERT_FALSE(entries.empty());
   int valid = 0;
-  for (const ManifestEntry& e : entries) {
-    SCOPED_TRACE(e.path);
-    const std::string file = e.file().string();
-    TPpmGraphic g;
-    if (e.status == "valid") {
-      ASSERT_NO_THROW(g.LoadFromFile(file));
-      EXPECT_EQ(g.Width(), e.width);
-      EXPECT_EQ(g.Height(), e.height);
-      ++valid;
-    } else {
-      try {
-        g.LoadFromFile(file);
-      } catch (const Exception&) {
-      }
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(npl_test::loadEveryListedFile<TPpmGraphic>("pnm/", valid));
   EXPECT_GE(valid, 19);
 }
 
@@ -44,14 +27,10 @@ TEST(PnmTestdata, PixelsMatchImageMagick) {
   for (const ManifestEntry& e : npl_test::manifestEntries("pnm/")) {
     if (e.status != "valid") continue;
     SCOPED_TRACE(e.path);
-    const std::string file = e.file().string();
-    const auto ref = npl_test::magickRgb(file, "-strip -depth 8");
-    if (!ref) continue;
     TPpmGraphic g;
-    g.LoadFromFile(file);
-    ASSERT_EQ(g.Width(), ref->width);
-    ASSERT_EQ(g.Height(), ref->height);
-    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), 1);
+    const auto worst = npl_test::worstDifferenceFromImageMagick(g, e.file(), "-strip -depth 8");
+    if (!worst) continue;
+    EXPECT_LE(*worst, 1);
     ++compared;
   }
   EXPECT_GE(compared, 19);

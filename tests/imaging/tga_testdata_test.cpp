@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/tga_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -75,13 +75,10 @@ TEST(TgaTestdata, PixelsMatchImageMagick) {
     SCOPED_TRACE(e.path);
     const fs::path file = e.file();
     if ((descriptorOf(file) & 0x30) != 0x20) continue;
-    const auto ref = npl_test::magickRgb(file);
-    if (!ref) continue;
     TTgaGraphic g;
-    g.LoadFromFile(file.string());
-    ASSERT_EQ(g.Width(), ref->width);
-    ASSERT_EQ(g.Height(), ref->height);
-    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), 1);
+    const auto worst = npl_test::worstDifferenceFromImageMagick(g, file);
+    if (!worst) continue;
+    EXPECT_LE(*worst, 1);
     ++compared;
   }
   EXPECT_GE(compared, 20);

@@ -14,7 +14,7 @@
 
 #include "core/library.h"
 #include "formats/tiff_graphic.h"
-#include "magick_reference.h"
+#include "format_testdata.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -163,14 +163,10 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
   int compared = 0;
   for (const auto& [path, tolerance] : files) {
     SCOPED_TRACE(path);
-    const fs::path file = npl_test::testdataDir() / path;
-    const auto ref = npl_test::magickRgb(file, "-depth 8", 0);
-    if (!ref) continue;
     TTiffGraphic g;
-    g.LoadFromFile(file.string());
-    ASSERT_EQ(g.Width(), ref->width);
-    ASSERT_EQ(g.Height(), ref->height);
-    EXPECT_LE(npl_test::worstChannelDifference(g, *ref), tolerance);
+    const auto worst = npl_test::worstDifferenceFromImageMagick(g, npl_test::testdataDir() / path, "-depth 8", 0);
+    if (!worst) continue;
+    EXPECT_LE(*worst, tolerance);
     ++compared;
   }
   EXPECT_GE(compared, 15);

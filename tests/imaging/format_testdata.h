@@ -1,8 +1,11 @@
-// ImageMagick as the reference reader of the format tests: its picture of a
-// file as 8-bit RGB, and the worst channel difference of a decoded graphic
-// from it. Tests that need it skip when /usr/bin/convert is not installed.
+// The steps the format tests share over the public test images: every file
+// of a folder of the manifest loaded, and ImageMagick as the reference
+// reader (its picture of a file as 8-bit RGB, and how far a decoded graphic
+// is from it). Tests that need ImageMagick skip when /usr/bin/convert is not
+// installed.
 #pragma once
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/dib_graphic.h"
+#include "core/errors.h"
+#include "../test_data.h"
 
 namespace npl_test {
 
@@ -83,6 +90,48 @@ inline int worstChannelDifference(const TDibGraphic& g, const RgbPicture& ref) {
                         std::abs(int(c & 255) - r[2])});
     }
   return worst;
+}
+
+// file decoded into g and compared with ImageMagick's reading (see
+// magickRgb): the worst channel difference, INT_MAX (a failure recorded) when
+// the sizes differ, nothing when ImageMagick gave no picture.
+inline std::optional<int> worstDifferenceFromImageMagick(TDibGraphic& g, const std::filesystem::path& file,
+                                                        const std::string& options = {}, int frame = -1) {
+  const auto ref = magickRgb(file, options, frame);
+  if (!ref) return std::nullopt;
+  g.LoadFromFile(file.string());
+  if (g.Width() != ref->width || g.Height() != ref->height) {
+    ADD_FAILURE() << "decoded as " << g.Width() << " x " << g.Height() << ", ImageMagick reads " << ref->width << " x "
+                  << ref->height;
+    return INT_MAX;
+  }
+  return worstChannelDifference(g, *ref);
+}
+
+// Every file of the manifest under prefix loaded into a fresh TGraphic: a
+// valid one at its listed size, any other either loads or raises the
+// library's exception (nothing else, no crash). valid counts the valid ones.
+// Call it under ASSERT_NO_FATAL_FAILURE.
+template <class TGraphic>
+void loadEveryListedFile(const std::string& prefix, int& valid) {
+  const std::vector<ManifestEntry> entries = manifestEntries(prefix);
+  ASSERT_FALSE(entries.empty()) << "no " << prefix << " files in the manifest";
+  for (const ManifestEntry& e : entries) {
+    SCOPED_TRACE(e.path);
+    const std::string file = e.file().string();
+    TGraphic g;
+    if (e.status == "valid") {
+      ASSERT_NO_THROW(g.LoadFromFile(file));
+      EXPECT_EQ(g.Width(), e.width);
+      EXPECT_EQ(g.Height(), e.height);
+      ++valid;
+    } else {
+      try {
+        g.LoadFromFile(file);
+      } catch (const Exception&) {
+      }
+    }
+  }
 }
 
 }  // namespace npl_test
