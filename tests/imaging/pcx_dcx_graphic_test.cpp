@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "formats/pcx_dcx_graphic.h"
+#include "same_pixels.h"
 
 namespace {
+
+using npl_test::samePixels;
 
 // A picture whose pixels differ from their neighbours and reach every
 // palette index range, including bytes of 0xC0 and above (run markers).
@@ -24,14 +27,6 @@ void fillPattern(TDibGraphic& g, int seed = 0) {
         g.SetPaletteIndex(x, y, uint32_t((x * 7 + y * 13 + seed) % entries));
       }
     }
-}
-
-bool samePixels(const TDibGraphic& a, const TDibGraphic& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
 }
 
 uint16_t word(const TMemoryStream& s, size_t at) { return uint16_t(s.Memory()[at] | s.Memory()[at + 1] << 8); }

@@ -9,6 +9,7 @@
 
 #include "formats/pcx_dcx_graphic.h"
 #include "format_testdata.h"
+#include "same_pixels.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -88,9 +89,6 @@ TEST(PcxDcxTestdata, PagesOfRealFilesMakeAMultiPageContainer) {
     ASSERT_EQ(reader.Width(), p.Width());
     ASSERT_EQ(reader.Height(), p.Height());
     EXPECT_EQ(reader.XDpi(), p.XDpi());
-    bool same = true;
-    for (int y = 0; y < p.Height() && same; ++y)
-      for (int x = 0; x < p.Width() && same; ++x) same = reader.GetPixel(x, y) == p.GetPixel(x, y);
-    EXPECT_TRUE(same);
+    EXPECT_TRUE(npl_test::samePixels(reader, p));
   }
 }

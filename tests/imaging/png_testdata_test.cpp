@@ -15,6 +15,7 @@
 #include "core/library.h"
 #include "formats/png_graphic.h"
 #include "format_testdata.h"
+#include "same_pixels.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -89,10 +90,7 @@ TEST(PngTestdata, ValidFilesDecodeIntoTheirFormatAndRoundTrip) {
     ASSERT_EQ(back.ImageFormat(), g.ImageFormat());
     if (std::abs(g.FileGamma - 0.5) < 1e-9 || g.ImageFormat() == ifBlackWhite) {
       // gAMA 0.5 with a screen gamma of 2 needs no correction: exact.
-      bool same = true;
-      for (int y = 0; y < g.Height() && same; ++y)
-        for (int x = 0; x < g.Width() && same; ++x) same = g.GetPixel(x, y) == back.GetPixel(x, y);
-      EXPECT_TRUE(same);
+      EXPECT_TRUE(npl_test::samePixels(g, back));
     }
   }
   SuppressPngWarnings = false;

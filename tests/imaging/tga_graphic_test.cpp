@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "formats/tga_graphic.h"
+#include "same_pixels.h"
 
 namespace {
 
-bool samePixels(const TDibGraphic& a, const TDibGraphic& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
-}
+using npl_test::samePixels;
 
 template <class E>
 std::string messageOf(const std::function<void()>& f) {

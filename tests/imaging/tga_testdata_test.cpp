@@ -10,6 +10,7 @@
 
 #include "formats/tga_graphic.h"
 #include "format_testdata.h"
+#include "same_pixels.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -17,19 +18,13 @@ using npl_test::ManifestEntry;
 
 namespace {
 
+using npl_test::samePixels;
+
 uint8_t descriptorOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   char h[18] = {};
   in.read(h, sizeof h);
   return uint8_t(h[17]);
-}
-
-bool samePixels(const TDibGraphic& a, const TDibGraphic& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
 }
 
 }  // namespace

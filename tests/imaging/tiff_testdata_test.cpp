@@ -15,6 +15,7 @@
 #include "core/library.h"
 #include "formats/tiff_graphic.h"
 #include "format_testdata.h"
+#include "same_pixels.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -189,9 +190,6 @@ TEST(TiffTestdata, MinIsWhitePagesReadLikeTheirMinIsBlackTwins) {
     b.LoadFromFile((dir / white).string());
     ASSERT_EQ(a.ImageFormat(), b.ImageFormat());
     ASSERT_EQ(a.ImageSize(), b.ImageSize());
-    bool same = true;
-    for (int y = 0; y < a.Height(); ++y)
-      for (int x = 0; x < a.Width(); ++x) same = same && a.GetPixel(x, y) == b.GetPixel(x, y);
-    EXPECT_TRUE(same);
+    EXPECT_TRUE(npl_test::samePixels(a, b));
   }
 }
