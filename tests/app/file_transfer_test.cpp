@@ -2,6 +2,7 @@
 // folder (another file system and failures come from a scripted file
 // system), and the catalogue records that follow only the carried photos.
 #include "catalogue_date.h"
+#include "catalogue_records.h"
 #include "core/catalogue_store.h"
 #include "core/catalogue_transfer.h"
 #include "core/file_transfer.h"
@@ -266,18 +267,6 @@ class CatalogueTransferTest : public FileTransferTest {
       store.Add(name, DateTimeToCatalogueDate(QDateTime(QDate(2020, 5, 1 + i++), QTime(10, 0))), description);
     store.CloseCatalogue();
   }
-  // Every record of folder as "name=description", in index order.
-  static QStringList Records(const QString& folder) {
-    TCatalogueStore store;
-    store.SetCurrentFolder(folder);
-    QStringList out;
-    if (!QFileInfo::exists(store.GetCatalogueFileName()) || !store.OpenCatalogue(false)) return {"<none>"};
-    store.Walk([&](CatalogueTable&) {
-      out << store.ReadFileName() + "=" + store.ReadDescription();
-      return false;
-    });
-    return out;
-  }
 };
 
 TEST_F(CatalogueTransferTest, RecordsFollowMovedAndCopiedPhotos) {
@@ -294,8 +283,8 @@ TEST_F(CatalogueTransferTest, RecordsFollowMovedAndCopiedPhotos) {
 
     const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
     TransferCatalogueRecords(r, To);
-    EXPECT_EQ(Records(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
-    EXPECT_EQ(Records(From), mode == TTransferMode::Move ? QStringList({"c.jpg=Wald"})
+    EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+    EXPECT_EQ(CatalogueRecords(From), mode == TTransferMode::Move ? QStringList({"c.jpg=Wald"})
                                                          : QStringList({"a.jpg=Strand", "b.jpg=Berg", "c.jpg=Wald"}));
   }
   // The date goes along.
@@ -319,14 +308,14 @@ TEST_F(CatalogueTransferTest, OnlyCarriedPhotosTakeTheirRecords) {
 
   const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, TTransferMode::Move);
   TransferCatalogueRecords(r, To);
-  EXPECT_EQ(Records(From), QStringList({"a.jpg=neu"}));
-  EXPECT_EQ(Records(To), QStringList({"A.JPG=alt", "b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=neu"}));
+  EXPECT_EQ(CatalogueRecords(To), QStringList({"A.JPG=alt", "b.jpg=Berg"}));
 
   // Now "Ja": the target's record of that name (other letter case) takes the carried data.
   Prompter.Answers = {mrYes};
   TransferCatalogueRecords(TFileTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move), To);
-  EXPECT_EQ(Records(To), QStringList({"a.jpg=neu", "b.jpg=Berg"}));
-  EXPECT_EQ(Records(From), QStringList());
+  EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=neu", "b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList());
 }
 
 TEST_F(CatalogueTransferTest, OwnFolderAndFoldersWithoutCatalogue) {
@@ -334,15 +323,15 @@ TEST_F(CatalogueTransferTest, OwnFolderAndFoldersWithoutCatalogue) {
   WriteRecords(From, {{"a.jpg", "Strand"}});
   // Onto its own folder: nothing carried, nothing removed.
   TransferCatalogueRecord(From + "/a.jpg", From, true);
-  EXPECT_EQ(Records(From), QStringList({"a.jpg=Strand"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand"}));
 
   // From a folder without catalogue: the target's is created, empty.
   const QString bare = FDir.path() + "/Ohne";
   ASSERT_TRUE(QDir().mkpath(bare));
   MakeFile(bare + "/x.jpg", "X");
   TransferCatalogueRecord(bare + "/x.jpg", To, true);
-  EXPECT_EQ(Records(To), QStringList());
-  EXPECT_EQ(Records(bare), QStringList({"<none>"}));
+  EXPECT_EQ(CatalogueRecords(To), QStringList());
+  EXPECT_EQ(CatalogueRecords(bare), QStringList({"<none>"}));
 }
 
 TEST_F(CatalogueTransferTest, ReadOnlyTargetCatalogueRaisesAndKeepsTheSourceRecord) {
@@ -358,7 +347,7 @@ TEST_F(CatalogueTransferTest, ReadOnlyTargetCatalogueRaisesAndKeepsTheSourceReco
     EXPECT_TRUE(e.Message().contains(To + "/a.jpg") && e.Message().contains("schreibgeschützt"))
         << e.Message().toStdString();
   }
-  EXPECT_EQ(Records(From), QStringList({"a.jpg=Strand"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand"}));
   ::chmod(QFile::encodeName(target).constData(), 0644);
 }
 

@@ -2,6 +2,7 @@
 // message panel's commands, bookmarks and tools, driven through the main
 // window's buttons, menus and keys.
 #include "batch_test_support.h"
+#include "catalogue_records.h"
 
 #include "core/catalogue_store.h"
 #include "core/external_tools.h"
@@ -58,20 +59,6 @@ void WriteRecords(const QString& folder, const std::map<QString, QString>& recor
   ASSERT_TRUE(store.OpenCatalogue(true));
   for (const auto& [name, description] : records) store.Add(name, 0, description);
   store.CloseCatalogue();
-}
-
-// Every record of folder as "name=description", in index order.
-QStringList Records(const QString& folder) {
-  TCatalogueStore store;
-  store.SetCurrentFolder(folder);
-  QStringList out;
-  if (!QFileInfo::exists(store.GetCatalogueFileName()) || !store.OpenCatalogue(false)) return {"<none>"};
-  store.Walk([&](CatalogueTable&) {
-    out << store.ReadFileName() + "=" + store.ReadDescription();
-    return false;
-  });
-  store.CloseCatalogue();
-  return out;
 }
 
 QStringList Captions(QMenu* menu) {
@@ -257,8 +244,8 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
   QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
   EXPECT_FALSE(QFile::exists(from + "/a.jpg"));
   EXPECT_TRUE(QFile::exists(to + "/a.jpg"));
-  EXPECT_EQ(Records(to), QStringList({"a.jpg=Strand"}));
-  EXPECT_EQ(Records(from), QStringList({"b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(to), QStringList({"a.jpg=Strand"}));
+  EXPECT_EQ(CatalogueRecords(from), QStringList({"b.jpg=Berg"}));
   EXPECT_GE(w.lvFiles->rowOf("a.jpg"), 0) << "the list shows the pasted photo";
   const QMimeData* left = QApplication::clipboard()->mimeData();
   EXPECT_TRUE(!left || !left->hasUrls()) << "a cut is pasted once";
@@ -272,8 +259,8 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
   EXPECT_TRUE(QFile::exists(from + "/b.jpg"));
   EXPECT_EQ(FileBytes(fs::path((to + "/b.jpg").toStdString())), FileBytes(fs::path((from + "/b.jpg").toStdString())));
   EXPECT_EQ(TimesOf(fs::path((to + "/b.jpg").toStdString())).LastWrite.tv_sec, 1000000000);
-  EXPECT_EQ(Records(to), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
-  EXPECT_EQ(Records(from), QStringList({"b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(to), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(from), QStringList({"b.jpg=Berg"}));
 
   // Pasting again onto the existing name, answered "Nein": both stay as they are.
   MakePhoto(fs::path((from + "/b.jpg").toStdString()), 20, 10);
