@@ -81,9 +81,6 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildControls();
   BuildLayoutControls();
   BuildCatalogueControls();
-  BuildRenameControls();
-  BuildOrderControls();
-  BuildMailControls();
   BuildCameraControls();
   BuildNavigationControls();
   BuildBookmarkControls();

@@ -152,7 +152,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   CatalogueTable* tblCopy = nullptr;
 
  private:
-  // Connects the catalogue's action and list event; from the constructor.
+  // Connects the catalogue's list event; from the constructor.
   void BuildCatalogueControls();
   std::unique_ptr<TCatalogueStore> FCatalogue;
 
@@ -245,11 +245,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // values go back to the panel and RenameSelection runs.
   void acRenameDialogExecute();
 
- private:
-  // Connects acRename and acRenameDialog; from the constructor.
-  void BuildRenameControls();
-
- public:
   // --- end of batch rename
 
   // --- camera fetch, progress dialog and USB trigger (main_window_camera.cpp)
@@ -294,11 +289,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Empties the numbered sub-folders of an earlier order, after a question.
   void acClearOrdersExecute();
 
- private:
-  // Connects acOrder1..acOrder5, acOrderN and acClearOrders; from the constructor.
-  void BuildOrderControls();
-
- public:
   // --- end of print orders
 
   // --- e-mail sending (main_window_mail.cpp, core/mail_sending.h)
@@ -316,11 +306,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   using TMailStartHook = std::function<bool(const QString& Program, const QStringList& Arguments)>;
   static void SetMailStartHook(TMailStartHook Hook);
 
- private:
-  // Enables and connects acMailFiles; from the constructor.
-  void BuildMailControls();
-
- public:
   // --- end of e-mail sending
 
   // --- folder navigation, clipboard, send-to, new items, messages (main_window_navigation.cpp)
@@ -487,7 +472,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Connects the actions, menus, pages and panels above; from the constructor.
+  // Connects the menus, pages and panels above; from the constructor.
   void BuildLayoutControls();
   // After the window first appears: panel sizes and the tree's share of the left column.
   void ArrangeAfterFirstShow();

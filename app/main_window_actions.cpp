@@ -69,7 +69,7 @@ QAction* TwNorbelPixaLumeMain::MakeAction(QAction*& field, const char* name, con
     // An exception that ends a command shows its message once; the program goes on.
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
   } else {
-    action->setEnabled(false);  // its command is built later
+    action->setEnabled(false);  // a command not built yet
   }
   alActions << action;
   addAction(action);
@@ -108,10 +108,12 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
              [this] { acEffectsExecute(); });
   MakeAction(acRename, "acRename", QStringLiteral("U&mbenennen"), {},
-             QStringLiteral("Benennt die markierten Fotos nach der Umbenenn-Regel um"), QStringLiteral("edit-rename"));
+             QStringLiteral("Benennt die markierten Fotos nach der Umbenenn-Regel um"), QStringLiteral("edit-rename"),
+             [this] { acRenameExecute(); });
   MakeAction(acRenameDialog, "acRenameDialog", QStringLiteral("&Umbenennen..."), QStringLiteral("Ctrl+N"),
              QStringLiteral("Benennt die markierten Fotos nach einer einzugebenden Regel um"),
-             QStringLiteral("edit-rename"));
+             QStringLiteral("edit-rename"),
+             [this] { acRenameDialogExecute(); });
   MakeAction(acSelectAll, "acSelectAll", QStringLiteral("Alles &markieren"), QStringLiteral("Ctrl+A"),
              QStringLiteral("Markiert alle Fotos des aktuellen Verzeichnisses"), QStringLiteral("edit-select-all"),
              [this] { acSelectAllExecute(); });
@@ -127,7 +129,8 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
              QStringLiteral("edit-paste"), [this] { acPasteExecute(); });
   MakeAction(acCamera, "acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
-             QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"), QStringLiteral("camera-photo"));
+             QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"), QStringLiteral("camera-photo"),
+             [this] { acCameraExecute(); });
   acCamera->setIconText(QStringLiteral("Kamera"));
 
   QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
@@ -137,37 +140,48 @@ void TwNorbelPixaLumeMain::CreateActions() {
                QStringLiteral("Ctrl+%1").arg(n),
                n == 1 ? QStringLiteral("Bestellt 1 Exemplar der aktuell markierten Fotos")
                       : QStringLiteral("Bestellt %1 Exemplare der aktuell markierten Fotos").arg(n),
-               {});
+               {},
+             [this, n] { OrderSelection(n); });
   }
   MakeAction(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"), QStringLiteral("Ctrl+0"),
-             QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {});
+             QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {},
+             [this] { acOrderNExecute(); });
   MakeAction(acClearOrders, "acClearOrders", QStringLiteral("&Bestellverzeichnisse säubern..."), {},
              QStringLiteral("Löscht die Fotos einer früheren Bestellung im Bestellverzeichnis"),
-             QStringLiteral("edit-clear"));
+             QStringLiteral("edit-clear"),
+             [this] { acClearOrdersExecute(); });
 
   MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
-             QStringLiteral("Zeigt die Fotos als große Symbole an"), {});
+             QStringLiteral("Zeigt die Fotos als große Symbole an"), {},
+             [this] { acViewIconsExecute(); });
   MakeAction(acViewList, "acViewList", QStringLiteral("&Liste"), QStringLiteral("Ctrl+7"),
-             QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {});
+             QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {},
+             [this] { acViewListExecute(); });
   MakeAction(acViewDetails, "acViewDetails", QStringLiteral("&Details"), QStringLiteral("Ctrl+8"),
-             QStringLiteral("Zeigt Informationen über jedes Foto an"), {});
+             QStringLiteral("Zeigt Informationen über jedes Foto an"), {},
+             [this] { acViewDetailsExecute(); });
   MakeAction(acViewThumbnails, "acViewThumbnails", QStringLiteral("&Miniaturansicht"), QStringLiteral("Ctrl+9"),
-             QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {});
+             QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {},
+             [this] { acViewThumbnailsExecute(); });
   MakeAction(acViewLayoutSmallPreview, "acViewLayoutSmallPreview", QStringLiteral("Layout &1: kleine Vorschau"),
              QStringLiteral("Ctrl+F1"),
              QStringLiteral("Wechselt zum Layout mit kleiner Fotovorschau links unten und großer Dateiauswahl rechts"),
-             {});
+             {},
+             [this] { acViewLayoutSmallPreviewExecute(); });
   MakeAction(acViewLayoutLargePreview, "acViewLayoutLargePreview", QStringLiteral("Layout &2: große Vorschau"),
              QStringLiteral("Ctrl+F2"),
              QStringLiteral("Wechselt zum Layout mit großer Fotovorschau rechts und kleiner Dateiauswahl links unten"),
-             {});
+             {},
+             [this] { acViewLayoutLargePreviewExecute(); });
   MakeAction(acViewLayoutNoPreview, "acViewLayoutNoPreview", QStringLiteral("Layout &3: ohne Vorschau"),
-             QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {});
+             QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {},
+             [this] { acViewLayoutNoPreviewExecute(); });
   for (QAction* a : {acViewIcons, acViewList, acViewDetails, acViewThumbnails, acViewLayoutSmallPreview,
                      acViewLayoutLargePreview, acViewLayoutNoPreview})
     a->setCheckable(true);
   MakeAction(acViewDetailsInThumbnail, "acViewDetailsInThumbnail", QStringLiteral("Details &in Miniaturansicht"), {},
-             QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {});
+             QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {},
+             [this] { acViewDetailsInThumbnailExecute(); });
   acViewDetailsInThumbnail->setCheckable(true);
   MakeAction(acViewReadOnly, "acViewReadOnly", QStringLiteral("&Nur-Lesen-Modus"), {},
              QStringLiteral("Schaltet die Bearbeitungsmöglichkeiten (Löschen, Verschieben etc.) für den "
@@ -176,19 +190,26 @@ void TwNorbelPixaLumeMain::CreateActions() {
   acViewReadOnly->setCheckable(true);
 
   MakeAction(acViewSettings, "acViewSettings", QStringLiteral("&Optionen"), {},
-             QStringLiteral("Zeigt die Optionenleiste an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Optionenleiste an bzw. verbirgt sie"), {},
+             [this] { acViewSettingsExecute(); });
   MakeAction(acViewToolbar, "acViewToolbar", QStringLiteral("Standard-S&ymbolleiste"), {},
-             QStringLiteral("Zeigt die Symbolleiste an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Symbolleiste an bzw. verbirgt sie"), {},
+             [this] { acViewToolbarExecute(); });
   MakeAction(acViewNavigation, "acViewNavigation", QStringLiteral("&Navigationsleiste"), {},
-             QStringLiteral("Zeigt die Navigationsleiste an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Navigationsleiste an bzw. verbirgt sie"), {},
+             [this] { acViewNavigationExecute(); });
   MakeAction(acViewEditor, "acViewEditor", QStringLiteral("Daten&bearbeitung"), {},
-             QStringLiteral("Zeigt die Datenbearbeitungsleiste des Katalogs an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Datenbearbeitungsleiste des Katalogs an bzw. verbirgt sie"), {},
+             [this] { acViewEditorExecute(); });
   MakeAction(acViewOrderBar, "acViewOrderBar", QStringLiteral("Nach&bestellen"), {},
-             QStringLiteral("Zeigt die Symbolleiste mit den Nachbestellaktionen an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Symbolleiste mit den Nachbestellaktionen an bzw. verbirgt sie"), {},
+             [this] { acViewOrderBarExecute(); });
   MakeAction(acMessages, "acMessages", QStringLiteral("M&itteilungen"), {},
-             QStringLiteral("Zeigt die Mitteilungsleiste an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Mitteilungsleiste an bzw. verbirgt sie"), {},
+             [this] { acMessagesExecute(); });
   MakeAction(acViewFolderDescription, "acViewFolderDescription", QStringLiteral("&Verzeichnis-Beschreibung"), {},
-             QStringLiteral("Zeigt die Verzeichnisbeschreibungs-Leiste an bzw. verbirgt sie"), {});
+             QStringLiteral("Zeigt die Verzeichnisbeschreibungs-Leiste an bzw. verbirgt sie"), {},
+             [this] { acViewFolderDescriptionExecute(); });
   for (QAction* a : {acViewSettings, acViewToolbar, acViewNavigation, acViewEditor, acViewOrderBar, acMessages,
                      acViewFolderDescription})
     a->setCheckable(true);
@@ -198,31 +219,41 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"));
   MakeAction(acSelectDestinationFolder, "acSelectDestinationFolder", QStringLiteral("Zielverzeichnis..."), {},
              QStringLiteral("Wählt das Verzeichnis, in das die Kopien geschrieben werden"),
-             QStringLiteral("folder-open"));
+             QStringLiteral("folder-open"),
+             [this] { acSelectDestinationFolderExecute(); });
   MakeAction(acSelectCameraPath, "acSelectCameraPath", QStringLiteral("Kamerapfad..."), {},
-             QStringLiteral("Wählt das Verzeichnis der Kamera"), QStringLiteral("folder-open"));
+             QStringLiteral("Wählt das Verzeichnis der Kamera"), QStringLiteral("folder-open"),
+             [this] { acSelectCameraPathExecute(); });
   MakeAction(acPrevFolder, "acPrevFolder", QStringLiteral("&Aufwärts"), {},
-             QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"));
+             QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"),
+             [this] { acPrevFolderExecute(); });
   MakeAction(acGoBack, "acGoBack", QStringLiteral("&Zurück"), {}, QStringLiteral("Wechselt zum vorigen Verzeichnis"),
-             QStringLiteral("go-previous"));
+             QStringLiteral("go-previous"),
+             [this] { acGoBackExecute(); });
   MakeAction(acGoForward, "acGoForward", QStringLiteral("&Vor"), {},
-             QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"));
+             QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"),
+             [this] { acGoForwardExecute(); });
   MakeAction(acClearMessages, "acClearMessages", QStringLiteral("Mitteilungen &löschen"), {},
-             QStringLiteral("Löscht die Mitteilungszeilen"), QStringLiteral("edit-clear"));
+             QStringLiteral("Löscht die Mitteilungszeilen"), QStringLiteral("edit-clear"),
+             [this] { acClearMessagesExecute(); });
   MakeAction(acExportMessages, "acExportMessages", QStringLiteral("&Speichern unter..."), {},
-             QStringLiteral("Speichert die Mitteilungen in einer Datei"), QStringLiteral("document-save-as"));
+             QStringLiteral("Speichert die Mitteilungen in einer Datei"), QStringLiteral("document-save-as"),
+             [this] { acExportMessagesExecute(); });
   MakeAction(acCopyMessages, "acCopyMessages", QStringLiteral("&Kopieren"), {},
-             QStringLiteral("Kopiert die Mitteilungen in die Zwischenablage"), QStringLiteral("edit-copy"));
+             QStringLiteral("Kopiert die Mitteilungen in die Zwischenablage"), QStringLiteral("edit-copy"),
+             [this] { acCopyMessagesExecute(); });
   MakeAction(acDbAddFolder, "acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
              QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
-             QStringLiteral("list-add"));
+             QStringLiteral("list-add"),
+             [this] { acDbAddFolderExecute(); });
   MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
              QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"));
   MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
              QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
              QStringLiteral("view-refresh"));
   MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
-             QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"));
+             QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"),
+             [this] { acBookmarksAddExecute(); });
   MakeAction(acBookmarksEdit, "acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
              QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {});
   MakeAction(acEditTools, "acEditTools", QStringLiteral("&Bearbeiten..."), {},
@@ -231,7 +262,8 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("preferences-other"));
   MakeAction(acMailFiles, "acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
              QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
-             QStringLiteral("mail-send"));
+             QStringLiteral("mail-send"),
+             [this] { acMailFilesExecute(); });
   acMailFiles->setIconText(QStringLiteral("Mail"));
 
   acResize->setIconText(QStringLiteral("Skalieren"));

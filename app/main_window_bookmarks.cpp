@@ -79,8 +79,6 @@ QAction* AddIndexedItem(QMenu* menu, const QString& caption, int index, const QS
 void TwNorbelPixaLumeMain::SetToolLauncher(TToolLauncher* Launcher) { toolLauncherOverride() = Launcher; }
 
 void TwNorbelPixaLumeMain::BuildBookmarkControls() {
-  acBookmarksAdd->setEnabled(true);
-  connect(acBookmarksAdd, &QAction::triggered, this, [this] { RunShowingErrors([this] { acBookmarksAddExecute(); }); });
   connect(tiBookmarks, &QMenu::aboutToShow, this, [this] { FillBookmarksMenu(tiBookmarks); });
   connect(tiTools, &QMenu::aboutToShow, this, [this] { tbToolsPopup(); });
   qApp->installEventFilter(new TKeyPreview(this));

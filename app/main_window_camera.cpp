@@ -89,9 +89,6 @@ void TwNorbelPixaLumeMain::BuildCameraControls() {
   kxUSB->setObjectName(QStringLiteral("kxUSB"));
   kxUSB->OnUSBVolumeArrival = [this](QObject* Sender, const QString& Drive) { kxUSBUSBVolumeArrival(Sender, Drive); };
   kxUSB->OnUSBVolumeRemove = [this](QObject* Sender, const QString& Drive) { kxUSBUSBVolumeRemove(Sender, Drive); };
-
-  acCamera->setEnabled(true);
-  connect(acCamera, &QAction::triggered, this, [this] { RunShowingErrors([this] { acCameraExecute(); }); });
 }
 
 QList<QAction*> TwNorbelPixaLumeMain::FetchLockedActions() const {

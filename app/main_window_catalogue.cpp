@@ -69,8 +69,6 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   dbCopy = &FCatalogue->dbCopy;
   tblCopy = &FCatalogue->tblCopy;
 
-  acDbAddFolder->setEnabled(true);
-  connect(acDbAddFolder, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDbAddFolderExecute(); }); });
   connect(lvFiles, &ShellFileList::rootChanged, this, [this] { RunShowingErrors([this] { lvFilesRootChanged(); }); });
   BuildCataloguePanel();
 }

@@ -91,29 +91,7 @@ bool TwNorbelPixaLumeMain::ChooseFolder(QString& folder) {
 // --- building ------------------------------------------------------------------
 
 void TwNorbelPixaLumeMain::BuildLayoutControls() {
-  // The actions were made without handlers (and so disabled); they get theirs here.
-  auto wire = [this](QAction* action, void (TwNorbelPixaLumeMain::*handler)()) {
-    action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [this, handler] { RunShowingErrors([&] { (this->*handler)(); }); });
-  };
-  wire(acViewIcons, &TwNorbelPixaLumeMain::acViewIconsExecute);
-  wire(acViewList, &TwNorbelPixaLumeMain::acViewListExecute);
-  wire(acViewDetails, &TwNorbelPixaLumeMain::acViewDetailsExecute);
-  wire(acViewThumbnails, &TwNorbelPixaLumeMain::acViewThumbnailsExecute);
-  wire(acViewLayoutSmallPreview, &TwNorbelPixaLumeMain::acViewLayoutSmallPreviewExecute);
-  wire(acViewLayoutLargePreview, &TwNorbelPixaLumeMain::acViewLayoutLargePreviewExecute);
-  wire(acViewLayoutNoPreview, &TwNorbelPixaLumeMain::acViewLayoutNoPreviewExecute);
-  wire(acViewDetailsInThumbnail, &TwNorbelPixaLumeMain::acViewDetailsInThumbnailExecute);
   acViewDetailsInThumbnail->setEnabled(lvFiles->viewStyle() == ShellViewStyle::Thumbnails);
-  wire(acViewToolbar, &TwNorbelPixaLumeMain::acViewToolbarExecute);
-  wire(acViewNavigation, &TwNorbelPixaLumeMain::acViewNavigationExecute);
-  wire(acViewOrderBar, &TwNorbelPixaLumeMain::acViewOrderBarExecute);
-  wire(acMessages, &TwNorbelPixaLumeMain::acMessagesExecute);
-  wire(acViewEditor, &TwNorbelPixaLumeMain::acViewEditorExecute);
-  wire(acViewSettings, &TwNorbelPixaLumeMain::acViewSettingsExecute);
-  wire(acViewFolderDescription, &TwNorbelPixaLumeMain::acViewFolderDescriptionExecute);
-  wire(acSelectDestinationFolder, &TwNorbelPixaLumeMain::acSelectDestinationFolderExecute);
-  wire(acSelectCameraPath, &TwNorbelPixaLumeMain::acSelectCameraPathExecute);
 
   // A click on a checked view style or layout keeps it checked.
   auto* viewStyles = new QActionGroup(this);

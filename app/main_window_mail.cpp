@@ -36,11 +36,6 @@ TMailSettings currentMailSettings(const TwNorbelPixaLumeMain& Window) {
 
 void TwNorbelPixaLumeMain::SetMailStartHook(TMailStartHook Hook) { mailStartHook() = std::move(Hook); }
 
-void TwNorbelPixaLumeMain::BuildMailControls() {
-  acMailFiles->setEnabled(true);
-  connect(acMailFiles, &QAction::triggered, this, [this] { acMailFilesExecute(); });
-}
-
 QString TwNorbelPixaLumeMain::GetMailClientPath() const {
   return ::GetMailClientPath(currentMailSettings(*this), MailSendToFolderPath());
 }

@@ -26,12 +26,6 @@
 
 namespace {
 
-// Enables an action made without a handler and connects it to Handler.
-void Wire(TwNorbelPixaLumeMain* window, QAction* action, std::function<void()> handler) {
-  action->setEnabled(true);
-  QObject::connect(action, &QAction::triggered, window, [handler = std::move(handler)] { RunShowingErrors(handler); });
-}
-
 // The drop-down arrow of the toolbar button of Action.
 void AttachDropDown(QToolBar* bar, QAction* action, QMenu* menu) {
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
@@ -50,12 +44,6 @@ void TwNorbelPixaLumeMain::BuildNavigationControls() {
   AttachDropDown(tbNavigate, acGoBack, tiGoBack);
   AttachDropDown(tbNavigate, acGoForward, tiGoForward);
 
-  Wire(this, acPrevFolder, [this] { acPrevFolderExecute(); });
-  Wire(this, acGoBack, [this] { acGoBackExecute(); });
-  Wire(this, acGoForward, [this] { acGoForwardExecute(); });
-  Wire(this, acClearMessages, [this] { acClearMessagesExecute(); });
-  Wire(this, acExportMessages, [this] { acExportMessagesExecute(); });
-  Wire(this, acCopyMessages, [this] { acCopyMessagesExecute(); });
 
   dSave = new TkxSaveDialog(this);
   dSave->setObjectName(QStringLiteral("dSave"));

@@ -33,18 +33,6 @@ void RunOrder(TwNorbelPixaLumeMain& Window, Command&& command) {
 
 }  // namespace
 
-void TwNorbelPixaLumeMain::BuildOrderControls() {
-  QAction* orders[] = {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5};
-  for (int n = 1; n <= 5; ++n) {
-    orders[n - 1]->setEnabled(true);
-    connect(orders[n - 1], &QAction::triggered, this, [this, n] { OrderSelection(n); });
-  }
-  acOrderN->setEnabled(true);
-  connect(acOrderN, &QAction::triggered, this, [this] { acOrderNExecute(); });
-  acClearOrders->setEnabled(true);
-  connect(acClearOrders, &QAction::triggered, this, [this] { acClearOrdersExecute(); });
-}
-
 void TwNorbelPixaLumeMain::OrderSelection(int Copies) {
   RunOrder(*this, [this, Copies](TPrintOrders& orders) {
     orders.OrderSelection(Copies, edOrderFolder->Text(), SelectedPaths());

@@ -38,13 +38,6 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
 
 }  // namespace
 
-void TwNorbelPixaLumeMain::BuildRenameControls() {
-  for (QAction* action : {acRename, acRenameDialog}) action->setEnabled(true);
-  connect(acRename, &QAction::triggered, this, [this] { RunShowingErrors([this] { acRenameExecute(); }); });
-  connect(acRenameDialog, &QAction::triggered, this,
-          [this] { RunShowingErrors([this] { acRenameDialogExecute(); }); });
-}
-
 void TwNorbelPixaLumeMain::RenameSelection() {
   TRenameSettings settings;
   settings.Mask = edMask->Text();
