@@ -85,7 +85,6 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildNavigationControls();
   BuildBookmarkControls();
   BuildFolderDescriptionControls();
-  BuildOptionsControls();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));

@@ -406,7 +406,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // acViewOptions, acBookmarksEdit and acEditTools open TwNorbelPixaLumeSettings
   // on its first page, "Lesezeichen" and "Tools".
  private:
-  void BuildOptionsControls();
+  // The options dialog on page Page (negative: the first, "Anzeige").
+  void ExecuteOptions(int Page);
 
  public:
   // --- end of options dialog
@@ -600,7 +601,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void FormCreate();
   void FormDestroy();
   QAction* MakeAction(QAction*& field, const char* name, const QString& caption, const QString& shortcut,
-                      const QString& hint, const QString& iconName, std::function<void()> handler = {});
+                      const QString& hint, const QString& iconName, std::function<void()> handler);
   void ApplyViewStyle(int stored);
   void ApplyThumbDetails(bool details);
   void SaveToolbarPositions();

@@ -65,12 +65,8 @@ QAction* TwNorbelPixaLumeMain::MakeAction(QAction*& field, const char* name, con
   if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
   action->setStatusTip(hint);
   action->setIcon(ActionIcon(iconName, caption, QLatin1String(name)));
-  if (handler) {
-    // An exception that ends a command shows its message once; the program goes on.
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
-  } else {
-    action->setEnabled(false);  // a command not built yet
-  }
+  // An exception that ends a command shows its message once; the program goes on.
+  connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunShowingErrors(handler); });
   alActions << action;
   addAction(action);
   field = action;
@@ -214,9 +210,11 @@ void TwNorbelPixaLumeMain::CreateActions() {
                      acViewFolderDescription})
     a->setCheckable(true);
   MakeAction(acFolderDescription, "acFolderDescription", QStringLiteral("Bearbeiten..."), {},
-             QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"));
+             QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"),
+             [this] { acFolderDescriptionExecute(); });
   MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
-             QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"));
+             QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"),
+             [this] { ExecuteOptions(-1); });
   MakeAction(acSelectDestinationFolder, "acSelectDestinationFolder", QStringLiteral("Zielverzeichnis..."), {},
              QStringLiteral("Wählt das Verzeichnis, in das die Kopien geschrieben werden"),
              QStringLiteral("folder-open"),
@@ -247,19 +245,21 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("list-add"),
              [this] { acDbAddFolderExecute(); });
   MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
-             QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"));
+             QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"),
+             [this] { acDbEditExecute(); });
   MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
              QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
-             QStringLiteral("view-refresh"));
+             QStringLiteral("view-refresh"), [this] { acDbRefreshThumbnailsExecute(); });
   MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
              QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"),
              [this] { acBookmarksAddExecute(); });
   MakeAction(acBookmarksEdit, "acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
-             QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {});
+             QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {},
+             [this] { ExecuteOptions(3); });
   MakeAction(acEditTools, "acEditTools", QStringLiteral("&Bearbeiten..."), {},
              QStringLiteral("Öffnet den Dialog zur Bearbeitung der externen Programme (") + quote +
                  QStringLiteral("Tools") + quote + QStringLiteral(")"),
-             QStringLiteral("preferences-other"));
+             QStringLiteral("preferences-other"), [this] { ExecuteOptions(4); });
   MakeAction(acMailFiles, "acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
              QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
              QStringLiteral("mail-send"),

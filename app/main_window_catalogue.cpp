@@ -176,12 +176,6 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   lvFiles->setTileDetailsHook([this](int row, bool forHint) { return lvFilesThumbsGetDetails(row, forHint); });
   FDetails.SetErrorSink(
       [this](const QString& file, const QString& error) { FCatalogue->Faults().Report(file, error); });
-
-  acDbEdit->setEnabled(true);
-  connect(acDbEdit, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDbEditExecute(); }); });
-  acDbRefreshThumbnails->setEnabled(true);
-  connect(acDbRefreshThumbnails, &QAction::triggered, this,
-          [this] { RunShowingErrors([this] { acDbRefreshThumbnailsExecute(); }); });
 }
 
 // --- photos carried to another folder ---------------------------------------------

@@ -38,9 +38,6 @@ void TwNorbelPixaLumeMain::BuildFolderDescriptionControls() {
   QFont bold = txFolderDescription->font();
   bold.setBold(true);
   txFolderDescription->setFont(bold);
-  acFolderDescription->setEnabled(true);
-  connect(acFolderDescription, &QAction::triggered, this,
-          [this] { RunShowingErrors([this] { acFolderDescriptionExecute(); }); });
   tvFolders->setNodeTextHook(
       [this](const QString& path, const QString& text) { return tvFoldersGetVETText(path, text); });
 }

@@ -2,21 +2,8 @@
 // "Lesezeichen" and its page "Tools".
 #include "main_window.h"
 
-#include "error_box.h"
 #include "options_dialog.h"
 
-#include <QAction>
-
-void TwNorbelPixaLumeMain::BuildOptionsControls() {
-  auto wire = [this](QAction* action, int page) {
-    action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [page] {
-      RunShowingErrors([page] {
-        if (wNorbelPixaLumeSettings) wNorbelPixaLumeSettings->Execute(page);
-      });
-    });
-  };
-  wire(acViewOptions, -1);
-  wire(acBookmarksEdit, 3);
-  wire(acEditTools, 4);
+void TwNorbelPixaLumeMain::ExecuteOptions(int Page) {
+  if (wNorbelPixaLumeSettings) wNorbelPixaLumeSettings->Execute(Page);
 }
