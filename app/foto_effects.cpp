@@ -1,5 +1,6 @@
 #include "foto_effects.h"
 
+#include "core/batch_transform.h"
 #include "core/photo_errors.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "core/sepia_transform.h"
 #include "error_box.h"
 #include "file_dialogs.h"
+#include "formats/format_registry.h"
 #include "ini_file.h"
 #include "main_window.h"
 #include "message_dialog.h"
@@ -362,7 +364,15 @@ void TwFotoEffects::tbDepthChange() {
 
 void TwFotoEffects::cbOnTheFlyClick() { btPreview->setEnabled(!cbOnTheFly->isChecked()); }
 
+// A photo whose picture data is damaged is shown as far as it decodes;
+// writing that back would replace the rest of it with the gap.
+void TwFotoEffects::RefuseDamagedOriginal() const {
+  if (PhotoLoadedDamaged(*imOriginal->Graphic()))
+    throw EPhotoError(DamagedPhotoText(QFileInfo(FFileName).fileName()));
+}
+
 void TwFotoEffects::btSaveOriginalClick() {
+  RefuseDamagedOriginal();
   const quint16 answer = ShowMessageDlg(
       QStringLiteral("Effekt auf Originaldatei anwenden"),
       QStringLiteral("Sollen die Änderungen wirklich auf die Originaldatei angewendet werden? Die Datei wird "
@@ -398,6 +408,7 @@ void TwFotoEffects::btSaveAsClick() {
   // Saving under the photo's own name writes the photo: the caller then
   // refreshes its thumbnail as after "Auf Originalbild anwenden".
   const bool ontoPhoto = IsSameFile(target, FFileName);
+  if (ontoPhoto) RefuseDamagedOriginal();
   RunPhotoStep(TPhotoAction::Save, target, [&] { imPreview->SaveToFile(target); });
   done(ontoPhoto ? QDialog::Accepted : QDialog::Rejected);
 }

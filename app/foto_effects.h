@@ -82,6 +82,7 @@ class TwFotoEffects : public QDialog {
   void cbEffectChange();
   void tbDepthChange();
   void cbOnTheFlyClick();
+  void RefuseDamagedOriginal() const;
   void btSaveOriginalClick();
   void btSaveAsClick();
 

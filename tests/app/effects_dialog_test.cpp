@@ -155,6 +155,43 @@ TEST_F(EffectsDialogTest, FailedSaveLeavesPhotoAndDialogOpen) {
   EXPECT_EQ(Bytes(photo), before);
 }
 
+// A photo that decodes only in part is neither written over nor saved onto
+// under its own name; the refusal names it and the dialog stays open.
+TEST_F(EffectsDialogTest, DamagedPhotoIsNotWrittenBack) {
+  const QString photo = MakePhoto("Bild.jpg");
+  {
+    QByteArray bytes = Bytes(photo);
+    const qsizetype scan = bytes.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    bytes.truncate(scan + (bytes.size() - scan) / 2);
+    QFile f(photo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  const QByteArray before = Bytes(photo);
+  const QString refusal = "Die Datei \"Bild.jpg\" ist beschädigt (unvollständige oder fehlerhafte Bilddaten) und "
+                          "wird deshalb nicht verändert.";
+  for (const bool saveAs : {false, true}) {
+    TTestEffects dialog(nullptr, Ini.get());
+    int afterClick = 0;
+    QStringList errors;
+    TScopedDialogAnswerer record([&](const DialogRequest& r) {
+      if (r.Kind == TDialogKind::ErrorBox) errors << r.Text;
+      return r.Kind == TDialogKind::ErrorBox ? DialogAnswer{mrOk} : DialogAnswer{saveAs ? mrOk : mrYes, photo};
+    });
+    dialog.Script = [&](TTestEffects& d) {
+      (saveAs ? d.btSaveAs : d.btSaveOriginal)->click();
+      afterClick = d.result();
+      d.btCancel->click();
+    };
+    EXPECT_FALSE(dialog.Execute(photo)) << saveAs;
+    EXPECT_EQ(afterClick, -1) << saveAs;
+    EXPECT_EQ(errors, QStringList{refusal}) << saveAs;
+    EXPECT_EQ(Bytes(photo), before) << saveAs;
+  }
+  EXPECT_EQ(QDir(Dir).entryList({"*Bild*"}, QDir::Files | QDir::Hidden), QStringList{"Bild.jpg"});
+}
+
 TEST_F(EffectsDialogTest, SaveAsWritesSepiaCopyAndLeavesThePhoto) {
   const QString photo = MakePhoto("Bild.png");
   const QByteArray before = Bytes(photo);
