@@ -530,6 +530,12 @@ void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A running batch puts its finished photos into place first.
+  if (FBatchRunning) {
+    FCloseAfterBatch = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   // Closing the main window ends the run; other windows closing do not.
   if (event->isAccepted() && this == wNorbelPixaLumeMain) QCoreApplication::quit();

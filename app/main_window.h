@@ -234,6 +234,17 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acResizeExecute();
   void acRotateRightExecute();
   void acRotateLeftExecute();
+  // True while a batch runs: it lets window messages run while it waits for
+  // its worker threads, with the commands that change files off. A close
+  // meanwhile waits for its end.
+  bool BatchRunning() const { return FBatchRunning; }
+
+ private:
+  void RunBatch(const std::function<void(class TBatchProcessor&)>& Command);
+  bool FBatchRunning = false;
+  bool FCloseAfterBatch = false;
+
+ public:
   // --- end of batch scale and rotate
 
   // --- batch rename (main_window_rename.cpp, rename_files_dialog.h, core/batch_rename.h)
@@ -268,8 +279,24 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Makes kxUSB and connects acCamera; from the constructor.
   void BuildCameraControls();
   void RunFetch(bool Ask);
-  // The actions switched off while a fetch runs.
+  // The actions switched off while a fetch or a batch runs.
   QList<QAction*> FetchLockedActions() const;
+  // For one scope: FetchLockedActions off, and the list's and the tree's
+  // own renames, drops and pastes; afterwards all is as it was.
+  class TCommandLock {
+   public:
+    explicit TCommandLock(TwNorbelPixaLumeMain& Window);
+    ~TCommandLock();
+    TCommandLock(const TCommandLock&) = delete;
+    TCommandLock& operator=(const TCommandLock&) = delete;
+
+   private:
+    TwNorbelPixaLumeMain& FWindow;
+    QList<std::pair<QAction*, bool>> FStates;
+  };
+  // After a fetch or batch: the close asked for meanwhile (CloseAfter, which
+  // is reset), else the camera that arrived meanwhile.
+  void TakeUpAfterLockedCommand(bool& CloseAfter);
   // A close while the fetch runs: cancels it and closes when it is over;
   // true when the close has to wait.
   bool CloseDuringFetch();

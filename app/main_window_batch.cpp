@@ -8,6 +8,7 @@
 #include "mf_edit.h"
 #include "shell_file_list.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -57,29 +58,35 @@ void TMainWindowBatchAdapter::RefreshPreview() {
   RunShowingErrors([this] { FWindow.RefreshPreview(); });
 }
 
+void TMainWindowBatchAdapter::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
 // --- the commands ------------------------------------------------------------------
 
-namespace {
-
 // Runs one batch command over the window's selection; an exception ends it
-// at the failing file and is shown once.
-template <class Command>
-void RunBatch(TwNorbelPixaLumeMain& Window, Command&& command) {
-  TDialogPrompter prompter;
-  TMainWindowBatchAdapter adapter(Window);
-  TBatchProcessor batch(prompter, adapter, adapter, adapter);
-  RunShowingErrors([&] { command(batch); });
-  Window.FProgressBase = batch.ProgressBase();
+// at the failing file and is shown once. The window keeps repainting while
+// it runs, with the commands that change files off; a close or a camera
+// arriving meanwhile is taken up at its end.
+void TwNorbelPixaLumeMain::RunBatch(const std::function<void(TBatchProcessor&)>& Command) {
+  if (FBatchRunning || FFetchRunning) return;
+  FBatchRunning = true;
+  {
+    TCommandLock lock(*this);
+    TDialogPrompter prompter;
+    TMainWindowBatchAdapter adapter(*this);
+    TBatchProcessor batch(prompter, adapter, adapter, adapter);
+    RunShowingErrors([&] { Command(batch); });
+    FProgressBase = batch.ProgressBase();
+  }
+  FBatchRunning = false;
+  TakeUpAfterLockedCommand(FCloseAfterBatch);
 }
 
-}  // namespace
-
 void TwNorbelPixaLumeMain::ResizeSelection() {
-  RunBatch(*this, [this](TBatchProcessor& batch) { batch.ResizeSelection(SelectedPaths(), ReadBatchSettings(*this)); });
+  RunBatch([this](TBatchProcessor& batch) { batch.ResizeSelection(SelectedPaths(), ReadBatchSettings(*this)); });
 }
 
 void TwNorbelPixaLumeMain::RotateSelection(int Angle) {
-  RunBatch(*this, [this, Angle](TBatchProcessor& batch) {
+  RunBatch([this, Angle](TBatchProcessor& batch) {
     batch.RotateSelection(SelectedPaths(), ReadBatchSettings(*this), Angle);
   });
 }

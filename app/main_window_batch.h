@@ -25,4 +25,5 @@ class TMainWindowBatchAdapter : public TWindowProgress, public TBatchFileList {
   void RefreshFirstSelected() override;
   bool ShowsThumbnails() const override;
   void RefreshPreview() override;
+  void ProcessPendingEvents() override;
 };

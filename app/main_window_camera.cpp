@@ -99,6 +99,21 @@ QList<QAction*> TwNorbelPixaLumeMain::FetchLockedActions() const {
           acOrderN,   acClearOrders, acDbAddFolder, acDbEdit,      acFolderDescription, acViewFile};
 }
 
+TwNorbelPixaLumeMain::TCommandLock::TCommandLock(TwNorbelPixaLumeMain& Window) : FWindow(Window) {
+  for (QAction* a : FWindow.FetchLockedActions()) {
+    FStates.append({a, a->isEnabled()});
+    a->setEnabled(false);
+  }
+  FWindow.lvFiles->setReadOnly(true);
+  FWindow.tvFolders->setReadOnly(true);
+}
+
+TwNorbelPixaLumeMain::TCommandLock::~TCommandLock() {
+  for (const auto& [a, enabled] : FStates) a->setEnabled(enabled);
+  FWindow.lvFiles->setReadOnly(FWindow.FReadOnlyMode);
+  FWindow.tvFolders->setReadOnly(FWindow.FReadOnlyMode);
+}
+
 void TwNorbelPixaLumeMain::FetchFromCamera(bool Ask) {
   // The fetch lets window messages run after each photo, so a second one
   // (by hand or by another volume) could start inside it.
@@ -110,28 +125,19 @@ void TwNorbelPixaLumeMain::FetchFromCamera(bool Ask) {
   // close of the window cancels the fetch after the photo being copied.
   struct RunningGuard {
     TwNorbelPixaLumeMain& w;
-    QList<std::pair<QAction*, bool>> states;
-    explicit RunningGuard(TwNorbelPixaLumeMain& window) : w(window) {
-      for (QAction* a : w.FetchLockedActions()) {
-        states.append({a, a->isEnabled()});
-        a->setEnabled(false);
-      }
-      w.lvFiles->setReadOnly(true);
-      w.tvFolders->setReadOnly(true);
-    }
-    ~RunningGuard() {
-      for (const auto& [a, enabled] : states) a->setEnabled(enabled);
-      w.lvFiles->setReadOnly(w.FReadOnlyMode);
-      w.tvFolders->setReadOnly(w.FReadOnlyMode);
-      w.FFetchRunning = false;
-    }
+    TCommandLock lock{w};
+    ~RunningGuard() { w.FFetchRunning = false; }
   };
   {
-    RunningGuard running(*this);
+    RunningGuard running{*this};
     RunFetch(Ask);
   }
-  if (FCloseAfterFetch) {
-    FCloseAfterFetch = false;
+  TakeUpAfterLockedCommand(FCloseAfterFetch);
+}
+
+void TwNorbelPixaLumeMain::TakeUpAfterLockedCommand(bool& CloseAfter) {
+  if (CloseAfter) {
+    CloseAfter = false;
     FUsbArrivalPending = false;
     close();
     return;
@@ -157,7 +163,7 @@ void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
 }
 
 void TwNorbelPixaLumeMain::kxUSBUSBVolumeArrival(QObject*, const QString&) {
-  if (FFetchRunning) {
+  if (FFetchRunning || FBatchRunning) {
     FUsbArrivalPending = true;  // looked at again when the fetch is over
     return;
   }

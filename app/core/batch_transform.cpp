@@ -4,12 +4,18 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,37 +136,20 @@ void TBatchProcessor::TransformProgress(void* /*Sender*/, uint8_t Percent) {
   FProgress.SetProgressPosition(int(Percent) + FProgressBase);
 }
 
-TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths,
-                                                const TBatchSettings& Settings, bool Resize,
-                                                bool Rotate, int Angle) {
-  const int P = Settings.Percent;
+// --- plan, check, ask ---------------------------------------------------------------
+
+TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings, bool Resize,
+                     bool Rotate, int Angle) {
+  TBatchPlan plan;
+  plan.Resize = Resize;
+  plan.Rotate = Rotate;
+  plan.Angle = Angle;
+  plan.Settings = Settings;
   const TBatchTargetMode mode = Settings.TargetMode;
-  const int count = int(SelectedPaths.size());
-
-  auto warn = [&](const QString& text) {
-    FPrompter.ShowMessage(QString(), text + nothingChanged(), mkWarning, mbsOK);
-    return TBatchOutcome::Refused;
-  };
-
-  // Everything that can be checked without touching a photo is checked
-  // first, so that a refusal leaves files, list and message panel alone.
-  if (Resize && P < 1)
-    return warn(QStringLiteral("Ungültiger Faktor: ") + QString::number(P) +
-                QStringLiteral(" %. Der Faktor muss mindestens 1 % betragen."));
-
-  if (Resize && mode == TBatchTargetMode::Copy) {
-    if (Settings.CopyFolder.isEmpty())
-      return warn(QStringLiteral("Es ist kein Zielverzeichnis für die Kopien angegeben."));
-    if (!Settings.CopyFolder.startsWith(QLatin1Char('/')))
-      return warn(QStringLiteral("Das Zielverzeichnis ") + quoted(Settings.CopyFolder) +
-                  QStringLiteral(" ist kein vollständiger Pfad."));
-  }
-
-  // All targets before the first file is changed.
-  std::vector<QString> targets(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
+  plan.Items.reserve(static_cast<std::size_t>(SelectedPaths.size()));
+  for (int i = 0; i < int(SelectedPaths.size()); ++i) {
     const QString& path = SelectedPaths[i];
-    QString& target = targets[static_cast<std::size_t>(i)];
+    QString target;
     if (Resize && mode == TBatchTargetMode::Copy)
       target = JoinPath(Settings.CopyFolder, FileNamePart(path));
     else if (Resize && mode == TBatchTargetMode::Rename)
@@ -168,72 +157,398 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
                                                        qint64(Settings.StartNumber) + i));
     else
       target = path;
+    plan.Items.push_back({path, target});
+  }
+  return plan;
+}
+
+QString CheckBatchPlan(const TBatchPlan& Plan) {
+  const TBatchSettings& settings = Plan.Settings;
+  const TBatchTargetMode mode = settings.TargetMode;
+  const int count = int(Plan.Items.size());
+  if (Plan.Resize && settings.Percent < 1)
+    return QStringLiteral("Ungültiger Faktor: ") + QString::number(settings.Percent) +
+           QStringLiteral(" %. Der Faktor muss mindestens 1 % betragen.");
+
+  if (Plan.Resize && mode == TBatchTargetMode::Copy) {
+    if (settings.CopyFolder.isEmpty())
+      return QStringLiteral("Es ist kein Zielverzeichnis für die Kopien angegeben.");
+    if (!settings.CopyFolder.startsWith(QLatin1Char('/')))
+      return QStringLiteral("Das Zielverzeichnis ") + quoted(settings.CopyFolder) +
+             QStringLiteral(" ist kein vollständiger Pfad.");
+  }
+  if (!Plan.Resize || mode != TBatchTargetMode::Rename) return QString();
+
+  // A copy must never land on a selected photo (its own source included)
+  // nor on another copy of the same run.
+  std::vector<FileId> selectedIds(static_cast<std::size_t>(count));
+  std::vector<bool> selectedHasId(static_cast<std::size_t>(count));
+  std::vector<std::string> selectedTexts(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    selectedHasId[i] = fileIdOf(Plan.Items[i].Path, selectedIds[i]);
+    selectedTexts[i] = canonicalText(Plan.Items[i].Path);
+  }
+  std::vector<std::string> targetTexts;
+  std::vector<std::pair<FileId, bool>> targetIds;
+  for (int i = 0; i < count; ++i) {
+    const TBatchItem& item = Plan.Items[static_cast<std::size_t>(i)];
+    const QString name = FileNamePart(item.Path);
+    const QString newName = FileNamePart(item.Target);
+    const QString ruleName = BuildNewName(settings.Mask, settings.ZeroFill, item.Path,
+                                          qint64(settings.StartNumber) + i);
+    if (ruleName.isEmpty() || ruleName == QLatin1String(".") || ruleName == QLatin1String("..") ||
+        ruleName.contains(QLatin1Char('/')) || ruleName.contains(QChar(0)))
+      return QStringLiteral("Die Umbenenn-Regel ergibt für die Datei ") + quoted(name) +
+             QStringLiteral(" keinen gültigen Dateinamen: ") + quoted(ruleName) + QStringLiteral(".");
+    const std::string text = canonicalText(item.Target);
+    FileId id;
+    const bool hasId = fileIdOf(item.Target, id);
+    for (int j = 0; j < count; ++j) {
+      if (text == selectedTexts[j] || (hasId && selectedHasId[j] && id == selectedIds[j]))
+        return QStringLiteral("Die Kopie der Datei ") + quoted(name) + QStringLiteral(" (") +
+               quoted(newName) + QStringLiteral(") würde die ausgewählte Datei ") +
+               quoted(FileNamePart(Plan.Items[static_cast<std::size_t>(j)].Path)) +
+               QStringLiteral(" überschreiben.");
+    }
+    for (int j = 0; j < i; ++j) {
+      if (text == targetTexts[j] || (hasId && targetIds[j].second && id == targetIds[j].first))
+        return QStringLiteral("Die Kopien der Dateien ") +
+               quoted(FileNamePart(Plan.Items[static_cast<std::size_t>(j)].Path)) +
+               QStringLiteral(" und ") + quoted(name) + QStringLiteral(" erhielten denselben Namen ") +
+               quoted(newName) + QStringLiteral(".");
+    }
+    targetTexts.push_back(text);
+    targetIds.emplace_back(id, hasId);
+  }
+  return QString();
+}
+
+bool AskBatchPlan(const TBatchPlan& Plan, TBatchPrompter& Prompter) {
+  if (!Plan.Resize) return true;  // rotation asks nothing
+  const TBatchSettings& settings = Plan.Settings;
+  if (settings.TargetMode == TBatchTargetMode::Copy) {
+    bool landsOnOriginals = sameFolder(settings.CopyFolder, settings.CurrentFolder);
+    for (std::size_t i = 0; i < Plan.Items.size() && !landsOnOriginals; ++i)
+      landsOnOriginals = sameFolder(settings.CopyFolder, FolderPart(Plan.Items[i].Path));
+    if (landsOnOriginals &&
+        !isAnswerYes(Prompter.ShowMessage(QString::fromUtf8(batch_texts::OverwriteHeadline),
+                                          QString::fromUtf8(batch_texts::OverwriteText), mkWarning,
+                                          mbsYesNo)))
+      return false;
+  }
+  if (settings.TargetMode == TBatchTargetMode::Original &&
+      !isAnswerYes(Prompter.ShowMessage(QString::fromUtf8(batch_texts::ModifyHeadline),
+                                        QString::fromUtf8(batch_texts::ModifyText), mkWarning, mbsYesNo)))
+    return false;
+  return true;
+}
+
+// --- one photo ------------------------------------------------------------------------
+
+namespace {
+
+// Written over the photo itself (rotation, the original mode, or copies that
+// land on the originals after the question).
+bool writesInPlace(const TBatchItem& Item) {
+  if (Item.Target == Item.Path) return true;
+  FileId source, target;
+  return fileIdOf(Item.Path, source) && fileIdOf(Item.Target, target) && source == target;
+}
+
+// The photo's times are in Result already.
+void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, TPreparedPhoto& Result) {
+  const TBatchItem& item = Plan.Items[static_cast<std::size_t>(Index)];
+  const QString& path = item.Path;
+  const QString& target = item.Target;
+  const QString name = FileNamePart(path);
+  const std::string nativeName = nativePath(name);
+  const bool Resize = Plan.Resize, Rotate = Plan.Rotate;
+  const int P = Plan.Settings.Percent, Angle = Plan.Angle;
+  const bool inPlace = writesInPlace(item);
+  int base = 0;  // progress of the transforms finished for this photo
+  const TDozazaruProgressEvent onProgress = [&](void*, uint8_t Percent) {
+    Progress.store(base + int(Percent), std::memory_order_relaxed);
+  };
+
+  // A JPEG turned on its own is turned in the DCT domain where its size
+  // allows: no decoding, no loss, nothing but the turn changes.
+  if (Rotate && !Resize && Angle % 90 == 0 &&
+      dynamic_cast<TJpegGraphic*>(CreateGraphicByExtension(nativeName).get())) {
+    const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
+      try {
+        return PrepareJpegTurnLosslessly(nativePath(path), nativePath(target), Angle / 90, Result.File);
+      } catch (const EJpegDamaged&) {
+        throw EPhotoError(DamagedPhotoText(name));
+      }
+    });
+    if (turned) {
+      onProgress(nullptr, 100);
+      return;
+    }
   }
 
-  if (Resize && mode == TBatchTargetMode::Rename) {
-    // A copy must never land on a selected photo (its own source included)
-    // nor on another copy of the same run.
-    std::vector<FileId> selectedIds(static_cast<std::size_t>(count));
-    std::vector<bool> selectedHasId(static_cast<std::size_t>(count));
-    std::vector<std::string> selectedTexts(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      selectedHasId[i] = fileIdOf(SelectedPaths[i], selectedIds[i]);
-      selectedTexts[i] = canonicalText(SelectedPaths[i]);
+  // The library's English texts reach the user behind a German sentence
+  // naming the photo and the command.
+  const TPhotoAction action = Resize ? TPhotoAction::Scale : TPhotoAction::Rotate;
+  // Scaling reads a JPEG at a reduced DCT scale where that still gives at
+  // least the target size; the sizes come from the stored picture.
+  int storedW = 0, storedH = 0;
+  std::unique_ptr<TDibGraphic> source = RunPhotoStep(action, path, [&] {
+    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
+    if (Resize) {
+      const TScalingLoad load = LoadPhotoForScaling(
+          *g, nativePath(path),
+          [](int W, int H, int& TW, int& TH, const void* Context) {
+            const int percent = *static_cast<const int*>(Context);
+            TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, percent), 0, INT32_MAX));
+            TH = static_cast<int>(std::clamp<int64_t>(ScaledSize(H, percent), 0, INT32_MAX));
+          },
+          &P);
+      storedW = load.StoredWidth;
+      storedH = load.StoredHeight;
+    } else {
+      g->LoadFromFile(nativePath(path));
     }
-    std::vector<std::string> targetTexts;
-    std::vector<std::pair<FileId, bool>> targetIds;
-    for (int i = 0; i < count; ++i) {
-      const QString& path = SelectedPaths[i];
-      const QString name = FileNamePart(path);
-      const QString newName = BuildNewName(Settings.Mask, Settings.ZeroFill, path,
-                                           qint64(Settings.StartNumber) + i);
-      if (newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String("..") ||
-          newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)))
-        return warn(QStringLiteral("Die Umbenenn-Regel ergibt für die Datei ") + quoted(name) +
-                    QStringLiteral(" keinen gültigen Dateinamen: ") + quoted(newName) +
-                    QStringLiteral("."));
-      const QString& target = targets[static_cast<std::size_t>(i)];
-      const std::string text = canonicalText(target);
-      FileId id;
-      const bool hasId = fileIdOf(target, id);
-      for (int j = 0; j < count; ++j) {
-        if (text == selectedTexts[j] || (hasId && selectedHasId[j] && id == selectedIds[j]))
-          return warn(QStringLiteral("Die Kopie der Datei ") + quoted(name) + QStringLiteral(" (") +
-                      quoted(newName) + QStringLiteral(") würde die ausgewählte Datei ") +
-                      quoted(FileNamePart(SelectedPaths[j])) +
-                      QStringLiteral(" überschreiben."));
-      }
-      for (int j = 0; j < i; ++j) {
-        if (text == targetTexts[j] ||
-            (hasId && targetIds[j].second && id == targetIds[j].first))
-          return warn(QStringLiteral("Die Kopien der Dateien ") +
-                      quoted(FileNamePart(SelectedPaths[j])) + QStringLiteral(" und ") +
-                      quoted(name) + QStringLiteral(" erhielten denselben Namen ") +
-                      quoted(newName) + QStringLiteral("."));
-      }
-      targetTexts.push_back(text);
-      targetIds.emplace_back(id, hasId);
-    }
+    return g;
+  });
+  // A damaged photo is never written over; a copy of it is made with a note.
+  if (PhotoLoadedDamaged(*source)) {
+    if (inPlace) throw EPhotoError(DamagedPhotoText(name));
+    Result.Notes << DamagedSourceText(name);
   }
+  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
+  // The photo's metadata goes along; scaling keeps its orientation.
+  CarryPhotoMetadata(*source, *dest);
 
-  // The questions; rotation asks nothing. Only Yes goes on.
   if (Resize) {
-    if (mode == TBatchTargetMode::Copy) {
-      bool landsOnOriginals = sameFolder(Settings.CopyFolder, Settings.CurrentFolder);
-      for (int i = 0; i < count && !landsOnOriginals; ++i)
-        landsOnOriginals = sameFolder(Settings.CopyFolder, FolderPart(SelectedPaths[i]));
-      if (landsOnOriginals &&
-          !isAnswerYes(FPrompter.ShowMessage(QString::fromUtf8(batch_texts::OverwriteHeadline),
-                                             QString::fromUtf8(batch_texts::OverwriteText),
-                                             mkWarning, mbsYesNo)))
-        return TBatchOutcome::Cancelled;
+    const int64_t w = ScaledSize(storedW, P);
+    const int64_t h = ScaledSize(storedH, P);
+    // Refused here, before anything is allocated; a size below 1 is left
+    // to the transform, which names it.
+    if (w >= 1 && h >= 1)
+      RunPhotoStep(action, path, [&] { CheckImageSize(w, h, BitsPerPixel(source->ImageFormat())); });
+    TResizeTransform resize;
+    resize.OnTransformProgress = onProgress;
+    resize.Resample = false;
+    resize.TargetFormat = source->ImageFormat();
+    resize.NewWidth = static_cast<int>(w);
+    resize.NewHeight = static_cast<int>(h);
+    RunPhotoStep(action, path, [&] { resize.ApplyOnDest(*source, *dest); });
+    if (Rotate) {
+      // The turn starts from the scaled picture.
+      source = std::move(dest);
+      dest = CreateGraphicByExtension(nativeName);
     }
-    if (mode == TBatchTargetMode::Original &&
-        !isAnswerYes(FPrompter.ShowMessage(QString::fromUtf8(batch_texts::ModifyHeadline),
-                                           QString::fromUtf8(batch_texts::ModifyText), mkWarning,
-                                           mbsYesNo)))
-      return TBatchOutcome::Cancelled;
+    base += 100;
   }
+  if (Rotate) {
+    // The turn starts from the picture as it is shown and is written upright.
+    TurnPhotoUpright(*source);
+    CarryPhotoMetadata(*source, *dest);
+    KeepPhotoQuality(*source, *dest);
+    TRotateTransform rotate;
+    rotate.OnTransformProgress = onProgress;
+    rotate.RotationAngle = double(Angle);
+    RunPhotoStep(action, path, [&] { rotate.ApplyOnDest(*source, *dest); });
+  }
+  source.reset();  // not needed for the save; frees the full-size picture early
+
+  // A copy keeps the source's permission bits: a private photo's copy stays
+  // private. The photo itself keeps its own.
+  int mode = -1;
+  if (target != path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) mode = int(st.st_mode & 0777);
+  }
+  RunPhotoStep(TPhotoAction::Save, target, [&] {
+    Result.File = PrepareFileAtomically(
+        nativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
+  });
+}
+
+// Before the photo is read at all: reading may move its access time on.
+void readTimes(const TBatchPlan& Plan, int Index, TPreparedPhoto& Result) {
+  Result.TimesRead = ReadFileTimes(Plan.Items[static_cast<std::size_t>(Index)].Path, Result.Times);
+}
+
+void prepareCatching(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, TPreparedPhoto& Result) {
+  try {
+    prepareInto(Plan, Index, Progress, Result);
+  } catch (...) {
+    DiscardPreparedFile(Result.File);
+    Result.Error = std::current_exception();
+  }
+}
+
+}  // namespace
+
+TPreparedPhoto PreparePhoto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress) {
+  TPreparedPhoto result;
+  readTimes(Plan, Index, result);
+  prepareCatching(Plan, Index, Progress, result);
+  return result;
+}
+
+// --- the pool --------------------------------------------------------------------------
+
+int BatchDefaultWorkers() { return std::max(1, int(std::thread::hardware_concurrency())); }
+
+uint64_t BatchMemoryBudget() {
+  const uint64_t gib = uint64_t(1) << 30;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return gib;
+  return std::min(gib, uint64_t(pages) * uint64_t(pageSize) / 4);
+}
+
+uint64_t BatchPhotoMemoryEstimate(const TBatchPlan& Plan, int Index) {
+  const std::string path = nativePath(Plan.Items[static_cast<std::size_t>(Index)].Path);
+  int w = 0, h = 0;
+  bool gray = false;
+  if (ReadJpegStoredSize(path, w, h, gray)) {
+    const uint64_t channels = gray ? 1 : 3;
+    const uint64_t stored = uint64_t(w) * uint64_t(h) * channels;
+    if (!Plan.Resize) return stored * 2 + stored / 2;  // source, result, the turn's rows
+    const int P = Plan.Settings.Percent;
+    const uint64_t tw = uint64_t(std::clamp<int64_t>(ScaledSize(w, P), 0, INT32_MAX));
+    const uint64_t th = uint64_t(std::clamp<int64_t>(ScaledSize(h, P), 0, INT32_MAX));
+    const int m = gray ? 8 : JpegShrinkNumerator(w, h, int(tw), int(th));
+    const uint64_t loaded = (uint64_t(w) * m + 7) / 8 * ((uint64_t(h) * m + 7) / 8) * channels;
+    return loaded + tw * th * channels * (Plan.Rotate ? 2 : 1) + (uint64_t(1) << 20);
+  }
+  // Other formats: their stored size is not known before decoding; a
+  // generous multiple of the file's size.
+  struct stat st {};
+  const uint64_t bytes = ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  return std::max<uint64_t>(bytes * 8, uint64_t(4) << 20);
+}
+
+namespace {
+
+// Prepares the photos of a plan on worker threads, lowest index first, with
+// at most as many in memory at once as the budget holds (never fewer than
+// one) and no more than a few dozen results waiting to be committed. The
+// owner takes the results in order with Take.
+class TPhotoPool {
+ public:
+  TPhotoPool(const TBatchPlan& Plan, int Workers)
+      : FPlan(Plan), FCount(int(Plan.Items.size())), FBudget(BatchMemoryBudget()),
+        FLookahead(std::max(4, Workers * 4)), FProgress(static_cast<std::size_t>(FCount)),
+        FResults(static_cast<std::size_t>(FCount)), FDone(static_cast<std::size_t>(FCount), false) {
+    const int threads = std::clamp(Workers, 1, std::max(1, FCount));
+    for (int t = 0; t < threads && FCount > 0; ++t) FThreads.emplace_back([this] { Work(); });
+  }
+
+  ~TPhotoPool() {
+    Stop();
+    // What no one took is removed: its original stays untouched.
+    for (int i = FTaken; i < FCount; ++i) DiscardPreparedFile(FResults[static_cast<std::size_t>(i)].File);
+  }
+
+  // Waits for photo Index (the one after the last taken), calling Waiting
+  // with its progress so far every few milliseconds.
+  template <class WaitingFn>
+  TPreparedPhoto& Take(int Index, WaitingFn&& Waiting) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    while (!FDone[static_cast<std::size_t>(Index)]) {
+      FChanged.wait_for(lock, std::chrono::milliseconds(15));
+      const int progress = FProgress[static_cast<std::size_t>(Index)].load(std::memory_order_relaxed);
+      lock.unlock();
+      Waiting(progress);
+      lock.lock();
+    }
+    FTaken = Index + 1;
+    FChanged.notify_all();
+    return FResults[static_cast<std::size_t>(Index)];
+  }
+
+  // Ends the workers after the photos they are at; what they made stays to
+  // be discarded.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStopping = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& t : FThreads)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FChanged.wait(lock, [&] { return FStopping || FNext >= FCount || FNext < FTaken + FLookahead; });
+      if (FStopping || FNext >= FCount) return;
+      const int index = FNext++;
+      lock.unlock();
+      TPreparedPhoto result;
+      readTimes(FPlan, index, result);
+      const uint64_t need = BatchPhotoMemoryEstimate(FPlan, index);
+      lock.lock();
+      FChanged.wait(lock, [&] { return FStopping || FInFlight == 0 || FInUse + need <= FBudget; });
+      if (FStopping) return;
+      ++FInFlight;
+      FInUse += need;
+      lock.unlock();
+      prepareCatching(FPlan, index, FProgress[static_cast<std::size_t>(index)], result);
+      lock.lock();
+      --FInFlight;
+      FInUse -= need;
+      FResults[static_cast<std::size_t>(index)] = std::move(result);
+      FDone[static_cast<std::size_t>(index)] = true;
+      lock.unlock();
+      FChanged.notify_all();
+    }
+  }
+
+  const TBatchPlan& FPlan;
+  const int FCount;
+  const uint64_t FBudget;
+  const int FLookahead;
+  std::vector<std::atomic<int>> FProgress;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::vector<TPreparedPhoto> FResults;
+  std::vector<bool> FDone;
+  int FNext = 0;
+  int FTaken = 0;
+  int FInFlight = 0;
+  uint64_t FInUse = 0;
+  bool FStopping = false;
+  std::vector<std::thread> FThreads;
+};
+
+}  // namespace
+
+// --- the batch -------------------------------------------------------------------------
+
+void TBatchProcessor::CommitPhoto(const TBatchPlan& Plan, int Index, TPreparedPhoto& Photo) {
+  const TBatchItem& item = Plan.Items[static_cast<std::size_t>(Index)];
+  for (const QString& note : Photo.Notes) FMessages.AddMessage(note);
+  if (Photo.Error) std::rethrow_exception(Photo.Error);
+  RunPhotoStep(TPhotoAction::Save, item.Target, [&] { CommitPreparedFile(Photo.File); });
+  FProgressBase += 100 * Plan.Steps();
+  FProgress.SetProgressPosition(FProgressBase);
+  // The source keeps its times (the rewritten photo, or the original of a copy).
+  if (Photo.TimesRead) RestoreFileTimes(item.Path, Photo.Times);
+  FFileList.ReextractThumbnail(item.Path);
+  FFileList.ReloadThumbnailCache();
+}
+
+TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths,
+                                                const TBatchSettings& Settings, bool Resize,
+                                                bool Rotate, int Angle) {
+  const TBatchPlan plan = PlanBatch(SelectedPaths, Settings, Resize, Rotate, Angle);
+  const int count = int(plan.Items.size());
+
+  // Everything that can be checked without touching a photo is checked
+  // first, so that a refusal leaves files, list and message panel alone.
+  const QString refusal = CheckBatchPlan(plan);
+  if (!refusal.isEmpty()) {
+    FPrompter.ShowMessage(QString(), refusal + nothingChanged(), mkWarning, mbsOK);
+    return TBatchOutcome::Refused;
+  }
+  if (!AskBatchPlan(plan, FPrompter)) return TBatchOutcome::Cancelled;
 
   // From here the busy cursor shows; it goes back on every way out.
   TBusyScope busy(FProgress);
@@ -241,9 +556,9 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
   // What an earlier, killed run left half-written beside the photos goes.
   {
     QStringList folders;
-    for (const QString& path : SelectedPaths)
-      if (!folders.contains(FolderPart(path))) folders << FolderPart(path);
-    if (Resize && mode == TBatchTargetMode::Copy && !folders.contains(Settings.CopyFolder))
+    for (const TBatchItem& item : plan.Items)
+      if (!folders.contains(FolderPart(item.Path))) folders << FolderPart(item.Path);
+    if (Resize && Settings.TargetMode == TBatchTargetMode::Copy && !folders.contains(Settings.CopyFolder))
       folders << Settings.CopyFolder;
     for (const QString& folder : folders) RemoveLeftovers(folder);
   }
@@ -251,139 +566,44 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
   FMessages.ClearMessages();
   FProgress.SetProgressPosition(0);
   FProgressBase = 0;
-  FProgress.SetProgressMax(count * 100 * (Resize && Rotate ? 2 : 1));
+  FProgress.SetProgressMax(count * 100 * plan.Steps());
 
-  const TDozazaruProgressEvent onProgress = [this](void* Sender, uint8_t Percent) {
-    TransformProgress(Sender, Percent);
-  };
+  // The renames are made durable once, for every folder written into, after
+  // the last one (also when a photo failed: those before it stay done).
+  std::set<std::string> committedFolders;
+  struct FolderSync {
+    std::set<std::string>& Folders;
+    ~FolderSync() {
+      for (const std::string& folder : Folders) SyncFolder(folder);
+    }
+  } folderSync{committedFolders};
 
-  for (int i = 0; i < count; ++i) {
-    const QString& path = SelectedPaths[i];
-    const QString name = FileNamePart(path);
-    const std::string nativeName = nativePath(name);
-    FProgress.SetStatusText(ProcessingStatusText(name));
-
-    TFileTimes times;
-    const bool timesRead = ReadFileTimes(path, times);
-    const QString& target = targets[static_cast<std::size_t>(i)];
-    // Written over the photo itself (rotation, the original mode, or copies
-    // that land on the originals after the question).
-    FileId sourceId, targetId;
-    const bool inPlace = target == path || (fileIdOf(path, sourceId) && fileIdOf(target, targetId) &&
-                                            sourceId == targetId);
-
-    // A JPEG turned on its own is turned in the DCT domain where its size
-    // allows: no decoding, no loss, nothing but the turn changes.
-    if (Rotate && !Resize && Angle % 90 == 0 &&
-        dynamic_cast<TJpegGraphic*>(CreateGraphicByExtension(nativeName).get())) {
-      TransformProgress(nullptr, 0);
-      const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
-        try {
-          return TurnJpegFileLosslessly(nativePath(path), nativePath(target), Angle / 90);
-        } catch (const EJpegDamaged&) {
-          throw EPhotoError(DamagedPhotoText(name));
+  {
+    TPhotoPool pool(plan, FWorkers > 0 ? FWorkers : BatchDefaultWorkers());
+    int shown = -1;
+    for (int i = 0; i < count; ++i) {
+      FProgress.SetStatusText(ProcessingStatusText(FileNamePart(plan.Items[static_cast<std::size_t>(i)].Path)));
+      TPreparedPhoto& photo = pool.Take(i, [&](int Percent) {
+        // The bar moves with the photo being waited for, as it would if
+        // this thread did the work.
+        if (FProgressBase + Percent != shown) {
+          shown = FProgressBase + Percent;
+          FProgress.SetProgressPosition(shown);
         }
+        FProgress.ProcessPendingEvents();
       });
-      if (turned) {
-        TransformProgress(nullptr, 100);
-        FProgressBase += 100;
-        if (timesRead) RestoreFileTimes(path, times);
-        FFileList.ReextractThumbnail(path);
-        FFileList.ReloadThumbnailCache();
-        continue;
-      }
+      if (photo.File.Pending()) committedFolders.insert(photo.File.Folder);
+      CommitPhoto(plan, i, photo);
+      shown = FProgressBase;
     }
-
-    // The library's English texts reach the user behind a German sentence
-    // naming the photo and the command.
-    const TPhotoAction action = Resize ? TPhotoAction::Scale : TPhotoAction::Rotate;
-    // Scaling reads a JPEG at a reduced DCT scale where that still gives at
-    // least the target size; the sizes come from the stored picture.
-    int storedW = 0, storedH = 0;
-    std::unique_ptr<TDibGraphic> source = RunPhotoStep(action, path, [&] {
-      std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
-      if (Resize) {
-        const TScalingLoad load = LoadPhotoForScaling(
-            *g, nativePath(path),
-            [](int W, int H, int& TW, int& TH, const void* Context) {
-              const int percent = *static_cast<const int*>(Context);
-              TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, percent), 0, INT32_MAX));
-              TH = static_cast<int>(std::clamp<int64_t>(ScaledSize(H, percent), 0, INT32_MAX));
-            },
-            &P);
-        storedW = load.StoredWidth;
-        storedH = load.StoredHeight;
-      } else {
-        g->LoadFromFile(nativePath(path));
-      }
-      return g;
-    });
-    // A damaged photo is never written over; a copy of it is made with a note.
-    if (PhotoLoadedDamaged(*source)) {
-      if (inPlace) throw EPhotoError(DamagedPhotoText(name));
-      FMessages.AddMessage(DamagedSourceText(name));
-    }
-    std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
-    // The photo's metadata goes along; scaling keeps its orientation.
-    CarryPhotoMetadata(*source, *dest);
-
-    if (Resize) {
-      const int64_t w = ScaledSize(storedW, P);
-      const int64_t h = ScaledSize(storedH, P);
-      // Refused here, before anything is allocated; a size below 1 is left
-      // to the transform, which names it.
-      if (w >= 1 && h >= 1)
-        RunPhotoStep(action, path, [&] { CheckImageSize(w, h, BitsPerPixel(source->ImageFormat())); });
-      TResizeTransform resize;
-      resize.OnTransformProgress = onProgress;
-      resize.Resample = false;
-      resize.TargetFormat = source->ImageFormat();
-      resize.NewWidth = static_cast<int>(w);
-      resize.NewHeight = static_cast<int>(h);
-      RunPhotoStep(action, path, [&] { resize.ApplyOnDest(*source, *dest); });
-      if (Rotate) {
-        // The turn starts from the scaled picture.
-        source = std::move(dest);
-        dest = CreateGraphicByExtension(nativeName);
-      }
-      FProgressBase += 100;
-    }
-    if (Rotate) {
-      // The turn starts from the picture as it is shown and is written upright.
-      TurnPhotoUpright(*source);
-      CarryPhotoMetadata(*source, *dest);
-      KeepPhotoQuality(*source, *dest);
-      TRotateTransform rotate;
-      rotate.OnTransformProgress = onProgress;
-      rotate.RotationAngle = double(Angle);
-      RunPhotoStep(action, path, [&] { rotate.ApplyOnDest(*source, *dest); });
-      FProgressBase += 100;
-    }
-    source.reset();  // not needed for the save; frees the full-size picture early
-
-    if (target == path) {
-      RunPhotoStep(TPhotoAction::Save, target, [&] { dest->SaveToFile(nativePath(target)); });
-    } else {
-      // A copy keeps the source's permission bits: a private photo's copy stays private.
-      struct stat source {};
-      const int mode = ::stat(QFile::encodeName(path).constData(), &source) == 0 ? int(source.st_mode & 0777) : -1;
-      RunPhotoStep(TPhotoAction::Save, target, [&] {
-        WriteFileAtomically(nativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
-      });
-    }
-    dest.reset();
-
-    // The source keeps its times (the rewritten photo, or the original of a copy).
-    if (timesRead) RestoreFileTimes(path, times);
-
-    FFileList.ReextractThumbnail(path);
-    FFileList.ReloadThumbnailCache();
   }
+  for (const std::string& folder : committedFolders) SyncFolder(folder);
+  committedFolders.clear();
 
   FFileList.RefreshPreview();
   if (FFileList.ShowsThumbnails())
     FFileList.ReloadThumbnailCache();
-  else if (mode == TBatchTargetMode::Rename)
+  else if (Settings.TargetMode == TBatchTargetMode::Rename)
     FFileList.RebuildList();
   else
     FFileList.RefreshFirstSelected();

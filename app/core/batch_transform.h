@@ -12,14 +12,26 @@
 // passed on to the caller, which shows its message once; the files before it
 // stay processed, the failing one and those after it are unchanged, and the
 // progress bar, status text and message panel keep their last state.
+//
+// The photos are decoded, transformed and written to temporary files beside
+// their targets by a pool of worker threads; the calling thread puts them
+// into place strictly in selection order (rename, file times, thumbnail,
+// progress), so that what the user sees is what a batch of one photo after
+// the other shows, only sooner. While it waits for a worker it lets the
+// window repaint (TBatchProgressSink::ProcessPendingEvents).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/file_times.h"
+#include "core/stream.h"  // TPreparedFile
 
 // What the batch asks of the file list and the preview.
 class TBatchFileList {
@@ -83,6 +95,63 @@ QString DamagedSourceText(const QString& Name);
 // 35 gives 18).
 int64_t ScaledSize(int64_t Size, int Percent);
 
+// --- the batch in its steps ----------------------------------------------------
+
+// One photo of a batch: the selected file and where its result goes.
+struct TBatchItem {
+  QString Path;    // full path of the selected photo
+  QString Target;  // the file written: Path itself in the in-place modes
+};
+
+// A command made concrete: what is done, to which photos, written where.
+struct TBatchPlan {
+  bool Resize = false;
+  bool Rotate = false;
+  int Angle = 0;  // degrees clockwise
+  TBatchSettings Settings;
+  std::vector<TBatchItem> Items;  // list order
+  // The number of transforms per photo (1, or 2 when it is scaled and turned).
+  int Steps() const { return Resize && Rotate ? 2 : 1; }
+};
+
+// The targets of SelectedPaths: the copy folder, the rename rule's name in
+// the photo's folder, or the photo itself.
+TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings, bool Resize,
+                     bool Rotate, int Angle);
+// Why the plan cannot run (a warning naming the file, without the closing
+// "nothing changed" sentence), or an empty text when it can. Touches nothing.
+QString CheckBatchPlan(const TBatchPlan& Plan);
+// The questions of the plan (scaling only); true when the batch may go on,
+// that is when every question was answered Yes.
+bool AskBatchPlan(const TBatchPlan& Plan, TBatchPrompter& Prompter);
+
+// One photo processed up to the rename: its result lies in a temporary file
+// beside the target (or nowhere, on failure).
+struct TPreparedPhoto {
+  TPreparedFile File;
+  bool TimesRead = false;  // the source's times, read before it was opened
+  TFileTimes Times;
+  QStringList Notes;        // lines for the message panel (a damaged source)
+  std::exception_ptr Error;  // the photo's failure, worded for the user
+};
+
+// Processes photo Index of Plan up to the rename: reads its times, loads it,
+// scales and turns it and writes the result to a flushed temporary file.
+// Safe on any thread (no window, no shared state); the transforms report
+// their percentage to Progress. A failure is returned in Error, with nothing
+// left on disk.
+TPreparedPhoto PreparePhoto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress);
+
+// The pool's size: one worker per core.
+int BatchDefaultWorkers();
+// The memory the photos in flight may take: 1 GiB or a quarter of the
+// memory, whichever is smaller.
+uint64_t BatchMemoryBudget();
+// What processing the photo at Path is expected to need in memory (source,
+// result and the transform's work, from the stored size where the header
+// tells it).
+uint64_t BatchPhotoMemoryEstimate(const TBatchPlan& Plan, int Index);
+
 class TBatchProcessor {
  public:
   TBatchProcessor(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchFileList& FileList,
@@ -106,10 +175,17 @@ class TBatchProcessor {
   // Progress of the transforms finished in this command (100 each).
   int ProgressBase() const { return FProgressBase; }
 
+  // The number of worker threads; 0 (the default) is BatchDefaultWorkers().
+  void SetWorkers(int Count) { FWorkers = Count; }
+
  private:
+  // Puts photo Index of Plan into place on the calling thread.
+  void CommitPhoto(const TBatchPlan& Plan, int Index, TPreparedPhoto& Photo);
+
   TBatchPrompter& FPrompter;
   TBatchProgressSink& FProgress;
   TBatchFileList& FFileList;
   TBatchMessageLog& FMessages;
   int FProgressBase = 0;
+  int FWorkers = 0;
 };

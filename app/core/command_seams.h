@@ -30,6 +30,10 @@ class TBatchProgressSink {
   // The busy (hourglass) cursor while a command works; calls nest. Nothing
   // shows it without a window.
   virtual void SetBusy(bool /*Busy*/) {}
+  // Called again and again while a command waits for its worker threads:
+  // the window repaints and handles input meanwhile (with the commands
+  // that would interfere disabled). Nothing to do without a window.
+  virtual void ProcessPendingEvents() {}
 };
 
 // The busy cursor for one scope: on at construction, off on every way out.

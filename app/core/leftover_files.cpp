@@ -10,9 +10,11 @@
 
 namespace {
 
+// The kernel stamps file times from its coarse clock, which lags the fine
+// one by up to a tick: a file made just after the start must not look older.
 struct timespec Now() {
   struct timespec t {};
-  ::clock_gettime(CLOCK_REALTIME, &t);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
   return t;
 }
 

@@ -394,12 +394,37 @@ bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target
   return true;
 }
 
+bool ReadJpegStoredSize(const std::string& FileName, int& Width, int& Height, bool& Gray) {
+  try {
+    TFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    StreamReader reader(in);
+    Decoder dec(reader);
+    const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
+    Width = h.Width;
+    Height = h.Height;
+    Gray = h.ColorSpace == FileColorSpace::Gray;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 int JpegShrinkNumerator(int Width, int Height, int TargetWidth, int TargetHeight) {
   if (Width < 1 || Height < 1 || TargetWidth < 1 || TargetHeight < 1) return 8;
   if (int64_t(TargetWidth) * 2 > Width || int64_t(TargetHeight) * 2 > Height) return 8;
-  auto scaled = [](int side, int m) { return (int64_t(side) * m + 7) / 8; };
+  // Each side either comes out of the DCT at exactly its size, without
+  // rounding (so decoded pixels lie on the full-size grid), or at least at
+  // twice it, so that the area average still takes two or more decoded
+  // pixels per result pixel: a decode only a little larger than the target,
+  // or one rounded up, would leave the average mixing neighbours at
+  // half-pixel offsets, which blurs fine detail visibly against the
+  // full-size path.
+  auto fits = [](int side, int target, int m) {
+    const int64_t product = int64_t(side) * m;
+    return (product % 8 == 0 && product / 8 == target) || (product + 7) / 8 >= int64_t(target) * 2;
+  };
   for (int m = 1; m < 8; ++m)
-    if (scaled(Width, m) >= TargetWidth && scaled(Height, m) >= TargetHeight) return m;
+    if (fits(Width, TargetWidth, m) && fits(Height, TargetHeight, m)) return m;
   return 8;
 }
 
@@ -409,19 +434,9 @@ TScalingLoad LoadPhotoForScaling(TDibGraphic& Image, const std::string& FileName
   auto* jpeg = dynamic_cast<TJpegGraphic*>(&Image);
   int storedW = 0, storedH = 0;
   if (jpeg) {
-    bool gray = false, probed = false;
-    try {
-      TFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-      StreamReader reader(in);
-      Decoder dec(reader);
-      const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
-      storedW = h.Width;
-      storedH = h.Height;
-      gray = h.ColorSpace == FileColorSpace::Gray;
-      probed = true;
-    } catch (const std::exception&) {
-      // The load below reports what is wrong with the file.
-    }
+    bool gray = false;
+    // When the header cannot be read, the load below says what is wrong.
+    const bool probed = ReadJpegStoredSize(FileName, storedW, storedH, gray);
     if (probed && !gray) {
       int tw = 0, th = 0;
       TargetOf(storedW, storedH, tw, th, Context);

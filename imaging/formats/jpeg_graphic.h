@@ -106,9 +106,14 @@ bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target
 bool PrepareJpegTurnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
                                TPreparedFile& Prepared);
 
-// The smallest libjpeg scale M/8 (M in 1..8) whose result, each side rounded
-// up, is still at least TargetWidth x TargetHeight, when the target is at
-// most half of Width x Height in both directions; 8 (full size) otherwise.
+// The stored size of the JPEG file FileName and whether it is gray, from its
+// header alone; false when the header cannot be read.
+bool ReadJpegStoredSize(const std::string& FileName, int& Width, int& Height, bool& Gray);
+
+// The smallest libjpeg scale M/8 (M in 1..8) whose result is, in both
+// directions, either the target side exactly (side x M / 8 without rounding)
+// or, rounded up, at least twice it, when the target is at most half of
+// Width x Height; 8 (full size) otherwise.
 int JpegShrinkNumerator(int Width, int Height, int TargetWidth, int TargetHeight);
 
 // The stored size of a photo about to be scaled, and the size it was loaded at.

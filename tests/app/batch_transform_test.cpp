@@ -2,9 +2,13 @@
 // questions, progress and texts, file times, rotation and failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <ctime>
 
 #include "batch_test_support.h"
+#include "core/leftover_files.h"
 #include "core/library.h"
 #include "core/photo_errors.h"
 
@@ -363,12 +367,19 @@ TEST_F(BatchFixture, MissingCopyFolderFailsAtTheFirstFile) {
 
 }  // namespace
 
-// Scaling a large JPEG decodes it at a reduced DCT scale; the result keeps
-// the exact sizes of the rounding rule for odd sides.
+// Scaling a large JPEG decodes it at a reduced DCT scale where each side
+// comes out exactly the target or at least twice it; the result keeps the
+// exact sizes of the rounding rule for odd sides.
 TEST_F(BatchFixture, ShrinkOnLoadKeepsTheExactSizes) {
-  EXPECT_EQ(JpegShrinkNumerator(4001, 3001, 2000, 1500), 4);
-  EXPECT_EQ(JpegShrinkNumerator(4001, 3001, 1000, 750), 2);
-  EXPECT_EQ(JpegShrinkNumerator(4000, 3000, 3200, 2400), 8) << "80 % cannot shrink";
+  struct Case {
+    int W, H, TW, TH, M;
+  };
+  for (const Case& c : {Case{4000, 3000, 2000, 1500, 4},
+                        Case{3872, 2403, 1936, 1202, 8},  // 1201.5 rows rounded up would drift
+                        Case{4001, 3001, 1000, 750, 4},   // 1/4 would give 1001 x 751
+                        Case{4001, 3001, 2000, 1500, 8},  // 2001 x 1501 is neither
+                        Case{4000, 3000, 500, 375, 1}, Case{4000, 3000, 3200, 2400, 8}})
+    EXPECT_EQ(JpegShrinkNumerator(c.W, c.H, c.TW, c.TH), c.M) << c.W << "x" << c.H << " to " << c.TW;
   MakePhoto(Dir / "big.jpg", 4001, 3001);
   fs::create_directory(Dir / "out");
   Settings.TargetMode = TBatchTargetMode::Copy;
@@ -379,3 +390,95 @@ TEST_F(BatchFixture, ShrinkOnLoadKeepsTheExactSizes) {
     EXPECT_EQ(PhotoSize(Dir / "out" / "big.jpg"), size) << percent;
   }
 }
+
+namespace {
+
+// Four workers, a failure in the third of six photos: the first two are put
+// into place, the third stays as it was with the message the batch of one
+// worker shows for it, the last three are untouched and no temporary file
+// is left; what the window is told happens exactly as with one worker.
+TEST_F(BatchFixture, FailureInTheThirdOfSixUnderFourWorkersEndsAsWithOne) {
+  std::vector<std::vector<std::string>> events;
+  std::vector<std::string> texts;
+  for (int workers : {1, 4}) {
+    R = TRecorder();
+    QStringList paths = MakePhotos({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"});
+    WriteBytes(Dir / "3.jpg", "\xFF\xD8\xFF\xE0 this is no JPEG at all");
+    const auto before = Snapshot();
+    Settings.Percent = 50;
+    TBatchProcessor p(R, R, R, R);
+    p.SetWorkers(workers);
+    try {
+      p.ResizeSelection(paths, Settings);
+      ADD_FAILURE() << "no error with " << workers;
+    } catch (const EPhotoError& e) {
+      texts.push_back(e.Text().toStdString());
+    }
+    EXPECT_EQ(PhotoSize(Dir / "1.jpg"), (Size{12, 18})) << workers;
+    EXPECT_EQ(PhotoSize(Dir / "2.jpg"), (Size{12, 18})) << workers;
+    const auto after = Snapshot();
+    for (const char* n : {"3.jpg", "4.jpg", "5.jpg", "6.jpg"}) EXPECT_EQ(after.at(n), before.at(n)) << n;
+    EXPECT_EQ(after.size(), before.size()) << "a temporary file was left with " << workers;
+    EXPECT_EQ(R.Status, "Verarbeite 3.jpg...");
+    events.push_back(R.Events);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_NE(texts[0].find("3.jpg"), std::string::npos) << texts[0];
+  EXPECT_EQ(events[0], events[1]);
+}
+
+// A copy batch killed outright in the middle leaves under the final names
+// only photos that decode whole; at most hidden temporary files besides.
+TEST_F(BatchFixture, KillingTheBatchMidwayLeavesNoHalfWrittenCopy) {
+  QStringList paths;
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) names.push_back("p" + std::to_string(i) + ".jpg");
+  paths = MakePhotos(names, 640, 480);
+  fs::create_directory(Dir / "out");
+  Settings.Percent = 50;
+  Settings.TargetMode = TBatchTargetMode::Copy;
+  Settings.CopyFolder = Q(Dir / "out");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TBatchProcessor p(R, R, R, R);
+    p.SetWorkers(4);
+    try {
+      p.ResizeSelection(paths, Settings);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  // Killed once the first copies are in place, while the others are on their way.
+  auto finalNames = [&] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(Dir / "out"))
+      if (e.path().filename().string()[0] != '.') ++n;
+    return n;
+  };
+  for (int waited = 0; waited < 20000 && finalNames() < 2; ++waited) ::usleep(1000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it could be killed";
+
+  int whole = 0;
+  for (auto& e : fs::directory_iterator(Dir / "out")) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') {
+      EXPECT_TRUE(IsLeftoverName(QString::fromStdString(name))) << name;
+      continue;
+    }
+    TJpegGraphic g;
+    ASSERT_NO_THROW(g.LoadFromFile(e.path().string())) << name;
+    EXPECT_EQ(g.LastLoadWarnings(), 0) << name;
+    EXPECT_EQ((Size{g.Width(), g.Height()}), (Size{320, 240})) << name;
+    ++whole;
+  }
+  EXPECT_GE(whole, 2);
+  EXPECT_LT(whole, 24);
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // ImageMagick's on the baseline files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "formats/jpeg_graphic.h"
 #include "format_testdata.h"
+#include "transforms/resize_transform.h"
 #include "../test_data.h"
 
 namespace fs = std::filesystem;
@@ -115,4 +118,85 @@ TEST(JpegTestdata, ImgprobeDumpMatchesImageMagickOnBaselineFiles) {
   }
   fs::remove_all(tmp);
   EXPECT_GT(compared, 20);
+}
+
+namespace {
+
+// The plain area average of the batch, to Width x Height.
+std::unique_ptr<TJpegGraphic> scaledTo(const TJpegGraphic& Source, int Width, int Height) {
+  auto dest = std::make_unique<TJpegGraphic>();
+  TResizeTransform resize;
+  resize.Resample = false;
+  resize.TargetFormat = Source.ImageFormat();
+  resize.NewWidth = Width;
+  resize.NewHeight = Height;
+  resize.ApplyOnDest(Source, *dest);
+  return dest;
+}
+
+double psnr(const TDibGraphic& A, const TDibGraphic& B) {
+  const int rowBytes = A.Width() * 3;
+  double sum = 0;
+  for (int y = 0; y < A.Height(); ++y) {
+    const uint8_t* a = A.ScanLine(y);
+    const uint8_t* b = B.ScanLine(y);
+    for (int x = 0; x < rowBytes; ++x) sum += double(int(a[x]) - int(b[x])) * double(int(a[x]) - int(b[x]));
+  }
+  const double mse = sum / (double(rowBytes) * A.Height());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+void halfAndQuarterTarget(int W, int H, int& TW, int& TH, const void* Context) {
+  const int percent = *static_cast<const int*>(Context);
+  TW = int(std::nearbyint(W * percent / 100.0));
+  TH = int(std::nearbyint(H * percent / 100.0));
+}
+
+}  // namespace
+
+// Scaling a colour photo to half or a quarter from a reduced DCT decode
+// gives the same size as from the full decode, and pixels with a PSNR of at
+// least 33 dB against it where the result is 64 pixels or more on both
+// sides (25 dB for the thumbnail-sized rest, where the border rows weigh
+// most); the lowest value is printed.
+TEST(JpegShrinkOnLoad, RealPhotosStayCloseToTheFullSizePath) {
+  NPL_REQUIRE_TESTDATA();
+  double lowest = 99.0;
+  std::string lowestName;
+  int compared = 0;
+  for (const auto& e : fs::recursive_directory_iterator(npl_test::testdataDir() / "photos")) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".jpg" && ext != ".JPG" && ext != ".jpeg") continue;
+    for (int percent : {50, 25}) {
+      TJpegGraphic full;
+      try {
+        full.LoadFromFile(e.path().string());
+      } catch (const std::exception&) {
+        continue;  // the photos the manifest calls broken
+      }
+      if (full.ImageFormat() != ifRgb24) continue;
+      TJpegGraphic shrunk;
+      const TScalingLoad load =
+          LoadPhotoForScaling(shrunk, e.path().string(), halfAndQuarterTarget, &percent);
+      EXPECT_EQ(load.StoredWidth, full.Width()) << e.path();
+      EXPECT_EQ(load.StoredHeight, full.Height()) << e.path();
+      int tw = 0, th = 0;
+      halfAndQuarterTarget(full.Width(), full.Height(), tw, th, &percent);
+      if (tw < 1 || th < 1) continue;
+      const auto expected = scaledTo(full, tw, th);
+      const auto actual = scaledTo(shrunk, tw, th);
+      ASSERT_EQ(actual->Width(), tw) << e.path();
+      ASSERT_EQ(actual->Height(), th) << e.path();
+      const double p = psnr(*expected, *actual);
+      const double bound = tw >= 64 && th >= 64 ? 33.0 : 25.0;
+      EXPECT_GE(p, bound) << e.path() << " at " << percent << " %";
+      if (p < lowest && tw >= 64 && th >= 64) {
+        lowest = p;
+        lowestName = e.path().filename().string() + " at " + std::to_string(percent) + " %";
+      }
+      if (load.Shrunk) ++compared;
+    }
+  }
+  std::printf("lowest PSNR %.1f dB (%s) over %d shrunk loads\n", lowest, lowestName.c_str(), compared);
+  EXPECT_GT(compared, 40);
 }
