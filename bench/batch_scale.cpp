@@ -2,7 +2,7 @@
 // command line, without a window, beside its floor.
 //
 //   batch_scale --percent P [--rotate 90|270] [--mode original|copy DIR|rename MASK]
-//               [--rounds N] FILE...
+//               [--rounds N] [--threads N] FILE...
 //
 // Questions are answered Yes, progress goes to stderr. Prints the wall time,
 // the time per file and the peak memory of the batch, and beside it, in the
@@ -332,7 +332,7 @@ FloorResult runFloorInChild(const std::vector<std::string>& files, bool resize, 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: batch_scale --percent P [--rotate 90|270] [--mode original|copy DIR|rename MASK]\n"
-               "                   [--rounds N] FILE...\n");
+               "                   [--rounds N] [--threads N] FILE...\n");
   std::exit(2);
 }
 
@@ -343,6 +343,7 @@ int main(int argc, char** argv) {
   bool resize = false;
   int angle = 0;
   int rounds = 1;
+  int threads = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -358,6 +359,8 @@ int main(int argc, char** argv) {
       if (angle != 90 && angle != 270) usage();
     } else if (a == "--rounds") {
       rounds = std::max(1, std::atoi(next().c_str()));
+    } else if (a == "--threads") {
+      threads = std::max(1, std::atoi(next().c_str()));
     } else if (a == "--mode") {
       const std::string m = next();
       if (m == "original") {
@@ -420,6 +423,7 @@ int main(int argc, char** argv) {
     best.Largest = floor.Largest;
 
     TBatchProcessor batch(side, side, side, side);
+    batch.SetWorkers(threads);
     if (round == 0) rssBefore = peakRssKiB();
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
@@ -440,8 +444,13 @@ int main(int argc, char** argv) {
 
   const size_t n = files.size();
   const uint64_t largest = best.Largest;
-  const double limitMiB = 2.5 * double(largest) / (1024.0 * 1024.0) + 40.0;
+  const int workers = threads > 0 ? threads : BatchDefaultWorkers();
+  // One worker holds one photo; more hold at most the pool's budget.
+  const double limitMiB = workers == 1 ? 2.5 * double(largest) / (1024.0 * 1024.0) + 40.0
+                                       : double(BatchMemoryBudget()) / (1024.0 * 1024.0) + 40.0;
   std::printf("files:                %zu (best of %d round%s)\n", n, rounds, rounds > 1 ? "s" : "");
+  std::printf("workers:              %d (memory budget %.0f MiB)\n", workers,
+              double(BatchMemoryBudget()) / (1024.0 * 1024.0));
   std::printf("summary:              %s\n", side.Summary.toUtf8().constData());
   std::printf("batch wall time:      %.3f s (%.1f ms per file)\n", bestWall, 1000.0 * bestWall / double(n));
   std::printf("batch cpu time:       %.3f s\n", bestCpu);
@@ -455,7 +464,7 @@ int main(int argc, char** argv) {
   std::printf("floor, first pass:    %.3f s (%.1f ms per file; in a fresh process, cold heap)\n", best.Cold,
               1000.0 * best.Cold / double(n));
   std::printf("floor, plain write:   %.3f s (%.1f ms per file)\n", best.NoSync, 1000.0 * best.NoSync / double(n));
-  std::printf("batch / floor:        %.3f wall, %.3f cpu (target <= 1.15); %.3f against the first pass\n",
+  std::printf("batch / floor:        %.3f wall, %.3f cpu (target: 1.0 on one worker, 0.25 on eight); %.3f against the first pass\n",
               bestWall / best.Sync, bestCpu / best.Cpu, bestWall / best.Cold);
   std::printf("memory within target: %s\n", rssBatch / 1024.0 <= limitMiB ? "yes" : "no");
   return 0;

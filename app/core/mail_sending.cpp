@@ -6,6 +6,7 @@
 #include "core/main_services.h"
 #include "core/photo_errors.h"
 #include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
 #include "ini_file.h"
 #include "kl_utils.h"
 #include "core/settings_store.h"
@@ -84,10 +85,19 @@ void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int Long
   RunPhotoStep(TPhotoAction::Scale, SourceFile, [&] {
     const std::string name = nativePath(QFileInfo(SourceFile).fileName());
     std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
-    source->LoadFromFile(nativePath(SourceFile));
+    // A JPEG going down to a fraction of its size is decoded at a reduced
+    // DCT scale; the copy's size comes from the stored picture.
+    const TScalingLoad load = LoadPhotoForScaling(
+        *source, nativePath(SourceFile),
+        [](int W, int H, int& TW, int& TH, const void* Context) {
+          const TMailCopySize s = MailCopySize(W, H, *static_cast<const int*>(Context));
+          TW = s.Width;
+          TH = s.Height;
+        },
+        &LongerSide);
     // Same class as the source: the copy keeps the photo's extension.
     std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
-    const TMailCopySize size = MailCopySize(source->Width(), source->Height(), LongerSide);
+    const TMailCopySize size = MailCopySize(load.StoredWidth, load.StoredHeight, LongerSide);
     TResizeTransform resize;
     resize.Resample = false;
     resize.TargetFormat = source->ImageFormat();

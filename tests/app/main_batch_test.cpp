@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -278,6 +279,51 @@ TEST_F(MainBatchTest, AnEmptySelectionReportsZeroFilesWithAnEmptyBar) {
   // Not the "busy" look Qt gives an empty range.
   EXPECT_GT(w.pbFortschritt->maximum(), w.pbFortschritt->minimum());
   EXPECT_EQ(w.pbFortschritt->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// While the workers are busy the window keeps handling its events: the
+// commands that change files are off (a second Ctrl+S starts nothing), a
+// close waits for the batch's end, and afterwards all is as before.
+TEST_F(MainBatchTest, WhileTheBatchRunsTheWindowStaysLiveWithTheFileCommandsOff) {
+  QStringList names;
+  for (int i = 0; i < 8; ++i) names << QStringLiteral("p%1.jpg").arg(i);
+  MakePhotos(names, 1600, 1200);
+  TwNorbelPixaLumeMain& w = Start();
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+
+  TDialogScript script({DialogAnswer(mrYes), DialogAnswer(mrYes)});
+  int ticks = 0;
+  bool commandsOff = true, closedEarly = false;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!w.BatchRunning()) return;
+    ++ticks;
+    for (QAction* a : {w.acResize, w.acRotateRight, w.acRotateLeft, w.acRename, w.acCamera})
+      commandsOff = commandsOff && !a->isEnabled();
+    if (ticks == 1) PressCtrl(Qt::Key_S);
+    if (ticks == 2) {
+      w.close();
+      closedEarly = !w.isVisible();
+    }
+  });
+  timer.start();
+  PressCtrl(Qt::Key_S);
+  timer.stop();
+
+  EXPECT_GE(ticks, 2) << "no events were handled while the batch ran";
+  EXPECT_TRUE(commandsOff);
+  EXPECT_FALSE(closedEarly) << "the window closed under the running batch";
+  EXPECT_EQ(script.Requests().size(), 1u) << "a second batch started inside the first";
+  for (const QString& n : names) EXPECT_EQ(PhotoSize(P(n)), (Size{800, 600})) << n.toStdString();
+  EXPECT_EQ(w.Messages(), QStringList{"8 Dateien verarbeitet."});
+  EXPECT_FALSE(w.isVisible()) << "the close asked for meanwhile is carried out at the end";
+  EXPECT_TRUE(w.acResize->isEnabled());
 }
 
 }  // namespace
