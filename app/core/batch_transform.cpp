@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -578,6 +579,19 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     }
   } folderSync{committedFolders};
 
+  // A photo's buffers are freed and asked for again with every photo; a
+  // worker thread's heap would hand them back to the system each time and
+  // pay the page faults anew. They stay mapped for the batch (pictures up to
+  // 32 MiB come from the heap, freed memory is kept up to 256 MiB) and go
+  // back once it is over.
+  static std::once_flag keepBuffers;
+  std::call_once(keepBuffers, [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  });
+  struct GiveBack {
+    ~GiveBack() { ::malloc_trim(0); }
+  } giveBack;
   {
     TPhotoPool pool(plan, FWorkers > 0 ? FWorkers : BatchDefaultWorkers());
     int shown = -1;
