@@ -60,6 +60,11 @@ struct TargetCase {
   const char* Needle;  // the file the warning names
 };
 
+// Test names show the case, not the bytes (and addresses) of the struct.
+void PrintTo(const TargetCase& c, std::ostream* os) {
+  *os << '"' << c.Mask << "\" fill " << c.ZeroFill << " from " << c.Start;
+}
+
 class RenameTargets : public BatchFixture, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(RenameTargets, CollisionsAndBadNamesChangeNothing) {

@@ -13,6 +13,11 @@ struct RuleCase {
   const char* Expected;
 };
 
+// Test names show the case, not the bytes (and addresses) of the struct.
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << '"' << c.Mask << "\" fill " << c.ZeroFill << ' ' << c.Path << " #" << c.Number;
+}
+
 class RenameRuleTable : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RenameRuleTable, BuildsTheName) {

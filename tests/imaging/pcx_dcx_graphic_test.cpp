@@ -69,6 +69,9 @@ std::string messageOf(const std::function<void()>& f) {
 struct PcxRoundTripCase {
   TImageFormat written, loaded;
 };
+void PrintTo(const PcxRoundTripCase& c, std::ostream* os) {
+  *os << ImageFormatName(c.written) << " -> " << ImageFormatName(c.loaded);
+}
 
 class PcxRoundTrip : public ::testing::TestWithParam<PcxRoundTripCase> {};
 

@@ -146,6 +146,10 @@ struct RoundTripCase {
   int PaletteEntries;  // 0: the format's default palette
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << ImageFormatName(c.Format) << (c.Interlaced ? " interlaced" : "") << " palette " << c.PaletteEntries;
+}
+
 class PngRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(PngRoundTrip, PixelsFormatPaletteAndResolutionSurvive) {

@@ -143,6 +143,9 @@ TEST(TgaGraphic, ReadsEveryLayoutOriginAndCompression) {
 struct TgaRoundTripCase {
   TImageFormat written, loaded;
 };
+void PrintTo(const TgaRoundTripCase& c, std::ostream* os) {
+  *os << ImageFormatName(c.written) << " -> " << ImageFormatName(c.loaded);
+}
 class TgaRoundTrip : public ::testing::TestWithParam<TgaRoundTripCase> {};
 
 TEST_P(TgaRoundTrip, WrittenFormatsComeBackWithTheirPixels) {
