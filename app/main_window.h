@@ -178,6 +178,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void lvFilesEditing(const QString& Path);
   void lvFilesEdited(const QString& OldPath, const QString& NewPath);
   void lvFilesEditCancelled(const QString& Path);
+  // An in-place rename in the file list or the folder tree was refused.
+  void RenameInPlaceFailed(const QString& Path, const QString& Message);
   // The rescans while "Katalogisieren bei Verzeichniswechsel" is on.
   void lvFilesUpdating();
   void lvFilesEndDrag();

@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include "catalogue_date.h"
+#include "core/batch_rename.h"
 #include "core/catalogue_transfer.h"
 #include "core/file_transfer.h"
 #include "db_edit.h"
@@ -168,6 +169,12 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
     RunShowingErrors([&] { lvFilesEdited(from, to); });
   });
   connect(lvFiles, &ShellFileList::editCancelled, this, [this](const QString& p) { lvFilesEditCancelled(p); });
+  // A refused rename is said once the editor has closed: a dialog opened
+  // while it commits would take its focus and make it commit again.
+  connect(lvFiles, &ShellFileList::renameFailed, this,
+          [this](const QString& p, const QString& message) { RenameInPlaceFailed(p, message); }, Qt::QueuedConnection);
+  connect(tvFolders, &ShellFolderTree::renameFailed, this,
+          [this](const QString& p, const QString& message) { RenameInPlaceFailed(p, message); }, Qt::QueuedConnection);
   connect(lvFiles, &ShellFileList::updateFinished, this, [this] { lvFilesUpdating(); });
   connect(lvFiles, &ShellFileList::dragFinished, this, [this] { RunShowingErrors([this] { lvFilesEndDrag(); }); });
   connect(lvFiles, &ShellFileList::clipboardCut, this, [this] { RunShowingErrors([this] { lvFilesClipboardCut(); }); });
@@ -243,6 +250,12 @@ void TwNorbelPixaLumeMain::lvFilesEdited(const QString& OldPath, const QString& 
 }
 
 void TwNorbelPixaLumeMain::lvFilesEditCancelled(const QString&) { FEditedFileName.clear(); }
+
+void TwNorbelPixaLumeMain::RenameInPlaceFailed(const QString&, const QString& Message) {
+  FEditedFileName.clear();
+  AddMessage(Message);
+  ShowMessageDlg(QString::fromUtf8(rename_texts::RefusedHeadline), Message, mkWarning, mbsOK, 0);
+}
 
 void TwNorbelPixaLumeMain::lvFilesUpdating() {
   if (FDestroyed) return;  // the docks and the list still report while the window goes

@@ -3,6 +3,7 @@
 #include "core/catalogue_store.h"
 #include "core/leftover_files.h"
 #include "rename_rule.h"
+#include "safe_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,18 +27,7 @@ const char* const NoPlaceholderText =
 // --- the file system ------------------------------------------------------------
 
 int TPosixRenameFileSystem::RenameNoReplace(const QString& From, const QString& To) {
-  const QByteArray from = QFile::encodeName(From);
-  const QByteArray to = QFile::encodeName(To);
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    // The file system refuses the flag: test first, then rename.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) return EEXIST;
-    if (::rename(from.constData(), to.constData()) == 0) return 0;
-    error = errno;
-  }
-  return error;
+  return safe_files::RenameNoReplace(QFile::encodeName(From).toStdString(), QFile::encodeName(To).toStdString());
 }
 
 QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) {
@@ -78,11 +66,6 @@ QString NothingRenamed() { return QStringLiteral(" Es wurde nichts umbenannt.");
 // A name as the catalogue keys it (letter case ignored), within its folder.
 QString NameKey(const QString& folder, const QString& name) {
   return folder + QLatin1Char('/') + name.toCaseFolded();
-}
-
-bool ValidFileName(const QString& name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-  return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 // The longest name the folder's file system takes, in bytes (NAME_MAX where
@@ -133,14 +116,15 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
     const TRenameMove& m = Moves[i];
     const QString folder = FolderPart(m.OldPath);
     const QString oldName = FileNamePart(m.OldPath);
-    if (!ValidFileName(m.NewName))
+    // The length first: it says more than "no valid name".
+    const QByteArray newBytes = QFile::encodeName(m.NewName);
+    if (const qsizetype limit = NameLimit(folder); newBytes.size() > limit)
+      return QStringLiteral("Der neue Name für die Datei ") + Quoted(oldName) + QStringLiteral(" wäre ") +
+             QString::number(newBytes.size()) + QStringLiteral(" Bytes lang; das Dateisystem erlaubt höchstens ") +
+             QString::number(limit) + QStringLiteral(".");
+    if (!safe_files::IsValidFileName(newBytes.toStdString()))
       return QStringLiteral("Der neue Name ") + Quoted(m.NewName) + QStringLiteral(" für die Datei ") +
              Quoted(oldName) + QStringLiteral(" ist kein gültiger Dateiname.");
-    if (const qsizetype limit = NameLimit(folder); QFile::encodeName(m.NewName).size() > limit)
-      return QStringLiteral("Der neue Name für die Datei ") + Quoted(oldName) + QStringLiteral(" wäre ") +
-             QString::number(QFile::encodeName(m.NewName).size()) +
-             QStringLiteral(" Bytes lang; das Dateisystem erlaubt höchstens ") + QString::number(limit) +
-             QStringLiteral(".");
     const QString newKey = NameKey(folder, m.NewName);
     if (targets.contains(newKey))
       return QStringLiteral("Die Dateien ") + Quoted(FileNamePart(Moves[targets.value(newKey)].OldPath)) +

@@ -43,8 +43,7 @@ class TRenameFileSystem {
   virtual QStringList EntryNames(const QString& Folder) = 0;
 };
 
-// renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
-// an existence test followed by a plain rename.
+// The file system itself: renames through safe_files::RenameNoReplace.
 class TPosixRenameFileSystem : public TRenameFileSystem {
  public:
   int RenameNoReplace(const QString& From, const QString& To) override;

@@ -1,6 +1,7 @@
 #include "core/file_transfer.h"
 
 #include "kl_utils.h"
+#include "safe_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,21 +22,9 @@ QString ReplaceQuestionText(const QString& Folder, const QString& Name) {
 }
 
 QString TransferErrorText(int Error) {
-  switch (Error) {
-    case EACCES:
-    case EPERM: return QStringLiteral("Zugriff verweigert");
-    case ENOENT: return QStringLiteral("Die Datei oder der Ordner ist nicht vorhanden");
-    case EEXIST: return QStringLiteral("Eine Datei dieses Namens ist schon vorhanden");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("Auf dem Datenträger ist nicht genug Platz");
-    case EROFS: return QStringLiteral("Das Laufwerk ist schreibgeschützt");
-    case EISDIR: return QStringLiteral("Ein Ordner kann nicht kopiert werden");
-    case ENOTDIR: return QStringLiteral("Das Ziel ist kein Ordner");
-    case EINVAL: return QStringLiteral("Ein Ordner kann nicht in sich selbst verschoben werden");
-    case ENAMETOOLONG: return QStringLiteral("Der Name ist zu lang");
-    case EIO: return QStringLiteral("Ein- oder Ausgabefehler");
-    default: return QString::fromLocal8Bit(std::strerror(Error));
-  }
+  // What a move tells by EINVAL; all else as every file operation says it.
+  if (Error == EINVAL) return QStringLiteral("Ein Ordner kann nicht in sich selbst verschoben werden");
+  return QString::fromStdString(safe_files::FileErrorText(Error));
 }
 
 int TTransferFileSystem::RenameReplacing(const QString& From, const QString& To) {

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <random>
+#include <exception>
 #include <utility>
+
+#include "safe_files.h"
 
 namespace {
 
@@ -229,115 +230,74 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 }
 
 // --- atomic replacement -------------------------------------------------------
+// The file safety itself is safe_files'; here the stream for the writer and
+// the messages of this library.
 
 TPreparedFile PrepareFileAtomically(const std::string& FileName,
                                     const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
-  namespace fs = std::filesystem;
   auto refuse = [&](const std::string& why) -> void {
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
   };
+  // The writer's exception waits until the temporary file is gone; a full
+  // disk or a read-only drive behind it gets the plainer message.
+  std::exception_ptr writerFailure;
+  safe_files::TPreparedReplacement prepared;
+  const safe_files::TReplaceOutcome outcome = safe_files::PrepareReplacement(
+      FileName,
+      [&](int fd) -> int {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return errno;
+        TFileStream stream(own, FileName);
+        try {
+          Writer(stream);
+        } catch (...) {
+          writerFailure = std::current_exception();
+          return stream.LastError() ? stream.LastError() : ECANCELED;
+        }
+        return 0;
+      },
+      NewFileMode, prepared);
+  if (outcome) return {FileName, prepared.Target, prepared.TempName, prepared.Folder};
+  const int err = outcome.Error;
+  const bool system = outcome.Failure == safe_files::TReplaceFailure::System;
+  if (system && (err == ENOSPC || err == EDQUOT)) {
+    throw EWriteError("Die Datei \"" + FileName + "\" kann nicht geschrieben werden: auf dem Laufwerk des Ordners \"" +
+                      outcome.Folder + "\" ist kein Platz mehr." +
+                      (outcome.Existed ? " Die Datei bleibt, wie sie war." : ""));
+  }
   // A read-only file system is not a write-protected file.
-  auto refuseFor = [&](int err) -> void {
-    refuse(err == EROFS ? std::string("Das Laufwerk ist schreibgeschützt.") : systemReason(err));
-  };
-  if (FileName.empty()) refuse(systemReason(ENOENT));
-
-  // Follow a symbolic link, so the link survives and its target is replaced.
-  std::string target = FileName;
-  struct stat lst{};
-  if (::lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(FileName, ec);
-    if (ec) refuse(ec.message());
-    target = resolved.string();
+  if (system && err == EROFS) refuse("Das Laufwerk ist schreibgeschützt.");
+  if (writerFailure) std::rethrow_exception(writerFailure);
+  switch (outcome.Failure) {
+    case safe_files::TReplaceFailure::NotRegularFile: refuse("It is not a regular file."); break;
+    case safe_files::TReplaceFailure::WriteProtected: refuse("The file is write-protected."); break;
+    case safe_files::TReplaceFailure::NoTemporaryName: refuse("No free temporary name in its folder."); break;
+    default: refuse(systemReason(err)); break;
   }
-
-  struct stat st{};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) refuse(systemReason(errno));
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) refuse("It is not a regular file.");
-    // Read-only is the absence of write permission; root's access() would
-    // say yes regardless, so the mode bits are tested as well.
-    if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) refuseFor(EROFS);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
-      refuse("The file is write-protected.");
-  }
-
-  fs::path folder = fs::path(target).parent_path();
-  if (folder.empty()) folder = ".";
-  const std::string base = fs::path(target).filename().string();
-
-  // Without a mode to take over, the new file gets the usual one (umask).
-  const bool defaultMode = !exists && NewFileMode < 0;
-  std::random_device rd;
-  std::mt19937_64 rng((uint64_t(rd()) << 32) ^ rd());
-  std::string tempName;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-    tempName = (folder / ("." + base + "." + suffix + ".tmp")).string();
-    fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, defaultMode ? 0666 : 0600);
-    if (fd < 0 && errno != EEXIST) refuseFor(errno);
-  }
-  if (fd < 0) refuse("No free temporary name in its folder.");
-
-  TFileStream stream(fd, tempName);
-  try {
-    // Owner and group before the mode: a change of owner clears the
-    // set-group-ID bit. Set before writing, so the data is never more
-    // readable than the file it replaces or copies.
-    if (!defaultMode) {
-      mode_t mode = 0;
-      if (exists) {
-        if (::geteuid() == 0)
-          (void)!::fchown(fd, st.st_uid, st.st_gid);
-        else
-          (void)!::fchown(fd, uid_t(-1), st.st_gid);  // allowed for a group of the user's own
-      }
-      mode = NewFileMode >= 0 ? mode_t(NewFileMode) & 0777 : st.st_mode & 07777;
-      if (::fchmod(fd, mode) != 0) refuse(systemReason(errno));
-    }
-    Writer(stream);
-    stream.Flush();
-  } catch (...) {
-    ::unlink(tempName.c_str());
-    const int err = stream.LastError();
-    if (err == ENOSPC || err == EDQUOT) {
-      throw EWriteError("Die Datei \"" + FileName + "\" kann nicht geschrieben werden: auf dem Laufwerk des Ordners \"" +
-                        folder.string() + "\" ist kein Platz mehr." +
-                        (exists ? " Die Datei bleibt, wie sie war." : ""));
-    }
-    if (err == EROFS) refuseFor(EROFS);
-    throw;
-  }
-  return {FileName, target, tempName, folder.string()};
+  return {};
 }
+
+namespace {
+safe_files::TPreparedReplacement Replacement(const TPreparedFile& File) {
+  return {File.Target, File.TempName, File.Folder, false};
+}
+}  // namespace
 
 void CommitPreparedFile(TPreparedFile& File) {
   if (!File.Pending()) return;
-  const std::string temp = std::exchange(File.TempName, std::string());
-  if (::rename(temp.c_str(), File.Target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw EFCreateError("Cannot create file \"" + File.FileName + "\". " + systemReason(err));
-  }
+  safe_files::TPreparedReplacement replacement = Replacement(File);
+  File.TempName.clear();
+  const safe_files::TReplaceOutcome outcome = safe_files::CommitReplacement(replacement);
+  if (!outcome) throw EFCreateError("Cannot create file \"" + File.FileName + "\". " + systemReason(outcome.Error));
 }
 
 void DiscardPreparedFile(TPreparedFile& File) noexcept {
-  if (!File.Pending()) return;
-  ::unlink(File.TempName.c_str());
+  safe_files::TPreparedReplacement replacement = Replacement(File);
+  safe_files::DiscardReplacement(replacement);
   File.TempName.clear();
 }
 
-void SyncFolder(const std::string& Folder) noexcept {
-  const int dfd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
-}
+void SyncFolder(const std::string& Folder) noexcept { safe_files::SyncFolder(Folder); }
 
 void WriteFileAtomically(const std::string& FileName,
                          const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {

@@ -4,6 +4,7 @@
 #include "catalogue_error.h"
 #include "catalogue_statement.h"
 #include "catalogue_table.h"
+#include "safe_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,34 +105,14 @@ bool holdsCatalogueTable(const QString& fileName) {
   return found;
 }
 
-void syncPath(const QByteArray& path, int flags) {
-  const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+void syncFile(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     (void)::fsync(fd);
     ::close(fd);
   }
 }
 
-// Links the finished file under its name without replacing anything; 0 or
-// the errno value. File systems without hard links take a rename that does
-// not replace.
-int linkIntoPlace(const QByteArray& temp, const QByteArray& target) {
-  if (::link(temp.constData(), target.constData()) == 0) {
-    ::unlink(temp.constData());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    struct stat st {};
-    if (::lstat(target.constData(), &st) == 0) return EEXIST;
-    if (::rename(temp.constData(), target.constData()) == 0) return 0;
-    error = errno;
-  }
-  return error;
-}
 
 }  // namespace
 
@@ -217,15 +198,15 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
   }
   int error = 0;
   if (failure.isEmpty()) {
-    syncPath(temp, O_RDONLY);
-    error = linkIntoPlace(temp, target);
+    syncFile(temp);
+    error = safe_files::RenameNoReplace(temp.toStdString(), target.toStdString());
     if (error) failure = systemError(error);
   }
   if (!failure.isEmpty()) {
     ::unlink(temp.constData());  // our own temporary file, never a user's
     refuse(failure);
   }
-  syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+  safe_files::SyncFolder(QFile::encodeName(folder).toStdString());
 }
 
 void CatalogueDatabase::Connect() {

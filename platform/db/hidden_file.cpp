@@ -1,5 +1,7 @@
 #include "hidden_file.h"
 
+#include "safe_files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -50,21 +52,6 @@ bool readAll(const QString& path, QByteArray& content, bool& exists) {
   return file.error() == QFileDevice::NoError;
 }
 
-bool writeFully(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsMarkedHidden(const QString& path) {
@@ -77,8 +64,9 @@ bool IsMarkedHidden(const QString& path) {
 
 namespace {
 
-// Replaces the list with content through a temporary file and a rename; a
-// folder without the owner's write permission is left untouched.
+// Replaces the list with content atomically (owner and mode kept, a
+// write-protected list refused); a folder without the owner's write
+// permission is left untouched.
 bool replaceList(const HiddenList& list, bool exists, const QByteArray& content) {
   const QByteArray folder = QFile::encodeName(QFileInfo(list.listPath).absolutePath());
   struct stat folderStat {};
@@ -86,18 +74,9 @@ bool replaceList(const HiddenList& list, bool exists, const QByteArray& content)
       ::access(folder.constData(), W_OK) != 0) {
     return false;
   }
-  const QByteArray target = QFile::encodeName(list.listPath);
-  QByteArray temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  mode_t mode = 0644;
-  struct stat old {};
-  if (exists && ::stat(target.constData(), &old) == 0) mode = old.st_mode & 07777;
-  bool ok = ::fchmod(fd, mode) == 0 && writeFully(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
-  if (!ok) ::unlink(temp.constData());
-  return ok;
+  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(list.listPath).toStdString(),
+                                                std::string_view(content.constData(), size_t(content.size())),
+                                                exists ? -1 : 0644));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "freedesktop_thumbnail_store.h"
 
+#include "safe_files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -134,22 +136,8 @@ bool FreedesktopThumbnailStore::store(const QString& path, qint64 mtimeSeconds, 
   addText("Software", QStringLiteral("norbelPixaLume"));
   png.insert(33, texts);  // after the signature and IHDR
 
-  // Written under a unique temporary name and renamed, so a reader never sees half a file.
-  QByteArray tmpName = QFile::encodeName(folder + QStringLiteral("/.npl-XXXXXX"));
-  const int fd = ::mkstemp(tmpName.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0600);
-  QFile out;
-  bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-  if (ok) {
-    ok = out.write(png) == png.size() && out.flush();
-    out.close();
-  } else {
-    ::close(fd);
-  }
-  if (!ok || ::rename(tmpName.constData(), QFile::encodeName(target).constData()) != 0) {
-    ::unlink(tmpName.constData());
-    return false;
-  }
-  return true;
+  // Written under a temporary name and renamed, so a reader never sees half a
+  // file; private to the user, as the thumbnail folders are.
+  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(target).toStdString(),
+                                                std::string_view(png.constData(), size_t(png.size())), 0600));
 }

@@ -1,8 +1,10 @@
 #include "shell_file_model.h"
 
+#include "safe_files.h"
 #include "shell_clipboard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -38,12 +40,14 @@ QSet<QString> readHiddenList(const QString& folder) {
   return names;
 }
 
-bool validFileName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 }  // namespace
+
+QString renameFailureText(const QString& path, const QString& newName, const QString& reason, bool folder) {
+  const QString name = QFileInfo(path).fileName();
+  return (folder ? QStringLiteral("Der Ordner \"%1\" kann nicht in \"%2\" umbenannt werden: %3.")
+                 : QStringLiteral("Die Datei \"%1\" kann nicht in \"%2\" umbenannt werden: %3."))
+      .arg(name, newName, reason);
+}
 
 QDateTime ShellFileItem::lastWriteTime() const { return fromNs(mtimeNs); }
 
@@ -239,33 +243,19 @@ QStringList ShellFileModel::allPaths() const {
 
 bool ShellFileModel::renameItem(int row, const QString& newName, QString* error) {
   if (row < 0 || row >= count()) return false;
-  if (m_readOnly) {
-    if (error) *error = tr("The list is read-only.");
-    return false;
-  }
   ShellFileItem& item = m_items[size_t(row)];
+  auto fail = [&](const QString& reason) {
+    if (error) *error = renameFailureText(item.path, newName, reason, item.isFolder);
+    return false;
+  };
+  if (m_readOnly) return fail(tr("Die Liste ist schreibgeschützt"));
   if (newName == item.name) return true;
-  if (!validFileName(newName)) {
-    if (error) *error = tr("\"%1\" is not a valid file name.").arg(newName);
-    return false;
-  }
+  if (!safe_files::IsValidFileName(QFile::encodeName(newName).toStdString()))
+    return fail(tr("Der Name ist kein gültiger Dateiname"));
   const QString target = m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + newName;
-  const QByteArray from = QFile::encodeName(item.path);
-  const QByteArray to = QFile::encodeName(target);
-  int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // The file system refuses the flag: test first, then rename.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-      errno = EEXIST;
-    } else {
-      rc = ::rename(from.constData(), to.constData());
-    }
-  }
-  if (rc != 0) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
+  if (const int rc = safe_files::RenameNoReplace(QFile::encodeName(item.path).toStdString(),
+                                                 QFile::encodeName(target).toStdString()))
+    return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
   const QString oldPath = item.path;
   item.name = newName;
   item.path = target;

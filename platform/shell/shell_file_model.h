@@ -12,6 +12,10 @@
 #include <functional>
 #include <vector>
 
+// The message of an in-place rename that failed: the file (or folder) by its
+// name, the name it was to get and the reason, in German.
+QString renameFailureText(const QString& path, const QString& newName, const QString& reason, bool folder);
+
 struct ShellFileItem {
   QString name;   // bare file name with extension, as the file system stores it
   QString path;   // full path
@@ -69,7 +73,8 @@ class ShellFileModel : public QAbstractTableModel {
   int rowOf(const QString& pathOrName) const;
   QStringList allPaths() const;
 
-  // In-place rename; never replaces an existing file. Returns false with a message.
+  // In-place rename; never replaces an existing file. Returns false with a
+  // message naming the file, its new name and the reason (German).
   bool renameItem(int row, const QString& newName, QString* error = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,6 +1,8 @@
 #include "shell_folder_tree.h"
 
+#include "safe_files.h"
 #include "shell_clipboard.h"
+#include "shell_file_model.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -58,22 +60,17 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     if (role != Qt::EditRole || readOnly || !index.isValid()) return false;
     const QString from = fs()->filePath(mapToSource(index));
     const QString name = value.toString();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name == QFileInfo(from).fileName())
+    if (name == QFileInfo(from).fileName()) return false;
+    auto fail = [&](const QString& reason) {
+      emit m_tree->renameFailed(from, renameFailureText(from, name, reason, true));
       return false;
+    };
+    if (!safe_files::IsValidFileName(QFile::encodeName(name).toStdString()))
+      return fail(QStringLiteral("Der Name ist kein gültiger Ordnername"));
     const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      if (QFileInfo::exists(to))
-        errno = EEXIST;
-      else
-        rc = ::rename(a.constData(), b.constData());
-    }
-    if (rc != 0) {
-      emit m_tree->renameFailed(from, QString::fromLocal8Bit(std::strerror(errno)));
-      return false;
-    }
+    if (const int rc =
+            safe_files::RenameNoReplace(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString()))
+      return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
     return true;
   }
 

@@ -342,6 +342,50 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
   EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
 }
 
+// A rename onto a name the folder holds is refused with one German message
+// naming both files; nothing changes, the next rename works as usual.
+TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNothing) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  QAbstractItemView* view = w.lvFiles->currentView();
+  TDialogScript script({}, mrOk);
+
+  ClickPhoto("a.png");
+  QTest::keyClick(view, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "b.png");
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return !script.Requests().empty(); }));
+  Settle(100);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  const DialogRequest& shown = script.Requests()[0];
+  EXPECT_EQ(shown.Kind, TDialogKind::Message);
+  EXPECT_EQ(shown.Headline, "Umbenennen nicht möglich.");
+  EXPECT_EQ(shown.Text, "Die Datei \"a.png\" kann nicht in \"b.png\" umbenannt werden: "
+                        "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden.");
+  EXPECT_TRUE(w.FEditedFileName.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Photos + "/b.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+
+  // The folder tree says the same of a folder.
+  ASSERT_TRUE(QDir(Photos).mkdir("Sommer") && QDir(Photos).mkdir("Winter"));
+  const QPoint at = TreePoint(Photos + "/Sommer");
+  QTest::mouseClick(w.tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  Settle(100);
+  QTest::keyClick(w.tvFolders, Qt::Key_F2);
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Winter");
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 2; }));
+  EXPECT_EQ(script.Requests()[1].Text, "Der Ordner \"Sommer\" kann nicht in \"Winter\" umbenannt werden: "
+                                       "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden.");
+  EXPECT_TRUE(QDir(Photos + "/Sommer").exists() && QDir(Photos + "/Winter").exists());
+}
+
 // --- tiles ---------------------------------------------------------------------------
 
 TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {

@@ -376,6 +376,14 @@ TEST(CatalogueHidden, MarkHiddenAddsTheNameOnceAndKeepsTheList) {
   EXPECT_FALSE(MarkHidden(catalogue));
   EXPECT_EQ(readBytes(list), QByteArray("a\n"));
   setMode(dir.path(), 0700);
+
+  // Nor is a write-protected list replaced, in either direction.
+  writeBytes(list, "a\nkxpxlum.abs\n");
+  setMode(list, 0444);
+  EXPECT_FALSE(MarkHidden(dir.filePath("b.jpg")));
+  EXPECT_FALSE(UnmarkHidden(catalogue));
+  EXPECT_EQ(readBytes(list), QByteArray("a\nkxpxlum.abs\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".hidden"});
 }
 
 }  // namespace

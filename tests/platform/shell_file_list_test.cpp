@@ -219,11 +219,16 @@ TEST_F(ShellFileListTest, RenameInPlaceNeverReplacesAndFiresEvents) {
   QSignalSpy failed(&list, &ShellFileList::renameFailed);
   const QModelIndex a = list.model()->index(list.rowOf(QStringLiteral("a.jpg")), 0);
   EXPECT_FALSE(list.model()->setData(a, QStringLiteral("b.jpg")));
-  EXPECT_EQ(failed.count(), 1);
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed[0][0].toString(), path("a.jpg"));
+  EXPECT_EQ(failed[0][1].toString(), QStringLiteral("Die Datei \"a.jpg\" kann nicht in \"b.jpg\" umbenannt werden: "
+                                                    "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden."));
   QFile b(path("b.jpg"));
   ASSERT_TRUE(b.open(QIODevice::ReadOnly));
   EXPECT_EQ(b.readAll(), QByteArray("BBB"));  // the other photo is untouched
   EXPECT_FALSE(list.model()->setData(a, QStringLiteral("sub/x.jpg")));
+  ASSERT_EQ(failed.count(), 2);
+  EXPECT_TRUE(failed[1][1].toString().endsWith(QStringLiteral(": Der Name ist kein gültiger Dateiname.")));
   EXPECT_TRUE(list.model()->setData(a, QStringLiteral("c.jpg")));
   ASSERT_EQ(edited.count(), 1);
   EXPECT_EQ(edited[0][0].toString(), path("a.jpg"));

@@ -49,9 +49,13 @@ TEST(ShellFolderTree, ReadOnlyRefusesRenaming) {
   ShellFolderTree tree;
   const QModelIndex a = tree.indexOfPath(dir.path() + QStringLiteral("/a"));
   ASSERT_TRUE(a.isValid());
-  // Renaming onto an existing folder never replaces it.
+  // Renaming onto an existing folder never replaces it, and says so.
+  QSignalSpy failed(&tree, &ShellFolderTree::renameFailed);
   EXPECT_FALSE(tree.model()->setData(a, QStringLiteral("b")));
   EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/a")).exists());
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed[0][1].toString(), QStringLiteral("Der Ordner \"a\" kann nicht in \"b\" umbenannt werden: "
+                                                    "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden."));
   tree.setReadOnly(true);
   EXPECT_FALSE(tree.model()->flags(a) & Qt::ItemIsEditable);
   EXPECT_FALSE(tree.model()->setData(a, QStringLiteral("c")));

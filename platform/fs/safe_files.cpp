@@ -1,0 +1,374 @@
+#include "safe_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace safe_files {
+
+bool IsValidFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::string FileErrorText(int Error) {
+  switch (Error) {
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case ENOENT: return "Die Datei oder der Ordner ist nicht vorhanden";
+    case EEXIST:
+    case ENOTEMPTY: return "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden";
+    case ENOSPC:
+    case EDQUOT: return "Auf dem Datenträger ist nicht genug Platz";
+    case EROFS: return "Das Laufwerk ist schreibgeschützt";
+    case EISDIR: return "Ein Ordner kann nicht kopiert werden";
+    case ENOTDIR: return "Das Ziel ist kein Ordner";
+    case ENAMETOOLONG: return "Der Name ist zu lang";
+    case EIO: return "Ein- oder Ausgabefehler";
+    case EBUSY: return "Die Datei oder der Ordner wird gerade benutzt";
+    case EXDEV: return "Das Ziel liegt auf einem anderen Laufwerk";
+    default: return std::strerror(Error);
+  }
+}
+
+int RenameByLink(const std::string& From, const std::string& To) {
+  if (::link(From.c_str(), To.c_str()) == 0) {
+    if (::unlink(From.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(To.c_str());  // the file keeps its old name only
+    return error;
+  }
+  const int error = errno;
+  // EPERM: a folder, or a file system without hard links; EMLINK: the file
+  // has too many already. Only these take the test and the plain rename.
+  if (error != EPERM && error != EMLINK && error != ENOTSUP && error != ENOSYS) return error;
+  struct stat st {};
+  if (::lstat(To.c_str(), &st) == 0) return EEXIST;
+  return ::rename(From.c_str(), To.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameNoReplace(const std::string& From, const std::string& To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+  return RenameByLink(From, To);
+}
+
+namespace {
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+std::string TempNameFor(const std::string& folder, const std::string& base) {
+  thread_local std::mt19937_64 rng([] {
+    std::random_device rd;
+    return (uint64_t(rd()) << 32) ^ rd();
+  }());
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return folder + "/." + base + "." + suffix + ".tmp";
+}
+
+// A new temporary file beside the target, created with mode (less the umask);
+// -1 with error set when none could be made.
+int OpenTemporary(const std::string& folder, const std::string& base, mode_t mode, std::string& name,
+                  TReplaceOutcome& outcome) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TempNameFor(folder, base);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      outcome.Failure = TReplaceFailure::System;
+      outcome.Error = errno;
+      name.clear();
+      return -1;
+    }
+  }
+  outcome.Failure = TReplaceFailure::NoTemporaryName;
+  name.clear();
+  return -1;
+}
+
+// Writer, the flush and the close of fd; 0 or the errno value. On an
+// exception fd is closed and the exception goes on.
+int FillAndClose(int fd, const TFileWriter& Writer) {
+  int error = 0;
+  try {
+    error = Writer(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// How the new file's permission bits are chosen: Exact sets Bits; otherwise
+// an existing target's mode stays and a new file is created with Bits less
+// the umask.
+struct TModeRule {
+  bool Exact = false;
+  mode_t Bits = 0666;
+};
+
+TReplaceOutcome Fail(TReplaceFailure failure, int error = 0) {
+  TReplaceOutcome outcome;
+  outcome.Failure = failure;
+  outcome.Error = error;
+  return outcome;
+}
+
+TReplaceOutcome Prepare(const std::string& FileName, const TFileWriter& Writer, TModeRule rule,
+                        TPreparedReplacement& File) {
+  namespace fs = std::filesystem;
+  File = {};
+  if (FileName.empty()) return Fail(TReplaceFailure::System, ENOENT);
+
+  // Follow a symbolic link, so the link survives and its target is replaced.
+  std::string target = FileName;
+  struct stat lst {};
+  if (::lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(FileName, ec);
+    if (ec) return Fail(TReplaceFailure::System, ec.value());
+    target = resolved.string();
+  }
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail(TReplaceFailure::System, errno);
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return Fail(TReplaceFailure::NotRegularFile);
+    // A read-only file system is not a write-protected file.
+    if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) return Fail(TReplaceFailure::System, EROFS);
+    // Read-only is the absence of write permission; the superuser's access()
+    // would say yes regardless, so the mode bits are tested as well.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+      return Fail(TReplaceFailure::WriteProtected);
+  }
+
+  TReplaceOutcome outcome;
+  outcome.Existed = exists;
+  std::string folder = fs::path(target).parent_path().string();
+  if (folder.empty()) folder = ".";
+  outcome.Folder = folder;
+  const std::string base = fs::path(target).filename().string();
+
+  const bool umasked = !exists && !rule.Exact;
+  std::string tempName;
+  const int fd = OpenTemporary(folder, base, umasked ? rule.Bits : 0600, tempName, outcome);
+  if (fd < 0) return outcome;
+
+  int error = 0;
+  try {
+    // Owner and group before the mode: a change of owner clears the
+    // set-user-ID and set-group-ID bits. Set before writing, so the data is
+    // never more readable than the file it replaces.
+    if (!umasked) {
+      if (exists) {
+        if (::geteuid() == 0)
+          (void)!::fchown(fd, st.st_uid, st.st_gid);
+        else
+          (void)!::fchown(fd, uid_t(-1), st.st_gid);  // allowed for a group of the user's own
+      }
+      const mode_t mode = rule.Exact ? rule.Bits & 0777 : st.st_mode & 07777;
+      if (::fchmod(fd, mode) != 0) error = errno;
+    }
+    if (error == 0) {
+      error = FillAndClose(fd, Writer);
+    } else {
+      ::close(fd);
+    }
+  } catch (...) {
+    ::unlink(tempName.c_str());
+    throw;
+  }
+  if (error != 0) {
+    ::unlink(tempName.c_str());
+    outcome.Failure = TReplaceFailure::System;
+    outcome.Error = error;
+    return outcome;
+  }
+  File = {target, tempName, folder, exists};
+  return outcome;
+}
+
+}  // namespace
+
+TReplaceOutcome PrepareReplacement(const std::string& FileName, const TFileWriter& Writer, int NewFileMode,
+                                   TPreparedReplacement& File) {
+  TModeRule rule;
+  if (NewFileMode >= 0) rule = {true, mode_t(NewFileMode)};
+  return Prepare(FileName, Writer, rule, File);
+}
+
+TReplaceOutcome CommitReplacement(TPreparedReplacement& File) {
+  TReplaceOutcome outcome;
+  outcome.Folder = File.Folder;
+  outcome.Existed = File.Existed;
+  if (!File.Pending()) return outcome;
+  const std::string temp = std::exchange(File.TempName, std::string());
+  if (::rename(temp.c_str(), File.Target.c_str()) != 0) {
+    outcome.Failure = TReplaceFailure::System;
+    outcome.Error = errno;
+    ::unlink(temp.c_str());
+  }
+  return outcome;
+}
+
+void DiscardReplacement(TPreparedReplacement& File) noexcept {
+  if (!File.Pending()) return;
+  ::unlink(File.TempName.c_str());
+  File.TempName.clear();
+}
+
+void SyncFolder(const std::string& Folder) noexcept {
+  const int dfd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+namespace {
+
+TReplaceOutcome Replace(const std::string& FileName, const TFileWriter& Writer, TModeRule rule) {
+  TPreparedReplacement file;
+  TReplaceOutcome outcome = Prepare(FileName, Writer, rule, file);
+  if (!outcome) return outcome;
+  outcome = CommitReplacement(file);
+  // Makes the rename itself durable; a failure here loses nothing.
+  if (outcome) SyncFolder(file.Folder);
+  return outcome;
+}
+
+}  // namespace
+
+TReplaceOutcome ReplaceFileAtomically(const std::string& FileName, const TFileWriter& Writer, int NewFileMode) {
+  TModeRule rule;
+  if (NewFileMode >= 0) rule = {true, mode_t(NewFileMode)};
+  return Replace(FileName, Writer, rule);
+}
+
+TReplaceOutcome ReplaceFileAtomically(const std::string& FileName, std::string_view Bytes, int NewFileMode) {
+  return ReplaceFileAtomically(
+      FileName, [Bytes](int fd) { return WriteAll(fd, Bytes.data(), Bytes.size()); }, NewFileMode);
+}
+
+// --- copies -----------------------------------------------------------------
+
+namespace {
+
+// The source opened for reading, a regular file; -1 with error set. Opened
+// without waiting, so that a pipe under the name is refused, not waited on.
+int OpenSource(const std::string& Source, struct stat& st, int& error) {
+  const int in = ::open(Source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    error = errno;
+    return -1;
+  }
+  error = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (error != 0) {
+    ::close(in);
+    return -1;
+  }
+  return in;
+}
+
+// Copies all of in into out, then gives out the source's last-write time.
+int CopyContents(int in, int out, const struct stat& src) {
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    if (const int error = WriteAll(out, buffer.data(), size_t(n))) return error;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_NOW;
+  times[1] = src.st_mtim;
+  return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
+class TSourceFile {
+ public:
+  explicit TSourceFile(int fd) : FFd(fd) {}
+  ~TSourceFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSourceFile(const TSourceFile&) = delete;
+  TSourceFile& operator=(const TSourceFile&) = delete;
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+TReplaceOutcome CopyFileReplacing(const std::string& Source, const std::string& Dest) {
+  if (Source.empty() || Dest.empty()) return Fail(TReplaceFailure::System, ENOENT);
+  struct stat src {};
+  int error = 0;
+  const TSourceFile in(OpenSource(Source, src, error));
+  if (in.Fd() < 0) return Fail(TReplaceFailure::System, error);
+  struct stat dst {};
+  if (::stat(Dest.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)
+    return Fail(TReplaceFailure::System, EINVAL);  // onto itself
+  return Replace(
+      Dest, [&](int out) { return CopyContents(in.Fd(), out, src); }, TModeRule{false, mode_t(src.st_mode & 0777)});
+}
+
+std::string CopyToTemporaryFile(const std::string& Source, const std::string& Dest, int& Error) {
+  namespace fs = std::filesystem;
+  Error = 0;
+  if (Source.empty() || Dest.empty()) {
+    Error = EINVAL;
+    return std::string();
+  }
+  struct stat src {};
+  const TSourceFile in(OpenSource(Source, src, Error));
+  if (in.Fd() < 0) return std::string();
+  std::string folder = fs::path(Dest).parent_path().string();
+  if (folder.empty()) folder = ".";
+  TReplaceOutcome outcome;
+  std::string temp;
+  const int out = OpenTemporary(folder, fs::path(Dest).filename().string(), 0600, temp, outcome);
+  if (out < 0) {
+    Error = outcome.Failure == TReplaceFailure::System ? outcome.Error : EEXIST;
+    return std::string();
+  }
+  Error = FillAndClose(out, [&](int fd) {
+    if (::fchmod(fd, src.st_mode & 0777) != 0) return errno;
+    return CopyContents(in.Fd(), fd, src);
+  });
+  if (Error != 0) {
+    ::unlink(temp.c_str());
+    return std::string();
+  }
+  return temp;
+}
+
+}  // namespace safe_files

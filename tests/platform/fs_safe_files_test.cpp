@@ -1,0 +1,283 @@
+// Renames that never replace, the name check, atomic replacement and copies.
+#include "safe_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+using namespace safe_files;
+
+namespace {
+
+class SafeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "npl-safe-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Every entry of the folder, so that a temporary file left behind shows.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  struct stat statOf(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path(name).c_str(), &st), 0) << name;
+    return st;
+  }
+  std::string dir;
+};
+
+TEST(IsValidFileNameTest, NamesAFolderCanHold) {
+  const std::string longest(NAME_MAX, 'x');
+  std::string umlauts;  // two bytes each
+  for (int i = 0; i < NAME_MAX / 2; ++i) umlauts += "\xC3\xA4";
+  const struct {
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"/", false},
+      {"a/b", false},
+      {std::string("a\0b", 3), false},
+      {longest + "x", false},
+      {umlauts + "\xC3\xA4", false},  // NAME_MAX counts bytes, not letters
+      {longest, true},
+      {umlauts, true},
+      {"...", true},
+      {".hidden", true},
+      {"Foto 1.jpg", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidFileName(c.name), c.valid) << c.name.size() << " bytes: " << c.name;
+}
+
+// Both ways of renaming: with the kernel's flag and the fallback.
+class RenameTest : public SafeFilesTest, public ::testing::WithParamInterface<int (*)(const std::string&,
+                                                                                       const std::string&)> {};
+
+TEST_P(RenameTest, NeverReplacesAnything) {
+  auto rename = GetParam();
+  write("a.jpg", "A");
+  write("b.jpg", "B");
+  ASSERT_EQ(::symlink("nowhere.jpg", path("dangling.jpg").c_str()), 0);
+  const struct {
+    const char* to;
+    int error;
+  } refused[] = {{"b.jpg", EEXIST}, {"dangling.jpg", EEXIST}};
+  for (const auto& c : refused) EXPECT_EQ(rename(path("a.jpg"), path(c.to)), c.error) << c.to;
+  EXPECT_EQ(read("a.jpg"), "A");
+  EXPECT_EQ(read("b.jpg"), "B");
+  EXPECT_TRUE(S_ISLNK(statOf("dangling.jpg").st_mode));
+  EXPECT_EQ(rename(path("missing.jpg"), path("c.jpg")), ENOENT);
+
+  EXPECT_EQ(rename(path("a.jpg"), path("c.jpg")), 0);
+  EXPECT_EQ(read("c.jpg"), "A");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"b.jpg", "c.jpg", "dangling.jpg"}));
+}
+
+TEST_P(RenameTest, RenamesFoldersAndLinks) {
+  auto rename = GetParam();
+  fs::create_directory(path("Urlaub"));
+  write("Urlaub/x.jpg", "X");
+  fs::create_directory(path("Taken"));
+  ASSERT_EQ(::symlink("Urlaub/x.jpg", path("link.jpg").c_str()), 0);
+
+  EXPECT_EQ(rename(path("Urlaub"), path("Taken")), EEXIST);
+  EXPECT_EQ(rename(path("Urlaub"), path("Sommer")), 0);
+  EXPECT_EQ(read("Sommer/x.jpg"), "X");
+  // The link itself moves, not the file it points to.
+  EXPECT_EQ(rename(path("link.jpg"), path("moved.jpg")), 0);
+  EXPECT_TRUE(S_ISLNK(statOf("moved.jpg").st_mode));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Sommer", "Taken", "moved.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenameTest, ::testing::Values(&RenameNoReplace, &RenameByLink),
+                         [](const auto& info) { return info.index == 0 ? "Flag" : "Fallback"; });
+
+TEST_F(SafeFilesTest, ReplacementKeepsOwnerAndModeWithTheirSpecialBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another owner";
+  write("photo.jpg", "old");
+  ASSERT_EQ(::chown(path("photo.jpg").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(path("photo.jpg").c_str(), 06750), 0);
+
+  EXPECT_TRUE(ReplaceFileAtomically(path("photo.jpg"), std::string_view("new")));
+  const struct stat st = statOf("photo.jpg");
+  EXPECT_EQ(read("photo.jpg"), "new");
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 06750u);  // the change of owner did not clear them
+}
+
+TEST_F(SafeFilesTest, ReplacementModeForNewFilesAndGivenBits) {
+  const mode_t mask = ::umask(022);
+  EXPECT_TRUE(ReplaceFileAtomically(path("new.jpg"), std::string_view("n")));
+  EXPECT_EQ(statOf("new.jpg").st_mode & 07777, 0644u);
+  write("old.jpg", "o");
+  ::chmod(path("old.jpg").c_str(), 0600);
+  EXPECT_TRUE(ReplaceFileAtomically(path("old.jpg"), std::string_view("p"), 0640));
+  EXPECT_EQ(statOf("old.jpg").st_mode & 07777, 0640u);
+  ::umask(mask);
+}
+
+TEST_F(SafeFilesTest, ReplacementFollowsALinkAndKeepsIt) {
+  write("real.jpg", "old");
+  ASSERT_EQ(::symlink("real.jpg", path("link.jpg").c_str()), 0);
+  const TReplaceOutcome outcome = ReplaceFileAtomically(path("link.jpg"), std::string_view("new"));
+  EXPECT_TRUE(outcome);
+  EXPECT_TRUE(outcome.Existed);
+  EXPECT_TRUE(S_ISLNK(statOf("link.jpg").st_mode));
+  EXPECT_EQ(read("real.jpg"), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.jpg", "real.jpg"}));
+}
+
+TEST_F(SafeFilesTest, RefusedOrFailedReplacementLeavesTheFileAsItWas) {
+  const std::string original("\xFF\xD8 original bytes\0\x01", 19);
+  fs::create_directory(path("folder.jpg"));
+  const struct {
+    const char* what;
+    mode_t mode;
+    std::function<int(int)> writer;
+    TReplaceFailure failure;
+    int error;
+  } cases[] = {
+      {"write-protected", 0444, [](int) { return 0; }, TReplaceFailure::WriteProtected, 0},
+      {"writer fails", 0644,
+       [](int fd) {
+         (void)!::write(fd, "half", 4);
+         return EIO;
+       },
+       TReplaceFailure::System, EIO},
+      {"disk full", 0644, [](int) { return ENOSPC; }, TReplaceFailure::System, ENOSPC},
+  };
+  for (const auto& c : cases) {
+    write("photo.jpg", original);
+    ::chmod(path("photo.jpg").c_str(), c.mode);
+    const TReplaceOutcome outcome = ReplaceFileAtomically(path("photo.jpg"), c.writer);
+    EXPECT_EQ(outcome.Failure, c.failure) << c.what;
+    EXPECT_EQ(outcome.Error, c.error) << c.what;
+    EXPECT_EQ(read("photo.jpg"), original) << c.what;
+    EXPECT_EQ(statOf("photo.jpg").st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"folder.jpg", "photo.jpg"})) << c.what;
+    ::chmod(path("photo.jpg").c_str(), 0644);
+  }
+  EXPECT_THROW(ReplaceFileAtomically(path("photo.jpg"),
+                                     [](int fd) -> int {
+                                       (void)!::write(fd, "half", 4);
+                                       throw std::runtime_error("encoder");
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(read("photo.jpg"), original);
+  EXPECT_EQ(ReplaceFileAtomically(path("folder.jpg"), std::string_view("x")).Failure, TReplaceFailure::NotRegularFile);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"folder.jpg", "photo.jpg"}));
+}
+
+TEST_F(SafeFilesTest, PreparedReplacementWaitsForItsCommit) {
+  write("a.jpg", "old");
+  TPreparedReplacement file;
+  ASSERT_TRUE(PrepareReplacement(path("a.jpg"), [](int fd) { return ::write(fd, "new", 3) == 3 ? 0 : errno; }, -1,
+                                 file));
+  EXPECT_EQ(read("a.jpg"), "old");
+  EXPECT_EQ(entries().size(), 2u);
+  EXPECT_TRUE(CommitReplacement(file));
+  EXPECT_FALSE(file.Pending());
+  EXPECT_EQ(read("a.jpg"), "new");
+
+  ASSERT_TRUE(PrepareReplacement(path("a.jpg"), [](int) { return 0; }, -1, file));
+  DiscardReplacement(file);
+  EXPECT_EQ(read("a.jpg"), "new");
+  EXPECT_EQ(entries(), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(SafeFilesTest, CopyKeepsTheLastWriteTimeAndChoosesTheMode) {
+  const mode_t mask = ::umask(022);
+  write("source.jpg", "photo");
+  ::chmod(path("source.jpg").c_str(), 0666);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("source.jpg").c_str(), times, 0), 0);
+  write("existing.jpg", "older");
+  ::chmod(path("existing.jpg").c_str(), 0600);
+
+  EXPECT_TRUE(CopyFileReplacing(path("source.jpg"), path("new.jpg")));
+  EXPECT_TRUE(CopyFileReplacing(path("source.jpg"), path("existing.jpg")));
+  for (const char* name : {"new.jpg", "existing.jpg"}) {
+    EXPECT_EQ(read(name), "photo") << name;
+    EXPECT_EQ(statOf(name).st_mtim.tv_sec, 1000000000) << name;
+    EXPECT_EQ(statOf(name).st_mtim.tv_nsec, 123456789) << name;
+  }
+  EXPECT_EQ(statOf("new.jpg").st_mode & 07777, 0644u);  // the source's, less the umask
+  EXPECT_EQ(statOf("existing.jpg").st_mode & 07777, 0600u);
+  ::umask(mask);
+
+  int error = 0;
+  const std::string temp = CopyToTemporaryFile(path("source.jpg"), path("later.jpg"), error);
+  ASSERT_FALSE(temp.empty()) << error;
+  const std::string name = fs::path(temp).filename().string();
+  EXPECT_EQ(name.rfind(".later.jpg.", 0), 0u) << name;
+  EXPECT_EQ(statOf(name).st_mode & 07777, 0666u);  // exactly the source's
+  EXPECT_EQ(statOf(name).st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(read(name), "photo");
+}
+
+TEST_F(SafeFilesTest, CopyIsRefusedWithoutTouchingAnything) {
+  write("source.jpg", "photo");
+  write("protected.jpg", "keep");
+  ::chmod(path("protected.jpg").c_str(), 0444);
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  const struct {
+    const char* source;
+    const char* dest;
+    TReplaceFailure failure;
+    int error;
+  } cases[] = {
+      {"source.jpg", "source.jpg", TReplaceFailure::System, EINVAL},
+      {"source.jpg", "protected.jpg", TReplaceFailure::WriteProtected, 0},
+      {"source.jpg", "folder", TReplaceFailure::NotRegularFile, 0},
+      {"folder", "copy.jpg", TReplaceFailure::System, EISDIR},
+      {"pipe", "copy.jpg", TReplaceFailure::System, EINVAL},  // refused, never waited on
+      {"missing.jpg", "copy.jpg", TReplaceFailure::System, ENOENT},
+  };
+  for (const auto& c : cases) {
+    const TReplaceOutcome outcome = CopyFileReplacing(path(c.source), path(c.dest));
+    EXPECT_EQ(outcome.Failure, c.failure) << c.source << " -> " << c.dest;
+    EXPECT_EQ(outcome.Error, c.error) << c.source << " -> " << c.dest;
+  }
+  EXPECT_EQ(read("source.jpg"), "photo");
+  EXPECT_EQ(read("protected.jpg"), "keep");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "pipe", "protected.jpg", "source.jpg"}));
+}
+
+}  // namespace
