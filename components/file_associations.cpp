@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <set>
@@ -126,31 +125,13 @@ QString DataHomeFolder() {
   return JoinPath(QDir::cleanPath(home), QStringLiteral(".local/share"));
 }
 
-// The file a write goes to: a symbolic link is followed so that it stays a link.
-QString WriteTarget(const QString& fileName) {
-  QFileInfo fi(fileName);
-  if (fi.isSymLink()) {
-    QString target = fi.symLinkTarget();
-    if (!target.isEmpty()) return target;
-  }
-  return fileName;
-}
-
 void ThrowWriteFailed(const QString& fileName) {
   throw ERegistryException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(fileName));
 }
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-  QString target = WriteTarget(fileName);
-  QFileInfo fi(target);
-  if (!QDir().mkpath(fi.absolutePath())) ThrowWriteFailed(fileName);
-  if (fi.exists() && (!fi.isFile() || IsWriteProtected(target))) ThrowWriteFailed(fileName);
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) ThrowWriteFailed(fileName);
-  if (out.write(bytes) != bytes.size() || !out.commit()) {
-    out.cancelWriting();
-    ThrowWriteFailed(fileName);
-  }
+  if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) ThrowWriteFailed(fileName);
+  if (!ReplaceFileContents(fileName, bytes)) ThrowWriteFailed(fileName);
 }
 
 // A string value of a desktop entry: backslash and the blank edges escaped.

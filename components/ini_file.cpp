@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QVector>
 
@@ -261,23 +260,13 @@ QByteArray SerialiseUtf16(const Document& doc) {
   throw EIniFileException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(fileName));
 }
 
-// The file a write goes to: a symbolic link is followed so that it stays a link.
-QString WriteTarget(const QString& fileName) {
-  QFileInfo fi(fileName);
-  if (fi.isSymLink()) {
-    QString target = fi.symLinkTarget();
-    if (!target.isEmpty()) return target;
-  }
-  return fileName;
-}
-
 // Loads the document for a change; throws when the file cannot be changed.
 Document LoadForWrite(const QString& fileName, TIniTextRule rule) {
   Document doc;
   bool unreadable = false;
-  bool exists = Load(WriteTarget(fileName), doc, rule, &unreadable);
+  bool exists = Load(fileName, doc, rule, &unreadable);
   if (unreadable) ThrowWriteError(fileName);
-  QFileInfo fi(WriteTarget(fileName));
+  QFileInfo fi(fileName);  // a link counts as the file it points to
   if (exists && (!fi.isFile() || IsWriteProtected(fi.filePath()))) ThrowWriteError(fileName);
   if (!exists) {
     // Windows text files get Windows line breaks.
@@ -289,13 +278,7 @@ Document LoadForWrite(const QString& fileName, TIniTextRule rule) {
 }
 
 void Save(const QString& fileName, const Document& doc) {
-  QSaveFile f(WriteTarget(fileName));
-  if (!f.open(QIODevice::WriteOnly)) ThrowWriteError(fileName);
-  QByteArray bytes = Serialise(doc);
-  if (f.write(bytes) != bytes.size() || !f.commit()) {
-    f.cancelWriting();
-    ThrowWriteError(fileName);
-  }
+  if (!ReplaceFileContents(fileName, Serialise(doc))) ThrowWriteError(fileName);
 }
 
 // Index of the header line of the first section named so, or -1.

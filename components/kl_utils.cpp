@@ -1,16 +1,15 @@
 #include "kl_utils.h"
 
 #include "ini_file.h"
+#include "safe_files.h"
 
 #include <QByteArray>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,132 +103,28 @@ bool ForceDeleteFile(const QString& fileName) {
   return false;
 }
 
-namespace {
-bool WriteAll(int fd, const char* data, ssize_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
-// Writes all of source (already stat'ed as src) into a new hidden file
-// beside dest, flushed, with the source's last-write time and the bits mode
-// (less the umask when applyUmask). Returns the temporary file's name, or an
-// empty one with errno set and nothing left behind.
-QByteArray WriteTemporaryCopy(const QByteArray& source, const struct stat& src, const QByteArray& dest, mode_t mode,
-                              bool applyUmask) {
-  int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return QByteArray();
-
-  QString destName = QFile::decodeName(dest);
-  QFileInfo destInfo(destName);
-  QString folder = destInfo.path();
-  int out = -1;
-  QByteArray temp;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    temp = QFile::encodeName(folder + QStringLiteral("/.") + destInfo.fileName() + QStringLiteral(".copy-") +
-                             QString::number(QRandomGenerator::global()->generate(), 36));
-    // Owner may write the temporary file; its final bits are set below.
-    out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR | S_IRUSR);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    errno = error;
-    return QByteArray();
-  }
-  bool ok = true;
-  int error = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      error = errno;
-    }
-    if (n <= 0) break;
-    if (!WriteAll(out, buffer, n)) {
-      ok = false;
-      error = errno;
-      break;
-    }
-  }
-  ::close(in);
-  auto step = [&](bool done) {
-    if (!done && ok) {
-      ok = false;
-      error = errno;
-    }
-  };
-  if (ok) step(::fsync(out) == 0);
-  if (ok && !applyUmask) step(::fchmod(out, mode) == 0);
-  if (ok && applyUmask) {
-    // open() applied the umask; drop the owner bits we added for writing unless the source had them.
-    struct stat t {};
-    if (::fstat(out, &t) == 0) step(::fchmod(out, t.st_mode & (mode | ~mode_t(S_IWUSR | S_IRUSR)) & 07777) == 0);
-  }
-  if (ok) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_NOW;
-    times[1] = src.st_mtim;
-    step(::futimens(out, times) == 0);
-  }
-  step(::close(out) == 0);
-  if (!ok) {
-    ::unlink(temp.constData());
-    errno = error;
-    return QByteArray();
-  }
-  return temp;
-}
-
-bool CopyInto(const QByteArray& source, const QByteArray& dest) {
-  struct stat src {};
-  if (::stat(source.constData(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-  struct stat dst {};
-  bool destExists = ::stat(dest.constData(), &dst) == 0;
-  if (destExists) {
-    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;  // onto itself
-    if (!S_ISREG(dst.st_mode) || !(dst.st_mode & S_IWUSR) || ::access(dest.constData(), W_OK) != 0) return false;
-  }
-  const mode_t mode = destExists ? (dst.st_mode & 07777) : (src.st_mode & 0777);
-  const QByteArray temp = WriteTemporaryCopy(source, src, dest, mode, !destExists);
-  if (temp.isEmpty()) return false;
-  if (::rename(temp.constData(), dest.constData()) == 0) return true;
-  ::unlink(temp.constData());
-  return false;
-}
-}  // namespace
-
 bool CopyFileWithHourglass(const QString& source, const QString& dest) {
   THourglassCursor busy;
   if (source.isEmpty() || dest.isEmpty()) return false;
-  return CopyInto(QFile::encodeName(source), QFile::encodeName(dest));
+  return bool(safe_files::CopyFileReplacing(QFile::encodeName(source).toStdString(),
+                                            QFile::encodeName(dest).toStdString()));
 }
 
 QString CopyToTemporaryFile(const QString& source, const QString& dest) {
-  if (source.isEmpty() || dest.isEmpty()) {
-    errno = EINVAL;
+  int error = 0;
+  const std::string temp = safe_files::CopyToTemporaryFile(QFile::encodeName(source).toStdString(),
+                                                           QFile::encodeName(dest).toStdString(), error);
+  if (temp.empty()) {
+    errno = error;
     return QString();
   }
-  const QByteArray from = QFile::encodeName(source);
-  struct stat src {};
-  if (::stat(from.constData(), &src) != 0) return QString();
-  if (!S_ISREG(src.st_mode)) {
-    errno = S_ISDIR(src.st_mode) ? EISDIR : EINVAL;
-    return QString();
-  }
-  const QByteArray temp = WriteTemporaryCopy(from, src, QFile::encodeName(dest), src.st_mode & 0777, false);
-  return temp.isEmpty() ? QString() : QFile::decodeName(temp);
+  return QFile::decodeName(QByteArray::fromStdString(temp));
+}
+
+bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes) {
+  if (fileName.isEmpty()) return false;
+  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                                std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 QString ReadIniString(const QString& fileName, const QString& section, const QString& ident, const QString& defaultValue) {

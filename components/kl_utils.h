@@ -35,17 +35,21 @@ QString IfThenStr(bool condition, const QString& trueText, const QString& falseT
 bool ForceDeleteFile(const QString& fileName);
 // Copies source to dest (overwriting dest) with the busy cursor shown; true when
 // done. The copy goes through a temporary file in dest's folder and a rename,
-// keeps the source's last-write time, takes the permission bits of an existing
-// dest (else the source's, less the umask), and is refused, touching nothing,
+// keeps the source's last-write time, takes the owner and permission bits of
+// an existing dest (else the source's bits, less the umask), and is refused, touching nothing,
 // when source and dest are the same file, dest is write-protected or a folder,
 // or source is no readable file.
 bool CopyFileWithHourglass(const QString& source, const QString& dest);
 // The first half of a copy that must not replace anything: source (a plain
-// file) is copied in full into a new hidden file beside dest (".<dest
-// name>.copy-<random>"), flushed to disk, with the source's last-write time
+// file) is copied in full into a new hidden temporary file beside dest
+// (see safe_files), flushed to disk, with the source's last-write time
 // and permission bits; the caller renames it into place. Returns its path,
 // or an empty text with errno set and nothing left behind.
 QString CopyToTemporaryFile(const QString& source, const QString& dest);
+// Replaces fileName's contents with bytes atomically (safe_files'
+// ReplaceFileAtomically: a link followed, owner and mode kept, a
+// write-protected file or a folder refused); true when done.
+bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes);
 
 // One value through a temporary plain TIniFile (no quote rule of TkxIniFile).
 // WriteIniString throws EIniFileException when the write fails.

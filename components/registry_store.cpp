@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -33,16 +32,6 @@ QString Fold(const QString& name) { return name.toCaseFolded(); }
 QStringList SplitPath(const QString& key) { return key.split(u'\\', Qt::SkipEmptyParts); }
 
 QString SetDataFailed(const QString& valueName) { return RegistrySetDataFailedMessage(valueName); }
-
-// The file a write goes to: a symbolic link is followed so that it stays a link.
-QString WriteTarget(const QString& fileName) {
-  QFileInfo fi(fileName);
-  if (fi.isSymLink()) {
-    QString target = fi.symLinkTarget();
-    if (!target.isEmpty()) return target;
-  }
-  return fileName;
-}
 
 // Identity of the file's current contents: device, inode, size and change time.
 QString FileStamp(const QString& fileName) {
@@ -153,16 +142,8 @@ void TRegistry::Save(const QString& valueName) {
   for (int i = 0; i < 2; ++i) top.insert(RootKeyName(static_cast<TRegistryRoot>(i)), NodeToJson(*FRoots[i]));
   QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
 
-  QString target = WriteTarget(FFileName);
-  QFileInfo fi(target);
-  if (!QDir().mkpath(fi.absolutePath())) fail();
-  if (fi.exists() && (!fi.isFile() || IsWriteProtected(target))) fail();
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) fail();
-  if (out.write(bytes) != bytes.size() || !out.commit()) {
-    out.cancelWriting();
-    fail();
-  }
+  if (!QDir().mkpath(QFileInfo(FFileName).absolutePath())) fail();
+  if (!ReplaceFileContents(FFileName, bytes)) fail();
   FStamp = FileStamp(FFileName);
 }
 

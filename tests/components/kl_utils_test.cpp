@@ -170,6 +170,23 @@ TEST_F(FileHelpers, CopyRefusesWithoutTouchingAnything) {
   EXPECT_EQ(Entries(), QStringList({"hard.jpg", "link.jpg", "ro.jpg", "src.jpg"}));
 }
 
+// A settings file written again keeps its owner, group and mode, through a
+// link too, and leaves no temporary file.
+TEST_F(FileHelpers, SettingsWriteKeepsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another owner";
+  Write(Path("kxpxlum.ini"), "[Options]\nA=1\n");
+  ::chown(QFile::encodeName(Path("kxpxlum.ini")).constData(), 1234, 5678);
+  ::chmod(QFile::encodeName(Path("kxpxlum.ini")).constData(), 0640);
+  ASSERT_EQ(::symlink("kxpxlum.ini", QFile::encodeName(Path("link.ini")).constData()), 0);
+  WriteIniString(Path("link.ini"), "Options", "B", "2");
+  EXPECT_EQ(Read(Path("kxpxlum.ini")), "[Options]\nA=1\nB=2\n");
+  const struct stat st = Stat(Path("kxpxlum.ini"));
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(), QStringList({"kxpxlum.ini", "link.ini"}));
+}
+
 TEST_F(FileHelpers, OneShotIniAccessHasNoQuoteRule) {
   WriteIniString(Path("Desktop.ini"), ".ShellClassInfo", "InfoTip", "\"Urlaub\"");
   EXPECT_EQ(Read(Path("Desktop.ini")), "[.ShellClassInfo]\nInfoTip=\"Urlaub\"\n");
