@@ -28,6 +28,7 @@
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "kl_utils.h"
+#include "safe_files.h"
 #include "core/main_services.h"
 #include "core/photo_errors.h"
 #include "transforms/resize_transform.h"
@@ -197,8 +198,7 @@ QString CheckBatchPlan(const TBatchPlan& Plan) {
     const QString newName = FileNamePart(item.Target);
     const QString ruleName = BuildNewName(settings.Mask, settings.ZeroFill, item.Path,
                                           qint64(settings.StartNumber) + i);
-    if (ruleName.isEmpty() || ruleName == QLatin1String(".") || ruleName == QLatin1String("..") ||
-        ruleName.contains(QLatin1Char('/')) || ruleName.contains(QChar(0)))
+    if (!safe_files::IsValidFileName(QFile::encodeName(ruleName).toStdString()))
       return QStringLiteral("Die Umbenenn-Regel ergibt für die Datei ") + quoted(name) +
              QStringLiteral(" keinen gültigen Dateinamen: ") + quoted(ruleName) + QStringLiteral(".");
     const std::string text = canonicalText(item.Target);

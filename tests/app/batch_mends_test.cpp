@@ -3,6 +3,9 @@
 // selected photo or on each other, and sizes beyond the image library's cap.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "batch_test_support.h"
 #include "core/leftover_files.h"
 #include "core/photo_errors.h"
@@ -81,6 +84,9 @@ TEST_P(RenameTargets, CollisionsAndBadNamesChangeNothing) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// One byte more than a folder entry may hold.
+const std::string kTooLongMask = std::string(NAME_MAX - 3, 'x') + "%e";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameTargets,
     ::testing::Values(
@@ -92,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"", 0, 1, "keinen gültigen"},
         TargetCase{".", 0, 1, "keinen gültigen"},
         TargetCase{"..", 0, 1, "keinen gültigen"},
+        TargetCase{kTooLongMask.c_str(), 0, 1, "keinen gültigen"},
         TargetCase{"sub/%f", 0, 1, "keinen gültigen"},
         TargetCase{"../%f", 0, 1, "keinen gültigen"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return "Case" + std::to_string(info.index); });
