@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "core/dib_graphic.h"
+#include "core/stream.h"
 #include "qt/image_scroll_box.h"
 
 namespace {
@@ -110,6 +112,8 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
   imShow->installEventFilter(this);
   layout->addWidget(imShow, 1);
   connect(imShow, &TImageScrollBox::imageMousePressed, this, [this](QMouseEvent*, QPoint) { ToggleToolbar(); });
+  // Not within the view's own layout pass: a load there could raise.
+  connect(imShow, &TImageScrollBox::zoomChanged, this, [this] { CheckShownDetail(); }, Qt::QueuedConnection);
 
   sbStatus = new QStatusBar(this);
   sbStatus->setObjectName(QStringLiteral("sbStatus"));
@@ -361,9 +365,31 @@ void TwDiaShow::ShowCurrentPhoto() {
   FCurrentFile = row >= 0 ? FMain->lvFiles->item(row).path : JoinPath(FMain->CurrentFolder(), name);
   for (QLabel* p : FPanels) static_cast<TStatusPanel*>(p)->SetFullText(QString());
   static_cast<TStatusPanel*>(FPanels[0])->SetFullText(name);
-  RunPhotoStep(TPhotoAction::Show, FCurrentFile, [&] { imShow->LoadFromFile(FCurrentFile, 0); });
-  if (TDibGraphic* g = imShow->Graphic())
-    static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(g->Width(), g->Height()));
+  FShownNumerator = 8;
+  FShownWidth = FShownHeight = 0;
+  RunPhotoStep(TPhotoAction::Show, FCurrentFile, [&] {
+    // A JPEG fitted to a window far smaller than itself is decoded at a
+    // reduced scale: far quicker to show, and the window could not show more.
+    if (imShow->ZoomMode() == zmFitToPage && !imShow->FitEnlarges()) {
+      // The window's layout before it is first shown.
+      if (layout() && !isVisible()) layout()->activate();
+      const QSize view = imShow->maximumViewportSize();
+      TViewerPicture fitted = LoadFittedViewerPicture(FCurrentFile, view.width(), view.height());
+      if (fitted.Graphic) {
+        imShow->SetGraphic(std::move(fitted.Graphic));
+        FShownNumerator = fitted.Numerator;
+        FShownWidth = fitted.Width;
+        FShownHeight = fitted.Height;
+        return;
+      }
+    }
+    imShow->LoadFromFile(FCurrentFile, 0);
+  });
+  if (TDibGraphic* g = imShow->Graphic(); g && FShownNumerator == 8) {
+    FShownWidth = g->Width();
+    FShownHeight = g->Height();
+  }
+  static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(FShownWidth, FShownHeight));
   const TViewerPhotoTexts texts = DescribeViewerPhoto(FMain->Catalogue(), name, FCurrentFile);
   static_cast<TStatusPanel*>(FPanels[2])->SetFullText(texts.Date);
   static_cast<TStatusPanel*>(FPanels[3])->SetFullText(texts.Description);
@@ -389,9 +415,26 @@ void TwDiaShow::tiDiaShowTimer() { Step(int(TViewerStep::SlideShow)); }
 
 void TwDiaShow::RotateCurrentPhoto(double Angle) {
   if (FCurrentFile.isEmpty() || !imShow->Graphic()) return;
-  RotatePhotoInPlace(FCurrentFile, *imShow->Graphic(), Angle);
+  // A reduced display copy is never written: the turn starts from the full photo.
+  std::unique_ptr<TDibGraphic> full;
+  if (FShownNumerator < 8)
+    full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
+      TFileStream stream(QFile::encodeName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
+      return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
+    });
+  RotatePhotoInPlace(FCurrentFile, full ? *full : *imShow->Graphic(), Angle);
   if (FMain) FMain->ReextractThumbnail(FCurrentFile);
   ShowCurrentPhoto();
+}
+
+void TwDiaShow::CheckShownDetail() {
+  if (FShownNumerator >= 8 || FCurrentFile.isEmpty()) return;
+  int wanted = 8;
+  if (imShow->ZoomMode() == zmFitToPage && !imShow->FitEnlarges()) {
+    const QSize view = imShow->maximumViewportSize();
+    wanted = ViewerFitNumerator(FShownWidth, FShownHeight, view.width(), view.height());
+  }
+  if (wanted > FShownNumerator) RunPausingShow([this] { ShowCurrentPhoto(); });
 }
 
 void TwDiaShow::OrderCurrentPhoto(int Copies) {

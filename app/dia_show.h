@@ -79,6 +79,9 @@ class TwDiaShow : public QDialog {
   void RunPausingShow(const std::function<void()>& Command);
   void SetPointerHidden(bool hidden);
   void UpdateOrderActions();
+  // Shows the photo in full where the view now needs more than the reduced
+  // picture it holds (zoomed out of the fit, or a larger window).
+  void CheckShownDetail();
 
   // Guarded: a test may free the main window before the viewer.
   QPointer<TwNorbelPixaLumeMain> FMain;
@@ -87,6 +90,10 @@ class TwDiaShow : public QDialog {
   QRect FSavedBounds;
   QString FCurrentNode;  // bare name of the shown item of the file list
   QString FCurrentFile;
+  // The scale (of 8) at which the shown picture was decoded; below 8 it is a
+  // display copy and nothing is written from it.
+  int FShownNumerator = 8;
+  int FShownWidth = 0, FShownHeight = 0;  // the full picture's, upright
   bool FPointerHidden = false;
   // The bounds are stored only once the window was on screen; until then the
   // ones read at creation are written back as they were.

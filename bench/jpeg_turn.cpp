@@ -16,38 +16,14 @@
 #include <string>
 
 #include "core/errors.h"
+#include "bench_photo.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "transforms/rotate_transform.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// A picture with detail everywhere, so that the entropy coder has real work.
-void makePhoto(const std::string& path) {
-  TJpegGraphic g;
-  const int w = 4032, h = 3024;
-  g.NewImage(w, h, ifRgb24, nullptr, 72, 72);
-  uint32_t seed = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = g.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int noise = int(seed >> 27);
-      row[3 * x + 0] = uint8_t((x * 255 / w + noise) & 255);
-      row[3 * x + 1] = uint8_t((y * 255 / h + ((x / 37 + y / 23) & 1) * 60 + noise) & 255);
-      row[3 * x + 2] = uint8_t(((x ^ y) >> 4) & 255);
-    }
-  }
-  g.SaveQuality = 92;
-  g.SaveToFile(path);
-}
-
-}  // namespace
+using npl_bench::Clock;
+using npl_bench::Since;
 
 int main(int argc, char** argv) {
   int rounds = 3;
@@ -62,7 +38,7 @@ int main(int argc, char** argv) {
   const fs::path dir = tmpl;
   const std::string photo = (dir / "photo.jpg").string();
   try {
-    if (input.empty()) makePhoto(photo);
+    if (input.empty()) npl_bench::MakePhoto(photo);
     else fs::copy_file(input, photo);
 
     double lossless = 1e30, decoded = 1e30;
@@ -72,7 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the photo is not made of whole iMCUs\n");
         return 1;
       }
-      lossless = std::min(lossless, since(t));
+      lossless = std::min(lossless, Since(t));
 
       t = Clock::now();
       {
@@ -83,7 +59,7 @@ int main(int argc, char** argv) {
         rotate.ApplyOnDest(source, dest);
         dest.SaveToFile((dir / "decoded.jpg").string());
       }
-      decoded = std::min(decoded, since(t));
+      decoded = std::min(decoded, Since(t));
     }
     TJpegGraphic probe;
     probe.LoadFromFile((dir / "lossless.jpg").string());

@@ -7,6 +7,7 @@
 #include "core/catalogue_store.h"
 #include "core/dib_graphic.h"
 #include "core/file_times.h"
+#include "formats/exif_tags.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "ini_file.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -177,4 +180,52 @@ void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double An
   RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(nativePath(Path)); });
   dest.reset();
   if (timesRead) RestoreFileTimes(Path, times);
+}
+
+int ViewerFitNumerator(int StoredWidth, int StoredHeight, int ViewWidth, int ViewHeight) {
+  if (StoredWidth < 1 || StoredHeight < 1 || ViewWidth < 1 || ViewHeight < 1) return 8;
+  // The size the view fits a W x H picture to, as it rounds; never enlarged.
+  auto fitted = [&](int w, int h, int& tw, int& th) {
+    const double s = std::min({double(ViewWidth) / w, double(ViewHeight) / h, 1.0});
+    tw = std::max(1, int(std::nearbyint(w * s)));
+    th = std::max(1, int(std::nearbyint(h * s)));
+  };
+  // The orientation tag may turn the picture a quarter; the stored axes
+  // must serve both ways, so each takes the larger of the two fits.
+  int tw = 0, th = 0, turnedW = 0, turnedH = 0;
+  fitted(StoredWidth, StoredHeight, tw, th);
+  fitted(StoredHeight, StoredWidth, turnedW, turnedH);
+  tw = std::max(tw, turnedH);
+  th = std::max(th, turnedW);
+  // Only the scales libjpeg-turbo decodes faster than in full (the others
+  // take longer than the full decode). The view draws nearest neighbour, so
+  // a decode at least the shown size shows no less than the full picture.
+  for (int m : {1, 2, 4})
+    if ((int64_t(StoredWidth) * m + 7) / 8 >= tw && (int64_t(StoredHeight) * m + 7) / 8 >= th) return m;
+  return 8;
+}
+
+TViewerPicture LoadFittedViewerPicture(const QString& Path, int ViewWidth, int ViewHeight) {
+  TViewerPicture result;
+  const std::string name = nativePath(QFileInfo(Path).fileName());
+  if (!FindGraphicClass(name)) return result;
+  std::unique_ptr<TDibGraphic> graphic = CreateGraphicByExtension(name);
+  auto* jpeg = dynamic_cast<TJpegGraphic*>(graphic.get());
+  int storedW = 0, storedH = 0;
+  bool gray = false;
+  // A header that cannot be read is left to the full load to report.
+  if (!jpeg || !ReadJpegStoredSize(nativePath(Path), storedW, storedH, gray) || gray) return result;
+  const int m = ViewerFitNumerator(storedW, storedH, ViewWidth, ViewHeight);
+  if (m >= 8) return result;
+  jpeg->LoadScaleDenominator = 8;
+  jpeg->LoadScaleNumerator = m;
+  jpeg->LoadFromFile(nativePath(Path));
+  // Shown upright, as the view shows every photo.
+  const bool turned = npl::exif::OrientationSwapsAxes(PhotoOrientation(*jpeg));
+  TurnPhotoUpright(*jpeg);
+  result.Width = turned ? storedH : storedW;
+  result.Height = turned ? storedW : storedH;
+  result.Numerator = m;
+  result.Graphic = std::move(graphic);
+  return result;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TCatalogueStore;
 class TDibGraphic;
@@ -82,3 +83,26 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
 // raises before anything is written); the file is replaced atomically and
 // keeps its last-access and last-write times.
 void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle);
+
+// A photo as the viewer shows it fitted: Graphic is the picture decoded at
+// Numerator/8 of its stored size, upright, when that is less than full;
+// Width x Height is the full picture's size, upright.
+struct TViewerPicture {
+  std::unique_ptr<TDibGraphic> Graphic;
+  int Numerator = 8;
+  int Width = 0, Height = 0;
+};
+
+// For a colour JPEG (by Path's extension) that a view of ViewWidth x
+// ViewHeight shows fitted, never enlarged, at no more than half its size,
+// whichever way its orientation turns it: the picture decoded at the
+// reduced DCT scale ViewerFitNumerator picks. It is a display copy only;
+// nothing may be written from it. Otherwise (any other file, a view too
+// large for a reduction, a header that cannot be read) nothing is decoded
+// and Graphic is null. Raises as LoadFromFile does.
+TViewerPicture LoadFittedViewerPicture(const QString& Path, int ViewWidth, int ViewHeight);
+
+// The scale M/8 a fitted view of ViewWidth x ViewHeight decodes a colour
+// JPEG of StoredWidth x StoredHeight at: the smallest of 1/8, 1/4 and 1/2
+// whose sides are still at least the fitted size; 8 (full) where none is.
+int ViewerFitNumerator(int StoredWidth, int StoredHeight, int ViewWidth, int ViewHeight);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -288,6 +289,73 @@ TEST_F(ViewerLogicTest, AnUnregisteredKindIsRefusedBeforeAnythingIsWritten) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "original");
+}
+
+// The scale a fitted view decodes a colour JPEG at: the smallest of the
+// fast scales whose sides still cover the larger of the two fits (the
+// orientation may turn the picture).
+TEST(ViewerFitNumerator, PicksTheSmallestFastScaleThatCoversTheFit) {
+  struct Case {
+    int W, H, ViewW, ViewH, M;
+  } cases[] = {
+      {4000, 3000, 1280, 850, 4},  // a camera photo in a common window
+      {3000, 4000, 1280, 850, 4},  // stored upright: the same scale
+      {4000, 3000, 640, 425, 2},
+      {1600, 1200, 200, 150, 1},   // exactly an eighth
+      {1602, 1202, 400, 270, 2},
+      {1600, 1200, 800, 600, 4},   // exactly half
+      {1600, 1200, 801, 601, 8},   // a pixel more than half
+      {4000, 3000, 4000, 3000, 8},
+      {0, 3000, 1280, 850, 8},
+      {4000, 3000, 0, 850, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ViewerFitNumerator(c.W, c.H, c.ViewW, c.ViewH), c.M) << c.W << "x" << c.H << " in " << c.ViewW << "x"
+                                                                    << c.ViewH;
+}
+
+// Only a colour JPEG the view fits far smaller is decoded reduced, upright
+// and with the full size it stands for; anything else is left to the full load.
+TEST_F(ViewerLogicTest, AFittedLargeJpegIsDecodedReducedAndUpright) {
+  auto make = [&](const QString& name, int orientation, bool gray) {
+    TJpegGraphic g;
+    g.NewImage(1602, 1202, gray ? ifGray256 : ifRgb24, nullptr, 72, 72);
+    for (int y = 0; y < 1202; ++y) std::memset(g.ScanLine(y), y & 0xFF, g.Width() * (gray ? 1 : 3));
+    npl_test::ExifFields fields;
+    fields.orientation = orientation;
+    g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
+    g.SaveToFile(N(Folder + "/" + name));
+    return Folder + "/" + name;
+  };
+  struct Case {
+    QString Path;
+    int ViewW, ViewH;
+    int M, Width, Height, GraphicW, GraphicH;  // M 8: nothing decoded
+  } cases[] = {
+      {make("quer.jpg", 1, false), 400, 270, 2, 1602, 1202, 401, 301},
+      {make("hoch.jpg", 6, false), 400, 270, 2, 1202, 1602, 301, 401},
+      {Folder + "/quer.jpg", 1000, 800, 8, 0, 0, 0, 0},
+      {make("grau.jpg", 1, true), 400, 270, 8, 0, 0, 0, 0},
+      {make("jpeg.png", 1, false), 400, 270, 8, 0, 0, 0, 0},  // the view reads a .png as PNG
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString());
+    const TViewerPicture p = LoadFittedViewerPicture(c.Path, c.ViewW, c.ViewH);
+    EXPECT_EQ(p.Numerator, c.M);
+    ASSERT_EQ(bool(p.Graphic), c.M < 8);
+    if (!p.Graphic) continue;
+    EXPECT_EQ(p.Width, c.Width);
+    EXPECT_EQ(p.Height, c.Height);
+    EXPECT_EQ(p.Graphic->Width(), c.GraphicW);
+    EXPECT_EQ(p.Graphic->Height(), c.GraphicH);
+    EXPECT_EQ(PhotoOrientation(*p.Graphic), 1);
+  }
+  // A file that is no JPEG inside is left to the full load to report.
+  QFile bad(Folder + "/kaputt.jpg");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("kein JPEG");
+  bad.close();
+  EXPECT_FALSE(LoadFittedViewerPicture(bad.fileName(), 400, 270).Graphic);
 }
 
 }  // namespace

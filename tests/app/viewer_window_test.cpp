@@ -2,6 +2,7 @@
 // show, the status panels, full screen, turning in place, ordering and its
 // settings.
 #include "catalogue_date.h"
+#include "core/capture_date.h"
 #include "core/file_times.h"
 #include "dia_show.h"
 #include "dialog_seam.h"
@@ -10,6 +11,7 @@
 #include "ini_file.h"
 #include "main_window.h"
 #include "message_dialog.h"
+#include "qt/image_scroll_box.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "sandbox_home.h"
@@ -29,6 +31,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "../exif_payload.h"
 
 namespace {
 
@@ -205,6 +209,54 @@ TEST_F(ViewerWindowTest, TurningInPlaceKeepsTheFileTimes) {
   TFileTimes times;
   ASSERT_TRUE(ReadFileTimes(photo, times));
   EXPECT_EQ(times.LastWrite.tv_sec, 1000000000);
+}
+
+// A large photo fitted to a small window holds a reduced picture, for
+// display only: turning it in place (its size no whole number of blocks, so
+// the pixels are turned, not the file) writes the full photo with its
+// metadata, and zooming to 100 % shows it in full.
+TEST_F(ViewerWindowTest, ALargePhotoIsShownReducedButTurnedAndZoomedInFull) {
+  MakeFolder("Gross");
+  const QString photo = Home + "/Gross/gross.jpg";
+  {
+    TJpegGraphic g;
+    g.NewImage(1602, 1202, ifRgb24, nullptr, 72, 72);
+    for (int y = 0; y < 1202; ++y)
+      for (int x = 0; x < 1602; ++x) g.SetPixel(x, y, x < 801 ? 0xFF0000u : 0x0000FFu);
+    npl_test::ExifFields fields;
+    fields.dateTimeOriginal = "2004:07:01 09:30:15";
+    g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
+    g.SaveToFile(N(photo));
+  }
+  Start(Home + "/Gross");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->count() == 1; }, 3000));
+  DiaShow->resize(400, 330);
+  RunViewer([&](TwDiaShow& v) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.PanelText(1), "1602 x 1202");
+    EXPECT_LE(v.imShow->Graphic()->Width() * 2, 1602);
+    EXPECT_EQ(v.imShow->EffectiveZoomPercent() <= 100, true);
+
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    QTest::keyClick(&v, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(v.PanelText(1), "1202 x 1602");
+    TJpegGraphic turned;
+    turned.LoadFromFile(N(photo));
+    EXPECT_EQ(turned.Width(), 1202);
+    EXPECT_EQ(turned.Height(), 1602);
+    // Turned clockwise, the red left half is now at the top.
+    EXPECT_GT((turned.GetPixel(600, 10) >> 16) & 0xFF, 0xC0u);
+    EXPECT_GT(turned.GetPixel(600, 1590) & 0xFF, 0xC0u);
+    EXPECT_EQ(PhotoCaptureDateTime(photo), QDateTime(QDate(2004, 7, 1), QTime(9, 30, 15)));
+    EXPECT_LE(v.imShow->Graphic()->Height() * 2, 1602);  // shown reduced again
+
+    v.imShow->SetZoomPercent(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.imShow->Graphic()->Width() == 1202; }, 3000));
+    EXPECT_EQ(v.imShow->Graphic()->Height(), 1602);
+    EXPECT_EQ(v.PanelText(1), "1202 x 1602");
+  });
 }
 
 TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
