@@ -4,6 +4,7 @@
 #include "core/mail_sending.h"
 #include "error_box.h"
 #include "main_window.h"
+#include "window_seams.h"
 
 #include <QAction>
 
@@ -45,6 +46,7 @@ void TwNorbelPixaLumeMain::MailSelection() {
     const QStringList selected = SelectedPaths();
     if (selected.isEmpty()) return;
     TWindowMailLauncher launcher;
-    ::MailSelection(selected, currentMailSettings(*this), MailTempFolder(), MailSendToFolderPath(), launcher);
+    TWaitCursor busy;
+    ::MailSelection(selected, currentMailSettings(*this), MailTempFolder(), MailSendToFolderPath(), launcher, &busy);
   });
 }

@@ -1,12 +1,29 @@
 #include "window_seams.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProgressBar>
 
 #include <algorithm>
 
-#include "kl_utils.h"  // THourglassCursor
 #include "main_window.h"
 #include "message_dialog.h"
+
+THourglassCursor::THourglassCursor() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    FActive = true;
+  }
+}
+
+THourglassCursor::~THourglassCursor() {
+  if (FActive) QGuiApplication::restoreOverrideCursor();
+}
+
+void TWaitCursor::SetBusy(bool Busy) {
+  if (Busy) FBusy.push_back(std::make_unique<THourglassCursor>());
+  else if (!FBusy.empty()) FBusy.pop_back();
+}
 
 int TDialogPrompter::ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
                                  TMessageButtons Buttons) {
@@ -33,10 +50,7 @@ void TWindowProgress::SetProgressPosition(int Position) {
 
 void TWindowProgress::SetStatusText(const QString& Text) { FWindow.SetStatusText(Text); }
 
-void TWindowProgress::SetBusy(bool Busy) {
-  if (Busy) FBusy.push_back(std::make_unique<THourglassCursor>());
-  else if (!FBusy.empty()) FBusy.pop_back();
-}
+void TWindowProgress::SetBusy(bool Busy) { FBusy.SetBusy(Busy); }
 
 void TWindowProgress::ClearMessages() { FWindow.ClearMessages(); }
 

@@ -1,7 +1,8 @@
 // The main window's side of the command seams (core/command_seams.h): the
-// prompter that answers through the message dialog, and the one adapter
-// that shows a command's progress, status text, busy cursor and messages in
-// the window. Every command (batch, rename, camera fetch, orders) uses these.
+// prompter that answers through the message dialog, the wait cursor, and the
+// one adapter that shows a command's progress, status text, busy cursor and
+// messages in the window. Every command (batch, rename, camera fetch,
+// orders, mail) uses these.
 #pragma once
 
 #include <memory>
@@ -9,8 +10,28 @@
 
 #include "core/command_seams.h"
 
-class THourglassCursor;
 class TwNorbelPixaLumeMain;
+
+// Shows the busy cursor while alive (only where a GUI application runs).
+class THourglassCursor {
+ public:
+  THourglassCursor();
+  ~THourglassCursor();
+  THourglassCursor(const THourglassCursor&) = delete;
+  THourglassCursor& operator=(const THourglassCursor&) = delete;
+
+ private:
+  bool FActive = false;
+};
+
+// The wait cursor of the application for a command's busy calls; they nest.
+class TWaitCursor : public TBusyIndicator {
+ public:
+  void SetBusy(bool Busy) override;
+
+ private:
+  std::vector<std::unique_ptr<THourglassCursor>> FBusy;
+};
 
 // The prompter of the program: ShowMessageDlg with help context 0.
 class TDialogPrompter : public TBatchPrompter {
@@ -38,5 +59,5 @@ class TWindowProgress : public TBatchProgressSink, public TBatchMessageLog {
   TwNorbelPixaLumeMain& FWindow;
 
  private:
-  std::vector<std::unique_ptr<THourglassCursor>> FBusy;
+  TWaitCursor FBusy;
 };

@@ -25,25 +25,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "message_kinds.h"  // mrYes, mrNo ... (the answers)
+
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QDialog;
 
-// Modal results of the library's dialogs.
-enum : int {
-  mrNone = 0,
-  mrOk = 1,
-  mrCancel = 2,  // also Abort and the close box of dialogs with a Cancel button
-  mrRetry = 4,
-  mrIgnore = 5,
-  mrYes = 6,
-  mrNo = 7,
-  mrAll = 8,
-  mrNoToAll = 9,
-  mrYesToAll = 10,
-};
 
 // FileOpen and FileSave: the open and save dialogs; Dialog is the prepared
 // QFileDialog, FieldText the name preset and the answer's FieldText the name

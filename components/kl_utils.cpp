@@ -4,10 +4,8 @@
 #include "safe_files.h"
 
 #include <QByteArray>
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -103,8 +101,7 @@ bool ForceDeleteFile(const QString& fileName) {
   return false;
 }
 
-bool CopyFileWithHourglass(const QString& source, const QString& dest) {
-  THourglassCursor busy;
+bool CopyFileReplacing(const QString& source, const QString& dest) {
   if (source.isEmpty() || dest.isEmpty()) return false;
   return bool(safe_files::CopyFileReplacing(QFile::encodeName(source).toStdString(),
                                             QFile::encodeName(dest).toStdString()));
@@ -191,15 +188,4 @@ bool TryStrToIntTrimmed(const QString& s, int& value) { return PlatformStrToInt(
 int StrToIntDefTrimmed(const QString& s, int defaultValue) {
   int value = 0;
   return TryStrToIntTrimmed(s, value) ? value : defaultValue;
-}
-
-THourglassCursor::THourglassCursor() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    FActive = true;
-  }
-}
-
-THourglassCursor::~THourglassCursor() {
-  if (FActive) QGuiApplication::restoreOverrideCursor();
 }

@@ -33,13 +33,12 @@ QString IfThenStr(bool condition, const QString& trueText, const QString& falseT
 // Clears a write protection of the file, deletes it and tells whether it is
 // gone. When the delete fails, the protection is put back.
 bool ForceDeleteFile(const QString& fileName);
-// Copies source to dest (overwriting dest) with the busy cursor shown; true when
-// done. The copy goes through a temporary file in dest's folder and a rename,
+// Copies source to dest (overwriting dest); true when done. The copy goes through a temporary file in dest's folder and a rename,
 // keeps the source's last-write time, takes the owner and permission bits of
 // an existing dest (else the source's bits, less the umask), and is refused, touching nothing,
 // when source and dest are the same file, dest is write-protected or a folder,
 // or source is no readable file.
-bool CopyFileWithHourglass(const QString& source, const QString& dest);
+bool CopyFileReplacing(const QString& source, const QString& dest);
 // The first half of a copy that must not replace anything: source (a plain
 // file) is copied in full into a new hidden temporary file beside dest
 // (see safe_files), flushed to disk, with the source's last-write time
@@ -72,14 +71,3 @@ int StrToIntDefTrimmed(const QString& s, int defaultValue);
 // The same, telling whether a number was read.
 bool TryStrToIntTrimmed(const QString& s, int& value);
 
-// Shows the busy cursor while alive (only where a GUI application runs).
-class THourglassCursor {
- public:
-  THourglassCursor();
-  ~THourglassCursor();
-  THourglassCursor(const THourglassCursor&) = delete;
-  THourglassCursor& operator=(const THourglassCursor&) = delete;
-
- private:
-  bool FActive = false;
-};

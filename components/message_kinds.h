@@ -1,4 +1,4 @@
-// The kinds and buttons of a message, without the dialog: logic that asks
+// The kinds, buttons and answers of a message, without the dialog: logic that asks
 // questions through an interface names them without linking any widget.
 #pragma once
 
@@ -30,3 +30,17 @@ inline constexpr TMessageButtons mbsOK = 0x004;
 inline constexpr TMessageButtons mbsYesNoCancel = 0x00B;
 inline constexpr TMessageButtons mbsOKCancel = 0x00C;
 inline constexpr TMessageButtons mbsYesNoAll = 0x303;  // Yes, No, No to all, Yes to all
+
+// Modal results of the library's dialogs.
+enum : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,  // also Abort and the close box of dialogs with a Cancel button
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};

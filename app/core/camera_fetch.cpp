@@ -167,7 +167,11 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
       if (copy) {
         FMessages.AddMessage(QStringLiteral("Kopiere ") + S + QStringLiteral(" nach ") + D);
         const qint64 sourceSize = QFileInfo(S).size();
-        const bool copied = CopyFileWithHourglass(S, D);
+        bool copied = false;
+        {
+          TBusyScope busy(FProgress);
+          copied = CopyFileReplacing(S, D);
+        }
         // The copy counts only when it is there in full.
         QFileInfo target(D);
         const bool verified = copied && target.isFile() && target.size() == sourceSize;

@@ -7,7 +7,7 @@
 //   TCameraFetch fetch(prompter, progress, folder, messages);
 //   fetch.FetchFromCamera(settings, Ask);
 //
-// Safety: copies go through CopyFileWithHourglass (temporary file and rename,
+// Safety: copies go through CopyFileReplacing (temporary file and rename,
 // never onto the source itself); a photo is deleted from the camera only in
 // move mode and only after its copy is complete and has the source's size;
 // nothing else on the camera is touched. A camera folder that is the target

@@ -5,8 +5,7 @@
 
 #include <QString>
 
-#include "dialog_seam.h"    // mrYes, mrNo ... (the answers)
-#include "message_kinds.h"  // TMessageKind, TMessageButtons
+#include "message_kinds.h"  // TMessageKind, TMessageButtons, mrYes, mrNo ... (the answers)
 
 // Asks the user. Returns the dialog result: 1 OK, 2 Cancel (also the close
 // box), 6 Yes, 7 No, 8 All, 9 No to all, 10 Yes to all. An empty Headline
@@ -18,8 +17,16 @@ class TBatchPrompter {
                           TMessageButtons Buttons) = 0;
 };
 
-// The main window's progress bar and status panel 1.
-class TBatchProgressSink {
+// The busy (hourglass) cursor while a command works; calls nest. Nothing
+// shows it without a window.
+class TBusyIndicator {
+ public:
+  virtual ~TBusyIndicator() = default;
+  virtual void SetBusy(bool /*Busy*/) {}
+};
+
+// The main window's progress bar and status panel 1 (and its busy cursor).
+class TBatchProgressSink : public TBusyIndicator {
  public:
   virtual ~TBatchProgressSink() = default;
   virtual void SetProgressMax(int Max) = 0;
@@ -27,9 +34,6 @@ class TBatchProgressSink {
   // Status panel 1 := Text, and the status bar repaints at once (no window
   // messages are processed during a batch).
   virtual void SetStatusText(const QString& Text) = 0;
-  // The busy (hourglass) cursor while a command works; calls nest. Nothing
-  // shows it without a window.
-  virtual void SetBusy(bool /*Busy*/) {}
   // Called again and again while a command waits for its worker threads:
   // the window repaints and handles input meanwhile (with the commands
   // that would interfere disabled). Nothing to do without a window.
@@ -37,15 +41,21 @@ class TBatchProgressSink {
 };
 
 // The busy cursor for one scope: on at construction, off on every way out.
+// Without an indicator (nullptr) nothing shows.
 class TBusyScope {
  public:
-  explicit TBusyScope(TBatchProgressSink& Sink) : FSink(Sink) { FSink.SetBusy(true); }
-  ~TBusyScope() { FSink.SetBusy(false); }
+  explicit TBusyScope(TBusyIndicator* Indicator) : FIndicator(Indicator) {
+    if (FIndicator) FIndicator->SetBusy(true);
+  }
+  explicit TBusyScope(TBusyIndicator& Indicator) : TBusyScope(&Indicator) {}
+  ~TBusyScope() {
+    if (FIndicator) FIndicator->SetBusy(false);
+  }
   TBusyScope(const TBusyScope&) = delete;
   TBusyScope& operator=(const TBusyScope&) = delete;
 
  private:
-  TBatchProgressSink& FSink;
+  TBusyIndicator* FIndicator;
 };
 
 // The main window's message panel.

@@ -130,14 +130,19 @@ QString ReserveMailCopyName(const QString& Folder, const QString& Extension) {
 }
 
 QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings& Settings,
-                           const QString& Folder) {
+                           const QString& Folder, TBusyIndicator* Busy) {
   QStringList copies;
   for (const QString& path : SelectedPaths) {
     const QString target = ReserveMailCopyName(Folder, FileExtensionOf(QFileInfo(path).fileName()));
     const int side = MailLongerSide(Settings.EMailSize);
     if (side == 0) {
       // An empty copy would be mailed as if it were the photo.
-      if (!CopyFileWithHourglass(path, target))
+      bool copied = false;
+      {
+        TBusyScope busy(Busy);
+        copied = CopyFileReplacing(path, target);
+      }
+      if (!copied)
         fail(QStringLiteral("Die Datei %1 konnte nicht nach %2 kopiert werden.").arg(path, target));
     } else {
       ScalePhotoFile(path, target, side);
@@ -202,12 +207,12 @@ const char* const NoSendToEntry =
 }  // namespace mail_texts
 
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
-                          const QString& SendToFolder, TMailLauncher& Launcher) {
+                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy) {
   if (SelectedPaths.isEmpty()) return {};
   // Without a send-to entry there is nothing to start: say so before any copy is made.
   if (!Settings.SimpleEMailClient && Settings.SendToEMailClient.trimmed().isEmpty())
     fail(QString::fromUtf8(mail_texts::NoSendToEntry));
-  const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder);
+  const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder, Busy);
   const QString program = GetMailClientPath(Settings, SendToFolder);
   if (!Settings.SimpleEMailClient) EnsureMailSendToEntry(program, SendToFolder);
   // Our send-to script hands over to xdg-email; without it the script would

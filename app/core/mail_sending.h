@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/command_seams.h"  // TBusyIndicator
+
 class TIniFile;
 
 // The keys of section "Options" that the options dialog's page
@@ -78,8 +80,9 @@ QString ReserveMailCopyName(const QString& Folder, const QString& Extension);
 // Makes one copy per photo of SelectedPaths, in their order, in Folder:
 // unchanged (byte for byte) or scaled by Settings.EMailSize. Returns the
 // copies' full paths in the same order. Throws at the first photo that fails.
+// Busy (when given) shows the busy cursor around each unchanged copy.
 QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings& Settings,
-                           const QString& Folder);
+                           const QString& Folder, TBusyIndicator* Busy = nullptr);
 
 // $XDG_DATA_HOME/norbel/SendTo (~/.local/share/norbel/SendTo when the
 // variable is unset or not absolute), whether or not it exists.
@@ -133,7 +136,7 @@ extern const char* const NoSendToEntry;
 // be started (MailStartFailureText), and before the start when our send-to
 // script would find no xdg-email.
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
-                          const QString& SendToFolder, TMailLauncher& Launcher);
+                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy = nullptr);
 
 // Why Program could not be started, in German, naming it: "Das Mailprogramm
 // X konnte nicht gestartet werden: die Datei gibt es nicht." (or "Der

@@ -242,7 +242,12 @@ TOrderOutcome TPrintOrders::OrderSelection(int Copies, const QString& OrderFolde
     const QString destName = number + QLatin1Char('_') + OrderStampText(FDates.CaptureDate(name, path)) + ext;
     const QString dest = target + destName;
     const QFileInfo destInfo(dest);
-    if (destInfo.exists() || destInfo.isSymLink() || !CopyFileWithHourglass(path, dest))
+    bool copied = false;
+    if (!destInfo.exists() && !destInfo.isSymLink()) {
+      TBusyScope busy(FProgress);
+      copied = CopyFileReplacing(path, dest);
+    }
+    if (!copied)
       return Fail(QStringLiteral("Die Datei ") + path + QStringLiteral(" kann nicht nach ") + dest +
                       QStringLiteral(" kopiert werden."),
                   base);

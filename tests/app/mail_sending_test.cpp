@@ -119,6 +119,20 @@ TEST_F(MailTest, UnchangedCopiesAreExactUnderReservedPxlNamesAndTheCleanUpRemove
   for (const QString& p : photos) EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
 }
 
+// The window's wait cursor is on while each unchanged copy is written, and
+// off again after it.
+TEST_F(MailTest, TheBusyCursorShowsAroundEachUnchangedCopy) {
+  struct TRecordingBusy : TBusyIndicator {
+    std::vector<bool> Calls;
+    void SetBusy(bool Busy) override { Calls.push_back(Busy); }
+  } busy;
+  const QStringList photos = {Photo("a.jpg"), Photo("b.jpg")};
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("/opt/mail");
+  EXPECT_EQ(MailSelection(photos, Mail, Temp, SendTo, Launcher, &busy).size(), 2);
+  EXPECT_EQ(busy.Calls, std::vector<bool>({true, false, true, false}));
+}
+
 TEST_F(MailTest, ScaledCopiesGetTheLongerSideOfTheSetting) {
   const QStringList photos = {Photo("land.jpg", 60, 45), Photo("hoch.jpg", 45, 60), Photo("klein.jpg", 30, 20)};
   Mail.EMailSize = 1;  // 320 pixels

@@ -133,14 +133,14 @@ TEST_F(FileHelpers, ForceDeleteFilePutsProtectionBackWhenTheDeleteFails) {
 TEST_F(FileHelpers, CopyKeepsLastWriteTimeAndOverwrites) {
   Write(Path("src.jpg"), QByteArray(200000, 'a') + "end");
   SetMTime(Path("src.jpg"), 1000000000);
-  EXPECT_TRUE(CopyFileWithHourglass(Path("src.jpg"), Path("new.jpg")));
+  EXPECT_TRUE(CopyFileReplacing(Path("src.jpg"), Path("new.jpg")));
   EXPECT_EQ(Read(Path("new.jpg")), Read(Path("src.jpg")));
   EXPECT_EQ(Stat(Path("new.jpg")).st_mtim.tv_sec, 1000000000);
   EXPECT_EQ(Stat(Path("new.jpg")).st_mtim.tv_nsec, 123456789);
 
   Write(Path("old.jpg"), "old");
   ::chmod(QFile::encodeName(Path("old.jpg")).constData(), 0640);
-  EXPECT_TRUE(CopyFileWithHourglass(Path("src.jpg"), Path("old.jpg")));
+  EXPECT_TRUE(CopyFileReplacing(Path("src.jpg"), Path("old.jpg")));
   EXPECT_EQ(Read(Path("old.jpg")), Read(Path("src.jpg")));
   EXPECT_EQ(Stat(Path("old.jpg")).st_mode & 0777, 0640u);  // the destination keeps its bits
   EXPECT_EQ(Entries(), QStringList({"new.jpg", "old.jpg", "src.jpg"}));  // no temporary file left
@@ -164,7 +164,7 @@ TEST_F(FileHelpers, CopyRefusesWithoutTouchingAnything) {
       {"from a missing file", Path("none.jpg"), Path("x.jpg")},
       {"into a missing folder", Path("src.jpg"), Path("no/x.jpg")},
   };
-  for (const Case& c : cases) EXPECT_FALSE(CopyFileWithHourglass(c.source, c.dest)) << c.what;
+  for (const Case& c : cases) EXPECT_FALSE(CopyFileReplacing(c.source, c.dest)) << c.what;
   EXPECT_EQ(Read(Path("src.jpg")), "source");
   EXPECT_EQ(Read(Path("ro.jpg")), "protected");
   EXPECT_EQ(Entries(), QStringList({"hard.jpg", "link.jpg", "ro.jpg", "src.jpg"}));
