@@ -13,6 +13,10 @@
 #include <exception>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace npl::jpeg {
 
 namespace {
@@ -536,15 +540,55 @@ GridTransform gridTransform(int orientation) {
 
 JDIMENSION roundUp(JDIMENSION a, int b) { return (a + JDIMENSION(b) - 1) / JDIMENSION(b) * JDIMENSION(b); }
 
-// One block of the result from its source block: transposed when the axes
-// are exchanged; a mirrored axis negates the coefficients of odd frequency.
-void transformBlock(const JCOEF* in, JCOEF* out, const GridTransform& t) {
+// How each coefficient of a result block comes from its source block:
+// transposed when the axes are exchanged, and negated (all ones in Negate)
+// where a mirrored axis meets an odd frequency along it.
+struct BlockTransform {
+  bool Swap;
+  alignas(16) JCOEF Negate[DCTSIZE2];
+};
+
+BlockTransform blockTransform(const GridTransform& t) {
+  BlockTransform b{t.Swap, {}};
   for (int r = 0; r < DCTSIZE; ++r)
-    for (int c = 0; c < DCTSIZE; ++c) {
-      JCOEF v = t.Swap ? in[c * DCTSIZE + r] : in[r * DCTSIZE + c];
-      if ((t.FlipX && (c & 1)) != (t.FlipY && (r & 1))) v = JCOEF(-v);
-      out[r * DCTSIZE + c] = v;
-    }
+    for (int c = 0; c < DCTSIZE; ++c)
+      b.Negate[r * DCTSIZE + c] = JCOEF((t.FlipX && (c & 1)) != (t.FlipY && (r & 1)) ? -1 : 0);
+  return b;
+}
+
+// Called once per block of the photo, so it works on whole rows at a time.
+void transformBlock(const JCOEF* in, JCOEF* out, const BlockTransform& t) {
+#if defined(__SSE2__)
+  __m128i r[DCTSIZE];
+  for (int i = 0; i < DCTSIZE; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * DCTSIZE));
+  if (t.Swap) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+  }
+  for (int i = 0; i < DCTSIZE; ++i) {
+    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(t.Negate + i * DCTSIZE));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * DCTSIZE), _mm_sub_epi16(_mm_xor_si128(r[i], m), m));
+  }
+#else
+  for (int i = 0; i < DCTSIZE2; ++i) {
+    const JCOEF v = t.Swap ? in[(i % DCTSIZE) * DCTSIZE + i / DCTSIZE] : in[i];
+    out[i] = JCOEF((v ^ t.Negate[i]) - t.Negate[i]);
+  }
+#endif
 }
 
 }  // namespace
@@ -571,6 +615,7 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, M
     return false;
 
   const GridTransform t = gridTransform(Orientation);
+  const BlockTransform blockT = blockTransform(t);
   // The result's coefficient arrays, requested before the source's are
   // realised so that libjpeg allocates all of them at once.
   jvirt_barray_ptr dstArrays[MAX_COMPONENTS] = {};
@@ -620,7 +665,7 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, M
           sx = t.FlipX ? sw - 1 - dx : dx;
           sy = t.FlipY ? sh - 1 - dy : dy;
         }
-        transformBlock(srcRows[sy][sx], out[dx], t);
+        transformBlock(srcRows[sy][sx], out[dx], blockT);
       }
     }
   }
