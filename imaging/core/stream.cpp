@@ -14,7 +14,14 @@
 
 namespace {
 
-std::string systemReason(int err) { return std::strerror(err); }
+// The German reason a user reads after the file's name.
+std::string systemReason(int err) {
+  return err == EISDIR ? std::string("Das ist ein Ordner") : safe_files::FileErrorText(err);
+}
+
+std::string createText(const std::string& FileName, const std::string& Why) {
+  return "Die Datei \"" + FileName + "\" kann nicht angelegt werden: " + Why + ".";
+}
 
 constexpr int64_t kMaxMemoryStream = int64_t(1) << 40;  // refuses absurd SetSize/Seek+Write
 
@@ -82,8 +89,8 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     }
   }
   auto refuse = [&](const std::string& why) {
-    if (create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + why);
+    if (create) throw EFCreateError(createText(FileName, why));
+    throw EFOpenError("Die Datei \"" + FileName + "\" kann nicht geöffnet werden: " + why + ".");
   };
   // Without O_NONBLOCK the open of a FIFO waits for a writer forever (and a
   // device may wait for its hardware): open at once, refuse anything that is
@@ -97,7 +104,7 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   else if (S_ISDIR(st.st_mode))
     why = systemReason(EISDIR);
   else if (!S_ISREG(st.st_mode))
-    why = "It is not a regular file.";
+    why = "Das ist keine gewöhnliche Datei";
   else if (::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK) != 0)
     why = systemReason(errno);
   if (!why.empty()) {
@@ -236,7 +243,7 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 TPreparedFile PrepareFileAtomically(const std::string& FileName,
                                     const std::function<void(TStream& Stream)>& Writer, int NewFileMode) {
   auto refuse = [&](const std::string& why) -> void {
-    throw EFCreateError("Cannot create file \"" + FileName + "\". " + why);
+    throw EFCreateError(createText(FileName, why));
   };
   // The writer's exception waits until the temporary file is gone; a full
   // disk or a read-only drive behind it gets the plainer message.
@@ -266,12 +273,12 @@ TPreparedFile PrepareFileAtomically(const std::string& FileName,
                       (outcome.Existed ? " Die Datei bleibt, wie sie war." : ""));
   }
   // A read-only file system is not a write-protected file.
-  if (system && err == EROFS) refuse("Das Laufwerk ist schreibgeschützt.");
+  if (system && err == EROFS) refuse("Das Laufwerk ist schreibgeschützt");
   if (writerFailure) std::rethrow_exception(writerFailure);
   switch (outcome.Failure) {
-    case safe_files::TReplaceFailure::NotRegularFile: refuse("It is not a regular file."); break;
-    case safe_files::TReplaceFailure::WriteProtected: refuse("The file is write-protected."); break;
-    case safe_files::TReplaceFailure::NoTemporaryName: refuse("No free temporary name in its folder."); break;
+    case safe_files::TReplaceFailure::NotRegularFile: refuse("Das ist keine gewöhnliche Datei"); break;
+    case safe_files::TReplaceFailure::WriteProtected: refuse("Die Datei ist schreibgeschützt"); break;
+    case safe_files::TReplaceFailure::NoTemporaryName: refuse("Im Ordner ist kein freier Name für eine temporäre Datei"); break;
     default: refuse(systemReason(err)); break;
   }
   return {};
@@ -288,7 +295,7 @@ void CommitPreparedFile(TPreparedFile& File) {
   safe_files::TPreparedReplacement replacement = Replacement(File);
   File.TempName.clear();
   const safe_files::TReplaceOutcome outcome = safe_files::CommitReplacement(replacement);
-  if (!outcome) throw EFCreateError("Cannot create file \"" + File.FileName + "\". " + systemReason(outcome.Error));
+  if (!outcome) throw EFCreateError(createText(File.FileName, systemReason(outcome.Error)));
 }
 
 void DiscardPreparedFile(TPreparedFile& File) noexcept {

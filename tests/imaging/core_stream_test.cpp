@@ -169,7 +169,7 @@ TEST_F(CoreStreamFiles, WriteProtectedAndOddTargetsAreRefused) {
     g.SaveToFile(target.string());
     ADD_FAILURE();
   } catch (const EFCreateError& e) {
-    EXPECT_NE(std::string(e.what()).find("write-protected"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("schreibgeschützt"), std::string::npos);
   }
   EXPECT_EQ(readAll(target), "KEEP");
   EXPECT_EQ(entries(), 1);

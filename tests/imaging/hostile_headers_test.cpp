@@ -218,7 +218,7 @@ TEST(HostileHeaders, AFifoAndASocketNamedLikeAPhotoAreRefusedAtOnce) {
         10);
     ASSERT_TRUE(o.Finished) << "the open blocked";
     EXPECT_LT(o.WallSeconds, 1.0);
-    EXPECT_EQ(o.Result.rfind("EFOpenError: Cannot open file \"" + name + "\".", 0), 0u) << o.Result;
+    EXPECT_EQ(o.Result.rfind("EFOpenError: Die Datei \"" + name + "\" kann nicht geöffnet werden: ", 0), 0u) << o.Result;
   }
   close(sock);
   fs::remove_all(dir);
