@@ -415,14 +415,22 @@ void TwDiaShow::tiDiaShowTimer() { Step(int(TViewerStep::SlideShow)); }
 
 void TwDiaShow::RotateCurrentPhoto(double Angle) {
   if (FCurrentFile.isEmpty() || !imShow->Graphic()) return;
-  // A reduced display copy is never written: the turn starts from the full photo.
+  // A reduced display copy is never written: a turn that needs the picture
+  // starts from the full photo, read only then (a lossless JPEG turn works
+  // on the file alone).
   std::unique_ptr<TDibGraphic> full;
-  if (FShownNumerator < 8)
-    full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
-      TFileStream stream(QFile::encodeName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
-      return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
-    });
-  RotatePhotoInPlace(FCurrentFile, full ? *full : *imShow->Graphic(), Angle);
+  RotatePhotoInPlace(
+      FCurrentFile,
+      [&]() -> const TDibGraphic& {
+        if (FShownNumerator >= 8) return *imShow->Graphic();
+        full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
+          TFileStream stream(QFile::encodeName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
+          return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
+        });
+        if (!full) throw EPhotoError(PhotoErrorText(TPhotoAction::Rotate, FCurrentFile, QString()));
+        return *full;
+      },
+      Angle);
   if (FMain) FMain->ReextractThumbnail(FCurrentFile);
   ShowCurrentPhoto();
 }

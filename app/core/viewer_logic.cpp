@@ -137,6 +137,11 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
 }
 
 void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle) {
+  RotatePhotoInPlace(Path, [&]() -> const TDibGraphic& { return Shown; }, Angle);
+}
+
+void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraphic&()>& ShownPicture,
+                        double Angle) {
   TFileTimes times;
   const bool timesRead = ReadFileTimes(Path, times);
   const QString name = QFileInfo(Path).fileName();
@@ -157,6 +162,7 @@ void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double An
       return;
     }
   }
+  const TDibGraphic& Shown = ShownPicture();
   if (PhotoLoadedDamaged(Shown)) throw EPhotoError(DamagedPhotoText(name));
   // The turn starts from the picture as shown (upright).
   const TDibGraphic* from = &Shown;

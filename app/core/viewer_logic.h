@@ -83,6 +83,10 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
 // raises before anything is written); the file is replaced atomically and
 // keeps its last-access and last-write times.
 void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double Angle);
+// The same, with the picture asked for only when it is needed: a JPEG turned
+// losslessly from its file never calls Shown, so the caller need not decode
+// the full photo for it.
+void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraphic&()>& Shown, double Angle);
 
 // A photo as the viewer shows it fitted: Graphic is the picture decoded at
 // Numerator/8 of its stored size, upright, when that is less than full;

@@ -389,3 +389,30 @@ TEST_F(ViewerLogicTest, TheCaptureDateOfTheExifComesFirst) {
   EXPECT_EQ(OrderStampText(FileLastWriteDateTime(dated)), "01-07-2004_09-30");
   EXPECT_EQ(OrderStampText(FileLastWriteDateTime(undated)), "01-01-2010_08-01");
 }
+
+TEST_F(ViewerLogicTest, ThePictureIsAskedForOnlyWhenTheFileCannotBeTurnedLosslessly) {
+  struct Case {
+    int Width, Height;
+    int Asks;
+  };
+  // Whole blocks turn in the file itself; a partial block needs the picture.
+  for (const Case c : {Case{32, 16, 0}, Case{30, 18, 1}}) {
+    const QString photo = Folder + "/turn.jpg";
+    MakePhoto(photo, c.Width, c.Height);
+    TJpegGraphic shown;
+    shown.LoadFromFile(N(photo));
+    int asks = 0;
+    RotatePhotoInPlace(
+        photo,
+        [&]() -> const TDibGraphic& {
+          ++asks;
+          return shown;
+        },
+        90.0);
+    EXPECT_EQ(asks, c.Asks) << c.Width << "x" << c.Height;
+    TJpegGraphic turned;
+    turned.LoadFromFile(N(photo));
+    EXPECT_EQ(turned.Width(), c.Height);
+    EXPECT_EQ(turned.Height(), c.Width);
+  }
+}
