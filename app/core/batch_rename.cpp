@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <climits>
 #include <unistd.h>
 #include <vector>
@@ -79,12 +78,7 @@ QString JoinFolder(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString ErrorText(int error) {
-  // A read-only medium is not a write-protected file.
-  if (error == EROFS) return QStringLiteral("Das Laufwerk ist schreibgeschützt");
-  if (error == ENOSPC || error == EDQUOT) return QStringLiteral("Auf dem Laufwerk ist kein Platz mehr");
-  return QString::fromLocal8Bit(std::strerror(error));
-}
+QString ErrorText(int error) { return QString::fromStdString(safe_files::FileErrorText(error)); }
 
 }  // namespace
 

@@ -251,9 +251,8 @@ TEST_F(BatchRenameTest, RefusedRenameEndsTheBatchAtThatPhoto) {
   EXPECT_EQ(W.Records.value("b.jpg"), "about b.jpg");
   ASSERT_EQ(W.Log.size(), 2);  // cleared at the start
   EXPECT_EQ(W.Log[0], "a.jpg -> n1.jpg");
-  // The failure line names the file and its would-be name.
-  EXPECT_TRUE(W.Log[1].startsWith("Die Datei \"b.jpg\" konnte nicht in \"n2.jpg\" umbenannt werden: "))
-      << W.Log[1].toStdString();
+  // The failure line names the file, its would-be name and the reason, in German.
+  EXPECT_EQ(W.Log[1], "Die Datei \"b.jpg\" konnte nicht in \"n2.jpg\" umbenannt werden: Zugriff verweigert.");
   ASSERT_EQ(W.Dialogs.size(), 1);
   EXPECT_TRUE(W.Dialogs[0].Text.contains("\"b.jpg\"")) << W.Dialogs[0].Text.toStdString();
   EXPECT_TRUE(W.Dialogs[0].Text.contains("\"n2.jpg\""));
