@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,6 +79,24 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// The longest entry name folder takes, in bytes.
+long NameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : long(NAME_MAX);
+}
+
+// The target's name as far as it fits into a temporary name of at most limit
+// bytes; a long one is cut where a character begins, so that it stays UTF-8
+// and the leftover clean-up can still name it.
+std::string TempBase(const std::string& base, long limit) {
+  constexpr long kDecoration = 1 + 1 + 16 + 4;  // "." base "." hex ".tmp"
+  const size_t room = size_t(std::max(1L, limit - kDecoration));
+  if (base.size() <= room) return base;
+  size_t keep = room;
+  while (keep > 1 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return base.substr(0, keep);
+}
+
 std::string TempNameFor(const std::string& folder, const std::string& base) {
   thread_local std::mt19937_64 rng([] {
     std::random_device rd;
@@ -92,8 +111,9 @@ std::string TempNameFor(const std::string& folder, const std::string& base) {
 // -1 with error set when none could be made.
 int OpenTemporary(const std::string& folder, const std::string& base, mode_t mode, std::string& name,
                   TReplaceOutcome& outcome) {
+  const std::string stem = TempBase(base, NameLimit(folder));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = TempNameFor(folder, base);
+    name = TempNameFor(folder, stem);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {

@@ -5,8 +5,8 @@
 // Qt encode with QFile::encodeName.
 //
 // Every temporary file is the hidden ".<name>.<16 hex digits>.tmp" beside its
-// target, a name the leftover clean-up knows, so that a write killed half-way
-// leaves nothing a user would keep.
+// target (a name too long for that cut short), a name the leftover clean-up
+// knows, so that a write killed half-way leaves nothing a user would keep.
 #pragma once
 
 #include <functional>

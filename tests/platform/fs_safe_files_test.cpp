@@ -16,6 +16,9 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace safe_files;
@@ -161,6 +164,44 @@ TEST_F(SafeFilesTest, ReplacementFollowsALinkAndKeepsIt) {
   EXPECT_TRUE(S_ISLNK(statOf("link.jpg").st_mode));
   EXPECT_EQ(read("real.jpg"), "new");
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.jpg", "real.jpg"}));
+}
+
+TEST_F(SafeFilesTest, TemporaryNameOfALongNameFitsTheFolder) {
+  std::string umlauts;  // two bytes each; the cut falls inside one
+  for (int i = 0; i < NAME_MAX / 2; ++i) umlauts += "\xC3\xA4";
+  const std::string names[] = {
+      "Foto.jpg",
+      std::string(NAME_MAX - 4, 'x') + ".jpg",
+      umlauts + "x",
+  };
+  write("source.jpg", "photo");
+  for (const std::string& name : names) {
+    write(name, "old");
+    TPreparedReplacement file;
+    ASSERT_TRUE(PrepareReplacement(path(name), [](int fd) { return ::write(fd, "new", 3) == 3 ? 0 : errno; }, -1,
+                                   file))
+        << name.size() << " bytes";
+    const std::string temp = fs::path(file.TempName).filename().string();
+    EXPECT_LE(temp.size(), size_t(NAME_MAX)) << temp;
+    ASSERT_GT(temp.size(), 22u) << temp;
+    // "." + the name, cut where a character begins + "." + 16 hex digits + ".tmp"
+    const std::string stem = temp.substr(1, temp.size() - 22);
+    EXPECT_EQ(temp.front(), '.');
+    EXPECT_EQ(temp.substr(temp.size() - 21, 1) + temp.substr(temp.size() - 4), "..tmp") << temp;
+    EXPECT_EQ(name.rfind(stem, 0), 0u) << temp;
+    EXPECT_TRUE(stem.size() == name.size() || (name[stem.size()] & 0xC0) != 0x80) << temp;
+    EXPECT_TRUE(CommitReplacement(file)) << temp;
+    EXPECT_EQ(read(name), "new");
+
+    int error = 0;
+    const std::string copy = CopyToTemporaryFile(path("source.jpg"), path(name), error);
+    EXPECT_EQ(error, 0) << name.size() << " bytes";
+    EXPECT_EQ(::unlink(copy.c_str()), 0);
+    std::vector<std::string> expected{name, "source.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    fs::remove(path(name));
+  }
 }
 
 TEST_F(SafeFilesTest, RefusedOrFailedReplacementLeavesTheFileAsItWas) {
