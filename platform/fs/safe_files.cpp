@@ -158,21 +158,40 @@ TReplaceOutcome Fail(TReplaceFailure failure, int error = 0) {
   return outcome;
 }
 
+// Where a write to FileName lands: the end of its chain of symbolic links, so
+// that a link survives and the file it points to is replaced, or made when it
+// is not there yet. 0 or the errno value (ELOOP for a ring of links).
+int WriteTarget(const std::string& FileName, std::string& target) {
+  namespace fs = std::filesystem;
+  constexpr int kMaxLinks = 40;  // as many as the kernel follows
+  fs::path path = FileName;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == kMaxLinks) return ELOOP;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) return ec.value();
+    // A relative link counts from the folder it lies in.
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  target = FileName;
+  if (path == fs::path(FileName)) return 0;
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  if (ec) return ec.value();
+  target = resolved.string();
+  return 0;
+}
+
 TReplaceOutcome Prepare(const std::string& FileName, const TFileWriter& Writer, TModeRule rule,
                         TPreparedReplacement& File) {
   namespace fs = std::filesystem;
   File = {};
   if (FileName.empty()) return Fail(TReplaceFailure::System, ENOENT);
 
-  // Follow a symbolic link, so the link survives and its target is replaced.
-  std::string target = FileName;
-  struct stat lst {};
-  if (::lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(FileName, ec);
-    if (ec) return Fail(TReplaceFailure::System, ec.value());
-    target = resolved.string();
-  }
+  std::string target;
+  if (const int error = WriteTarget(FileName, target)) return Fail(TReplaceFailure::System, error);
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;

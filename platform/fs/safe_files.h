@@ -60,8 +60,8 @@ using TFileWriter = std::function<int(int Fd)>;
 // temporary file in the target's folder, which is flushed to disk and then
 // renamed over the target; the folder is flushed after. Any failure removes
 // the temporary file and leaves an existing target byte for byte as it was.
-// A symbolic link is followed (the file it points to is replaced, the link
-// stays). An existing target that is no regular file or may not be written
+// A symbolic link is followed (the file it points to is replaced, or made
+// when it is missing; the link stays). An existing target that is no regular file or may not be written
 // (no write bit at all, which counts for the superuser too, or no access) is
 // refused before anything is written.
 //

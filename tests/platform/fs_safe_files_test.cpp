@@ -166,6 +166,42 @@ TEST_F(SafeFilesTest, ReplacementFollowsALinkAndKeepsIt) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.jpg", "real.jpg"}));
 }
 
+TEST_F(SafeFilesTest, ReplacementThroughADanglingLinkMakesTheFileAndKeepsTheLink) {
+  fs::create_directory(path("sub"));
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it points
+    const char* made;                                        // empty: refused
+    int error;
+  } cases[] = {
+      {"beside it", {{"link.ini", "new.ini"}}, "new.ini", 0},
+      {"chain", {{"link.ini", "second.ini"}, {"second.ini", "sub/end.ini"}}, "sub/end.ini", 0},
+      {"absolute", {{"link.ini", "<dir>/sub/abs.ini"}}, "sub/abs.ini", 0},
+      {"into a missing folder", {{"link.ini", "nowhere/x.ini"}}, "", ENOENT},
+      {"ring", {{"link.ini", "link.ini"}}, "", ELOOP},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [name, to] : c.links) {
+      const std::string where = to.rfind("<dir>", 0) == 0 ? dir + to.substr(5) : to;
+      ASSERT_EQ(::symlink(where.c_str(), path(name).c_str()), 0) << c.what;
+    }
+    const TReplaceOutcome outcome = ReplaceFileAtomically(path("link.ini"), std::string_view("new"));
+    EXPECT_EQ(outcome.Error, c.error) << c.what;
+    EXPECT_EQ(bool(outcome), c.error == 0) << c.what;
+    EXPECT_FALSE(outcome.Existed) << c.what;
+    for (const auto& link : c.links) EXPECT_TRUE(S_ISLNK(statOf(link.first).st_mode)) << c.what;
+    if (c.error == 0) {
+      EXPECT_EQ(read(c.made), "new") << c.what;
+    }
+    std::vector<fs::directory_entry> all(fs::recursive_directory_iterator(dir), {});
+    for (const auto& e : all) {
+      const std::string name = e.path().filename().string();
+      EXPECT_NE(name.front(), '.') << c.what << ": " << name;  // no temporary file left
+      if (e.is_symlink() || !e.is_directory()) fs::remove(e.path());
+    }
+  }
+}
+
 TEST_F(SafeFilesTest, TemporaryNameOfALongNameFitsTheFolder) {
   std::string umlauts;  // two bytes each; the cut falls inside one
   for (int i = 0; i < NAME_MAX / 2; ++i) umlauts += "\xC3\xA4";
