@@ -339,6 +339,10 @@ struct Decoder::State {
   ScanGuard scans;
   HeaderInfo header;
   bool created = false;
+  // Here rather than in ~Decoder: a constructor that raises never runs that.
+  ~State() {
+    if (created) jpeg_destroy_decompress(&cinfo);  // cannot fail
+  }
 };
 
 Decoder::Decoder(ByteReader& Input) : S(std::make_unique<State>()) {
@@ -351,9 +355,7 @@ Decoder::Decoder(ByteReader& Input) : S(std::make_unique<State>()) {
   attachSource(s.cinfo, s.src, s.scans, Input);
 }
 
-Decoder::~Decoder() {
-  if (S && S->created) jpeg_destroy_decompress(&S->cinfo);  // cannot fail
-}
+Decoder::~Decoder() = default;
 
 void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo); }
 
@@ -448,6 +450,11 @@ struct Encoder::State {
   jpeg_compress_struct cinfo;
   Destination dest;
   bool created = false;
+  // Here rather than in ~Encoder: a start refused by libjpeg (an empty or
+  // too large picture) raises from the constructor, which never runs that.
+  ~State() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
 };
 
 Encoder::Encoder(ByteWriter& Output, const EncodeSettings& Settings) : S(std::make_unique<State>()) {
@@ -476,9 +483,7 @@ Encoder::Encoder(ByteWriter& Output, const EncodeSettings& Settings) : S(std::ma
   if (!ok) raise(s.err);
 }
 
-Encoder::~Encoder() {
-  if (S && S->created) jpeg_destroy_compress(&S->cinfo);
-}
+Encoder::~Encoder() = default;
 
 void Encoder::WriteMarker(int Code, const std::uint8_t* Data, std::size_t Size) {
   State& s = *S;

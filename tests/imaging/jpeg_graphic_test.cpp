@@ -242,6 +242,25 @@ TEST(JpegGraphic, SavingPaletteImagesRaisesAndWritesNothing) {
   }
 }
 
+// A picture libjpeg refuses to start (wider than JPEG allows) raises with
+// libjpeg's text, writes nothing and leaves none of libjpeg's memory behind
+// (the sanitizer build checks the last part).
+TEST(JpegGraphic, PictureTooWideForJpegRaisesAndWritesNothing) {
+  for (TImageFormat f : {ifGray256, ifRgb24}) {
+    TJpegGraphic g;
+    g.NewImage(70000, 1, f, nullptr, 0, 0);
+    TMemoryStream s;
+    try {
+      g.SaveToStream(s);
+      FAIL();
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), "Exception");
+      EXPECT_NE(std::string(e.what()).find("65500"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.Size(), 0);
+  }
+}
+
 TEST(JpegGraphic, StreamErrorsPassThroughUnchanged) {
   TJpegGraphic g;
   g.NewImage(200, 200, ifRgb24, nullptr, 0, 0);

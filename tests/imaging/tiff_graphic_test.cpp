@@ -196,7 +196,8 @@ TEST(TiffGraphic, PaletteEntriesSurviveRepeatedLoadAndSave) {
     r->SaveToStream(again);
     bytes = again.Bytes();
   }
-  const TMaxLogPalette& p = *load(bytes)->LogPalette();
+  const auto last = load(bytes);
+  const TMaxLogPalette& p = *last->LogPalette();
   ASSERT_EQ(p.palNumEntries, 256);
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(p.palPalEntry[i].peRed, pal.palPalEntry[i].peRed) << i;
