@@ -49,6 +49,7 @@ bool isDamageWarning(int code) {
     case JWRN_HIT_MARKER:        // corrupt data: premature end of a data segment
     case JWRN_EXTRANEOUS_DATA:   // corrupt data: extraneous bytes before a marker
     case JWRN_HUFF_BAD_CODE:     // corrupt data: bad Huffman code
+    case JWRN_ARITH_BAD_CODE:    // corrupt data: bad arithmetic code
     case JWRN_MUST_RESYNC:       // corrupt data: restart marker lost
     case JWRN_NOT_SEQUENTIAL:    // invalid SOS parameters for a sequential file
     case JWRN_BOGUS_PROGRESSION: // inconsistent progression sequence

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <csetjmp>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -401,6 +403,120 @@ TEST(JpegMetadata, DamageIsReportedForATruncatedPhoto) {
   const auto before = readBytes(dir.file("t.jpg"));
   EXPECT_THROW(TurnJpegFileLosslessly(dir.file("t.jpg"), dir.file("t.jpg"), 1), EJpegDamaged);
   EXPECT_EQ(readBytes(dir.file("t.jpg")), before);
+}
+
+// An arithmetic-coded photo whose data is corrupt is damaged too, also where
+// libjpeg's only complaint is a bad arithmetic code.
+namespace {
+
+std::vector<std::uint8_t> arithmeticPhoto(int w, int h) {
+  jpeg_compress_struct cinfo;
+  ErrorJump err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = onError;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<std::uint8_t> row(std::size_t(w) * 3);  // outside the jump, so that an error frees it
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(w);
+  cinfo.image_height = JDIMENSION(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = TRUE;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < h; ++y) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      row[i] = std::uint8_t((i + std::size_t(y) * 5) / 2 + (seed >> 28));
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+struct WarningJump {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  bool badArithmeticCode;
+};
+void onWarningJumpError(j_common_ptr c) { std::longjmp(reinterpret_cast<WarningJump*>(c->err)->jump, 1); }
+void onWarning(j_common_ptr c, int level) {
+  if (level < 0 && c->err->msg_code == JWRN_ARITH_BAD_CODE) reinterpret_cast<WarningJump*>(c->err)->badArithmeticCode = true;
+}
+
+// Whether libjpeg, decoding the whole picture, finds a bad arithmetic code.
+bool libjpegFindsBadArithmeticCode(const std::vector<std::uint8_t>& bytes) {
+  jpeg_decompress_struct cinfo;
+  WarningJump err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = onWarningJumpError;
+  err.pub.emit_message = onWarning;
+  err.badArithmeticCode = false;
+  std::vector<std::uint8_t> row;  // outside the jump, so that an error frees it
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  row.resize(std::size_t(cinfo.output_width) * std::size_t(cinfo.output_components));
+  JSAMPROW r = row.data();
+  while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &r, 1);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return err.badArithmeticCode;
+}
+
+}  // namespace
+
+TEST(JpegMetadata, BadArithmeticCodeIsDamage) {
+  const std::vector<std::uint8_t> photo = arithmeticPhoto(128, 96);  // whole iMCUs, so that it could be turned
+  ASSERT_FALSE(photo.empty());
+  ASSERT_FALSE(libjpegFindsBadArithmeticCode(photo));
+  TempDir dir;
+  int corrupt = 0;
+  // One byte of the entropy-coded data changed at a time, at many places.
+  std::size_t scan = 0;
+  for (std::size_t i = 0; i + 1 < photo.size(); ++i)
+    if (photo[i] == 0xFF && photo[i + 1] == 0xDA) scan = i;
+  ASSERT_GT(scan, 0u);
+  for (std::size_t at = scan + 16; at + 2 < photo.size(); at += 5) {
+    for (std::uint8_t value : {0x00, 0x7F}) {
+      std::vector<std::uint8_t> bytes = photo;
+      bytes[at] = value;
+      if (!libjpegFindsBadArithmeticCode(bytes)) continue;
+      SCOPED_TRACE(at);
+      ++corrupt;
+      TJpegGraphic g;
+      TMemoryStream s(bytes.data(), bytes.size());
+      g.LoadFromStream(s);
+      EXPECT_TRUE(g.LoadedDamaged());
+      // Damaged data is never turned and written.
+      const std::string file = dir.file("a.jpg");
+      {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      }
+      EXPECT_THROW(TurnJpegFileLosslessly(file, file, 1), EJpegDamaged);
+      EXPECT_EQ(readBytes(file), bytes);
+    }
+  }
+  EXPECT_GT(corrupt, 0);
 }
 
 // --- lossless turns ----------------------------------------------------------------
