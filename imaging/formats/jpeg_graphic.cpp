@@ -357,6 +357,17 @@ bool turnLosslessly(const std::string& Source, const std::string& Target, int Qu
       const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
       if (h.McuWidth < 1 || h.McuHeight < 1 || h.Width % h.McuWidth != 0 || h.Height % h.McuHeight != 0)
         return false;
+      // The turn holds every coefficient twice (the photo's and the turned
+      // ones): checked as a decode is, before libjpeg allocates them, so a
+      // small file claiming a huge picture is answered at once.
+      npl::jpeg::FrameShape shape = dec.Shape();
+      shape.MultiScan = true;
+      const uint64_t coefficients = npl::jpeg::DecoderWorkingBytes(shape);
+      switch (npl::jpeg::CheckDecodeBudget(coefficients, coefficients, bytes.size(), limit)) {
+        case npl::jpeg::BudgetVerdict::OverCap: throw EOutOfResources("Out of resources");
+        case npl::jpeg::BudgetVerdict::BeyondData: throw EJpegError("Image size beyond what the file's data can fill");
+        case npl::jpeg::BudgetVerdict::Fits: break;
+      }
       const std::vector<Marker> markers = dec.MetadataMarkers();
       if (const Marker* exif = FindExifMarker(markers))
         shown = npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size());

@@ -97,7 +97,9 @@ std::vector<npl::jpeg::Marker> ReadJpegMetadata(TStream& Stream);
 // atomically), with the metadata carried over, orientation 1 and the new
 // pixel dimensions. Lossless (in the DCT domain) when the picture is made of
 // whole iMCUs; returns false, writing nothing, when it is not. Raises
-// EJpegDamaged, writing nothing, when the photo's data is damaged.
+// EJpegDamaged, writing nothing, when the photo's data is damaged, and, as
+// its load does, when the picture would need more memory than the cap
+// allows or than the file's data can fill.
 bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns);
 
 // The same, written into a temporary file beside Target (see

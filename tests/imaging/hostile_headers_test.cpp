@@ -190,6 +190,37 @@ TEST(HostileHeaders, FuzzSeedsAreTheCraftedHeaders) {
   }
 }
 
+// A lossless turn holds every coefficient twice: a tiny file claiming a huge
+// picture (within the memory cap, or beyond it) is answered at once as a
+// load is, and the file stays as it was.
+TEST(HostileHeaders, TinyFilesClaimingHugePicturesAreNotTurned) {
+  const fs::path dir = fs::temp_directory_path() / ("npl-hostile-turn-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const struct {
+    uint16_t Side;
+    const char* Answer;
+  } cases[] = {
+      {14000, "EJpegError: Image size beyond what the file's data can fill"},
+      {18000, "EOutOfResources: Out of resources"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Side);
+    const std::string file = (dir / "huge.jpg").string();
+    const Bytes bytes = hostile::ProgressiveJpeg(c.Side, c.Side);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Outcome o = runInChild([&] {
+      return std::string(TurnJpegFileLosslessly(file, file, 1) ? "turned" : "not turned");
+    });
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_EQ(o.Result, c.Answer);
+    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+  }
+  fs::remove_all(dir);
+}
+
 // A FIFO or a socket named like a photo is refused at once, not waited on.
 TEST(HostileHeaders, AFifoAndASocketNamedLikeAPhotoAreRefusedAtOnce) {
   const fs::path dir = fs::temp_directory_path() / ("npl-hostile-" + std::to_string(getpid()));
