@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -185,8 +186,9 @@ int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
+  // Compared before the sum is formed: a far position must not wrap around.
+  if (Count > kMaxMemoryStream - FPosition) throw EWriteError("Stream write error");
   const int64_t end = FPosition + Count;
-  if (end > kMaxMemoryStream) throw EWriteError("Stream write error");
   if (end > static_cast<int64_t>(FData.size())) FData.resize(static_cast<size_t>(end));
   std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;
@@ -197,6 +199,7 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   int64_t base = 0;
   if (Origin == soCurrent) base = FPosition;
   else if (Origin == soEnd) base = static_cast<int64_t>(FData.size());
+  if (Offset > 0 && base > INT64_MAX - Offset) throw EStreamError("Stream seek error: position too large");
   const int64_t pos = base + Offset;
   if (pos < 0) throw EStreamError("Stream seek error: position before the start");
   FPosition = pos;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,22 @@ TEST(CoreMemoryStream, ReadWriteSeekAndExactVariants) {
   TMemoryStream copy;
   EXPECT_EQ(copy.CopyFrom(s, 0), 3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.Memory()), 3), "abc");
+}
+
+// A position far beyond any memory is refused, never wrapped around into a
+// write before the buffer.
+TEST(CoreMemoryStream, FarPositionsAreRefusedNotWrapped) {
+  TMemoryStream s;
+  s.WriteBuffer("abc", 3);
+  EXPECT_EQ(s.Seek(INT64_MAX - 2, soBeginning), INT64_MAX - 2);
+  EXPECT_THROW(s.WriteBuffer("12345678", 8), EWriteError);
+  EXPECT_EQ(s.Size(), 3);
+  s.SetPosition(10);
+  EXPECT_THROW(s.Seek(INT64_MAX, soCurrent), EStreamError);
+  EXPECT_THROW(s.Seek(INT64_MAX, soEnd), EStreamError);
+  EXPECT_EQ(s.Position(), 10);
+  EXPECT_EQ(s.Seek(-3, soEnd), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 3), "abc");
 }
 
 TEST_F(CoreStreamFiles, FileStreamOpenErrorsNameTheFile) {
