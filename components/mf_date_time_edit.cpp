@@ -1,8 +1,6 @@
 #include "mf_date_time_edit.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,7 +16,7 @@ bool MFParseDateTime(const QString& Text, const QString& Format, QDateTime& Resu
   return true;
 }
 
-TMFCustomDateTimeEdit::TMFCustomDateTimeEdit(QWidget* Parent) : QDateTimeEdit(Parent) {
+TMFCustomDateTimeEdit::TMFCustomDateTimeEdit(QWidget* Parent) : TMFEditBase(Parent) {
   // Digits and separators are read the same whatever the user's locale.
   setLocale(QLocale::c());
   // The range of the system's own picker.
@@ -28,7 +26,6 @@ TMFCustomDateTimeEdit::TMFCustomDateTimeEdit(QWidget* Parent) : QDateTimeEdit(Pa
   setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
   applyFormat();
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  FSavedColor = FColor;
   resize(101, 21);
   connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { emit OnChange(this); });
 }
@@ -100,101 +97,19 @@ bool TMFCustomDateTimeEdit::SetText(const QString& Value) {
   return true;
 }
 
-// --- colours
-
-void TMFCustomDateTimeEdit::SetAlignment(TAlignment Value) {
-  if (Value == FAlignment) return;
-  FAlignment = Value;
-  Qt::Alignment h = Qt::AlignLeft;
-  if (Value == taRightJustify) h = Qt::AlignRight;
-  else if (Value == taCenter) h = Qt::AlignHCenter;
-  setAlignment(h | Qt::AlignVCenter);
-}
-
-void TMFCustomDateTimeEdit::SetFocusedColor(TColor Value) {
-  if (Value == FFocusedColor) return;
-  FFocusedColor = Value;
-  update();
-  if (hasFocus()) SetColor(Value);
-}
-
-void TMFCustomDateTimeEdit::SetRequired(bool Value) {
-  if (Value == FRequired) return;
-  FRequired = Value;
-  if (Value) {
-    if (text().isEmpty()) SetColor(FRequiredColor);
-  } else if (FColor != mf_color::clWindow) {
-    SetColor(FSavedColor);
-  }
-}
-
-void TMFCustomDateTimeEdit::SetRequiredColor(TColor Value) {
-  if (Value == FRequiredColor) return;
-  FRequiredColor = Value;
-  if (text().isEmpty() && FRequired) SetColor(Value);
-}
-
-void TMFCustomDateTimeEdit::SetColor(TColor Value) {
-  FColor = Value;
-  applyBackground();
-}
-
-void TMFCustomDateTimeEdit::applyBackground() {
-  // System colours come from the surroundings, not from the edit's own
-  // palette, whose base colour is the one being replaced.
-  const QPalette source = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
-  const QColor c = TColorToQColor(FColor, source);
-  QPalette pal = palette();
-  if (pal.color(QPalette::Active, QPalette::Base) == c && pal.color(QPalette::Inactive, QPalette::Base) == c)
-    return;
-  pal.setColor(QPalette::Active, QPalette::Base, c);
-  pal.setColor(QPalette::Inactive, QPalette::Base, c);
-  setPalette(pal);
-}
-
-void TMFCustomDateTimeEdit::ApplyFocusColor(bool Focused) {
-  if (Focused) {
-    if (FColor != FRequiredColor) FSavedColor = FColor;
-    if (FFocusedColor != FColor) SetColor(FFocusedColor);
-    return;
-  }
-  if (!FRequired || !text().isEmpty()) SetColor(FSavedColor);
-  else if (FColor != FRequiredColor) SetColor(FRequiredColor);
-}
-
-void TMFCustomDateTimeEdit::UpdateRequiredColor() {
-  if (!FRequired) return;
-  if (!text().isEmpty()) SetColor(FSavedColor);
-  else if (FColor != FRequiredColor) SetColor(FRequiredColor);
-}
-
-void TMFCustomDateTimeEdit::focusInEvent(QFocusEvent* Event) {
-  QDateTimeEdit::focusInEvent(Event);
-  // The drop-down calendar borrowing the focus is no leaving.
-  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(true);
-}
-
-void TMFCustomDateTimeEdit::focusOutEvent(QFocusEvent* Event) {
-  QDateTimeEdit::focusOutEvent(Event);
-  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(false);
-}
+// --- keys
 
 void TMFCustomDateTimeEdit::keyPressEvent(QKeyEvent* Event) {
-  const int key = Event->key();
-  const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool isReturn = IsReturnKey(Event);
   if (isReturn) emit OnKeyPress(this, QChar(13));
   else if (Event->text().size() == 1) emit OnKeyPress(this, Event->text().at(0));
-  if (isReturn) {
-    // Takes what was typed, then never lets Return go on (to a default
-    // button, for one).
-    interpretText();
+  // Return takes what was typed, then never goes on (to a default button,
+  // for one), whether it moves the focus or not.
+  if (isReturn) interpretText();
+  const int step = KeyFocusStep(Event);
+  if (isReturn || step != 0) {
     Event->accept();
-    if (FKeys.Contains(ksReturn)) moveFocus(true);
-    return;
-  }
-  if (key == Qt::Key_Escape && FKeys.Contains(ksEscape)) {
-    Event->accept();
-    moveFocus(false);
+    if (step != 0) moveFocus(step > 0);
     return;
   }
   QDateTimeEdit::keyPressEvent(Event);
@@ -213,10 +128,4 @@ void TMFCustomDateTimeEdit::moveFocus(bool Next) {
       return;
     }
   }
-}
-
-bool TMFCustomDateTimeEdit::event(QEvent* Event) {
-  const bool result = QDateTimeEdit::event(Event);
-  if (Event->type() == QEvent::ParentChange) applyBackground();
-  return result;
 }

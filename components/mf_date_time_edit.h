@@ -1,5 +1,7 @@
 // The date and time edit of MFEdit: the date or time picker with the focus
-// colour, the required colour and the Return/Escape keys of the text edits.
+// colour, the required colour, the alignment and the Return/Escape keys of
+// the text edits (mf_edit_base.h). Return is always swallowed; it and every
+// key that carries a character are reported by OnKeyPress.
 //
 // The text is written and read in fixed numeric formats without the user's
 // locale: "dd.MM.yyyy" for a date, "HH:mm:ss" for a time, unless Format
@@ -7,13 +9,15 @@
 // program's interface.
 #pragma once
 
-#include "mf_edit.h"
+#include "mf_edit_base.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QString>
 #include <QTime>
+
+extern template class TMFEditBase<QDateTimeEdit>;
 
 enum TDateTimeKind { dtkDate = 0, dtkTime = 1 };
 enum TDTDateMode { dmComboBox = 0, dmUpDown = 1 };
@@ -29,13 +33,10 @@ QString MFFormatDateTime(const QDateTime& Value, const QString& Format);
 // of 1 January 1900, 00:00:00.
 bool MFParseDateTime(const QString& Text, const QString& Format, QDateTime& Result);
 
-class TMFCustomDateTimeEdit : public QDateTimeEdit {
+class TMFCustomDateTimeEdit : public TMFEditBase<QDateTimeEdit> {
   Q_OBJECT
 
  public:
-  static constexpr TColor DefaultFocusedColor = mf_color::clWindow;
-  static constexpr TColor DefaultRequiredColor = mf_color::clYellow;
-
   explicit TMFCustomDateTimeEdit(QWidget* Parent = nullptr);
   ~TMFCustomDateTimeEdit() override;
 
@@ -63,23 +64,8 @@ class TMFCustomDateTimeEdit : public QDateTimeEdit {
   // (time kind); False and nothing changed when it is not readable.
   bool SetText(const QString& Value);
 
-  // The properties shared with the text edits.
-  TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment Value);
-  TColor FocusedColor() const { return FFocusedColor; }
-  void SetFocusedColor(TColor Value);
-  TKeySets Keys() const { return FKeys; }
-  void SetKeys(TKeySets Value) { FKeys = Value; }
   // Kept for the forms; the picker draws no underline.
-  TBevelStyle LineStyle() const { return FLineStyle; }
   void SetLineStyle(TBevelStyle Value) { FLineStyle = Value; }
-  bool Required() const { return FRequired; }
-  void SetRequired(bool Value);
-  TColor RequiredColor() const { return FRequiredColor; }
-  void SetRequiredColor(TColor Value);
-
-  TColor Color() const { return FColor; }
-  void SetColor(TColor Value);
 
  signals:
   // Every change of the date and time, typed or set.
@@ -89,30 +75,15 @@ class TMFCustomDateTimeEdit : public QDateTimeEdit {
   void OnKeyPress(QObject* Sender, QChar Key);
 
  protected:
-  void focusInEvent(QFocusEvent* Event) override;
-  void focusOutEvent(QFocusEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
-  bool event(QEvent* Event) override;
-
-  void ApplyFocusColor(bool Focused);
-  void UpdateRequiredColor();
 
  private:
   void applyFormat();
   void moveFocus(bool Next);
-  void applyBackground();
 
   TDateTimeKind FKind = dtkDate;
   TDTDateMode FDateMode = dmComboBox;
   QString FFormat;
-  TAlignment FAlignment = taLeftJustify;
-  TColor FFocusedColor = DefaultFocusedColor;
-  TKeySets FKeys;
-  TBevelStyle FLineStyle = bsRaised;
-  bool FRequired = false;
-  TColor FRequiredColor = DefaultRequiredColor;
-  TColor FColor = mf_color::clWindow;
-  TColor FSavedColor = mf_color::clWindow;
 };
 
 class TMFDateTimeEdit : public TMFCustomDateTimeEdit {

@@ -1,7 +1,5 @@
 #include "mf_edit.h"
 
-#include <QApplication>
-#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,55 +13,9 @@
 #include <algorithm>
 
 // ---------------------------------------------------------------------------
-// Colours
-
-namespace {
-
-bool isSystemColor(TColor c) { return (c & 0x80000000u) != 0; }
-
-QPalette::ColorRole systemColorRole(unsigned index) {
-  switch (index) {
-    case 5: return QPalette::Base;              // window background
-    case 8: return QPalette::Text;              // window text
-    case 13: return QPalette::Highlight;
-    case 14: return QPalette::HighlightedText;
-    case 15: return QPalette::Button;           // button face
-    case 16: return QPalette::Dark;             // button shadow
-    case 18: return QPalette::ButtonText;
-    case 20: return QPalette::Light;            // button highlight
-    case 21: return QPalette::Shadow;           // 3D dark shadow
-    case 22: return QPalette::Midlight;         // 3D light
-    case 23: return QPalette::ToolTipText;
-    case 24: return QPalette::ToolTipBase;
-    default: return QPalette::Window;
-  }
-}
-
-}  // namespace
-
-QColor TColorToQColor(TColor Color, const QPalette& Palette) {
-  if (isSystemColor(Color)) {
-    const unsigned index = Color & 0xFFu;
-    if (index == 17) return Palette.color(QPalette::Disabled, QPalette::Text);  // grey text
-    return Palette.color(QPalette::Active, systemColorRole(index));
-  }
-  return QColor(static_cast<int>(Color & 0xFFu), static_cast<int>((Color >> 8) & 0xFFu),
-                static_cast<int>((Color >> 16) & 0xFFu));
-}
-
-QColor TColorToQColor(TColor Color) { return TColorToQColor(Color, QApplication::palette()); }
-
-TColor QColorToTColor(const QColor& Color) {
-  const QColor rgb = Color.toRgb();
-  return static_cast<TColor>(rgb.red()) | (static_cast<TColor>(rgb.green()) << 8) |
-         (static_cast<TColor>(rgb.blue()) << 16);
-}
-
-// ---------------------------------------------------------------------------
 // TMFCustomEdit
 
-TMFCustomEdit::TMFCustomEdit(QWidget* Parent) : QLineEdit(Parent) {
-  FSavedColor = Color();
+TMFCustomEdit::TMFCustomEdit(QWidget* Parent) : TMFEditBase(Parent) {
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   resize(101, 21);
   // Text changes arrive through textChanged whether typed or set by code;
@@ -73,15 +25,6 @@ TMFCustomEdit::TMFCustomEdit(QWidget* Parent) : QLineEdit(Parent) {
 }
 
 TMFCustomEdit::~TMFCustomEdit() = default;
-
-void TMFCustomEdit::SetAlignment(TAlignment Value) {
-  if (Value == FAlignment) return;
-  FAlignment = Value;
-  Qt::Alignment h = Qt::AlignLeft;
-  if (Value == taRightJustify) h = Qt::AlignRight;
-  else if (Value == taCenter) h = Qt::AlignHCenter;
-  setAlignment(h | Qt::AlignVCenter);
-}
 
 void TMFCustomEdit::SetEditStyle(TEditStyle Value) {
   if (Value == FEditStyle) return;
@@ -106,50 +49,11 @@ void TMFCustomEdit::SetEditStyle(TEditStyle Value) {
   update();
 }
 
-void TMFCustomEdit::SetFocusedColor(TColor Value) {
-  if (Value == FFocusedColor) return;
-  FFocusedColor = Value;
-  update();
-  if (hasFocus()) SetColor(Value);
-}
-
 void TMFCustomEdit::SetLineStyle(TBevelStyle Value) {
   // The line order only means something for the underline look.
   if (FEditStyle != esUnderline || Value == FLineStyle) return;
   FLineStyle = Value;
   update();
-}
-
-void TMFCustomEdit::SetRequired(bool Value) {
-  if (Value == FRequired) return;
-  FRequired = Value;
-  if (Value) {
-    if (text().isEmpty()) SetColor(FRequiredColor);
-  } else if (FParentColor) {
-    applyBackground();
-  } else if (Color() != mf_color::clWindow) {
-    SetColor(FSavedColor);
-  }
-}
-
-void TMFCustomEdit::SetRequiredColor(TColor Value) {
-  if (Value == FRequiredColor) return;
-  FRequiredColor = Value;
-  if (text().isEmpty() && FRequired) SetColor(Value);
-}
-
-TColor TMFCustomEdit::Color() const { return FParentColor ? parentBackground() : FColor; }
-
-void TMFCustomEdit::SetColor(TColor Value) {
-  FColor = Value;
-  FParentColor = false;
-  applyBackground();
-}
-
-void TMFCustomEdit::SetParentColor(bool Value) {
-  if (!Value && FParentColor) FColor = parentBackground();
-  FParentColor = Value;
-  applyBackground();
 }
 
 void TMFCustomEdit::Clear() {
@@ -174,52 +78,6 @@ QRect TMFCustomEdit::ContentsRect() const {
 
 QRect TMFCustomEdit::EditRect() const { return ContentsRect().marginsRemoved(textMargins()); }
 
-TColor TMFCustomEdit::parentBackground() const {
-  if (const QWidget* p = parentWidget()) return QColorToTColor(p->palette().color(p->backgroundRole()));
-  return mf_color::clBtnFace;
-}
-
-void TMFCustomEdit::applyBackground() {
-  // System colours are resolved against the surroundings, not against the
-  // edit's own palette, whose base colour is the one being replaced.
-  const QPalette source = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
-  const QColor c = TColorToQColor(Color(), source);
-  QPalette pal = palette();
-  if (pal.color(QPalette::Active, QPalette::Base) == c &&
-      pal.color(QPalette::Inactive, QPalette::Base) == c)
-    return;
-  pal.setColor(QPalette::Active, QPalette::Base, c);
-  pal.setColor(QPalette::Inactive, QPalette::Base, c);
-  FApplyingPalette = true;
-  setPalette(pal);
-  FApplyingPalette = false;
-}
-
-void TMFCustomEdit::ApplyFocusColor(bool Focused) {
-  if (Focused) {
-    // The yellow of an empty required field is never remembered as normal.
-    if (Color() != FRequiredColor) FSavedColor = Color();
-    if (FFocusedColor != Color()) SetColor(FFocusedColor);
-    return;
-  }
-  if (!FRequired || !text().isEmpty()) {
-    SetColor(FSavedColor);
-    if (FEditStyle == esUnderline) SetParentColor(true);
-  } else if (Color() != FRequiredColor) {
-    SetColor(FRequiredColor);
-  }
-}
-
-void TMFCustomEdit::UpdateRequiredColor() {
-  if (!FRequired) return;
-  if (!text().isEmpty()) {
-    SetColor(FSavedColor);
-    if (FEditStyle == esUnderline) SetParentColor(true);
-  } else if (Color() != FRequiredColor) {
-    SetColor(FRequiredColor);
-  }
-}
-
 void TMFCustomEdit::onTextChanged() {
   // Typed text changes the colour only when the focus leaves.
   if (FTypedChange) {
@@ -229,36 +87,18 @@ void TMFCustomEdit::onTextChanged() {
   UpdateRequiredColor();
 }
 
-void TMFCustomEdit::focusInEvent(QFocusEvent* Event) {
-  QLineEdit::focusInEvent(Event);
-  // A context menu borrowing the focus is no leaving and coming back.
-  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(true);
-}
-
-void TMFCustomEdit::focusOutEvent(QFocusEvent* Event) {
-  QLineEdit::focusOutEvent(Event);
-  if (Event->reason() != Qt::PopupFocusReason) ApplyFocusColor(false);
-}
-
 void TMFCustomEdit::keyPressEvent(QKeyEvent* Event) {
-  const int key = Event->key();
-  const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
   // Return and Escape move through the window's tab order. The edit's own
   // window is the target also when the edit sits directly on it.
-  if (isReturn && FKeys.Contains(ksReturn)) {
+  if (const int step = KeyFocusStep(Event)) {
     Event->accept();
-    focusNextPrevChild(true);
-    return;
-  }
-  if (key == Qt::Key_Escape && FKeys.Contains(ksEscape)) {
-    Event->accept();
-    focusNextPrevChild(false);
+    focusNextPrevChild(step > 0);
     return;
   }
   if (FFirstCharUpperCase && text().isEmpty() && Event->text().size() == 1) {
     const char16_t ch = Event->text().at(0).unicode();
     if (ch >= u'a' && ch <= u'z') {
-      QKeyEvent upper(Event->type(), key, Event->modifiers(), QString(QChar(ch - u'a' + u'A')),
+      QKeyEvent upper(Event->type(), Event->key(), Event->modifiers(), QString(QChar(ch - u'a' + u'A')),
                       Event->isAutoRepeat(), Event->count());
       QLineEdit::keyPressEvent(&upper);
       Event->setAccepted(upper.isAccepted());
@@ -282,17 +122,6 @@ void TMFCustomEdit::DrawUnderline() {
   p.drawLine(0, height() - 2, width(), height() - 2);
   p.setPen(raised ? shadow : light);
   p.drawLine(0, height() - 1, width(), height() - 1);
-}
-
-void TMFCustomEdit::changeEvent(QEvent* Event) {
-  QLineEdit::changeEvent(Event);
-  if (Event->type() == QEvent::PaletteChange && !FApplyingPalette && FParentColor) applyBackground();
-}
-
-bool TMFCustomEdit::event(QEvent* Event) {
-  const bool result = QLineEdit::event(Event);
-  if (Event->type() == QEvent::ParentChange) applyBackground();
-  return result;
 }
 
 // ---------------------------------------------------------------------------
