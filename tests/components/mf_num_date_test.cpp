@@ -10,10 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -612,6 +614,52 @@ TEST_F(NumDateWindow, DateEditColoursAndKeys) {
   time->SetKeys({ksEscape});
   QTest::keyClick(time, Qt::Key_Escape);
   EXPECT_TRUE(date->hasFocus());
+}
+
+
+// A popup that borrows the focus, the date edit's drop-down calendar or the
+// text edit's context menu, is no leaving: the focus colour stays while it is
+// open, and goes only when the focus really leaves.
+TEST_F(NumDateWindow, APopupBorrowingTheFocusKeepsTheFocusColour) {
+  constexpr TColor kFocusBlue = 0xFFE0C0;
+  struct Case {
+    const char* name;
+    QWidget* edit;
+    std::function<TColor()> color;
+    std::function<void()> openPopup;
+  };
+  const Case cases[] = {
+      {"date", date, [this] { return date->Color(); },
+       [this] { QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 6, date->height() / 2)); }},
+      {"text", other, [this] { return other->Color(); },
+       [this] {
+         // Through the window, which turns a right press into a context menu.
+         const QPoint at = other->mapTo(window.get(), other->rect().center());
+         QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+       }},
+  };
+  date->SetFocusedColor(kFocusBlue);
+  other->SetFocusedColor(kFocusBlue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    focus(c.edit);
+    ASSERT_EQ(c.color(), kFocusBlue);
+    c.openPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(c.color(), kFocusBlue);
+    EXPECT_EQ(c.edit->palette().color(QPalette::Base), TColorToQColor(kFocusBlue));
+    popup->close();
+    // Without a window manager the window is not active again by itself.
+    QApplication::processEvents();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    focus(c.edit);
+    EXPECT_EQ(c.color(), kFocusBlue);
+    focus(num);
+    EXPECT_EQ(c.color(), clWindow);
+  }
 }
 
 }  // namespace
