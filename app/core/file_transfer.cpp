@@ -65,6 +65,13 @@ bool InFolder(const QString& file, const QString& folder) {
   return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
 }
 
+// An existing file without its owner's write permission: as on Windows, it
+// is never replaced, also when the user allowed the replacement.
+bool IsWriteProtectedFile(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
 bool IsFolder(const QString& path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -137,13 +144,20 @@ TTransferResult TFileTransfer::Transfer(const QStringList& Sources, const QStrin
         }
       }
     }
-    bool moved = false;
-    const int error = CarryOne(source, target, Mode, replace, moved);
-    if (error != 0) {
+    auto fail = [&](const QString& reason) {
       result.Failed << Sources[i];
       result.Errors << QStringLiteral("\"%1\" konnte nicht nach \"%2\" %3 werden: %4.")
                            .arg(source, folder, move ? QStringLiteral("verschoben") : QStringLiteral("kopiert"),
-                                TransferErrorText(error));
+                                reason);
+    };
+    if (replace && IsWriteProtectedFile(target)) {
+      fail(QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
+      continue;
+    }
+    bool moved = false;
+    const int error = CarryOne(source, target, Mode, replace, moved);
+    if (error != 0) {
+      fail(TransferErrorText(error));
       continue;
     }
     result.Done.append({Sources[i], target, moved});

@@ -14,7 +14,7 @@
 // copy is complete in its place. A copy goes through a hidden temporary file
 // in the target folder, keeps the source's last-write time and permission
 // bits, and reaches its name by a rename that replaces nothing unless the
-// user said so. A file that fails is left where it was, its error is one
+// user said so; a write-protected file is never replaced. A file that fails is left where it was, its error is one
 // German line naming the file, and the transfer goes on with the next one.
 #pragma once
 

@@ -253,6 +253,31 @@ TEST_F(FileTransferTest, FailuresNameTheFileAndTheRestGoesOn) {
   EXPECT_TRUE(QFileInfo(To + "/Sub").isDir());
 }
 
+TEST_F(FileTransferTest, AWriteProtectedFileIsNotReplacedEvenWhenAllowed) {
+  for (const TTransferMode mode : {TTransferMode::Copy, TTransferMode::Move}) {
+    SCOPED_TRACE(mode == TTransferMode::Copy ? "copy" : "move");
+    QDir(From).removeRecursively();
+    QDir(To).removeRecursively();
+    QDir().mkpath(From);
+    QDir().mkpath(To);
+    MakeFile(From + "/a.jpg", "new a");
+    MakeFile(From + "/b.jpg", "new b");
+    MakeFile(To + "/a.jpg", "old a", 0444);
+    MakeFile(To + "/b.jpg", "old b");
+    Prompter.Questions.clear();
+    Prompter.Answers = {mrAll};
+    const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
+    EXPECT_EQ(Names(r.Done), QStringList({"b.jpg"}));
+    EXPECT_EQ(r.Failed, QStringList({From + "/a.jpg"}));
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].contains("a.jpg") && r.Errors[0].contains("schreibgeschützt")) << r.Errors[0].toStdString();
+    EXPECT_EQ(Content(To + "/a.jpg"), "old a");
+    EXPECT_EQ(Content(From + "/a.jpg"), "new a");
+    EXPECT_EQ(Content(To + "/b.jpg"), "new b");
+    EXPECT_EQ(Entries(To), QStringList({"a.jpg", "b.jpg"}));  // no temporary file left
+  }
+}
+
 // --- the records that follow ------------------------------------------------
 
 class CatalogueTransferTest : public FileTransferTest {
