@@ -168,7 +168,9 @@ QByteArray ReadFileBytes(const QString& fileName, bool* exists) {
   *exists = f.exists();
   if (!*exists) return QByteArray();
   if (!f.open(QIODevice::ReadOnly)) ThrowWriteFailed(fileName);  // never overwrite what we cannot read
-  return f.readAll();
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) ThrowWriteFailed(fileName);  // nor what was read only in part
+  return bytes;
 }
 
 // mimeapps.list as lines that keep their own bytes, line break included.

@@ -170,6 +170,12 @@ bool Load(const QString& fileName, Document& doc, TIniTextRule rule, bool* unrea
     return false;
   }
   QByteArray bytes = f.readAll();
+  // A read that broke off half-way must not be taken for the whole file:
+  // writing it back would cut the settings short.
+  if (f.error() != QFileDevice::NoError) {
+    if (unreadable) *unreadable = true;
+    return false;
+  }
   if (bytes.startsWith("\xFF\xFE")) {
     doc.encoding = Encoding::Utf16Le;
     QString text;
