@@ -2,9 +2,9 @@
 // tags, the reader's format rules and its handling of odd and hostile files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -422,8 +422,12 @@ TEST(TiffGraphic, EmptySoftwareAndDateTimeGetDefaults) {
   g.SaveToStream(s);
   const auto tags = directoryEntries(s.Bytes());
   EXPECT_EQ(tags.at(305).text, "Dozazaru Image Library");
-  EXPECT_TRUE(std::regex_match(tags.at(306).text, std::regex(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)")))
-      << tags.at(306).text;
+  // "yyyy:mm:dd hh:nn:ss": digits everywhere but at the separators.
+  const std::string pattern = "dddd:dd:dd dd:dd:dd", date = tags.at(306).text;
+  bool shaped = date.size() == pattern.size();
+  for (std::size_t i = 0; shaped && i < date.size(); ++i)
+    shaped = pattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(date[i])) != 0 : date[i] == pattern[i];
+  EXPECT_TRUE(shaped) << date;
   EXPECT_EQ(tags.at(40000).text, "");  // tag 0 is written also when empty
   EXPECT_EQ(g.Software, "");           // the fields themselves stay empty
 }
