@@ -474,8 +474,62 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
     // The rows as stored (top row first, not mirrored), so that this path
     // reads every orientation as the row readers do.
     image.req_orientation = image.orientation;
-    // Band by band, one strip or tile row at a time (within a few megabytes),
-    // so that memory follows the data that arrives.
+    auto putPixels = [&](const uint32_t* src, int dy, int x0, int count) {
+      if (format == ifRgb24) {
+        uint8_t* dst = ScanLine(dy) + 3 * int64_t(x0);
+        for (int x = 0; x < count; ++x, dst += 3) {
+          dst[0] = static_cast<uint8_t>(TIFFGetB(src[x]));
+          dst[1] = static_cast<uint8_t>(TIFFGetG(src[x]));
+          dst[2] = static_cast<uint8_t>(TIFFGetR(src[x]));
+        }
+      } else {
+        for (int x = 0; x < count; ++x)
+          SetPixel(x0 + x, dy, MakeColor(uint8_t(TIFFGetR(src[x])), uint8_t(TIFFGetG(src[x])), uint8_t(TIFFGetB(src[x]))));
+      }
+    };
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (tiled) {
+      TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    }
+    // Tiles that fit the band's few megabytes are decoded one at a time, each
+    // once: a band of fewer rows than a tile would decode every tile across
+    // again for each band: a wide page of tall tiles many times over.
+    if (tiled && tileWidth > 0 && tileLength > 0 && int64_t(tileWidth) * tileLength * 4 <= kBandBytes) {
+      const int tw = static_cast<int>(std::min<uint32_t>(tileWidth, uint32_t(W)));
+      const int tl = static_cast<int>(std::min<uint32_t>(tileLength, uint32_t(H)));
+      std::vector<uint32_t> raster = makeBuffer<uint32_t>(int64_t(tw) * tl);
+      NotifyProgress(this, 10, 0, 100, 255, OnReadWriteProgress);
+      for (int y0 = 0; y0 < H; y0 += tl) {
+        const int rows = std::min(tl, H - y0);
+        bool failed = !stripsInFile(tif, y0, rows, fileSize);
+        int x0 = 0;
+        for (; !failed && x0 < W; x0 += tw) {
+          const int columns = std::min(tw, W - x0);
+          image.row_offset = y0;
+          image.col_offset = x0;
+          if (TIFFRGBAImageGet(&image, raster.data(), static_cast<uint32_t>(columns), static_cast<uint32_t>(rows)) != 1) {
+            failed = true;
+            break;
+          }
+          for (int k = 0; k < rows; ++k) putPixels(raster.data() + size_t(k) * columns, targetRow(y0 + k), x0, columns);
+        }
+        // A tile that fails ends the page; the tiles of its row decoded
+        // before it stay, the rest of the page as NewImage made it.
+        if (failed && x0 == 0) {
+          readFailed(y0);
+          break;
+        }
+        for (int k = 0; k < rows; ++k) finishRow(targetRow(y0 + k));
+        if (failed) break;
+        LastPercent = NotifyProgress(this, 10 + 80 * (y0 + rows) / H, 0, 100, LastPercent, OnReadWriteProgress);
+      }
+      NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
+      handle.Close();
+      return;
+    }
+    // Otherwise band by band, one strip or tile row at a time (within a few
+    // megabytes), so that memory follows the data that arrives.
     uint32_t bandRows = 0;
     if (tiled)
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
@@ -494,19 +548,8 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
         break;
       }
       for (int k = 0; k < rows; ++k) {
-        const uint32_t* src = raster.data() + size_t(k) * W;
         const int dy = targetRow(y0 + k);
-        if (format == ifRgb24) {
-          uint8_t* dst = ScanLine(dy);
-          for (int x = 0; x < W; ++x, dst += 3) {
-            dst[0] = static_cast<uint8_t>(TIFFGetB(src[x]));
-            dst[1] = static_cast<uint8_t>(TIFFGetG(src[x]));
-            dst[2] = static_cast<uint8_t>(TIFFGetR(src[x]));
-          }
-        } else {
-          for (int x = 0; x < W; ++x)
-            SetPixel(x, dy, MakeColor(uint8_t(TIFFGetR(src[x])), uint8_t(TIFFGetG(src[x])), uint8_t(TIFFGetB(src[x]))));
-        }
+        putPixels(raster.data() + size_t(k) * W, dy, 0, W);
         finishRow(dy);
       }
       LastPercent = NotifyProgress(this, 10 + 80 * (y0 + rows) / H, 0, 100, LastPercent, OnReadWriteProgress);

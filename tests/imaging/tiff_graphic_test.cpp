@@ -2,9 +2,11 @@
 // tags, the reader's format rules and its handling of odd and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -709,6 +711,114 @@ TEST(TiffReader, EveryOrientationReadsTheSameOnEveryPath) {
           EXPECT_EQ(g->GetPixel(x, y), MakeColor(v, v, v)) << x << "," << y;
         }
     }
+}
+
+// A page of many tiles, clipped at its right and bottom edges, reads as its
+// strip twin in both orientations; a tile whose data is spoiled ends the
+// page with the tiles before it kept.
+TEST(TiffReader, PagesOfManyTilesReadAsTheirStripTwins) {
+  constexpr int W = 37, H = 29;
+  auto value = [](int x, int y, int c) { return uint8_t(x * 6 + y * 2 + c * 70); };
+  auto page = [&](bool tiled, uint16_t orientation, uint32_t tileLength) {
+    return writeWithLibtiff([&](TIFF* tif) {
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+      if (tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength);
+        std::vector<uint8_t> tile(16 * tileLength * 3);
+        for (uint32_t ty = 0; ty < uint32_t(H); ty += tileLength)
+          for (uint32_t tx = 0; tx < uint32_t(W); tx += 16) {
+            for (uint32_t y = 0; y < tileLength; ++y)
+              for (uint32_t x = 0; x < 16; ++x)
+                for (int c = 0; c < 3; ++c) tile[(y * 16 + x) * 3 + c] = value(int(tx + x), int(ty + y), c);
+            TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+          }
+      } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+        std::vector<uint8_t> row(W * 3);
+        for (int y = 0; y < H; ++y) {
+          for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) row[size_t(x * 3 + c)] = value(x, y, c);
+          TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+      }
+    });
+  };
+  for (uint16_t orientation : {uint16_t(1), uint16_t(3)})
+    for (uint32_t tileLength : {16u, 48u}) {
+      SCOPED_TRACE("orientation " + std::to_string(orientation) + " tile length " + std::to_string(tileLength));
+      auto strips = load(page(false, orientation, tileLength));
+      auto tiles = load(page(true, orientation, tileLength));
+      ASSERT_EQ(tiles->Width(), W);
+      ASSERT_EQ(tiles->Height(), H);
+      int differing = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differing += tiles->GetPixel(x, y) != strips->GetPixel(x, y);
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(strips->GetPixel(0, 0), orientation == 3 ? MakeColor(value(W - 1, H - 1, 0), value(W - 1, H - 1, 1),
+                                                                       value(W - 1, H - 1, 2))
+                                                         : MakeColor(value(0, 0, 0), value(0, 0, 1), value(0, 0, 2)));
+    }
+  // The first tile of the second tile row pointed beyond the end: the first
+  // tile row stays, the rest of the page as NewImage made it.
+  std::vector<uint8_t> bytes = page(true, 1, 16);
+  auto u32 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24); };
+  const uint32_t ifd = u32(4);
+  size_t offsets = 0;  // where the TileOffsets values are stored (six tiles: outside the entry)
+  for (uint32_t i = 0, n = uint32_t(bytes[ifd] | bytes[ifd + 1] << 8); i < n; ++i)
+    if ((bytes[ifd + 2 + 12 * i] | bytes[ifd + 3 + 12 * i] << 8) == TIFFTAG_TILEOFFSETS) offsets = u32(ifd + 2 + 12 * i + 8);
+  ASSERT_GT(offsets, 0u);
+  const uint32_t beyond = uint32_t(bytes.size()) + 1000;
+  std::memcpy(&bytes[offsets + 3 * 4], &beyond, 4);
+  auto spoiled = load(bytes);
+  auto whole = load(page(true, 1, 16));
+  for (int x = 0; x < W; ++x) EXPECT_EQ(spoiled->GetPixel(x, 15), whole->GetPixel(x, 15)) << x;
+  EXPECT_EQ(spoiled->GetPixel(3, 20), MakeColor(0, 0, 0));
+  EXPECT_EQ(spoiled->GetPixel(30, 28), MakeColor(0, 0, 0));
+}
+
+// A wide page of tall tiles decodes each tile once, as fast as the same page
+// in short tiles: a band of fewer rows than a tile decoded every tile across
+// again for each band (here sixteen times over).
+TEST(TiffReader, AWidePageOfTallTilesDecodesEachTileOnce) {
+  constexpr uint32_t W = 65536, H = 512;
+  auto secondsToLoad = [&](uint32_t tileLength) {
+    const std::vector<uint8_t> bytes = writeWithLibtiff([&](TIFF* tif) {
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength);
+      std::vector<uint8_t> tile(16 * tileLength * 3);
+      for (uint32_t ty = 0; ty < H; ty += tileLength)
+        for (uint32_t tx = 0; tx < W; tx += 16) {
+          std::fill(tile.begin(), tile.end(), uint8_t(tx >> 8));
+          TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+        }
+    });
+    const std::clock_t started = std::clock();
+    auto g = load(bytes);
+    const double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_EQ(g->Width(), int(W));
+    EXPECT_EQ(g->GetPixel(int(W) - 1, int(H) - 1), MakeColor(255, 255, 255));
+    EXPECT_EQ(g->GetPixel(300, 500), MakeColor(1, 1, 1));
+    return seconds;
+  };
+  // Tiles of 32 rows fit the reader's bands; tiles of 512 rows do not.
+  const double shortTiles = secondsToLoad(32);
+  const double tallTiles = secondsToLoad(H);
+  EXPECT_LT(tallTiles, 2.5 * shortTiles + 0.05) << tallTiles << " s against " << shortTiles << " s";
 }
 
 // --- progress and write failures -----------------------------------------------
