@@ -10,6 +10,7 @@
 #include "ini_file.h"
 #include "kl_utils.h"
 #include "core/settings_store.h"
+#include "desktop_entry_launcher.h"
 #include "transforms/resize_transform.h"
 
 #include <QDir>
@@ -195,8 +196,9 @@ bool EnsureMailSendToEntry(const QString& Program, const QString& SendToFolder) 
 }
 
 bool TProcessLauncher::StartDetached(const QString& Program, const QStringList& Arguments) {
-  if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
-    return QProcess::startDetached(QStringLiteral("gio"), QStringList{QStringLiteral("launch"), Program} + Arguments);
+  // A desktop entry starts as "Senden an" starts it, with the copies handed
+  // to its Exec line.
+  if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) return LaunchDesktopEntry(Program, Arguments);
   return QProcess::startDetached(Program, Arguments);
 }
 
@@ -237,11 +239,9 @@ QString MailStartFailureText(const QString& Program, bool SimpleEMailClient) {
     why = QStringLiteral("die Datei gibt es nicht.");
   else if (info.isDir())
     why = QStringLiteral("das ist ein Verzeichnis.");
-  else if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
-    why = QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()
-              ? QStringLiteral("das Programm gio ist nicht installiert.")
-              : QStringLiteral("der Eintrag lässt sich nicht starten.");
-  } else if (!info.isExecutable())
+  else if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
+    why = QStringLiteral("der Eintrag lässt sich nicht starten.");
+  else if (!info.isExecutable())
     why = QStringLiteral("die Datei ist nicht ausführbar.");
   else if (!SimpleEMailClient && QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
     why = QStringLiteral("das Programm xdg-email ist nicht installiert (Paket xdg-utils).");

@@ -115,7 +115,7 @@ class TMailLauncher {
 
 // The launcher of the program: QProcess::startDetached with an argument list.
 // A ".desktop" entry of the send-to folder is no program of its own; it is
-// started as "gio" with the arguments "launch", the entry, then Arguments.
+// started as the desktop starts it, Arguments handed to its Exec line.
 class TProcessLauncher : public TMailLauncher {
  public:
   bool StartDetached(const QString& Program, const QStringList& Arguments) override;

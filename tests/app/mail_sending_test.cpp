@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -351,3 +352,27 @@ TEST_F(MailTest, TheRealCleanUpTouchesNoPhotoOfAnotherProgram) {
 }
 
 }  // namespace
+
+TEST_F(MailTest, ADesktopEntryIsStartedWithTheCopiesAsItsFiles) {
+  // A mail program given as a desktop entry, with a recorder behind its Exec line.
+  const QString out = Q(Dir) + "/entry args.txt";
+  const QString recorder = Q(Dir) + "/rec ord.sh";
+  batch_test::WriteBytes(QFile::encodeName(recorder).toStdString(),
+                         "#!/bin/sh\nout=\"$1\"; shift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                         "mv \"$out.tmp\" \"$out\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(recorder).constData(), 0755), 0);
+  ASSERT_TRUE(QDir().mkpath(SendTo));
+  const QString entry = SendTo + "/Mailer.desktop";
+  batch_test::WriteBytes(QFile::encodeName(entry).toStdString(),
+                         ("[Desktop Entry]\nType=Application\nName=Mailer\nExec=\"" + recorder + "\" \"" + out +
+                          "\" %F\n")
+                             .toStdString());
+  const QStringList files = {Temp + "/PXL1.jpg", Temp + "/PXL 2 $HOME `x`.jpg"};
+  TProcessLauncher launcher;
+  ASSERT_TRUE(launcher.StartDetached(entry, files));
+  for (int i = 0; i < 400 && !QFileInfo::exists(out); ++i) QThread::msleep(20);
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts), files);
+  EXPECT_FALSE(launcher.StartDetached(SendTo + "/weg.desktop", files));
+}
