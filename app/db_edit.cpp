@@ -144,11 +144,16 @@ bool TwDbEdit::Execute(TCatalogueStore& DataSet, const QString& Folder, const QS
   edDate->setReadOnly(FReadOnly);
   edTime->setReadOnly(FReadOnly);
   btSave->setEnabled(!FReadOnly);
+  // The catalogue is the caller's again however the dialog ends.
+  struct TRelease {
+    TwDbEdit* d;
+    ~TRelease() {
+      d->ClearPhoto();
+      d->FDataSet = nullptr;
+    }
+  } release{this};
   FillList(FileName);
-  const int result = exec();
-  ClearPhoto();
-  FDataSet = nullptr;
-  return result == QDialog::Accepted;
+  return exec() == QDialog::Accepted;
 }
 
 void TwDbEdit::showEvent(QShowEvent* event) {

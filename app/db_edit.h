@@ -49,6 +49,8 @@ class TwDbEdit : public QDialog {
   // ShowSelected, then the selected line becomes the shown one.
   void SelectItem();
   int ShownIndex() const { return FShownIndex; }
+  // True while Execute shows the dialog on a catalogue.
+  bool IsRunning() const { return FDataSet != nullptr; }
   bool ReadOnlyCatalogue() const { return FReadOnly; }
 
   // The form's controls.

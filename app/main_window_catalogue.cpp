@@ -46,6 +46,10 @@ struct TFlagGuard {
 
 const QDate kEmptyDate(1900, 1, 1);
 
+// The catalogue editor works on the open catalogue by record numbers while
+// it is shown; the file list still reports while it is modal.
+bool EditorHoldsCatalogue() { return wDbEdit && wDbEdit->IsRunning(); }
+
 // Watches the panel's size.
 class TResizeWatcher : public QObject {
  public:
@@ -99,6 +103,9 @@ void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
 }
 
 void TwNorbelPixaLumeMain::ScanCurrentFolder() {
+  // A scan would close the catalogue under the editor and shift the record
+  // numbers it holds; the editor's end scans instead.
+  if (EditorHoldsCatalogue()) return;
   FCatalogue->GuardCatalogue([this] { CatalogueCurrentFolder(); });
 }
 
@@ -315,6 +322,7 @@ void TwNorbelPixaLumeMain::acDbRefreshThumbnailsExecute() {
 
 void TwNorbelPixaLumeMain::RefreshCataloguePanel() {
   if (FDestroyed) return;  // the docks and the list still report while the window goes
+  if (EditorHoldsCatalogue()) return;  // its close would end the editor's catalogue; refreshed after it
   // The panel follows every selection change: a catalogue that cannot be
   // read is said once per folder in the message panel, never in a box.
   FCatalogue->GuardCatalogue([this] { ShowCataloguePanel(); });
@@ -412,12 +420,16 @@ void TwNorbelPixaLumeMain::acDbEditExecute() {
   if (!OpenCatalogue(photos)) return;
   const int focus = lvFiles->focusedRow();
   const QString name = focus >= 0 ? lvFiles->item(focus).name : QString();
-  struct TClose {
-    TwNorbelPixaLumeMain* w;
-    ~TClose() { w->CloseCatalogue(); }
-  } close{this};
-  wDbEdit->Execute(name);
+  {
+    struct TClose {
+      TwNorbelPixaLumeMain* w;
+      ~TClose() { w->CloseCatalogue(); }
+    } close{this};
+    wDbEdit->Execute(name);
+  }
   FDetails.Invalidate();
+  // What the list saw change while the editor was shown.
+  if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
   RefreshCataloguePanel();
   if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();
 }

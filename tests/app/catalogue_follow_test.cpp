@@ -562,6 +562,8 @@ class CatalogueEditorTest : public CatalogueFollowTest {
       inside(d);
       ran = true;
       if (d.isVisible()) QTest::mouseClick(d.btClose, Qt::LeftButton);
+      // A save that failed keeps "Schließen" from closing; the test must end.
+      if (d.isVisible()) d.reject();
     });
     // After an earlier dialog the main window takes the keys again.
     QApplication::setActiveWindow(Window.get());
@@ -673,6 +675,35 @@ TEST_F(CatalogueEditorTest, EmptyCatalogueThenRecords) {
     EXPECT_TRUE(d.edDescription->isEnabled());
     EXPECT_TRUE(d.edDate->isEnabled());
   });
+}
+
+// The file list re-reads the folder while the editor is open (its own saves
+// touch the folder, other programs add photos): no scan may close the
+// catalogue under the editor or shift its records; the scan comes after.
+TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
+  WriteRecords(Photos, {{"a.png", "eins"}, {"b.png", "zwei"}});
+  TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
+  TDialogScript script({}, mrOk);
+  RunEditor([&](TwDbEdit& d) {
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "Eins!");
+    QTest::keyClick(d.edDescription, Qt::Key_PageDown);
+    ASSERT_EQ(Selected(d), "b.png");
+    MakePhoto(Photos + "/0.png");  // sorts before every record
+    ASSERT_TRUE(WaitFor([&] { return w.lvFiles->rowOf("0.png") >= 0; }));
+    Settle(400);
+    EXPECT_TRUE(w.tblFotos->Active());
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "Zwei!");
+    QTest::keyClick(d.edDescription, Qt::Key_PageUp);
+    EXPECT_EQ(Selected(d), "a.png");
+    EXPECT_EQ(d.edDescription->text(), "Eins!");
+  });
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  EXPECT_EQ(Records(Photos), QStringList({"0.png=", "a.png=Eins!", "b.png=Zwei!"}));
+  EXPECT_FALSE(w.dbFotos->Connected());
 }
 
 TEST_F(CatalogueEditorTest, RefusedWithoutPhotosAndReadOnlyCatalogue) {
