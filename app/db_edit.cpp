@@ -211,14 +211,33 @@ void TwDbEdit::SavePending() {
   FDataSet->SetRecordNumber(line->data(Qt::UserRole).toInt());
   CatalogueTable& table = FDataSet->tblFotos;
   table.Edit();
-  if (edDescription->isModified()) table.FieldByName(QStringLiteral("Description")).SetAsString(edDescription->text());
-  if (FDateTag != 0 || FTimeTag != 0)
-    table.FieldByName(QStringLiteral("DateTime"))
-        .SetAsDateTime(DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time())));
-  table.Post();
+  try {
+    if (edDescription->isModified()) table.FieldByName(QStringLiteral("Description")).SetAsString(edDescription->text());
+    if (FDateTag != 0 || FTimeTag != 0)
+      table.FieldByName(QStringLiteral("DateTime"))
+          .SetAsDateTime(DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time())));
+    table.Post();
+  } catch (...) {
+    // The fields still hold what was typed; a change left pending would be
+    // written by the table's next move, into whatever record that is.
+    table.Cancel();
+    throw;
+  }
 }
 
 void TwDbEdit::ShowSelected() {
+  try {
+    ShowSelectedRecord();
+  } catch (...) {
+    // Nothing new is shown: the list goes back to the line whose data the
+    // fields hold, so that "Speichern" writes them into that record.
+    FFilling = false;
+    if (FShownIndex >= 0 && FShownIndex < lbFotos->count()) Select(FShownIndex);
+    throw;
+  }
+}
+
+void TwDbEdit::ShowSelectedRecord() {
   SavePending();
   const int index = SelectedIndex();
   QString photo;

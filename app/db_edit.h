@@ -78,6 +78,7 @@ class TwDbEdit : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void ShowSelectedRecord();
   bool PageKey(int key);
   void LoadPhoto(const QString& path);
   void ClearPhoto();

@@ -373,10 +373,16 @@ void TwNorbelPixaLumeMain::SaveCataloguePanel() {
   if (!OpenCatalogue(true)) return;
   if (FCatalogue->IsReadOnly()) return;  // stays open until the next operation
   const double date = DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time()));
-  if (FCatalogue->Find(name))
-    FCatalogue->Change(edDescription->text(), date);
-  else
-    FCatalogue->Add(name, date, edDescription->text());
+  try {
+    if (FCatalogue->Find(name))
+      FCatalogue->Change(edDescription->text(), date);
+    else
+      FCatalogue->Add(name, date, edDescription->text());
+  } catch (...) {
+    // The refused change goes with the catalogue; the panel keeps the text.
+    CloseCatalogue();
+    throw;
+  }
   CloseCatalogue();
   FDetails.Invalidate();
   if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();

@@ -237,6 +237,18 @@ void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
   RemoveLeftovers(GetCurrentFolder());  // what a killed run left half-written here
   if (!OpenCatalogue(true)) return;
   if (tblFotos.ReadOnly()) return;  // stays open until the next operation
+  try {
+    ScanOpenCatalogue(listedNames);
+  } catch (...) {
+    // A refused write must not stay pending for the next operation that
+    // finds the catalogue still open.
+    CloseCatalogue();
+    throw;
+  }
+  CloseCatalogue();
+}
+
+void TCatalogueStore::ScanOpenCatalogue(const QStringList& listedNames) {
   const QString folder = GetCurrentFolder();
   tblFotos.SetIndexName(kFilename);
 
@@ -264,7 +276,6 @@ void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
     table.Delete();
     return true;
   });
-  CloseCatalogue();
 }
 
 void TCatalogueStore::CatalogueCurrentFolder() { CatalogueCurrentFolder(ListPhotoNames(GetCurrentFolder())); }

@@ -160,6 +160,8 @@ class TCatalogueStore {
   CatalogueTable tblCopy;
 
  private:
+  // The scan's two passes over the open, writable catalogue.
+  void ScanOpenCatalogue(const QStringList& listedNames);
   // Whether a file of the record's name exists in folder, letter case
   // ignored as for the keys; folderNames is read on first need.
   bool RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,

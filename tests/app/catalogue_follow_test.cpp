@@ -3,6 +3,7 @@
 // their hints, the thumbnail cache in read-only folders, the catalogue panel
 // and the catalogue editor (Ctrl+K).
 #include "catalogue_date.h"
+#include "catalogue_refusal.h"
 #include "core/catalogue_store.h"
 #include "db_edit.h"
 #include "dialog_seam.h"
@@ -527,6 +528,30 @@ TEST_F(CatalogueFollowTest, PanelShowsAndSavesTheFirstSelectedPhoto) {
   EXPECT_FALSE(w.btSaveComment->focusPolicy() & Qt::TabFocus);
 }
 
+// A save the engine refuses: one error box, the text stays in the field,
+// and the catalogue is closed, so the next photo's panel reads as usual.
+TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPending) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  RefuseCatalogueWrites(Photos + "/kxpxlum.abs", "NEW.Description = 'kaputt'");
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  TDialogScript script({}, mrOk);
+  ClickPhoto("a.png");
+  w.edDescription->setFocus();
+  w.edDescription->selectAll();
+  QTest::keyClicks(w.edDescription, "kaputt");
+  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  EXPECT_EQ(ErrorBoxes(script), 1);
+  EXPECT_EQ(w.edDescription->text(), "kaputt");
+  EXPECT_FALSE(w.dbFotos->Connected());
+  w.ClearMessages();
+  ClickPhoto("b.png");
+  EXPECT_EQ(w.edDescription->text(), "Berg");
+  EXPECT_TRUE(w.Messages().isEmpty()) << w.Messages().join("\n").toStdString();
+  EXPECT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+}
+
 TEST_F(CatalogueFollowTest, PanelLayoutOneRowFrom370) {
   TwNorbelPixaLumeMain& w = Start();
   QWidget* panel = w.pnCatalogue;
@@ -704,6 +729,33 @@ TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
   EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
   EXPECT_EQ(Records(Photos), QStringList({"0.png=", "a.png=Eins!", "b.png=Zwei!"}));
   EXPECT_FALSE(w.dbFotos->Connected());
+}
+
+// A save refused on the way to the next record: the list stays on the
+// record whose text the fields hold, so "Speichern" writes it there, and
+// the refused change is not written by a later move.
+TEST_F(CatalogueEditorTest, RefusedSaveStaysOnTheShownRecord) {
+  WriteRecords(Photos, {{"a.png", "eins"}, {"b.png", "zwei"}});
+  RefuseCatalogueWrites(Photos + "/kxpxlum.abs", "NEW.Description = 'kaputt'");
+  Start();
+  TDialogScript script({}, mrOk);
+  RunEditor([&](TwDbEdit& d) {
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "kaputt");
+    QTest::keyClick(d.edDescription, Qt::Key_PageDown);
+    EXPECT_EQ(ErrorBoxes(script), 1);
+    EXPECT_EQ(Selected(d), "a.png");
+    EXPECT_EQ(d.edDescription->text(), "kaputt");
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, "gut");
+    QTest::mouseClick(d.btSave, Qt::LeftButton);
+    QTest::keyClick(d.lbFotos, Qt::Key_PageDown);
+    EXPECT_EQ(Selected(d), "b.png");
+    EXPECT_EQ(d.edDescription->text(), "zwei");
+  });
+  EXPECT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=gut", "b.png=zwei"}));
 }
 
 TEST_F(CatalogueEditorTest, RefusedWithoutPhotosAndReadOnlyCatalogue) {

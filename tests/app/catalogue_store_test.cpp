@@ -1,6 +1,7 @@
 // The photo catalogue of a folder: creation, the scan, read-only and foreign
 // files, renaming records and the record operations.
 #include "catalogue_date.h"
+#include "catalogue_refusal.h"
 #include "core/catalogue_store.h"
 #include "hidden_file.h"
 
@@ -189,6 +190,28 @@ TEST_F(CatalogueStoreTest, ScanRemovesRecordsOfMissingFilesOnly) {
     expected.push_back("notiz.txt");
     EXPECT_EQ(RecordNames(), expected) << c.What;
   }
+}
+
+// A write the engine refuses ends the scan with its error, and the
+// catalogue is closed: the refused record is not written later by whatever
+// opens the catalogue next.
+TEST_F(CatalogueStoreTest, ScanEndsClosedWhenAWriteIsRefused) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  Seed({{"a.jpg", 0, "eins"}});
+  RefuseCatalogueWrites(Catalogue, "NEW.Filename = 'b.jpg'");
+  try {
+    Store.CatalogueCurrentFolder();
+    ADD_FAILURE() << "the refused write was not reported";
+  } catch (const CatalogueError& e) {
+    EXPECT_TRUE(e.Message().contains(Catalogue)) << e.what();
+  }
+  EXPECT_FALSE(Store.IsOpen());
+  EXPECT_FALSE(Store.dbFotos.Connected());
+  ASSERT_TRUE(Store.OpenCatalogue(false));
+  EXPECT_FALSE(Store.Find("b.jpg"));
+  Store.CloseCatalogue();
+  // The records written before the refusal stay.
+  EXPECT_EQ(Records(), std::vector<std::string>({"a.jpg|" + QString::number(DateTimeToCatalogueDate(kWritten), 'f', 6).toStdString() + "|eins"}));
 }
 
 TEST_F(CatalogueStoreTest, PhotoRenamedInLetterCaseKeepsItsRecord) {
