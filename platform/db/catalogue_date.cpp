@@ -1,6 +1,7 @@
 #include "catalogue_date.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -36,11 +37,21 @@ QDateTime CatalogueDateToDateTime(double value) {
     ms -= kMsPerDay;
     days += value < 0 ? -1 : 1;
   }
-  return QDateTime(kEpoch.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+  const QDate date = kEpoch.addDays(qint64(days));
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+  const QDateTime local(date, time);
+  if (local.isValid()) return local;
+  // A time the local zone skips (clocks going forward) is still the time
+  // stored: the same wall clock at the offset in force the day before.
+  const QDateTime dayBefore(date.addDays(-1), time);
+  return QDateTime(date, time, QTimeZone(dayBefore.isValid() ? dayBefore.offsetFromUtc() : 0));
 }
 
 double DateTimeToCatalogueDate(const QDateTime& value) {
-  if (!value.isValid()) return 0;
+  // The stored value is the wall-clock date and time alone: one that the
+  // local zone skips (the hour clocks go forward, which cameras know
+  // nothing of) makes an invalid QDateTime whose parts are still sound.
+  if (!value.date().isValid() || !value.time().isValid()) return 0;
   const qint64 days = kEpoch.daysTo(value.date());
   const double fraction = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
   return days >= 0 ? double(days) + fraction : double(days) - fraction;

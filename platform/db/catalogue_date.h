@@ -6,12 +6,15 @@
 #include <QDateTime>
 #include <QString>
 
-// The local date and time of a stored value (1899-12-30 00:00 for 0).
+// The local date and time of a stored value (1899-12-30 00:00 for 0); a
+// time the local zone skips comes at a fixed offset, with the stored date
+// and time of day.
 // A value before 1899-12-30 carries the time of day as a positive fraction
 // below its whole days, as Delphi writes it.
 QDateTime CatalogueDateToDateTime(double value);
-// The stored value of a local date and time, to the millisecond; an invalid
-// QDateTime gives 0.
+// The stored value of a local date and time, to the millisecond, taken from
+// its date and time parts (also for a time the local zone skips); a
+// QDateTime without a valid date or time gives 0.
 double DateTimeToCatalogueDate(const QDateTime& value);
 
 // The platform's default text of a date value: the short date, then the long

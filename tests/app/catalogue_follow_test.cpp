@@ -43,6 +43,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -550,6 +552,34 @@ TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPen
   EXPECT_TRUE(w.Messages().isEmpty()) << w.Messages().join("\n").toStdString();
   EXPECT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+}
+
+// A photo taken in the hour the clocks skip (the camera knows nothing of
+// it): saving its description in the panel keeps its date and time.
+TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
+  struct TZone {
+    QByteArray old = qgetenv("TZ");
+    TZone() { Set("Europe/Berlin"); }
+    ~TZone() { Set(old); }
+    static void Set(const QByteArray& zone) {
+      zone.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zone);
+      tzset();
+    }
+  } berlin;
+  const QDate day(2024, 3, 31);
+  const QTime time(2, 30);
+  WriteRecords(Photos, {{"a.png", "Nacht"}}, QDateTime(day, time));
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  ClickPhoto("a.png");
+  EXPECT_EQ(w.edDate->Date(), day);
+  EXPECT_EQ(w.edTime->Time(), time);
+  w.edDescription->setFocus();
+  w.edDescription->end(false);
+  QTest::keyClicks(w.edDescription, " der Zeitumstellung");
+  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Nacht der Zeitumstellung"}));
+  EXPECT_DOUBLE_EQ(RecordDate(Photos, "a.png"), 45382 + 2.5 / 24);
 }
 
 TEST_F(CatalogueFollowTest, PanelLayoutOneRowFrom370) {

@@ -5,6 +5,8 @@
 #include "db_test_support.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 using npl_db_test::appendRecords;
 using npl_db_test::CatalogueFixture;
@@ -13,6 +15,23 @@ using npl_db_test::walk;
 namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
+
+// The process's local time zone for as long as it lives.
+struct ScopedTimeZone {
+  explicit ScopedTimeZone(const char* zone) : had(qEnvironmentVariableIsSet("TZ")), old(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had)
+      qputenv("TZ", old);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  bool had;
+  QByteArray old;
+};
 
 TEST(CatalogueCollation, ComparesKeysIgnoringCaseOfEveryLetter) {
   struct Case {
@@ -177,6 +196,39 @@ TEST_F(CatalogueFixture, DatesRoundTripAsDelphiValues) {
   }
   ASSERT_TRUE(table.FindKey("p0.jpg"));
   EXPECT_FALSE(table.FieldByName("DateTime").AsString().isEmpty());
+}
+
+// Stored values are wall-clock times: one in the hour the local zone skips
+// when clocks go forward (a camera knows nothing of it) is written, read
+// and formatted as it is, never as "no date"; the doubled hour too.
+TEST(CatalogueDates, TimesTheLocalZoneSkipsOrRepeatsKeepTheirValue) {
+  struct Case {
+    const char* zone;
+    QDate date;
+    QTime time;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", QDate(2024, 3, 31), QTime(2, 30), "31-03-2024_02-30"},
+      {"America/New_York", QDate(2024, 3, 10), QTime(2, 15), "10-03-2024_02-15"},
+      {"Europe/Berlin", QDate(2024, 10, 27), QTime(2, 30), "27-10-2024_02-30"},
+  };
+  for (const Case& c : cases) {
+    const double value = QDate(1899, 12, 30).daysTo(c.date) + c.time.msecsSinceStartOfDay() / 86400000.0;
+    QString text;
+    {
+      ScopedTimeZone utc("UTC");  // no hour skipped there
+      text = CatalogueDateText(value);
+    }
+    ScopedTimeZone zone(c.zone);
+    EXPECT_DOUBLE_EQ(DateTimeToCatalogueDate(QDateTime(c.date, c.time)), value) << c.stamp;
+    const QDateTime read = CatalogueDateToDateTime(value);
+    EXPECT_TRUE(read.isValid()) << c.stamp;
+    EXPECT_EQ(read.toString("dd-MM-yyyy_HH-mm"), c.stamp);
+    EXPECT_DOUBLE_EQ(DateTimeToCatalogueDate(read), value) << c.stamp;
+    EXPECT_EQ(CatalogueDateText(value), text);
+  }
+  EXPECT_EQ(DateTimeToCatalogueDate(QDateTime()), 0);
 }
 
 }  // namespace
