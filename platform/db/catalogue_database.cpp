@@ -127,9 +127,9 @@ CatalogueDatabase::~CatalogueDatabase() {
 void CatalogueDatabase::SetDatabaseFileName(const QString& fileName) {
   if (fileName == fileName_) return;
   if (Connected()) {
-    throw CatalogueError(QStringLiteral("Cannot change the file of database \"%1\" while it is "
-                                        "connected")
-                             .arg(databaseName_));
+    throw CatalogueError(QStringLiteral("Der Katalog %1 ist geöffnet; die Datenbank \"%2\" kann nicht zu %3 "
+                                        "wechseln.")
+                             .arg(quoted(fileName_), databaseName_, quoted(fileName)));
   }
   fileName_ = fileName;
 }

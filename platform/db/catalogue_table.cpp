@@ -67,7 +67,7 @@ QString schemaSql(const QString& table, const QString& indexTable,
     }
     if (field.isEmpty()) {
       throw CatalogueError(
-          QStringLiteral("%1: index \"%2\" names no field").arg(action, index.Name));
+          QStringLiteral("%1: Der Index \"%2\" nennt kein Feld.").arg(action, index.Name));
     }
     sql += QStringLiteral(" CREATE %1INDEX %2 ON %3 (%4);")
                .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
@@ -123,30 +123,29 @@ QString CatalogueField::AsString() const {
 
 void CatalogueField::SetAsString(const QString& value) {
   if (def_.DataType != CatalogueFieldType::String) {
-    throw CatalogueError(
-        QStringLiteral("Field \"%1\" holds a date and takes no text").arg(def_.Name));
+    throw CatalogueError(table_->what(
+        QStringLiteral("Das Feld \"%1\" enthält ein Datum und nimmt keinen Text auf:").arg(def_.Name)));
   }
   if (def_.Size > 0 && characterCount(value) > def_.Size) {
-    throw CatalogueError(QStringLiteral("Text for field \"%1\" is longer than %2 characters")
-                             .arg(def_.Name)
-                             .arg(def_.Size));
+    throw CatalogueError(table_->what(QStringLiteral("Der Text für das Feld \"%1\" ist länger als %2 Zeichen:")
+                                          .arg(def_.Name, QString::number(def_.Size))));
   }
   table_->setFieldValue(index_, value);
 }
 
 double CatalogueField::AsDateTime() const {
   if (def_.DataType != CatalogueFieldType::DateTime) {
-    throw CatalogueError(QStringLiteral("Field \"%1\" holds no date").arg(def_.Name));
+    throw CatalogueError(table_->what(QStringLiteral("Das Feld \"%1\" enthält kein Datum:").arg(def_.Name)));
   }
   return value().toDouble();
 }
 
 void CatalogueField::SetAsDateTime(double value) {
   if (def_.DataType != CatalogueFieldType::DateTime) {
-    throw CatalogueError(QStringLiteral("Field \"%1\" holds no date").arg(def_.Name));
+    throw CatalogueError(table_->what(QStringLiteral("Das Feld \"%1\" enthält kein Datum:").arg(def_.Name)));
   }
   if (!std::isfinite(value)) {
-    throw CatalogueError(QStringLiteral("Invalid date value for field \"%1\"").arg(def_.Name));
+    throw CatalogueError(table_->what(QStringLiteral("Ungültiger Datumswert für das Feld \"%1\":").arg(def_.Name)));
   }
   table_->setFieldValue(index_, value);
 }
@@ -176,7 +175,7 @@ QString CatalogueTable::DatabaseName() const {
 }
 
 void CatalogueTable::SetTableName(const QString& name) {
-  if (Active()) throw CatalogueError(QStringLiteral("Cannot rename an open table"));
+  if (Active()) throw CatalogueError(what(QStringLiteral("Eine geöffnete Tabelle kann nicht umbenannt werden:")));
   tableName_ = name;
 }
 
@@ -302,7 +301,7 @@ void CatalogueTable::upgradeKeys(sqlite3* c) {
 
 void CatalogueTable::Open() {
   if (Active()) return;
-  if (!database_) throw CatalogueError(QStringLiteral("Table \"%1\" has no database").arg(tableName_));
+  if (!database_) throw CatalogueError(QStringLiteral("Die Tabelle \"%1\" gehört zu keinem Katalog.").arg(tableName_));
   database_->Connect();
   sqlite3* c = connection();
   QStringList present;
@@ -314,7 +313,7 @@ void CatalogueTable::Open() {
     if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Die Tabelle fehlt:")));
     for (const CatalogueFieldDef& def : fieldDefs_) {
       if (!present.contains(def.Name, Qt::CaseInsensitive)) {
-        throw CatalogueError(QStringLiteral("%1: field \"%2\" is missing")
+        throw CatalogueError(QStringLiteral("%1: Das Feld \"%2\" fehlt.")
                                  .arg(what(QStringLiteral("Die Tabelle kann nicht geöffnet werden:")), def.Name));
       }
     }
@@ -358,14 +357,14 @@ void CatalogueTable::SetIndexName(const QString& name) {
   bool folded = false;
   if (!name.isEmpty()) {
     const int index = findIndexDef(name);
-    if (index < 0) throw CatalogueError(QStringLiteral("%1: no index \"%2\"")
+    if (index < 0) throw CatalogueError(QStringLiteral("%1: Einen Index \"%2\" gibt es nicht.")
                                             .arg(what(QStringLiteral("Der Index kann nicht gesetzt werden:")), name));
     const CatalogueIndexDef& def = indexDefs_[size_t(index)];
     const std::vector<CatalogueFieldDef>& defs = Active() ? openDefs_ : fieldDefs_;
     for (size_t i = 0; i < defs.size(); ++i) {
       if (defs[i].Name.compare(def.Field, Qt::CaseInsensitive) == 0) field = int(i);
     }
-    if (field < 0) throw CatalogueError(QStringLiteral("%1: index \"%2\" names no field")
+    if (field < 0) throw CatalogueError(QStringLiteral("%1: Der Index \"%2\" nennt kein Feld.")
                                             .arg(what(QStringLiteral("Der Index kann nicht gesetzt werden:")), name));
     folded = def.CaseInsensitive;
   }
@@ -628,10 +627,9 @@ void CatalogueTable::SetRecNo(int recNo) {
   if (recNo < 1 ||
       !moveTo(QStringLiteral("ORDER BY %1 LIMIT 1 OFFSET ?1").arg(keyExpression()),
               {QVariant(qint64(recNo) - 1)})) {
-    throw CatalogueError(QStringLiteral("%1: record number %2 is out of range (1 to %3)")
-                             .arg(what(QStringLiteral("Der Datensatzzeiger kann nicht bewegt werden:")))
-                             .arg(recNo)
-                             .arg(RecordCount()));
+    throw CatalogueError(QStringLiteral("%1: Die Datensatznummer %2 liegt nicht zwischen 1 und %3.")
+                             .arg(what(QStringLiteral("Der Datensatzzeiger kann nicht bewegt werden:")),
+                                  QString::number(recNo), QString::number(RecordCount())));
   }
   eof_ = false;
 }
@@ -650,6 +648,6 @@ CatalogueField& CatalogueTable::FieldByName(const QString& name) {
   for (CatalogueField& field : fields_) {
     if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
   }
-  throw CatalogueError(QStringLiteral("%1: no field \"%2\"")
+  throw CatalogueError(QStringLiteral("%1: Ein Feld \"%2\" gibt es nicht.")
                            .arg(what(QStringLiteral("Lesen nicht möglich:")), name));
 }

@@ -386,4 +386,51 @@ TEST(CatalogueHidden, MarkHiddenAddsTheNameOnceAndKeepsTheList) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".hidden"});
 }
 
+// The errors a user can meet in a message (a catalogue of an earlier build
+// without a field, a description too long to carry over, a record another
+// program removed meanwhile) read in German and name the catalogue.
+TEST_F(CatalogueFixture, ErrorsAUserCanMeetAreGermanAndNameTheCatalogue) {
+  appendRecords(table, {"a.jpg"});
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  const QString earlier = other.filePath("kxpxlum.abs");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(earlier).constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE FOTOS (Filename TEXT, DateTime REAL);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  CatalogueDatabase earlierDb("FOTODATA");
+  CatalogueTable earlierTable(&earlierDb);
+  earlierDb.SetDatabaseFileName(earlier);
+
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    QString file;
+    QString text;
+  };
+  const Case cases[] = {
+      {"field missing", [&] { earlierTable.Open(); }, earlier, QString::fromUtf8("Das Feld \"Description\" fehlt")},
+      {"text too long",
+       [&] {
+         table.Edit();
+         table.FieldByName("Description").SetAsString(QString(257, QChar(u'x')));
+       },
+       fileName, QString::fromUtf8("ist länger als 256 Zeichen")},
+      {"record number", [&] { table.SetRecNo(5); }, fileName,
+       QString::fromUtf8("Die Datensatznummer 5 liegt nicht zwischen 1 und 1")},
+      {"field name", [&] { table.FieldByName("Titel"); }, fileName, QString::fromUtf8("Ein Feld \"Titel\" gibt es nicht")},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.fail();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const CatalogueError& e) {
+      EXPECT_TRUE(e.Message().contains(c.text)) << c.what << ": " << e.what();
+      EXPECT_TRUE(e.Message().contains(c.file)) << c.what << ": " << e.what();
+    }
+    table.Cancel();
+  }
+}
+
 }  // namespace
