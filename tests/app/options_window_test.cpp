@@ -272,6 +272,69 @@ TEST_F(OptionsWindowTest, OkCopiesEverythingBackInOneSave) {
   EXPECT_EQ(ini.ReadBool("Options", "SimpleEMailClient", true), false);
 }
 
+// Ok without a change gives every value back as it was shown: the main
+// window's controls, the lists, the slide interval and the settings file.
+TEST_F(OptionsWindowTest, OkWithoutChangesGivesEveryValueBackAsItWas) {
+  TwNorbelPixaLumeMain& w = Start();
+  struct Values {
+    bool original, copy, rename, copyFromCamera, moveFromCamera, leaveLast, scanFolder, scanCamera, cacheThumbs;
+    QString folder, mask, camera, order;
+    int percent, zeros, startAt, interval;
+    QStringList bookmarks, tools;
+    QString theme;
+    bool operator==(const Values&) const = default;
+  };
+  const auto read = [&] {
+    return Values{w.rbOriginal->isChecked(),       w.rbCopy->isChecked(),          w.rbRename->isChecked(),
+                  w.rbCopyFromCamera->isChecked(), w.rbMoveFromCamera->isChecked(), w.cbLeaveLastFoto->isChecked(),
+                  w.cbScanFolderChange->isChecked(), w.cbScanCamera->isChecked(),  w.cbCacheThumbs->isChecked(),
+                  w.edFolder->text(),              w.edMask->text(),               w.edCameraPath->text(),
+                  w.edOrderFolder->text(),         w.edPercent->value(),           w.edZeros->value(),
+                  w.edStartAt->value(),            DiaShow->tiDiaShow->interval(), w.Bookmarks,
+                  w.Tools,                         CurrentThemeName()};
+  };
+  const struct {
+    const char* what;
+    std::function<void()> set;
+  } cases[] = {
+      {"as the program starts", [] {}},
+      {"every control away from its start",
+       [&] {
+         w.rbRename->click();
+         w.rbMoveFromCamera->setChecked(true);
+         for (QCheckBox* box : {w.cbLeaveLastFoto, w.cbScanFolderChange, w.cbScanCamera, w.cbCacheThumbs})
+           box->setChecked(!box->isChecked());
+         w.edFolder->setText(Home + "/Kopien mit Leerzeichen");
+         w.edMask->setText("Urlaub_%n%e");
+         w.edCameraPath->setText(Home + "/Kamera");
+         w.edOrderFolder->setText(Home + "/Bestellungen/");
+         w.edPercent->setValue(250);
+         w.edZeros->setValue(w.edZeros->maximum());
+         w.edStartAt->setValue(-7);
+         DiaShow->tiDiaShow->setInterval(90000);
+         w.Bookmarks = QStringList{Home + "/Fotos", Home + "/Ä Ö"};
+         w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a", "Leer||"};
+         SetCurrentTheme("Whidbey");
+         w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
+         w.IniFile->WriteString("Options", "MailClientPath", Home + "/bin/mail er");
+         w.IniFile->WriteInteger("Options", "EMailSize", 4);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    w.SaveAllSettings();
+    const Values before = read();
+    EXPECT_TRUE(Execute(0, [](TwNorbelPixaLumeSettings&) {}, true)) << c.what;
+    EXPECT_TRUE(read() == before) << c.what;
+    // The first Ok also writes the keys only the dialog keeps; a second one
+    // writes the file as it is.
+    const QString written = QString::fromUtf8(ReadBytes(IniPath));
+    EXPECT_TRUE(Execute(0, [](TwNorbelPixaLumeSettings&) {}, true)) << c.what;
+    EXPECT_TRUE(read() == before) << c.what;
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(IniPath)).toStdString(), written.toStdString()) << c.what;
+  }
+}
+
 TEST_F(OptionsWindowTest, SlideIntervalInWholeSecondsWithinItsLimits) {
   Start();
   DiaShow->tiDiaShow->setInterval(7000);
