@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 bool SameFolder(const QString& a, const QString& b) {
@@ -61,5 +63,16 @@ void TransferCatalogueRecord(const QString& FileName, const QString& Folder, boo
 }
 
 void TransferCatalogueRecords(const TTransferResult& Result, const QString& Folder) {
-  for (const TTransferredFile& file : Result.Done) TransferCatalogueRecord(file.Source, Folder, file.Moved);
+  // The photos are carried already: a record that cannot follow (its own
+  // folder's catalogue is damaged, say) must not keep the others behind,
+  // where the next scan there drops them.
+  std::optional<CatalogueError> first;
+  for (const TTransferredFile& file : Result.Done) {
+    try {
+      TransferCatalogueRecord(file.Source, Folder, file.Moved);
+    } catch (const CatalogueError& error) {
+      if (!first) first = error;
+    }
+  }
+  if (first) throw *first;
 }

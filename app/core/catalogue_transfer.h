@@ -26,5 +26,7 @@
 // went. Move: the photo left its folder (its record leaves too).
 void TransferCatalogueRecord(const QString& FileName, const QString& Folder, bool Move);
 // Every file of Result.Done in order; each record moves when its photo was
-// moved, else it is copied. Stops at the first error (passed on).
+// moved, else it is copied. A record that cannot be carried stays where it
+// was and the others are carried all the same; the first error is passed
+// on at the end.
 void TransferCatalogueRecords(const TTransferResult& Result, const QString& Folder);

@@ -313,6 +313,29 @@ TEST_F(CatalogueFollowTest, CatalogueErrorDuringATransferIsShownOnce) {
   EXPECT_FALSE(w.dbFotos->Connected());
 }
 
+// Photos from two folders, one of whose catalogues is damaged: the error is
+// shown once, and the other folder's record still goes with its photo.
+TEST_F(CatalogueFollowTest, DamagedCatalogueOfOnePhotoKeepsNoOtherRecordBehind) {
+  MakePhoto(Other + "/c.png");
+  WriteRecords(Other, {{"c.png", "aus Andere"}});
+  {
+    QFile f(Photos + "/kxpxlum.abs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Katalog\n");
+  }
+  const QString third = Home + "/Dritte";
+  QDir().mkpath(third);
+  Start();
+  TDialogScript script({}, mrOk);
+  DropOnTree(third, {Photos + "/a.png", Other + "/c.png"}, Qt::NoModifier);
+  EXPECT_EQ(ErrorBoxes(script), 1);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_TRUE(script.Requests()[0].Text.contains(Photos + "/kxpxlum.abs")) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(third + "/a.png") && QFileInfo::exists(third + "/c.png"));
+  EXPECT_EQ(Records(third), QStringList({"c.png=aus Andere"}));
+  EXPECT_EQ(Records(Other), QStringList());
+}
+
 // --- rename in place ----------------------------------------------------------------
 
 TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNothing) {
