@@ -1,5 +1,7 @@
 #include "core/capture_date.h"
 
+#include "catalogue_date.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,8 +23,8 @@ QDateTime ExifCaptureDateTime(const QString& Path) {
   const npl::jpeg::Marker* exif = FindExifMarker(markers);
   npl::exif::ExifDateTime d;
   if (!exif || !npl::exif::ReadDateTimeOriginal(exif->Data.data(), exif->Data.size(), d)) return {};
-  const QDateTime t(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
-  return t.isValid() ? t : QDateTime();
+  // A photo taken in the hour the clocks skip keeps its capture time.
+  return WallClockDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
 }
 
 QDateTime PhotoCaptureDateTime(const QString& Path) {

@@ -39,12 +39,16 @@ QDateTime CatalogueDateToDateTime(double value) {
   }
   const QDate date = kEpoch.addDays(qint64(days));
   const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
-  const QDateTime local(date, time);
+  // A time the local zone skips is still the time stored.
+  return WallClockDateTime(date, time);
+}
+
+QDateTime WallClockDateTime(const QDate& Date, const QTime& Time) {
+  if (!Date.isValid() || !Time.isValid()) return {};
+  const QDateTime local(Date, Time);
   if (local.isValid()) return local;
-  // A time the local zone skips (clocks going forward) is still the time
-  // stored: the same wall clock at the offset in force the day before.
-  const QDateTime dayBefore(date.addDays(-1), time);
-  return QDateTime(date, time, QTimeZone(dayBefore.isValid() ? dayBefore.offsetFromUtc() : 0));
+  const QDateTime dayBefore(Date.addDays(-1), Time);
+  return QDateTime(Date, Time, QTimeZone(dayBefore.isValid() ? dayBefore.offsetFromUtc() : 0));
 }
 
 double DateTimeToCatalogueDate(const QDateTime& value) {

@@ -6,6 +6,12 @@
 #include <QDateTime>
 #include <QString>
 
+// A local wall-clock date and time as a valid QDateTime, also one the local
+// zone skips (clocks going forward, which cameras know nothing of): that one
+// comes at the offset in force the day before, with the same date and time
+// of day. Invalid only when Date or Time is.
+QDateTime WallClockDateTime(const QDate& Date, const QTime& Time);
+
 // The local date and time of a stored value (1899-12-30 00:00 for 0); a
 // time the local zone skips comes at a fixed offset, with the stored date
 // and time of day.

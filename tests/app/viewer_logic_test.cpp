@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -388,6 +390,34 @@ TEST_F(ViewerLogicTest, TheCaptureDateOfTheExifComesFirst) {
   EXPECT_DOUBLE_EQ(FileLastWriteDate(dated), DateTimeToCatalogueDate(taken));
   EXPECT_EQ(OrderStampText(FileLastWriteDateTime(dated)), "01-07-2004_09-30");
   EXPECT_EQ(OrderStampText(FileLastWriteDateTime(undated)), "01-01-2010_08-01");
+}
+
+// A camera keeps no summer time: a photo taken in the hour the local zone
+// skips keeps that capture time, in the catalogue and the order names too.
+TEST_F(ViewerLogicTest, ACaptureTimeInTheSkippedHourIsKept) {
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  const QByteArray oldZone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const QString photo = Folder + "/nacht.jpg";
+  {
+    TJpegGraphic g;
+    g.NewImage(8, 6, ifRgb24, nullptr, 72, 72);
+    npl_test::ExifFields fields;
+    fields.dateTimeOriginal = "2024:03:31 02:30:00";
+    g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
+    g.SaveToFile(N(photo));
+  }
+  const QDateTime taken = PhotoCaptureDateTime(photo);
+  EXPECT_EQ(taken.date(), QDate(2024, 3, 31));
+  EXPECT_EQ(taken.time(), QTime(2, 30));
+  EXPECT_DOUBLE_EQ(FileLastWriteDate(photo), QDate(1899, 12, 30).daysTo(QDate(2024, 3, 31)) + 2.5 / 24);
+  EXPECT_EQ(OrderStampText(FileLastWriteDateTime(photo)), "31-03-2024_02-30");
+  if (hadZone)
+    qputenv("TZ", oldZone);
+  else
+    qunsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ViewerLogicTest, ThePictureIsAskedForOnlyWhenTheFileCannotBeTurnedLosslessly) {
