@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -263,6 +265,7 @@ void ThumbnailProvider::dropAllWork() {
 
 void ThumbnailProvider::enterFolder(const QString& folder) {
   dropAllWork();
+  if (folder != m_folder) m_forced.clear();
   m_cache.clear();
   m_imageSizes.clear();
   m_folder = folder;
@@ -307,8 +310,26 @@ bool ThumbnailProvider::saveCacheFile() {
 }
 
 void ThumbnailProvider::reloadCacheFile() {
-  dropAllWork();
+  // Re-extractions go on: dropping them would let the next request take the
+  // stale thumbnail from a store, as the photo's size and time may be unchanged.
+  {
+    QMutexLocker lock(&m_queue->mutex);
+    std::erase_if(m_queue->jobs, [this](const ThumbnailJob& job) { return !m_forced.contains(job.path); });
+    for (auto it = m_tickets.begin(); it != m_tickets.end();)
+      it = m_forced.contains(it.key()) ? std::next(it) : m_tickets.erase(it);
+  }
+  // What this session made wins over the file anyway: it stays in memory
+  // instead of being fetched again for every tile of the folder.
+  std::vector<std::pair<QString, ThumbnailEntry>> kept;
+  if (!m_folder.isEmpty()) {
+    QMutexLocker lock(&m_state->mutex);
+    for (const QString& name : std::as_const(m_state->madeHere)) {
+      const QString path = m_folder + QLatin1Char('/') + name;
+      if (const ThumbnailEntry* e = m_cache.peek(path)) kept.emplace_back(path, *e);
+    }
+  }
   m_cache.clear();
+  for (auto& [path, entry] : kept) m_cache.insert(path, std::move(entry));
   if (!m_folder.isEmpty()) {
     ThumbnailCacheRecords fromFile;
     ThumbnailCacheFile::read(cacheFilePath(), m_tileSize, &fromFile);
@@ -348,6 +369,7 @@ void ThumbnailProvider::reextract(const QString& path) {
     QMutexLocker lock(&m_state->mutex);
     m_state->records.remove(baseName(clean));
   }
+  m_forced.insert(clean);
   enqueue({clean}, true, true, false);
 }
 
@@ -359,6 +381,7 @@ void ThumbnailProvider::invalidate(const QString& path) {
 void ThumbnailProvider::rename(const QString& fromPath, const QString& toPath) {
   m_cache.rename(fromPath, toPath);
   if (m_imageSizes.contains(fromPath)) m_imageSizes.insert(toPath, m_imageSizes.take(fromPath));
+  if (m_forced.remove(fromPath)) m_forced.insert(toPath);
   QMutexLocker lock(&m_state->mutex);
   auto it = m_state->records.find(baseName(fromPath));
   if (it != m_state->records.end()) {
@@ -404,7 +427,7 @@ void ThumbnailProvider::enqueue(const QStringList& paths, bool front, bool force
     ThumbnailJob job;
     job.path = path;
     job.ticket = m_nextTicket++;
-    job.force = force;
+    job.force = force || m_forced.contains(path);
     job.config = m_config;
     m_tickets.insert(path, job.ticket);
     added.push_back(std::move(job));
@@ -436,6 +459,7 @@ void ThumbnailProvider::accept(const QString& path, quint64 ticket, const Thumbn
   auto it = m_tickets.find(path);
   if (it == m_tickets.end() || it.value() != ticket) return;  // cancelled or superseded
   m_tickets.erase(it);
+  m_forced.remove(path);  // every job for a forced path is forced: this result is fresh
   m_cache.insert(path, entry);
   if (entry.imageSize.isValid())
     m_imageSizes.insert(path, entry.imageSize);

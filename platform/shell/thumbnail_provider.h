@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QThreadPool>
@@ -63,13 +64,15 @@ class ThumbnailProvider : public QObject {
   // Writes the cache file now when AutoSave allows it and something changed.
   bool saveCacheFile();
   // Reads the folder's cache file again; thumbnails made in this session win
-  // over older entries of the file. Emits thumbnailsReset().
+  // over older entries of the file, so they stay shown, and re-extractions
+  // under way go on. Emits thumbnailsReset().
   void reloadCacheFile();
   // Forgets every thumbnail of the folder (the cache file stays on disk); each
   // is extracted again when asked for. Emits thumbnailsReset().
   void resetFolder();
   // Extracts path's thumbnail again, also when its size and last-write time
-  // did not change (the photo was rewritten and its time restored).
+  // did not change (the photo was rewritten and its time restored). Until the
+  // new thumbnail is in, every request for path extracts it afresh.
   void reextract(const QString& path);
   // The file changed on disk: its thumbnail is made again when next asked for.
   void invalidate(const QString& path);
@@ -108,6 +111,8 @@ class ThumbnailProvider : public QObject {
   ThumbnailCache m_cache;
   QHash<QString, QSize> m_imageSizes;
   QHash<QString, quint64> m_tickets;  // queued or running, with the ticket whose result counts
+  // Paths whose stored thumbnails are stale (reextract) until a fresh one is accepted.
+  QSet<QString> m_forced;
   quint64 m_nextTicket = 1;
   QSize m_tileSize{128, 128};
   QString m_folder;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,6 +211,72 @@ TEST_F(MainSelectionTest, AFolderThatCannotBeReadSaysSo) {
     EXPECT_TRUE(script.Requests().empty());
   }
   ::chmod(QFile::encodeName(closed).constData(), 0755);
+}
+
+// The tiles of turned photos show the turned picture as soon as it is made,
+// under either thumbnail store, and the other tiles of the folder keep theirs.
+TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay) {
+  TwNorbelPixaLumeMain& w = Start();
+  ThumbnailProvider* thumbs = w.lvFiles->thumbnails();
+  auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; };
+  auto isBlue = [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; };
+  auto path = [&](const char* n) { return w.lvFiles->folder() + "/" + n; };
+  // Wide with red on the left, or (turned right) tall with red on top.
+  auto shows = [&](const char* n, bool turned) {
+    const QImage t = thumbs->thumbnail(path(n));
+    if (t.isNull()) return false;
+    if (!turned) return t.width() > t.height() && isRed(t.pixel(2, t.height() / 2)) &&
+                        isBlue(t.pixel(t.width() - 3, t.height() / 2));
+    return t.height() > t.width() && isRed(t.pixel(t.width() / 2, 2)) &&
+           isBlue(t.pixel(t.width() / 2, t.height() - 3));
+  };
+  const struct {
+    bool FolderCache;  // "Miniaturansichten verzeichnisweise speichern"
+    const char* Folder;
+  } cases[] = {{false, "gemeinsam"}, {true, "verzeichnisweise"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const QString folder = MakeFolder(QString("Fotos/") + c.Folder);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
+      MakePhoto(fs::path((folder + "/" + n).toStdString()), 40, 20);
+    w.cbCacheThumbs->setChecked(c.FolderCache);
+    ASSERT_TRUE(w.tvFolders->browseTo(folder));
+    w.acViewThumbnails->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shows("a.jpg", false) && shows("b.jpg", false) && shows("c.jpg", false); }, 5000));
+
+    Click("a.jpg");
+    Click("b.jpg", Qt::ControlModifier);
+    ASSERT_EQ(w.SelectedNames(), (QStringList{"a.jpg", "b.jpg"}));
+    PressCtrl(Qt::Key_R);
+    for (const char* n : {"a.jpg", "b.jpg"})
+      ASSERT_EQ(PhotoSize(P(QString(c.Folder) + "/" + n)), (Size{20, 40}));
+    EXPECT_TRUE(shows("c.jpg", false)) << "the photo left alone keeps its thumbnail";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("a.jpg", true) && shows("b.jpg", true); }, 500));
+    // Nor does the folder's watcher bring the old picture back.
+    QTest::qWait(600);
+    EXPECT_TRUE(shows("a.jpg", true) && shows("b.jpg", true));
+    EXPECT_TRUE(shows("c.jpg", false));
+    // And the tiles paint it: the coloured area of each is tall, red above blue.
+    const QImage screen = View()->viewport()->grab().toImage();
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
+      const QRect tile = View()->visualRect(w.lvFiles->model()->index(w.lvFiles->rowOf(n), 0));
+      QRect red, blue;
+      for (int y = tile.top(); y <= tile.bottom(); ++y)
+        for (int x = tile.left(); x <= tile.right(); ++x) {
+          const QRgb px = screen.pixel(x * screen.width() / View()->viewport()->width(),
+                                       y * screen.height() / View()->viewport()->height());
+          if (isRed(px)) red |= QRect(x, y, 1, 1);
+          if (isBlue(px)) blue |= QRect(x, y, 1, 1);
+        }
+      SCOPED_TRACE(n);
+      ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
+      if (QString(n) == "c.jpg")
+        EXPECT_LT(red.right(), blue.left());
+      else
+        EXPECT_LT(red.bottom(), blue.top());
+    }
+  }
 }
 
 }  // namespace

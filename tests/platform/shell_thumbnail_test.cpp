@@ -307,6 +307,44 @@ TEST_F(ThumbnailTest, ReextractSeesAPhotoChangedWithItsTimeRestored) {
   EXPECT_TRUE(near(centre(q.thumbnail(a)), Qt::blue));
 }
 
+TEST_F(ThumbnailTest, AReloadRightAfterAReextractKeepsItAndTheOtherThumbnails) {
+  // The batch reloads the cache file right after each re-extraction, before
+  // the worker is done; neither store may hand back the stale picture then.
+  for (const bool folderCache : {false, true}) {
+    SCOPED_TRACE(folderCache ? "cache file" : "freedesktop");
+    const QString a = makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::red);
+    const QString b = makeImage(photos, QStringLiteral("b.bmp"), {64, 48}, Qt::red);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &before), 0);
+    QTemporaryDir shared;
+    ThumbnailProvider p;
+    p.setFreedesktopRoot(shared.path());
+    p.setAutoLoad(folderCache);
+    p.setAutoSave(folderCache);
+    p.setFolder(photos);
+    makeAll(p, {a, b});
+    if (folderCache) {
+      EXPECT_TRUE(p.saveCacheFile());
+    }
+
+    makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::blue);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+    p.reextract(a);
+    p.reloadCacheFile();
+    EXPECT_EQ(p.state(b), ThumbnailProvider::State::Ready) << "made here, so kept in memory";
+    makeAll(p, {a, b});
+    EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::blue));
+    EXPECT_TRUE(near(centre(p.thumbnail(b)), Qt::red));
+    // The folder's watcher forgets it once more: the store now holds the fresh one.
+    p.invalidate(a);
+    makeAll(p, {a});
+    EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::blue));
+    p.setFolder(QString());
+    QFile::remove(cacheFile());
+  }
+}
+
 TEST_F(ThumbnailTest, ResetFolderExtractsEverythingAgain) {
   const QString a = makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::red);
   ThumbnailProvider p;
