@@ -63,7 +63,7 @@ double DateTimeToCatalogueDate(const QDateTime& value) {
 
 QString CatalogueDateText(double value) {
   const QDateTime dt = CatalogueDateToDateTime(value);
-  const QLocale locale = QLocale::system();
+  const QLocale locale;
   QString text = locale.toString(dt.date(), QLocale::ShortFormat);
   if (dt.time() != QTime(0, 0)) {
     text += QLatin1Char(' ') +

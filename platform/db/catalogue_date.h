@@ -23,6 +23,7 @@ QDateTime CatalogueDateToDateTime(double value);
 // QDateTime without a valid date or time gives 0.
 double DateTimeToCatalogueDate(const QDateTime& value);
 
-// The platform's default text of a date value: the short date, then the long
-// time without a zone name; the time is left out at exactly midnight.
+// The platform's default text of a date value, in the default locale (the
+// user interface's language): the short date, then the long time without a
+// zone name; the time is left out at exactly midnight.
 QString CatalogueDateText(double value);

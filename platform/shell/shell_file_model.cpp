@@ -301,11 +301,12 @@ QVariant ShellFileModel::data(const QModelIndex& index, int role) const {
         case SizeColumn:
           if (item.isFolder) return QString();
           // Whole kilobytes rounded up, as file managers on the other platform show them.
-          return QStringLiteral("%1 KB").arg(QLocale::system().toString((item.size + 1023) / 1024));
+          return QStringLiteral("%1 KB").arg(QLocale().toString((item.size + 1023) / 1024));
         case TypeColumn:
           return typeOf(item).comment;
         case DateColumn:
-          return QLocale::system().toString(item.lastWriteTime(), QLocale::ShortFormat);
+          // The default locale: the user interface's language, not the desktop's.
+          return QLocale().toString(item.lastWriteTime(), QLocale::ShortFormat);
       }
       return {};
     case Qt::EditRole:

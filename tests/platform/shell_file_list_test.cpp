@@ -48,6 +48,28 @@ TEST_F(ShellFileListTest, PhotoFilterDecidesWhatIsListed) {
   EXPECT_TRUE(list.item(list.rowOf(QStringLiteral(".hidden.jpg"))).isHidden);
 }
 
+// The columns speak the language of the user interface (the program makes
+// German the default locale), whatever locale the desktop runs in.
+TEST_F(ShellFileListTest, SizeAndDateColumnsAreWrittenInTheDefaultLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  touch(path("a.jpg"), QByteArray(1300 * 1024, 'x'));
+  QFile f(path("a.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2004, 12, 24), QTime(18, 30)), QFileDevice::FileModificationTime));
+  f.close();
+  ASSERT_TRUE(list.browseTo(dir.path()));
+  const int row = list.rowOf(path("a.jpg"));
+  ASSERT_GE(row, 0);
+  ShellFileModel* model = list.model();
+  const QString size = model->index(row, ShellFileModel::SizeColumn).data().toString();
+  const QString date = model->index(row, ShellFileModel::DateColumn).data().toString();
+  QLocale::setDefault(before);
+  EXPECT_EQ(size, QStringLiteral("1.300 KB"));
+  EXPECT_TRUE(date.startsWith(QStringLiteral("24.12.")) && date.endsWith(QStringLiteral("18:30")))
+      << date.toStdString();
+}
+
 TEST_F(ShellFileListTest, WithoutFilterFoldersComeFirst) {
   list.setEnumFilter({});
   touch(path("a.jpg"));
