@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include <tiffio.h>
@@ -487,6 +488,70 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
           SetPixel(x0 + x, dy, MakeColor(uint8_t(TIFFGetR(src[x])), uint8_t(TIFFGetG(src[x])), uint8_t(TIFFGetB(src[x]))));
       }
     };
+    // Strips of 8- or 16-bit RGB in one plane are read row by row: libtiff
+    // decodes a strip sequentially this way, once, where bands that cut a
+    // tall strip would decode it again from its start for every band. Each
+    // row is converted as the RGBA reader converts it; YCbCr, JPEG, separate
+    // planes, tiles and other depths stay with the RGBA reader.
+    const int alpha = image.alpha;
+    if (!tiled && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_JPEG &&
+        (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerPixel >= 3 && format == ifRgb24 &&
+        image.bitspersample == bitsPerSample && image.samplesperpixel == samplesPerPixel &&
+        (alpha == 0 || alpha == EXTRASAMPLE_ASSOCALPHA || alpha == EXTRASAMPLE_UNASSALPHA)) {
+      const int64_t spp = samplesPerPixel, bytes = bitsPerSample / 8;
+      const int64_t perStrip = std::clamp<int64_t>(StripHeight, 1, H);
+      std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
+      const int columns = static_cast<int>(std::min<int64_t>(W, scanBytes / (spp * bytes)));
+      // 16-bit samples are scaled to 8 bits rounded, unassociated alpha is
+      // multiplied in rounded, as the RGBA reader does; the row loop is made
+      // for each sample size and alpha.
+      auto convert = [&](auto Bytes, auto Unassociated, uint8_t* dst) {
+        constexpr int n = decltype(Bytes)::value;
+        auto sample = [](const uint8_t* p) -> unsigned {
+          if constexpr (n == 1) {
+            return *p;
+          } else {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return (unsigned(v) * 255 + 32767) / 65535;
+          }
+        };
+        const uint8_t* p = buffer.data();
+        for (int x = 0; x < columns; ++x, dst += 3, p += spp * n) {
+          unsigned r = sample(p), g = sample(p + n), b = sample(p + 2 * n);
+          if constexpr (decltype(Unassociated)::value) {
+            const unsigned a = sample(p + 3 * n);
+            r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
+          }
+          dst[0] = static_cast<uint8_t>(b);
+          dst[1] = static_cast<uint8_t>(g);
+          dst[2] = static_cast<uint8_t>(r);
+        }
+      };
+      using One = std::integral_constant<int, 1>;
+      using Two = std::integral_constant<int, 2>;
+      const bool unassociated = alpha == EXTRASAMPLE_UNASSALPHA;
+      NotifyProgress(this, 10, 0, 100, 255, OnReadWriteProgress);
+      for (int y = 0; y < H; ++y) {
+        if (buffer.empty() || (y % perStrip == 0 && !stripsInFile(tif, y, 1, fileSize)) ||
+            TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
+          readFailed(y);
+          break;
+        }
+        const int dy = targetRow(y);
+        uint8_t* dst = ScanLine(dy);
+        if (bytes == 1)
+          unassociated ? convert(One(), std::true_type(), dst) : convert(One(), std::false_type(), dst);
+        else
+          unassociated ? convert(Two(), std::true_type(), dst) : convert(Two(), std::false_type(), dst);
+        finishRow(dy);
+        LastPercent = NotifyProgress(this, static_cast<int>(10 + 80 * int64_t(y + 1) / H), 0, 100, LastPercent,
+                                     OnReadWriteProgress);
+      }
+      NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
+      handle.Close();
+      return;
+    }
     uint32_t tileWidth = 0, tileLength = 0;
     if (tiled) {
       TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);

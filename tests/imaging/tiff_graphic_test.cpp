@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -819,6 +820,146 @@ TEST(TiffReader, AWidePageOfTallTilesDecodesEachTileOnce) {
   const double shortTiles = secondsToLoad(32);
   const double tallTiles = secondsToLoad(H);
   EXPECT_LT(tallTiles, 2.5 * shortTiles + 0.05) << tallTiles << " s against " << shortTiles << " s";
+}
+
+namespace {
+
+// A page of 8- or 16-bit RGB samples in strips of RowsPerStrip rows, deflated;
+// Extra (0: none) is the ExtraSamples value of a fourth sample, -1 a fourth
+// sample without the tag. Sample(x, y, c) gives each 16-bit value (8-bit
+// pages keep its high byte).
+std::vector<uint8_t> rgbStrips(uint32_t W, uint32_t H, int Bits, int Extra, uint32_t RowsPerStrip, uint16_t Orientation,
+                               const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample) {
+  return writeWithLibtiff([&](TIFF* tif) {
+    const int spp = Extra == 0 ? 3 : 4;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, Bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, Orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, 32946);  // Deflate (code 8 is refused)
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
+    if (Extra > 0) {
+      const uint16_t extra = uint16_t(Extra);
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    std::vector<uint8_t> row(size_t(W) * spp * Bits / 8);
+    for (uint32_t y = 0; y < H; ++y) {
+      for (uint32_t x = 0; x < W; ++x)
+        for (int c = 0; c < spp; ++c) {
+          const uint16_t v = Sample(x, y, c);
+          if (Bits == 8)
+            row[size_t(x) * spp + c] = uint8_t(v >> 8);
+          else
+            std::memcpy(&row[(size_t(x) * spp + c) * 2], &v, 2);
+        }
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+  });
+}
+
+// The page as libtiff's RGBA reader gives it, rows as stored.
+std::vector<uint32_t> rgbaOf(const std::vector<uint8_t>& bytes) {
+  TMemoryStream s(bytes.data(), bytes.size());
+  TTiffHandle handle(s, 0);
+  TIFFRGBAImage image{};
+  char message[1024] = {};
+  EXPECT_TRUE(handle && TIFFRGBAImageBegin(&image, handle.get(), 1, message)) << message;
+  image.req_orientation = image.orientation;
+  std::vector<uint32_t> raster(size_t(image.width) * image.height);
+  EXPECT_EQ(TIFFRGBAImageGet(&image, raster.data(), image.width, image.height), 1);
+  TIFFRGBAImageEnd(&image);
+  return raster;
+}
+
+}  // namespace
+
+// Strips of 8- and 16-bit RGB, with and without alpha, read row by row give
+// exactly the pixels of libtiff's RGBA reader: every 16-bit value, every
+// sample against every alpha, in one strip or many, in both orientations.
+TEST(TiffReader, RgbStripsReadAsLibtiffsRgbaReader) {
+  constexpr uint32_t W = 256, H = 256;
+  // Red runs through all 65536 values, green backwards; alpha against them.
+  auto sample = [](uint32_t x, uint32_t y, int c) {
+    const uint16_t v = uint16_t(y << 8 | x);
+    return c == 0 ? v : c == 1 ? uint16_t(~v) : c == 2 ? uint16_t(v * 40503u) : uint16_t(x << 8 | y);
+  };
+  struct Case {
+    int bits, extra;
+    uint32_t rowsPerStrip;
+    uint16_t orientation;
+  };
+  const Case cases[] = {
+      {16, 0, H, 1},  {16, 0, 7, 3},
+      {16, EXTRASAMPLE_ASSOCALPHA, H, 1}, {16, EXTRASAMPLE_UNASSALPHA, H, 1}, {16, EXTRASAMPLE_UNASSALPHA, 5, 3},
+      {16, EXTRASAMPLE_UNSPECIFIED, 64, 1}, {16, -1, 64, 1},
+      {8, EXTRASAMPLE_ASSOCALPHA, H, 1},  {8, EXTRASAMPLE_UNASSALPHA, H, 1},  {8, EXTRASAMPLE_UNASSALPHA, 9, 3},
+      {8, EXTRASAMPLE_UNSPECIFIED, 64, 1}, {8, -1, 64, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%d bits, extra %d, %u rows per strip, orientation %d", c.bits, c.extra,
+                            unsigned(c.rowsPerStrip), int(c.orientation)));
+    const std::vector<uint8_t> bytes = rgbStrips(W, H, c.bits, c.extra, c.rowsPerStrip, c.orientation, sample);
+    const std::vector<uint32_t> expected = rgbaOf(bytes);
+    auto g = load(bytes);
+    ASSERT_EQ(g->ImageFormat(), ifRgb24);
+    int differing = 0;
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) {
+        const bool turned = c.orientation == 3;
+        const uint32_t p = expected[size_t(turned ? H - 1 - y : y) * W + (turned ? W - 1 - x : x)];
+        differing += g->GetPixel(int(x), int(y)) !=
+                     MakeColor(uint8_t(TIFFGetR(p)), uint8_t(TIFFGetG(p)), uint8_t(TIFFGetB(p)));
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// Spoiled data in such strips ends the page where it starts: the strips
+// before it stay, the rest as NewImage made it; spoiled from the first row
+// on, the page is refused.
+TEST(TiffReader, SpoiledRgbStripsDecodeAsFarAsTheyGo) {
+  auto sample = [](uint32_t x, uint32_t y, int c) { return uint16_t((x * 4000 + y * 900) * (c + 1)); };
+  const std::vector<uint8_t> whole = rgbStrips(16, 32, 16, 0, 8, 1, sample);
+  auto spoiled = [&](int strip) {
+    std::vector<uint8_t> bytes = whole;
+    const uint32_t at = directoryEntries(bytes).at(273).numbers.at(size_t(strip));
+    for (size_t i = at; i < at + 40; ++i) bytes[i] ^= 0x5A;
+    return bytes;
+  };
+  auto intact = load(whole);
+  auto r = load(spoiled(2));
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(r->GetPixel(x, 15), intact->GetPixel(x, 15)) << x;
+  EXPECT_NE(intact->GetPixel(5, 20), MakeColor(0, 0, 0));
+  EXPECT_EQ(r->GetPixel(5, 20), MakeColor(0, 0, 0));
+  EXPECT_EQ(r->GetPixel(15, 31), MakeColor(0, 0, 0));
+  EXPECT_THROW(load(spoiled(0)), ETiffError);
+}
+
+// A page of 16-bit RGB in one tall strip decodes as fast as the same page in
+// short strips: bands of a few megabytes decoded the strip again from its
+// start for every band.
+TEST(TiffReader, APageInOneTallStripDecodesItOnce) {
+  constexpr uint32_t W = 4096, H = 2048;
+  auto sample = [](uint32_t x, uint32_t y, int c) { return uint16_t((x * 37 + y * 11) * (c + 1)); };
+  auto secondsToLoad = [&](uint32_t rowsPerStrip) {
+    const std::vector<uint8_t> bytes = rgbStrips(W, H, 16, 0, rowsPerStrip, 1, sample);
+    const std::clock_t started = std::clock();
+    auto g = load(bytes);
+    const double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_EQ(g->Height(), int(H));
+    const uint16_t r = sample(W - 1, H - 1, 0), gr = sample(W - 1, H - 1, 1), b = sample(W - 1, H - 1, 2);
+    EXPECT_EQ(g->GetPixel(int(W) - 1, int(H) - 1),
+              MakeColor(uint8_t((r * 255u + 32767) / 65535), uint8_t((gr * 255u + 32767) / 65535),
+                        uint8_t((b * 255u + 32767) / 65535)));
+    return seconds;
+  };
+  const double shortStrips = secondsToLoad(16);
+  const double oneStrip = secondsToLoad(H);
+  EXPECT_LT(oneStrip, 2.0 * shortStrips + 0.05) << oneStrip << " s against " << shortStrips << " s";
 }
 
 // --- progress and write failures -----------------------------------------------

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "core/library.h"
 #include "formats/tiff_graphic.h"
+#include "formats/tiff_stream.h"
 #include "format_testdata.h"
 #include "same_pixels.h"
 #include "../test_data.h"
@@ -171,6 +174,58 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
     ++compared;
   }
   EXPECT_GE(compared, 15);
+}
+
+// Strips of 8- or 16-bit RGB that the row readers do not take (alpha, 16
+// bits) read exactly as libtiff's RGBA reader gives them.
+TEST(TiffTestdata, RgbStripsReadAsLibtiffsRgbaReader) {
+  NPL_REQUIRE_TESTDATA();
+  int compared = 0;
+  for (const ManifestEntry& e : npl_test::manifestEntries("tiff/")) {
+    if (e.status != "valid") continue;
+    TMemoryStream s;
+    s.LoadFromFile(e.file().string());
+    TTiffHandle handle(s, 0);
+    if (!handle) continue;
+    TIFF* tif = handle.get();
+    uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, bits = 0, spp = 1, compression = 0, orientation = 1,
+             format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (TIFFIsTiled(tif) || format != SAMPLEFORMAT_UINT || photometric != PHOTOMETRIC_RGB || planar != PLANARCONFIG_CONTIG ||
+        compression == COMPRESSION_JPEG || (bits != 8 && bits != 16) || (bits == 8 && spp == 3) || spp < 3)
+      continue;
+    SCOPED_TRACE(e.path);
+    TIFFRGBAImage image{};
+    char message[1024] = {};
+    if (!TIFFRGBAImageBegin(&image, tif, 1, message)) continue;
+    image.req_orientation = image.orientation;
+    const uint32_t W = image.width, H = image.height;
+    std::vector<uint32_t> raster(size_t(W) * H);
+    const bool got = TIFFRGBAImageGet(&image, raster.data(), W, H) == 1;
+    TIFFRGBAImageEnd(&image);
+    if (!got) continue;
+    TTiffGraphic g;
+    g.LoadFromFile(e.file().string());
+    ASSERT_EQ(g.Width(), int(W));
+    ASSERT_EQ(g.Height(), int(H));
+    const bool turned = orientation == ORIENTATION_BOTRIGHT;
+    int differing = 0;
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) {
+        const uint32_t p = raster[size_t(turned ? H - 1 - y : y) * W + (turned ? W - 1 - x : x)];
+        differing += g.GetPixel(int(x), int(y)) !=
+                     MakeColor(uint8_t(TIFFGetR(p)), uint8_t(TIFFGetG(p)), uint8_t(TIFFGetB(p)));
+      }
+    EXPECT_EQ(differing, 0);
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
 }
 
 // The same picture stored as MinIsBlack and as MinIsWhite reads the same.
