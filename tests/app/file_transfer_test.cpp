@@ -81,6 +81,13 @@ class FileTransferTest : public ::testing::Test {
     ASSERT_TRUE(FDir.isValid());
     From = FDir.path() + "/Von";
     To = FDir.path() + "/Nach";
+    EmptyFolders();
+  }
+
+  // Both folders made anew and empty, for the next case of a table.
+  void EmptyFolders() {
+    QDir(From).removeRecursively();
+    QDir(To).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(From));
     ASSERT_TRUE(QDir().mkpath(To));
   }
@@ -166,10 +173,7 @@ TEST_F(FileTransferTest, AnswersToTheReplaceQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QDir(From).removeRecursively();
-    QDir(To).removeRecursively();
-    QDir().mkpath(From);
-    QDir().mkpath(To);
+    EmptyFolders();
     MakeFile(From + "/a.jpg", "new a");
     MakeFile(From + "/b.jpg", "new b");
     MakeFile(From + "/c.jpg", "new c");
@@ -256,10 +260,7 @@ TEST_F(FileTransferTest, FailuresNameTheFileAndTheRestGoesOn) {
 TEST_F(FileTransferTest, AWriteProtectedFileIsNotReplacedEvenWhenAllowed) {
   for (const TTransferMode mode : {TTransferMode::Copy, TTransferMode::Move}) {
     SCOPED_TRACE(mode == TTransferMode::Copy ? "copy" : "move");
-    QDir(From).removeRecursively();
-    QDir(To).removeRecursively();
-    QDir().mkpath(From);
-    QDir().mkpath(To);
+    EmptyFolders();
     MakeFile(From + "/a.jpg", "new a");
     MakeFile(From + "/b.jpg", "new b");
     MakeFile(To + "/a.jpg", "old a", 0444);
@@ -297,10 +298,7 @@ class CatalogueTransferTest : public FileTransferTest {
 TEST_F(CatalogueTransferTest, RecordsFollowMovedAndCopiedPhotos) {
   for (TTransferMode mode : {TTransferMode::Move, TTransferMode::Copy}) {
     SCOPED_TRACE(mode == TTransferMode::Move ? "move" : "copy");
-    QDir(From).removeRecursively();
-    QDir(To).removeRecursively();
-    QDir().mkpath(From);
-    QDir().mkpath(To);
+    EmptyFolders();
     MakeFile(From + "/a.jpg", "A");
     MakeFile(From + "/b.jpg", "B");
     MakeFile(From + "/c.jpg", "C");
