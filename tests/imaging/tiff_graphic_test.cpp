@@ -68,6 +68,17 @@ std::vector<uint8_t> writeWithLibtiff(const std::function<void(TIFF*)>& Fill) {
   return s.Bytes();
 }
 
+// The tags every contiguous fixture page starts with.
+void setPageTags(TIFF* tif, uint32_t W, uint32_t H, int Bits, int Spp, uint16_t Photometric, uint16_t Orientation = 1) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, Bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, Spp);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, Photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, Orientation);
+}
+
 }  // namespace
 
 // --- compression rules ------------------------------------------------------
@@ -664,13 +675,7 @@ TEST(TiffReader, EveryOrientationReadsTheSameOnEveryPath) {
     return writeWithLibtiff([&](TIFF* tif) {
       const bool wide = path == Gray16Rows || path == Rgb16;
       const int spp = path == Rgb16 ? 3 : 1;
-      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
-      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
-      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8);
-      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-      TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+      setPageTags(tif, W, H, wide ? 16 : 8, spp, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK, orientation);
       const int bytesPerSample = wide ? 2 : 1;
       auto fillRow = [&](int y, uint8_t* row) {
         for (int x = 0; x < W; ++x)
@@ -722,13 +727,7 @@ TEST(TiffReader, PagesOfManyTilesReadAsTheirStripTwins) {
   auto value = [](int x, int y, int c) { return uint8_t(x * 6 + y * 2 + c * 70); };
   auto page = [&](bool tiled, uint16_t orientation, uint32_t tileLength) {
     return writeWithLibtiff([&](TIFF* tif) {
-      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
-      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
-      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-      TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+      setPageTags(tif, W, H, 8, 3, PHOTOMETRIC_RGB, orientation);
       TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
       if (tiled) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
@@ -792,12 +791,7 @@ TEST(TiffReader, AWidePageOfTallTilesDecodesEachTileOnce) {
   constexpr uint32_t W = 65536, H = 512;
   auto secondsToLoad = [&](uint32_t tileLength) {
     const std::vector<uint8_t> bytes = writeWithLibtiff([&](TIFF* tif) {
-      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
-      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
-      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      setPageTags(tif, W, H, 8, 3, PHOTOMETRIC_RGB);
       TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
       TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
       TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength);
@@ -832,13 +826,7 @@ std::vector<uint8_t> rgbStrips(uint32_t W, uint32_t H, int Bits, int Extra, uint
                                const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample) {
   return writeWithLibtiff([&](TIFF* tif) {
     const int spp = Extra == 0 ? 3 : 4;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, Bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, Orientation);
+    setPageTags(tif, W, H, Bits, spp, PHOTOMETRIC_RGB, Orientation);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, 32946);  // Deflate (code 8 is refused)
     TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
