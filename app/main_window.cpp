@@ -83,6 +83,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildCatalogueControls();
   BuildCameraControls();
   BuildNavigationControls();
+  BuildFileListMenus();
   BuildBookmarkControls();
   BuildFolderDescriptionControls();
 
@@ -376,15 +377,23 @@ void TwNorbelPixaLumeMain::OpenCommandLine() {
 
 void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const QString& currentDir) {
   const TCommandLineTarget target = ClassifyCommandLine(arguments, currentDir);
+  // "Zurück" offers only folders shown in this run: the last session's
+  // folder, left by the argument before anyone saw it, is no visit.
+  auto restartHistory = [this] {
+    vsHistory.Restart(CurrentFolder());
+    vsHistoryChange();
+  };
   switch (target.Kind) {
     case TCommandLineKind::None:
       return;
     case TCommandLineKind::Folder:
       tvFolders->browseTo(target.Folder);
+      restartHistory();
       return;
     case TCommandLineKind::File:
       tvFolders->browseTo(target.Folder);
       if (lvFiles->folder() != target.Folder) lvFiles->browseTo(target.Folder);
+      restartHistory();
       lvFiles->browseTo(target.File);
       // The viewer opens only on the photo itself, never on an empty selection.
       if (lvFiles->firstSelectedPath() == target.File) RunShowingErrors([this] { acViewFileExecute(); });

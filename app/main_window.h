@@ -169,7 +169,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Files dropped on a folder of the tree: Move, or a copy with Ctrl held or
   // across file systems (the tree decides).
   void tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action);
-  // The tree's context menu of Folder, with "Einfügen".
+  // The tree's context menu of Folder: "Einfügen" (into Folder) and "Neu"
+  // (into the folder shown).
   void tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos);
   // "Einfügen" of the tree's menu: the clipboard's files into Folder, moved
   // when they were cut.
@@ -354,6 +355,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acCopyMessagesExecute();
   // Refills "Senden an" from the send-to folder.
   void tbSendToPopup();
+  // Fills Menu with the send-to entries, enabled when photos are selected.
+  void FillSendToMenu(QMenu* Menu);
   // Starts a send-to entry with the selected photos.
   void meSendToSendToEvent(const struct TSendToTarget& Target);
   // Refills "Neu": "Ordner", then the user's templates.
@@ -362,15 +365,12 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // its name for editing; a template is copied there under a free name.
   void pmNewMenuCreateFolder();
   void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
-  // The folder tree's context menu.
-  void tvFoldersContextPopup(const QString& Folder, const QPoint& GlobalPos);
   // The file list's paste: the sources copied, or moved after a cut, into Target.
   void lvFilesPasteRequested(const QStringList& Sources, bool Move, const QString& Target);
   // The visited folders, linked to tvFolders.
   TFolderHistory vsHistory;
   QMenu* tiGoBack = nullptr;
   QMenu* tiGoForward = nullptr;
-  QMenu* pmTreeContext = nullptr;
   class TkxSaveDialog* dSave = nullptr;
 
  private:
@@ -379,6 +379,33 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
  public:
   // --- end of folder navigation
+
+  // --- the file list's context menus and the trash (main_window_file_menu.cpp)
+  // The shell's menu of the photos Paths (the selection), or of the folder
+  // shown when Paths is empty (a click on empty space), at GlobalPos.
+  void lvFilesContextMenu(const QStringList& Paths, const QPoint& GlobalPos);
+  // Moves Paths to the desktop's trash after the usual question; photos that
+  // cannot go there stay and are named in the message panel and a warning.
+  void TrashFiles(const QStringList& Paths);
+  // "Öffnen mit": the desktop's programs for the first selected photo.
+  void tiOpenWithPopup();
+  // A started program or helper ended in failure (or could not start): the
+  // text goes into the message panel and a warning box with Headline.
+  void ReportProgramFailure(const QString& Headline, const QString& Text);
+  // The menu of a photo and the menu of empty space in the file list.
+  QMenu* pmListContext = nullptr;
+  QMenu* pmListBackground = nullptr;
+  QMenu* tiOpenWith = nullptr;
+  QMenu* tiListSendTo = nullptr;
+  QAction* miOpen = nullptr;
+  QAction* miRenameInPlace = nullptr;
+  QAction* miTrash = nullptr;
+
+ private:
+  void BuildFileListMenus();
+
+ public:
+  // --- end of the file list's context menus
 
   // --- bookmarks and external tools (main_window_bookmarks.cpp, core/external_tools.h)
   // Submenu keeps its first three items (add, edit, separator) and gets one

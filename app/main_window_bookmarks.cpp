@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -111,6 +112,11 @@ void TwNorbelPixaLumeMain::GoToBookmark(int Index) {
 void TwNorbelPixaLumeMain::RunTool(int Index) {
   if (Index < 0 || Index >= Tools.size()) return;
   TProcessToolLauncher processes;
+  QPointer<TwNorbelPixaLumeMain> window(this);
+  const QString entry = Tools.at(Index);
+  processes.OnFailure = [window, entry](const TProgramEnd& End) {
+    if (window) window->ReportProgramFailure(QStringLiteral("Tool fehlgeschlagen"), ToolEndText(entry, End));
+  };
   TToolLauncher& launcher = toolLauncherOverride() ? *toolLauncherOverride() : processes;
   const QString failure = RunToolEntry(Tools.at(Index), SelectedPaths(), launcher);
   if (!failure.isEmpty()) AddMessage(failure);

@@ -167,6 +167,8 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   pmFolders->setObjectName(QStringLiteral("pmFolders"));
   miFoldersPaste = pmFolders->addAction(QStringLiteral("&Einfügen"));
   miFoldersPaste->setObjectName(QStringLiteral("miFoldersPaste"));
+  pmFolders->addSeparator();
+  pmFolders->addMenu(pmNewMenu);  // "Neu", filled as it opens (main_window_navigation.cpp)
   connect(tvFolders, &ShellFolderTree::contextMenuRequested, this,
           [this](const QString& folder, const QPoint& pos) { tvFoldersContextMenu(folder, pos); });
 
@@ -233,6 +235,8 @@ void TwNorbelPixaLumeMain::tvFoldersContextMenu(const QString& Folder, const QPo
   bool cut = false;
   miFoldersPaste->setEnabled(!tvFolders->isReadOnly() &&
                              readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+  // New items go into the folder shown, the tree's selected one.
+  pmNewMenu->setEnabled(!FReadOnlyMode && !CurrentFolder().isEmpty());
   QAction* chosen = pmFolders->exec(GlobalPos);
   if (chosen == miFoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
 }

@@ -7,6 +7,7 @@
 #include "window_seams.h"
 
 #include <QAction>
+#include <QPointer>
 
 #include <utility>
 
@@ -17,9 +18,17 @@ TwNorbelPixaLumeMain::TMailStartHook& mailStartHook() {
   return hook;
 }
 
-// The hook when one is set, else the real start.
+// The hook when one is set, else the real start, whose failing end the
+// window reports (xdg-email without a mail program ends with status 3).
 class TWindowMailLauncher : public TMailLauncher {
  public:
+  TWindowMailLauncher(TwNorbelPixaLumeMain* Window, bool SimpleEMailClient) {
+    QPointer<TwNorbelPixaLumeMain> window(Window);
+    FProcess.OnFailure = [window, SimpleEMailClient](const TProgramEnd& End) {
+      if (window)
+        window->ReportProgramFailure(QStringLiteral("E-Mail nicht angelegt"), MailProgramEndText(SimpleEMailClient, End));
+    };
+  }
   bool StartDetached(const QString& Program, const QStringList& Arguments) override {
     if (mailStartHook()) return mailStartHook()(Program, Arguments);
     return FProcess.StartDetached(Program, Arguments);
@@ -45,8 +54,9 @@ void TwNorbelPixaLumeMain::MailSelection() {
   RunShowingErrors([this] {
     const QStringList selected = SelectedPaths();
     if (selected.isEmpty()) return;
-    TWindowMailLauncher launcher;
+    const TMailSettings settings = currentMailSettings(*this);
+    TWindowMailLauncher launcher(this, settings.SimpleEMailClient);
     TWaitCursor busy;
-    ::MailSelection(selected, currentMailSettings(*this), MailTempFolder(), MailSendToFolderPath(), launcher, &busy);
+    ::MailSelection(selected, settings, MailTempFolder(), MailSendToFolderPath(), launcher, &busy);
   });
 }

@@ -5,6 +5,7 @@
 #include "core/catalogue_transfer.h"
 #include "core/external_tools.h"
 #include "core/file_transfer.h"
+#include "core/mail_sending.h"
 #include "core/message_log.h"
 #include "core/new_items.h"
 #include "error_box.h"
@@ -19,8 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -66,12 +69,9 @@ void TwNorbelPixaLumeMain::BuildNavigationControls() {
 
   connect(tiSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tbSendToPopup(); }); });
 
-  pmTreeContext = new QMenu(this);
-  pmTreeContext->setObjectName(QStringLiteral("pmTreeContext"));
-  pmTreeContext->addMenu(pmNewMenu);
+  // "Neu" stands in the tree's menu (main_window_catalogue.cpp) and in the
+  // file list's menu of empty space.
   connect(pmNewMenu, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { pmNewMenuPopup(); }); });
-  connect(tvFolders, &ShellFolderTree::contextMenuRequested, this,
-          [this](const QString& folder, const QPoint& pos) { tvFoldersContextPopup(folder, pos); });
 }
 
 // --- history ---------------------------------------------------------------
@@ -82,8 +82,15 @@ void TwNorbelPixaLumeMain::acPrevFolderExecute() {
 }
 
 void TwNorbelPixaLumeMain::GoToHistoryEntry(qsizetype Index) {
-  const QString folder = vsHistory.GoTo(Index);
+  const QString folder = Index >= 0 && Index < vsHistory.Entries().size() ? vsHistory.Entries().at(Index) : QString();
   if (folder.isEmpty()) return;
+  // A folder renamed or removed since is dropped; the window stays where it is.
+  if (!QFileInfo(folder).isDir()) {
+    vsHistory.Remove(Index);
+    vsHistoryChange();
+    return;
+  }
+  vsHistory.GoTo(Index);
   vsHistoryChange();
   tvFolders->browseTo(folder);
 }
@@ -122,36 +129,42 @@ void TwNorbelPixaLumeMain::acCopyMessagesExecute() { QApplication::clipboard()->
 
 // --- send-to -----------------------------------------------------------------
 
-void TwNorbelPixaLumeMain::tbSendToPopup() {
-  for (QAction* old : tiSendTo->actions()) {
-    tiSendTo->removeAction(old);
+void TwNorbelPixaLumeMain::tbSendToPopup() { FillSendToMenu(tiSendTo); }
+
+void TwNorbelPixaLumeMain::FillSendToMenu(QMenu* Menu) {
+  for (QAction* old : Menu->actions()) {
+    Menu->removeAction(old);
     old->deleteLater();
   }
   const QList<TSendToTarget> targets = ListSendToTargets(GetSendToFolder());
   const bool anySelected = !lvFiles->selectedRows().isEmpty();
   for (const TSendToTarget& target : targets) {
-    QAction* item = tiSendTo->addAction(MenuCaptionText(target.Caption));
+    QAction* item = Menu->addAction(MenuCaptionText(target.Caption));
     item->setStatusTip(target.Path);
     item->setEnabled(anySelected);
     connect(item, &QAction::triggered, this, [this, target] { RunShowingErrors([&] { meSendToSendToEvent(target); }); });
   }
-  if (targets.isEmpty()) tiSendTo->addAction(QStringLiteral("(leer)"))->setEnabled(false);
+  if (targets.isEmpty()) Menu->addAction(QStringLiteral("(leer)"))->setEnabled(false);
 }
 
 void TwNorbelPixaLumeMain::meSendToSendToEvent(const TSendToTarget& Target) {
   const QStringList files = SelectedPaths();
   if (files.isEmpty()) return;
-  const QString failure = StartSendToTarget(Target, files);
-  if (!failure.isEmpty()) AddMessage(failure);
+  // Our "E-Mail-Empfänger" hands over to xdg-email, which says by its exit
+  // status alone that no mail program is set up.
+  const bool mailEntry = QFileInfo(Target.Path).fileName() == kMailSendToEntry;
+  QPointer<TwNorbelPixaLumeMain> window(this);
+  const QString failure = StartSendToTarget(Target, files, [window, Target, mailEntry](const TProgramEnd& End) {
+    if (!window) return;
+    if (mailEntry)
+      window->ReportProgramFailure(QStringLiteral("E-Mail nicht angelegt"), MailProgramEndText(false, End));
+    else
+      window->ReportProgramFailure(QStringLiteral("Senden an fehlgeschlagen"), SendToEndText(Target, End));
+  });
+  if (!failure.isEmpty()) ReportProgramFailure(QStringLiteral("Senden an fehlgeschlagen"), failure);
 }
 
 // --- "Neu" -------------------------------------------------------------------
-
-void TwNorbelPixaLumeMain::tvFoldersContextPopup(const QString& Folder, const QPoint& GlobalPos) {
-  (void)Folder;  // new items go into the folder shown, the tree's selected one
-  pmNewMenu->setEnabled(!FReadOnlyMode && !CurrentFolder().isEmpty());
-  pmTreeContext->popup(GlobalPos);
-}
 
 void TwNorbelPixaLumeMain::pmNewMenuPopup() {
   for (QAction* old : pmNewMenu->actions()) {

@@ -1,6 +1,7 @@
 #include "dialog_seam.h"
 
-#include <QDesktopServices>
+#include "message_dialog.h"
+#include "program_start.h"
 
 namespace {
 DialogAnswerer& Answerer() {
@@ -43,7 +44,32 @@ void OpenUrl(const QUrl& url) {
     UrlOpener()(url);
     return;
   }
-  QDesktopServices::openUrl(url);
+  // Through xdg-open, watched: without a browser or mail program it ends
+  // with status 3 and would otherwise do nothing visible.
+  const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  auto say = [address, scheme = url.scheme()](const QString& why) {
+    QString whatToSetUp;
+    if (scheme == QLatin1String("mailto"))
+      whatToSetUp = QStringLiteral("ein Standard-Mailprogramm");
+    else if (scheme == QLatin1String("file"))
+      whatToSetUp = QStringLiteral("einen Dateimanager");
+    else
+      whatToSetUp = QStringLiteral("einen Standard-Webbrowser");
+    ShowMessageDlg(QStringLiteral("Adresse nicht geöffnet"),
+                   QStringLiteral("%1 konnte nicht geöffnet werden: %2. Richten Sie in den Einstellungen des "
+                                  "Desktops %3 ein.")
+                       .arg(address, why, whatToSetUp),
+                   mkWarning, mbsOK, 0);
+  };
+  QString error;
+  const bool started = StartWatchedProgram(QStringLiteral("xdg-open"), {address}, [say](const TProgramEnd& end) {
+    QString why = QStringLiteral("xdg-open ") + ProgramEndText(end);
+    const QString meaning = XdgUtilsExitMeaning(end.Program, end.ExitCode);
+    if (!meaning.isEmpty()) why += QStringLiteral(" (") + meaning + QStringLiteral(")");
+    say(why);
+  }, &error);
+  if (!started)
+    say(QStringLiteral("xdg-open ließ sich nicht starten (%1; es gehört zum Paket xdg-utils)").arg(error));
 }
 
 TScopedUrlOpener::TScopedUrlOpener(std::function<void(const QUrl&)> opener) : FPrevious(UrlOpener()) {

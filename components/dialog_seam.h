@@ -98,8 +98,10 @@ class TDialogScript {
   TScopedDialogAnswerer FGuard;
 };
 
-// Opens an address in the user's browser or mail program (QDesktopServices);
-// the result is not checked.
+// Opens an address (or a local file or folder) in the user's browser, mail
+// program or file manager through xdg-open; when that cannot start or ends
+// in failure (no such program set up), a German warning names the address
+// and what to set up.
 void OpenUrl(const QUrl& url);
 
 // Sends OpenUrl's addresses to opener while alive.

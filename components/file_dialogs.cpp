@@ -223,10 +223,15 @@ bool TkxOpenDialog::Execute() {
   if (FExecutableFilterIndex >= 1 && FExecutableFilterIndex <= nameFilters.size()) {
     auto* programs = new ExecutableFilterModel(&dialog);
     dialog.setProxyModel(programs);
-    const QString programFilter = nameFilters[FExecutableFilterIndex - 1];
-    programs->setActive(dialog.selectedNameFilter() == programFilter);
+    // With the patterns hidden the dialog names a filter by its description
+    // alone ("Programme"), elsewhere with them ("Programme (*)").
+    const FilterPair program = pairs[FExecutableFilterIndex - 1];
+    auto isProgramFilter = [program](const QString& filter) {
+      return filter == program.QtFilter || filter == program.Description;
+    };
+    programs->setActive(isProgramFilter(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, programs,
-                     [programs, programFilter](const QString& filter) { programs->setActive(filter == programFilter); });
+                     [programs, isProgramFilter](const QString& filter) { programs->setActive(isProgramFilter(filter)); });
   }
 
   auto chosenFilter = [&]() {

@@ -3,14 +3,13 @@
 #include "core/main_services.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <vector>
 
 bool AddBookmark(QStringList& Bookmarks, const QString& Folder) {
-  if (Folder.isEmpty() || Bookmarks.contains(Folder, Qt::CaseInsensitive)) return false;
+  if (Folder.isEmpty() || Bookmarks.contains(Folder, Qt::CaseSensitive)) return false;
   Bookmarks << Folder;
   return true;
 }
@@ -145,11 +144,24 @@ TToolStart PrepareToolStart(const QString& Entry, const QStringList& SelectedPat
 }
 
 bool TProcessToolLauncher::StartProgram(const QString& Program, const QStringList& Arguments) {
-  return QProcess::startDetached(Program, Arguments);
+  return StartWatchedProgram(Program, Arguments, OnFailure);
 }
 
 bool TProcessToolLauncher::OpenWithDefaultProgram(const QString& Target) {
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {Target});
+  return StartWatchedProgram(QStringLiteral("xdg-open"), {Target}, OnFailure);
+}
+
+QString ToolEndText(const QString& Entry, const TProgramEnd& End) {
+  const TToolEntry tool = SplitToolEntry(Entry);
+  QString line = QStringLiteral("Das Tool \"%1\" (%2) %3").arg(tool.Title, End.Program, ProgramEndText(End));
+  const QString meaning = XdgUtilsExitMeaning(End.Program, End.ExitCode);
+  if (!meaning.isEmpty()) {
+    line += QStringLiteral(": ") + meaning;
+    if (End.ExitCode == 3)
+      line += QStringLiteral(". Richten Sie in den Einstellungen des Desktops ein Programm ein, das \"%1\" öffnet")
+                  .arg(tool.Command.trimmed());
+  }
+  return line + QStringLiteral(".");
 }
 
 QString RunToolEntry(const QString& Entry, const QStringList& SelectedPaths, TToolLauncher& Launcher) {

@@ -19,11 +19,14 @@
 //     == {"-o", "/a b.jpg", "/a b.jpg", "/c.jpg"}
 #pragma once
 
+#include "program_start.h"
+
 #include <QString>
 #include <QStringList>
 
-// Appends Folder unless Bookmarks holds it already, letter case ignored.
-// True when it was appended.
+// Appends Folder unless Bookmarks holds it already. Paths are compared as
+// the file system names them: "/a" and "/A" are two folders. True when it
+// was appended.
 bool AddBookmark(QStringList& Bookmarks, const QString& Folder);
 
 // Text for a menu caption that shows Text as it is: every "&" doubled, so
@@ -63,13 +66,19 @@ class TToolLauncher {
   virtual bool OpenWithDefaultProgram(const QString& Target) = 0;
 };
 
-// The launcher of the program: QProcess::startDetached, never a shell;
-// xdg-open for the default program.
+// The launcher of the program: a watched start (program_start.h), never a
+// shell; xdg-open for the default program. OnFailure runs when a started
+// program ends in failure.
 class TProcessToolLauncher : public TToolLauncher {
  public:
   bool StartProgram(const QString& Program, const QStringList& Arguments) override;
   bool OpenWithDefaultProgram(const QString& Target) override;
+  TProgramFailureHandler OnFailure;
 };
+
+// The German line for the tool Entry whose program (or xdg-open) ended in
+// failure: which tool, how it ended, and for xdg-open what to set up.
+QString ToolEndText(const QString& Entry, const TProgramEnd& End);
 
 // Starts the tool Entry on the selected files. Empty when it was started,
 // else the German line for the message panel naming the command.

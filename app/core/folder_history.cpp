@@ -19,6 +19,27 @@ QString TFolderHistory::GoTo(qsizetype Index) {
   return FEntries.at(Index);
 }
 
+void TFolderHistory::Remove(qsizetype Index) {
+  if (Index < 0 || Index >= FEntries.size() || Index == FIndex) return;
+  FEntries.removeAt(Index);
+  if (Index < FIndex) --FIndex;
+  // Two neighbours that are now the same folder are one visit.
+  for (qsizetype i = FEntries.size() - 1; i > 0; --i)
+    if (FEntries.at(i) == FEntries.at(i - 1)) {
+      FEntries.removeAt(i);
+      if (i <= FIndex) --FIndex;
+    }
+}
+
+void TFolderHistory::Restart(const QString& Folder) {
+  FEntries.clear();
+  FIndex = -1;
+  if (!Folder.isEmpty()) {
+    FEntries << Folder;
+    FIndex = 0;
+  }
+}
+
 QStringList TFolderHistory::BackEntries() const {
   QStringList result;
   for (qsizetype i = FIndex - 1; i >= 0; --i) result << FEntries.at(i);

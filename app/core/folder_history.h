@@ -21,6 +21,11 @@ class TFolderHistory {
   QString Forward();
   // Moves to entry Index of Entries(); the folder, empty for an index outside.
   QString GoTo(qsizetype Index);
+  // Drops entry Index (a folder that is gone); the current one stays current.
+  // Nothing for the current entry itself or an index outside.
+  void Remove(qsizetype Index);
+  // Starts afresh with Folder as the only entry (none for an empty path).
+  void Restart(const QString& Folder);
 
   // The entries before the current one, the most recent first.
   QStringList BackEntries() const;

@@ -11,13 +11,13 @@
 #include "kl_utils.h"
 #include "core/settings_store.h"
 #include "desktop_entry_launcher.h"
+#include "safe_files.h"
 #include "transforms/resize_transform.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ bool createExclusive(const QString& path) {
   }
   if (errno == EEXIST) return false;
   fail(QStringLiteral("Die temporäre Datei %1 konnte nicht angelegt werden: %2")
-           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+           .arg(path, QString::fromStdString(safe_files::FileErrorText(errno))));
 }
 
 bool existsOrLink(const QString& path) {
@@ -198,8 +198,27 @@ bool EnsureMailSendToEntry(const QString& Program, const QString& SendToFolder) 
 bool TProcessLauncher::StartDetached(const QString& Program, const QStringList& Arguments) {
   // A desktop entry starts as "Senden an" starts it, with the copies handed
   // to its Exec line.
-  if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) return LaunchDesktopEntry(Program, Arguments);
-  return QProcess::startDetached(Program, Arguments);
+  if (Program.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
+    return LaunchDesktopEntry(Program, Arguments, nullptr, OnFailure);
+  return StartWatchedProgram(Program, Arguments, OnFailure);
+}
+
+QString MailProgramEndText(bool SimpleEMailClient, const TProgramEnd& End) {
+  const bool ourEntry = !SimpleEMailClient && QFileInfo(End.Program).fileName() == kMailSendToEntry;
+  if (ourEntry && End.Signal == 0 && End.ExitCode == 3)
+    return QStringLiteral(
+               "Es wurde keine E-Mail angelegt: Auf diesem Rechner ist kein Mailprogramm eingerichtet (xdg-email, "
+               "gestartet vom Senden-an-Eintrag %1, endete mit Status 3). Richten Sie in den Einstellungen des "
+               "Desktops ein Standard-Mailprogramm ein (etwa Thunderbird oder Evolution) oder wählen Sie in den "
+               "Optionen auf der Seite \"Mailversand\" ein Mailprogramm.")
+        .arg(End.Program);
+  QString text = (SimpleEMailClient ? QStringLiteral("Das Mailprogramm %1 ") : QStringLiteral("Der Senden-an-Eintrag %1 "))
+                     .arg(End.Program) +
+                 ProgramEndText(End);
+  const QString meaning = ourEntry ? XdgUtilsExitMeaning(QStringLiteral("xdg-email"), End.ExitCode) : QString();
+  if (!meaning.isEmpty()) text += QStringLiteral(": xdg-email meldet, ") + meaning;
+  return text + QStringLiteral(". Es wurde wohl keine E-Mail angelegt; prüfen Sie das Mailprogramm auf der Seite "
+                               "\"Mailversand\" der Optionen.");
 }
 
 namespace mail_texts {

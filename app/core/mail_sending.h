@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "core/command_seams.h"  // TBusyIndicator
+#include "program_start.h"
 
 class TIniFile;
 
@@ -113,13 +114,22 @@ class TMailLauncher {
   virtual bool StartDetached(const QString& Program, const QStringList& Arguments) = 0;
 };
 
-// The launcher of the program: QProcess::startDetached with an argument list.
-// A ".desktop" entry of the send-to folder is no program of its own; it is
-// started as the desktop starts it, Arguments handed to its Exec line.
+// The launcher of the program: a watched start with an argument list
+// (program_start.h). A ".desktop" entry of the send-to folder is no program
+// of its own; it is started as the desktop starts it, Arguments handed to
+// its Exec line. OnFailure runs when the started program ends in failure,
+// as xdg-email does when no mail program is set up.
 class TProcessLauncher : public TMailLauncher {
  public:
   bool StartDetached(const QString& Program, const QStringList& Arguments) override;
+  TProgramFailureHandler OnFailure;
 };
+
+// Why no mail came of a started mail program or send-to entry, in German,
+// naming it and what to set up: for our own entry, whose xdg-email ends
+// with status 3 when the desktop has no mail program, that one is to be set
+// up in the desktop's settings or chosen on the page "Mailversand".
+QString MailProgramEndText(bool SimpleEMailClient, const TProgramEnd& End);
 
 namespace mail_texts {
 // The refusal when the send-to entry to start is empty (simple mail program off).

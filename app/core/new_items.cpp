@@ -1,5 +1,7 @@
 #include "core/new_items.h"
 
+#include "safe_files.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -22,7 +24,7 @@ constexpr int kMaxNumber = 10000;
 
 [[noreturn]] void Fail(const QString& text, int error) {
   throw std::runtime_error(
-      QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+      QStringLiteral("%1: %2.").arg(text, QString::fromStdString(safe_files::FileErrorText(error))).toStdString());
 }
 
 bool WriteAll(int fd, const char* data, qint64 size) {

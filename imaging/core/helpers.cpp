@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "safe_files.h"
 
 // --- busy cursor -------------------------------------------------------------
 
@@ -145,7 +146,7 @@ std::string CreateTempFile(const std::string& Prefix, const std::string& Extensi
       return name;
     }
     if (errno != EEXIST)
-      throw Exception("DzMisc.CreateTempFile: cannot create " + name + ": " + std::strerror(errno));
+      throw Exception("DzMisc.CreateTempFile: cannot create " + name + ": " + safe_files::FileErrorText(errno));
   }
   throw Exception("DzMisc.CreateTempFile: no free file name in " + folder);
 }

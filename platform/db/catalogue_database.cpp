@@ -33,7 +33,7 @@ const char* const kCatalogueTable = "FOTOS";
 const char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) { return QString::fromStdString(safe_files::FileErrorText(error)); }
 
 QString folderOf(const QString& fileName) { return QFileInfo(fileName).absolutePath(); }
 

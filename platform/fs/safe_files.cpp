@@ -22,7 +22,11 @@ bool IsValidFileName(std::string_view name) {
 }
 
 std::string FileErrorText(int Error) {
+  // Every errno value that open, read, write, close, rename, link, mkdir,
+  // rmdir, unlink, stat and the start of a program can give; a user never
+  // reads the system's English text.
   switch (Error) {
+    case 0: return "Kein Fehler";
     case EACCES:
     case EPERM: return "Zugriff verweigert";
     case ENOENT: return "Die Datei oder der Ordner ist nicht vorhanden";
@@ -31,13 +35,38 @@ std::string FileErrorText(int Error) {
     case ENOSPC:
     case EDQUOT: return "Auf dem Datenträger ist nicht genug Platz";
     case EROFS: return "Das Laufwerk ist schreibgeschützt";
-    case EISDIR: return "Ein Ordner kann nicht kopiert werden";
-    case ENOTDIR: return "Das Ziel ist kein Ordner";
+    case EISDIR: return "Das ist ein Ordner, keine Datei";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG: return "Der Name ist zu lang";
     case EIO: return "Ein- oder Ausgabefehler";
     case EBUSY: return "Die Datei oder der Ordner wird gerade benutzt";
+    case ETXTBSY: return "Das Programm wird gerade ausgeführt";
     case EXDEV: return "Das Ziel liegt auf einem anderen Laufwerk";
-    default: return std::strerror(Error);
+    case ENXIO: return "Das ist keine gewöhnliche Datei (ein Socket oder ein Gerät ohne Gegenstelle)";
+    case ENODEV: return "Das ist ein Gerät, das es nicht gibt";
+    case ELOOP: return "Zu viele symbolische Verknüpfungen hintereinander";
+    case EMLINK: return "Zu viele Verknüpfungen auf die Datei oder Einträge im Ordner";
+    case EMFILE:
+    case ENFILE: return "Es sind zu viele Dateien geöffnet";
+    case ENOMEM: return "Nicht genug Arbeitsspeicher";
+    case EFBIG: return "Die Datei ist zu groß";
+    case EOVERFLOW: return "Die Datei ist zu groß für diesen Zugriff";
+    case EINVAL: return "Ungültiger Aufruf für diese Datei";
+    case EBADF: return "Die Datei ist nicht zum Lesen oder Schreiben geöffnet";
+    case EFAULT: return "Ungültige Speicheradresse";
+    case EINTR: return "Der Vorgang wurde unterbrochen";
+    case EAGAIN: return "Die Datei ist gerade nicht bereit; später erneut versuchen";
+    case EPIPE: return "Die Gegenstelle ist nicht mehr da";
+    case EDESTADDRREQ: return "Das Ziel der Verbindung fehlt";
+    case ENOTSUP: return "Das Dateisystem unterstützt diesen Vorgang nicht";
+    case ENOSYS: return "Das System kennt diesen Vorgang nicht";
+    case ESTALE: return "Die Netzwerkdatei ist nicht mehr gültig";
+    case ETIMEDOUT: return "Zeitüberschreitung beim Zugriff";
+    case ENOLCK: return "Die Datei kann nicht gesperrt werden";
+    case ENOEXEC: return "Die Datei ist kein ausführbares Programm";
+    case E2BIG: return "Die Argumentliste ist zu lang";
+    case ELIBBAD: return "Eine Programmbibliothek ist beschädigt";
+    default: return "Systemfehler Nr. " + std::to_string(Error);
   }
 }
 

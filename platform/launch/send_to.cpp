@@ -5,9 +5,9 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <algorithm>
+#include <utility>
 
 QList<TSendToTarget> ListSendToTargets(const QString& Folder) {
   QList<TSendToTarget> targets;
@@ -30,12 +30,20 @@ QList<TSendToTarget> ListSendToTargets(const QString& Folder) {
   return targets;
 }
 
-QString StartSendToTarget(const TSendToTarget& Target, const QStringList& Files) {
+QString StartSendToTarget(const TSendToTarget& Target, const QStringList& Files, TProgramFailureHandler OnFailure) {
   QString reason;
-  const bool started = Target.DesktopEntry ? LaunchDesktopEntry(Target.Path, Files, &reason)
-                                           : QProcess::startDetached(Target.Path, Files);
+  const bool started = Target.DesktopEntry ? LaunchDesktopEntry(Target.Path, Files, &reason, std::move(OnFailure))
+                                           : StartWatchedProgram(Target.Path, Files, std::move(OnFailure), &reason);
   if (started) return {};
   QString line = QStringLiteral("\"%1\" (%2) konnte nicht gestartet werden.").arg(Target.Caption, Target.Path);
-  if (!reason.isEmpty()) line += QStringLiteral(" ") + reason;
+  if (!reason.isEmpty()) line += QStringLiteral(" Grund: ") + reason + QStringLiteral(".");
   return line;
+}
+
+QString SendToEndText(const TSendToTarget& Target, const TProgramEnd& End) {
+  QString line = QStringLiteral("Der Senden-an-Eintrag \"%1\" (%2) %3").arg(Target.Caption, Target.Path,
+                                                                            ProgramEndText(End));
+  const QString meaning = XdgUtilsExitMeaning(End.Program, End.ExitCode);
+  if (!meaning.isEmpty()) line += QStringLiteral(": ") + meaning;
+  return line + QStringLiteral(".");
 }

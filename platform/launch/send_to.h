@@ -3,6 +3,8 @@
 // opens, and the start of one of them with the selected files.
 #pragma once
 
+#include "program_start.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,5 +21,11 @@ QList<TSendToTarget> ListSendToTargets(const QString& Folder);
 
 // Starts Target with Files: a program gets them as its arguments, one each;
 // a desktop entry as its list of files. Empty when it was started, else the
-// German line for the message panel naming the entry.
-QString StartSendToTarget(const TSendToTarget& Target, const QStringList& Files);
+// German line for the message panel naming the entry. OnFailure runs when
+// the started program later ends in failure (SendToEndText says it).
+QString StartSendToTarget(const TSendToTarget& Target, const QStringList& Files,
+                          TProgramFailureHandler OnFailure = {});
+
+// The German line for a send-to entry that ended in failure, naming it and
+// its exit status.
+QString SendToEndText(const TSendToTarget& Target, const TProgramEnd& End);

@@ -1,5 +1,7 @@
 #include "jpeg_thumbnail_decoder.h"
 
+#include "safe_files.h"
+
 #include <QFile>
 #include <QTransform>
 
@@ -278,7 +280,9 @@ bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* ima
                          QString* error) {
   FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!file) {
-    if (error) *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (error)
+      *error = QStringLiteral("%1 kann nicht geöffnet werden: %2")
+                   .arg(path, QString::fromStdString(safe_files::FileErrorText(errno)));
     return false;
   }
   struct stat st {};

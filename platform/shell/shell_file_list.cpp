@@ -9,7 +9,10 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -23,6 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,8 @@ class ShellItemView : public Base {
   using Base::Base;
   std::function<void(QAbstractItemView*, Qt::DropActions)> onStartDrag;
   std::function<void()> onResize;
+  std::function<void(QAbstractItemView*, QContextMenuEvent*)> onContextMenu;
+  std::function<void()> onDeleteKey;
 
  protected:
   // A press on the one selected item may be the first half of a slow
@@ -62,6 +68,29 @@ class ShellItemView : public Base {
   void resizeEvent(QResizeEvent* event) override {
     Base::resizeEvent(event);
     if (onResize) onResize();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (onContextMenu) onContextMenu(this, event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Delete moves to the trash, as in a file manager.
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier && onDeleteKey) {
+      onDeleteKey();
+      event->accept();
+      return;
+    }
+    // The window system turns a menu key that no widget took into a context
+    // menu event; taken here, it opens the menu once, also where it does not.
+    if (((event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
+         (event->key() == Qt::Key_Menu && mods == Qt::NoModifier)) &&
+        onContextMenu) {
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+      onContextMenu(this, &menu);
+      event->accept();
+      return;
+    }
+    Base::keyPressEvent(event);
   }
 
  private:
@@ -261,14 +290,15 @@ ShellFileList::ShellFileList(QWidget* parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setDragEnabled(true);
     view->setDragDropMode(QAbstractItemView::DragOnly);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(view, &QAbstractItemView::activated, this, &ShellFileList::onActivated);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
-      emit contextMenuRequested(view->viewport()->mapToGlobal(pos), selectedPaths());
-    });
   }
   list->onStartDrag = [this](QAbstractItemView* v, Qt::DropActions a) { startDrag(v, a); };
   details->onStartDrag = [this](QAbstractItemView* v, Qt::DropActions a) { startDrag(v, a); };
+  list->onContextMenu = [this](QAbstractItemView* v, QContextMenuEvent* e) { showContextMenu(v, e); };
+  details->onContextMenu = [this](QAbstractItemView* v, QContextMenuEvent* e) { showContextMenu(v, e); };
+  list->onDeleteKey = [this] { deleteKeyPressed(); };
+  details->onDeleteKey = [this] { deleteKeyPressed(); };
   list->onResize = [this] { scheduleVisibleUpdate(); };
   m_list->setItemDelegate(m_listDelegate);
   m_details->setItemDelegate(m_detailsDelegate);
@@ -618,6 +648,10 @@ void ShellFileList::applyViewStyle() {
       break;
   }
   m_list->setMovement(QListView::Static);
+  // A static list view turns dragging off; the photos are dragged away in
+  // every style (a press on empty space still starts the rubber band).
+  m_list->setDragEnabled(true);
+  m_list->setDragDropMode(QAbstractItemView::DragOnly);
   m_list->setResizeMode(QListView::Adjust);
   // The list styles size each name by itself: with one size for all, every
   // name would be cut to the width of the first.
@@ -671,14 +705,62 @@ void ShellFileList::startDrag(QAbstractItemView* view, Qt::DropActions actions) 
   QModelIndexList rows;
   for (int row : selectedRows()) rows << m_model->index(row, 0);
   if (rows.isEmpty()) return;
+  // Read-only: the photos may be copied elsewhere but never moved away.
+  const Qt::DropActions allowed = m_readOnly ? Qt::DropActions(Qt::CopyAction) : actions;
+  if (m_dragRunner) {
+    std::unique_ptr<QMimeData> data(m_model->mimeData(rows));
+    const Qt::DropAction result = m_dragRunner(data.get(), allowed);
+    emit dragFinished(result);
+    return;
+  }
   auto* drag = new QDrag(view);
   drag->setMimeData(m_model->mimeData(rows));
   const QIcon icon = rows.first().data(Qt::DecorationRole).value<QIcon>();
   if (!icon.isNull()) drag->setPixmap(icon.pixmap(32, 32));
-  // Read-only: the photos may be copied elsewhere but never moved away.
-  const Qt::DropActions allowed = m_readOnly ? Qt::DropActions(Qt::CopyAction) : actions;
   const Qt::DropAction result = drag->exec(allowed, Qt::CopyAction);
   emit dragFinished(result);
+}
+
+void ShellFileList::setDragRunner(ShellDragRunner runner) { m_dragRunner = std::move(runner); }
+
+void ShellFileList::showContextMenu(QAbstractItemView* view, QContextMenuEvent* event) {
+  QPoint global = event->globalPos();
+  bool onItem = false;
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key: the selection's menu at the focused (or first selected)
+    // item, the folder's menu when nothing is selected.
+    const QList<int> rows = selectedRows();
+    onItem = !rows.isEmpty();
+    QPoint at(8, 8);
+    if (onItem) {
+      const int focus = focusedRow();
+      const int row = rows.contains(focus) ? focus : rows.first();
+      const QModelIndex index = m_model->index(row, 0);
+      view->scrollTo(index);
+      const QRect rect = view->visualRect(index);
+      at = QPoint(rect.left() + qMin(rect.width() / 2, 24), rect.center().y());
+    }
+    global = view->viewport()->mapToGlobal(at);
+  } else {
+    // A click on an item outside the selection makes it the selection; one
+    // on empty space leaves nothing selected, as in a file manager.
+    const QModelIndex index = view->indexAt(event->pos());
+    onItem = index.isValid();
+    if (!onItem) {
+      m_selection->clearSelection();
+    } else if (!selectedRows().contains(index.row())) {
+      m_selection->setCurrentIndex(m_model->index(index.row(), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+  }
+  event->accept();
+  emit contextMenuRequested(global, onItem ? selectedPaths() : QStringList());
+}
+
+void ShellFileList::deleteKeyPressed() {
+  const QStringList paths = selectedPaths();
+  if (m_readOnly || paths.isEmpty()) return;
+  emit deleteRequested(paths);
 }
 
 bool ShellFileList::copyToClipboard() {

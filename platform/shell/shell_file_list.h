@@ -12,6 +12,14 @@
 //  - rootChanging(leaving, entering): emitted before the list leaves a
 //    folder, before the thumbnail cache file is saved, so the handler may
 //    still switch thumbnails()->setAutoSave().
+//  - contextMenuRequested(globalPos, paths): a right-click, the menu key or
+//    Shift+F10. On an item, paths is the selection (a click outside it
+//    selects the clicked item first); on empty space the selection is
+//    cleared and paths is empty: the handler shows the folder's menu.
+//  - deleteRequested(paths): the Delete key on the selection (never while
+//    read-only); the handler asks and moves the files to the trash.
+// A drag that starts on an item drags the selection, in every view style; a
+// press on empty space starts the rubber band.
 // The list's icon, thumbnail and details views share one selection, so the
 // selection is the same in every style.
 #pragma once
@@ -27,6 +35,8 @@
 #include <functional>
 
 class QAbstractItemView;
+class QContextMenuEvent;
+class QMimeData;
 class QItemSelectionModel;
 class QListView;
 class QStackedLayout;
@@ -46,6 +56,10 @@ struct ShellThumbnailOptions {
 
 // Lines of a tile's details ("\r" between lines) for the item in row.
 using ShellTileDetailsHook = std::function<QString(int row, bool forHint)>;
+
+// Carries out a drag of the list's items instead of QDrag (for tests, which
+// deliver the data to a drop target themselves); returns the drop action.
+using ShellDragRunner = std::function<Qt::DropAction(QMimeData* data, Qt::DropActions allowed)>;
 
 class ShellFileList : public QWidget {
   Q_OBJECT
@@ -107,6 +121,9 @@ class ShellFileList : public QWidget {
   bool cutToClipboard();
   bool pasteFromClipboard();
 
+  // Replaces QDrag::exec for the list's drags; empty brings it back.
+  void setDragRunner(ShellDragRunner runner);
+
   ThumbnailProvider* thumbnails() const { return m_thumbs; }
   ShellFileModel* model() const { return m_model; }
   QItemSelectionModel* selectionModel() const { return m_selection; }
@@ -138,6 +155,7 @@ class ShellFileList : public QWidget {
   void pasteRequested(const QStringList& sources, bool move, const QString& targetFolder);
   void dragFinished(Qt::DropAction action);
   void contextMenuRequested(const QPoint& globalPos, const QStringList& paths);
+  void deleteRequested(const QStringList& paths);
 
  private:
   friend class ShellItemDelegate;
@@ -150,6 +168,8 @@ class ShellFileList : public QWidget {
   void updateVisibleThumbnails();
   void onThumbnailReady(const QString& path);
   void startDrag(QAbstractItemView* view, Qt::DropActions actions);
+  void showContextMenu(QAbstractItemView* view, QContextMenuEvent* event);
+  void deleteKeyPressed();
   void restoreSelection(const QStringList& names, const QString& current);
 
   ShellFileModel* m_model;
@@ -167,6 +187,7 @@ class ShellFileList : public QWidget {
   ShellThumbnailOptions m_options;
   ShellTileDetailsHook m_detailsHook;
   bool m_readOnly = false;
+  ShellDragRunner m_dragRunner;
   QString m_editingPath;
   bool m_editCommitted = false;
 };

@@ -67,7 +67,7 @@ bool ShellFileModel::listFolder(const QString& folder, const ShellEnumFilter& fi
   const QByteArray native = QFile::encodeName(folder);
   DIR* dir = ::opendir(native.constData());
   if (!dir) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error) *error = QString::fromStdString(safe_files::FileErrorText(errno));
     return false;
   }
   const int dfd = ::dirfd(dir);

@@ -71,6 +71,7 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     if (const int rc =
             safe_files::RenameNoReplace(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString()))
       return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
+    m_tree->followRename(from, to);
     return true;
   }
 
@@ -250,6 +251,21 @@ void ShellFolderTree::refreshNode(const QString& path) {
   for (const QString& child : children) m_fs->index(target + QLatin1Char('/') + child);
   if (m_fs->canFetchMore(m_proxy->mapToSource(index))) m_fs->fetchMore(m_proxy->mapToSource(index));
   viewport()->update();
+}
+
+void ShellFolderTree::followRename(const QString& from, const QString& to) {
+  // The model sees the old folder go before it sees the new one and would
+  // leave the tree on the parent; the selection goes to the new name at once.
+  QString target;
+  if (m_selected == from)
+    target = to;
+  else if (m_selected.startsWith(from + QLatin1Char('/')))
+    target = to + m_selected.mid(from.size());
+  if (target.isEmpty()) return;
+  const QModelIndex index = indexOfPath(target);
+  if (!index.isValid()) return;
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  scrollTo(index);
 }
 
 void ShellFolderTree::setNodeTextHook(ShellNodeTextHook hook) {

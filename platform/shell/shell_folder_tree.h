@@ -15,6 +15,7 @@
 //    move within one file system and a copy onto another, as the Linux file
 //    managers do it.
 //  - contextMenuRequested(folder, globalPos): the handler shows its menu.
+// A folder renamed in place stays selected under its new name.
 #pragma once
 
 #include <QTreeView>
@@ -65,6 +66,9 @@ class ShellFolderTree : public QTreeView {
 
  private:
   friend class ShellFolderSelectionModel;
+  friend class ShellFolderProxyModel;
+  // After the folder from was renamed to to: the selection follows it.
+  void followRename(const QString& from, const QString& to);
   bool approve(const QModelIndex& index);
   Qt::DropAction dropActionFor(const QDropEvent* event, const QString& folder) const;
 

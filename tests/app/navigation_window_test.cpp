@@ -179,6 +179,32 @@ TEST_F(NavigationWindowTest, BackForwardAndUp) {
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - /");
 }
 
+// "Zurück" lists only the folders shown in this run; a folder that is gone
+// is dropped when chosen, and the window stays where it is.
+TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
+  WriteIni(("[Options]\nPath=" + Photos + "/A\n").toUtf8());
+  Window = std::make_unique<TwNorbelPixaLumeMain>();
+  TwNorbelPixaLumeMain& w = *Window;
+  w.OpenCommandLine({Photos + "/B"}, Home);
+  w.show();
+  ASSERT_EQ(w.CurrentFolder(), Photos + "/B");
+  EXPECT_TRUE(w.tiGoBack->actions().isEmpty()) << "the last session's folder was never shown";
+  EXPECT_FALSE(w.acGoBack->isEnabled());
+
+  Browse(Photos + "/C");
+  Browse(Photos + "/A");
+  ASSERT_EQ(Captions(w.tiGoBack), QStringList({Photos + "/C", Photos + "/B"}));
+  ASSERT_TRUE(QDir(Photos).rename("C", "C2"));
+  w.tiGoBack->actions().at(0)->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/A");
+  EXPECT_EQ(w.lvFiles->folder(), Photos + "/A");
+  EXPECT_EQ(Captions(w.tiGoBack), QStringList({Photos + "/B"}));
+  EXPECT_TRUE(w.acGoBack->isEnabled());
+  w.acGoBack->trigger();
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
+  EXPECT_FALSE(w.acGoBack->isEnabled());
+}
+
 TEST_F(NavigationWindowTest, FirstEntryLeavesBackDisabled) {
   Window = std::make_unique<TwNorbelPixaLumeMain>();
   // With one folder shown or none, there is nothing to go back to.
@@ -327,14 +353,11 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   QDir(Home).mkpath("Vorlagen");
   WriteFile(Home + "/Vorlagen/Notiz & Text.txt", "Vorlage");
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
-  w.tvFoldersContextPopup(Photos + "/A", w.tvFolders->mapToGlobal(QPoint(5, 5)));
-  ASSERT_TRUE(w.pmTreeContext->isVisible());
-  EXPECT_EQ(w.pmTreeContext->actions().value(0), w.pmNewMenu->menuAction());
+  EXPECT_TRUE(w.pmFolders->actions().contains(w.pmNewMenu->menuAction())) << "the tree's menu holds \"Neu\"";
   w.pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
   EXPECT_EQ(Captions(w.pmNewMenu), QStringList({"Ordner", "-", "Notiz && Text"}));
   w.pmNewMenu->close();
-  w.pmTreeContext->close();
 
   w.pmNewMenu->actions().at(0)->trigger();
   EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner").isDir());
@@ -351,7 +374,16 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   w.pmNewMenu->actions().at(0)->trigger();
   EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner (2)").isDir());
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Neuer Ordner (2)");
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  // Its name typed in: the tree stays on it under that name.
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor));
+  editor->selectAll();
+  QTest::keyClicks(editor, "Urlaub");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(300);  // the tree's model sees the old name go
+  EXPECT_TRUE(QFileInfo(Photos + "/A/Urlaub").isDir());
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Urlaub");
+  EXPECT_EQ(w.lvFiles->folder(), Photos + "/A/Urlaub");
 
   // A file from a template does not move the tree.
   Browse(Photos + "/B");
@@ -443,14 +475,16 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
   rebuilt[3 + 11]->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/Z11 & Co") << "the twelfth works through the menu";
 
-  // Adding the current folder twice, once in other letters, keeps one entry.
+  // Adding the current folder twice keeps one entry; a folder whose name
+  // differs in letter case only is another folder.
   w.Bookmarks.clear();
+  QDir().mkpath(Photos + "/b");
   Browse(Photos + "/B");
   w.acBookmarksAdd->trigger();
   w.acBookmarksAdd->trigger();
-  w.Bookmarks[0] = w.Bookmarks[0].toUpper();
+  Browse(Photos + "/b");
   w.acBookmarksAdd->trigger();
-  EXPECT_EQ(w.Bookmarks.size(), 1);
+  EXPECT_EQ(w.Bookmarks, QStringList({Photos + "/B", Photos + "/b"}));
   EXPECT_TRUE(w.acBookmarksEdit->isEnabled()) << "the options dialog edits the list";
 }
 
