@@ -11,6 +11,7 @@
 #include "sandbox_home.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +138,58 @@ TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
   EXPECT_EQ(Starts, 0);
   EXPECT_EQ(QDir(Private).entryList(QDir::Files), before);  // no copy was made
   EXPECT_FALSE(QFileInfo::exists(Home + "/.local/share/norbel/SendTo"));
+}
+
+// Without a mail program xdg-email ends with status 3 and says so only on
+// its error output: the window says it in German, naming what to set up,
+// through "Mail" and through "Senden an" > "E-Mail-Empfänger" alike.
+TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
+  TwNorbelPixaLumeMain::SetMailStartHook({});  // the real start
+  QFile fake(Home + "/bin/xdg-email");
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n");
+  fake.close();
+  fake.setPermissions(fake.permissions() | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(Home + "/bin") + ":" + path);
+  MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
+  TwNorbelPixaLumeMain& w = Start();
+  w.acSelectAll->trigger();
+
+  std::vector<DialogRequest> shown;
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    shown.push_back(r);
+    return DialogAnswer{mrOk};
+  });
+  auto waitForMessage = [&] {
+    for (int i = 0; i < 500 && shown.empty(); ++i) QTest::qWait(10);
+  };
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+  waitForMessage();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Headline, "E-Mail nicht angelegt");
+  const QString entry = Home + "/.local/share/norbel/SendTo/E-Mail-Empfänger";
+  EXPECT_EQ(shown[0].Text,
+            "Es wurde keine E-Mail angelegt: Auf diesem Rechner ist kein Mailprogramm eingerichtet (xdg-email, "
+            "gestartet vom Senden-an-Eintrag " + entry + ", endete mit Status 3). Richten Sie in den Einstellungen "
+            "des Desktops ein Standard-Mailprogramm ein (etwa Thunderbird oder Evolution) oder wählen Sie in den "
+            "Optionen auf der Seite \"Mailversand\" ein Mailprogramm.");
+  EXPECT_EQ(w.Messages().value(w.Messages().size() - 1), shown[0].Text);
+
+  shown.clear();
+  w.tiSendTo->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  QAction* item = w.tiSendTo->actions().value(0);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(), "E-Mail-Empfänger");
+  w.tiSendTo->close();
+  item->trigger();
+  waitForMessage();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].Text.contains("kein Mailprogramm eingerichtet")) << shown[0].Text.toStdString();
+  qputenv("PATH", path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,28 @@ TEST(FolderHistory, BackAndForwardLists) {
   EXPECT_FALSE(h.CanGoForward());
   EXPECT_EQ(h.GoTo(5), "");
   EXPECT_EQ(h.Current(), "/d");
+}
+
+// A folder that is gone leaves the list, the current one staying current;
+// a fresh start keeps only the folder shown.
+TEST(FolderHistory, RemoveAndRestart) {
+  TFolderHistory h;
+  for (const char* f : {"/a", "/b", "/a", "/c", "/d"}) h.Visit(f);
+  h.GoTo(3);  // "/c"
+  h.Remove(1);  // "/b": the two "/a" now stand together and are one visit
+  EXPECT_EQ(h.Entries(), QStringList({"/a", "/c", "/d"}));
+  EXPECT_EQ(h.Current(), "/c");
+  h.Remove(1);  // the current entry itself stays
+  h.Remove(7);
+  EXPECT_EQ(h.Entries(), QStringList({"/a", "/c", "/d"}));
+  h.Remove(2);
+  EXPECT_EQ(h.ForwardEntries(), QStringList());
+  EXPECT_EQ(h.BackEntries(), QStringList({"/a"}));
+  h.Restart("/x");
+  EXPECT_EQ(h.Entries(), QStringList({"/x"}));
+  EXPECT_FALSE(h.CanGoBack());
+  h.Restart("");
+  EXPECT_TRUE(h.Entries().isEmpty());
 }
 
 TEST(FolderHistory, ParentFolder) {
@@ -144,6 +167,34 @@ TEST(ExternalTools, CommandStartedOrOpened) {
   EXPECT_EQ(RunToolEntry("Leer||%f", selected, launcher), "Für das Tool \"Leer\" ist kein Programm angegeben.");
 }
 
+// A tool whose program (or xdg-open) ends in failure is reported, naming it,
+// and for xdg-open's "nothing set up" what to set up.
+TEST(ExternalTools, FailingEndsAreSaid) {
+  EXPECT_EQ(ToolEndText("Mein Tool|/usr/bin/prog|%f", {"/usr/bin/prog", 2, 0}),
+            "Das Tool \"Mein Tool\" (/usr/bin/prog) endete mit Status 2.");
+  EXPECT_EQ(ToolEndText("Karte|https://karte.example/|", {"xdg-open", 3, 0}),
+            "Das Tool \"Karte\" (xdg-open) endete mit Status 3: auf diesem Rechner ist kein Programm für diese "
+            "Aufgabe eingerichtet. Richten Sie in den Einstellungen des Desktops ein Programm ein, das "
+            "\"https://karte.example/\" öffnet.");
+  EXPECT_EQ(ToolEndText("T|/bin/x|", {"/bin/x", 0, 11}), "Das Tool \"T\" (/bin/x) wurde durch das Signal 11 beendet.");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString script = dir.filePath("fails.sh");
+  WriteFile(script, "#!/bin/sh\nexit 4\n", QFile::ExeOwner);
+  TProcessToolLauncher launcher;
+  QList<TProgramEnd> ends;
+  launcher.OnFailure = [&](const TProgramEnd& end) { ends << end; };
+  EXPECT_EQ(RunToolEntry("T|" + script + "|", {}, launcher), "");
+  for (int i = 0; i < 200 && ends.isEmpty(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+  }
+  ASSERT_EQ(ends.size(), 1);
+  EXPECT_EQ(ends[0].Program, script);
+  EXPECT_EQ(ends[0].ExitCode, 4);
+}
+
 TEST(ExternalTools, ActuallyStartsWithoutShell) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -162,13 +213,13 @@ TEST(ExternalTools, ActuallyStartsWithoutShell) {
   EXPECT_FALSE(QFile::exists(dir.filePath("x.jpg")));
 }
 
-TEST(Bookmarks, AddedOnceWhateverTheCase) {
+TEST(Bookmarks, AddedOnceAndCaseMatters) {
   QStringList b;
   EXPECT_TRUE(AddBookmark(b, "/home/u/Bilder"));
   EXPECT_FALSE(AddBookmark(b, "/home/u/Bilder"));
-  EXPECT_FALSE(AddBookmark(b, "/HOME/u/bilder"));
+  EXPECT_TRUE(AddBookmark(b, "/home/u/bilder")) << "another folder on Linux";
   EXPECT_FALSE(AddBookmark(b, ""));
-  EXPECT_EQ(b, QStringList({"/home/u/Bilder"}));
+  EXPECT_EQ(b, QStringList({"/home/u/Bilder", "/home/u/bilder"}));
   EXPECT_EQ(MenuCaptionText("Fotos & Filme &&"), "Fotos && Filme &&&&");
 }
 
@@ -221,6 +272,20 @@ TEST(NewItems, NamesNeverReplace) {
   EXPECT_TRUE(QFileInfo(parent + "/Skript (2).sh").isExecutable()) << "the template's permissions";
   EXPECT_THROW(CreateNewFolder(parent + "/fehlt"), std::runtime_error);
   EXPECT_THROW(CreateFromTemplate(parent, parent + "/keine Vorlage"), std::runtime_error);
+  // The reason is the shared German one, never the system's English text.
+  try {
+    CreateNewFolder(parent + "/Skript.sh");
+    ADD_FAILURE() << "a folder inside a file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "Der Ordner \"" + parent +
+                                                "/Skript.sh/Neuer Ordner\" konnte nicht angelegt werden: Ein Teil des "
+                                                "Pfades ist kein Ordner.");
+  }
+  try {
+    CreateNewFolder(parent + "/fehlt");
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(": Die Datei oder der Ordner ist nicht vorhanden.")) << e.what();
+  }
 }
 
 TEST(NewItems, TemplatesOfTheUserFolder) {

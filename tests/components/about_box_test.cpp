@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,37 @@ TEST(AboutBox, KeysAndLinks) {
                                  "http://www.norbel.example/vercheck.php?product=kxpxlum&version=1.37"}));
   r = DriveDialog([&] { info.ShowAbout(); return 0; }, [](QDialog* d) { npl_test::PressKey(d, Qt::Key_Escape); });
   EXPECT_FALSE(r.leftOpen);
+}
+
+// Without a browser (or mail program) xdg-open ends with status 3: the
+// address and what to set up are said in German.
+TEST(AboutBox, AddressThatNoProgramOpensIsSaid) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  QFile fake(bin.filePath("xdg-open"));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/bin/sh\nexit 3\n");
+  fake.close();
+  fake.setPermissions(fake.permissions() | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+  const struct {
+    QString url;
+    QString setUp;
+  } cases[] = {{"http://www.norbel.example/vercheck.php?product=kxpxlum&version=1.37", "einen Standard-Webbrowser"},
+               {"mailto:support@norbel.example", "ein Standard-Mailprogramm"}};
+  for (const auto& c : cases) {
+    TDialogScript script({}, mrOk);
+    OpenUrl(QUrl(c.url));
+    for (int i = 0; i < 500 && script.Requests().empty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(script.Requests().size(), 1u) << c.url.toStdString();
+    EXPECT_EQ(script.Requests()[0].Headline, "Adresse nicht geöffnet");
+    EXPECT_EQ(script.Requests()[0].Text,
+              c.url + " konnte nicht geöffnet werden: xdg-open endete mit Status 3 (auf diesem Rechner ist kein "
+                      "Programm für diese Aufgabe eingerichtet). Richten Sie in den Einstellungen des Desktops " +
+                  c.setUp + " ein.");
+  }
+  qputenv("PATH", path);
 }
 
 }  // namespace

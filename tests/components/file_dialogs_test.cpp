@@ -5,10 +5,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -164,6 +167,51 @@ TEST_F(FileDialogTest, SaveDialogAsksBeforeReplacingUnlessTheCallerSaysNo) {
     });
     EXPECT_FALSE(dSave.Execute());
     EXPECT_TRUE(seen) << asked;
+  }
+}
+
+// Under the program filter only folders, executables and desktop entries
+// are listed; under "Alle Dateien" every file. The dialog names the chosen
+// filter by its description alone, since the patterns are hidden.
+TEST_F(FileDialogTest, ProgramFilterListsOnlyPrograms) {
+  auto write = [&](const QString& name, bool executable) {
+    QFile f(Path("docs/" + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    if (executable) f.setPermissions(f.permissions() | QFile::ExeOwner);
+  };
+  write("werkzeug", true);
+  write("notiz.txt", false);
+  write("start.desktop", false);
+  TkxOpenDialog dOpen;
+  dOpen.SetInitialDir(Path("docs"));
+  dOpen.SetFilter(QStringLiteral("Programme|*|Alle Dateien|*"));
+  dOpen.SetExecutableFilterIndex(1);
+  for (int filter : {1, 2}) {
+    dOpen.SetFilterIndex(filter);
+    QStringList listed;
+    QString named;
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      auto* dialog = qobject_cast<QFileDialog*>(r.Dialog);
+      named = dialog->selectedNameFilter();
+      QAbstractProxyModel* proxy = dialog->proxyModel();
+      auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
+      if (!files) return DialogAnswer{mrCancel};
+      const QModelIndex folder = files->index(Path("docs"));
+      for (int i = 0; i < 300 && files->rowCount(folder) < 3; ++i) QTest::qWait(10);
+      for (int row = 0; row < files->rowCount(folder); ++row) {
+        const QModelIndex index = files->index(row, 0, folder);
+        if (proxy->mapFromSource(index).isValid()) listed << files->fileName(index);
+      }
+      return DialogAnswer{mrCancel};
+    });
+    EXPECT_FALSE(dOpen.Execute());
+    listed.sort();
+    EXPECT_EQ(named, filter == 1 ? "Programme" : "Alle Dateien");
+    EXPECT_EQ(listed, filter == 1 ? QStringList({"start.desktop", "werkzeug"})
+                                  : QStringList({"notiz.txt", "start.desktop", "werkzeug"}))
+        << filter;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,23 @@ class SafeFilesTest : public ::testing::Test {
   }
   std::string dir;
 };
+
+// Every errno value that open, read, write, close, rename, link, mkdir,
+// rmdir or unlink can give has a German text of its own; none is the
+// system's English one. A socket named "s.jpg" opened as a file gives ENXIO.
+TEST(FileErrorTextTest, EveryFileErrorHasItsGermanText) {
+  const int errors[] = {EACCES, EPERM,  ENOENT, EEXIST,  ENOTEMPTY, ENOSPC, EDQUOT, EROFS,     EISDIR,
+                        ENOTDIR, ENAMETOOLONG, EIO, EBUSY, ETXTBSY, EXDEV, ENXIO, ENODEV, ELOOP,
+                        EMLINK, EMFILE, ENFILE, ENOMEM, EFBIG, EOVERFLOW, EINVAL, EBADF, EFAULT,
+                        EINTR,  EAGAIN, EPIPE,  EDESTADDRREQ, ENOTSUP, ENOSYS, ESTALE, ETIMEDOUT, ENOLCK};
+  for (int e : errors) {
+    const std::string text = FileErrorText(e);
+    EXPECT_NE(text, std::strerror(e)) << e;
+    EXPECT_EQ(text.find("Systemfehler"), std::string::npos) << e << ": " << text;
+  }
+  EXPECT_EQ(FileErrorText(ENXIO), "Das ist keine gewöhnliche Datei (ein Socket oder ein Gerät ohne Gegenstelle)");
+  EXPECT_EQ(FileErrorText(4242), "Systemfehler Nr. 4242");
+}
 
 TEST(IsValidFileNameTest, NamesAFolderCanHold) {
   const std::string longest(NAME_MAX, 'x');

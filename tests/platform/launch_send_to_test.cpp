@@ -1,6 +1,9 @@
 // The send-to folder's entries: what is listed, and that a desktop entry and
 // a program each get the selected files as separate arguments, blanks and
-// quotes in the names untouched.
+// quotes in the names untouched. Started programs are watched until they
+// end: a failing end is reported with its status.
+#include "desktop_entry_launcher.h"
+#include "program_start.h"
 #include "send_to.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -102,5 +108,83 @@ TEST_F(SendToTest, ProgramGetsFilesAsArguments) {
   EXPECT_EQ(StartSendToTarget(target, QStringList{out} + Files), "");
   EXPECT_EQ(WaitForLines(out), Files);
   const TSendToTarget gone{"weg", Base + "/weg", false};
-  EXPECT_EQ(StartSendToTarget(gone, Files), QString("\"weg\" (%1) konnte nicht gestartet werden.").arg(Base + "/weg"));
+  EXPECT_EQ(StartSendToTarget(gone, Files),
+            QString("\"weg\" (%1) konnte nicht gestartet werden. Grund: Die Datei oder der Ordner ist nicht vorhanden.")
+                .arg(Base + "/weg"));
+}
+
+// The end of a started program: a failing status (or crash) once, a clean
+// end or one the user asked for (SIGTERM) never; the program may have
+// ended before the watch looks.
+TEST_F(SendToTest, FailingEndsAreReportedOnce) {
+  struct Case {
+    QStringList command;
+    int exitCode;
+    int signal;  // -1: no report expected
+  } cases[] = {
+      {{"sh", "-c", "exit 3"}, 3, 0},
+      {{"/bin/sh", "-c", "sleep 0.3; exit 1"}, 1, 0},
+      {{"sh", "-c", "kill -SEGV $$"}, 0, SIGSEGV},
+      {{"sh", "-c", "exit 0"}, 0, -1},
+      {{"sh", "-c", "kill -TERM $$"}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    QList<TProgramEnd> ends;
+    QString error;
+    ASSERT_TRUE(StartWatchedProgram(c.command.first(), c.command.mid(1), [&](const TProgramEnd& e) { ends << e; },
+                                    &error))
+        << error.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < (c.signal < 0 ? 1200 : 5000) && ends.isEmpty()) {
+      QCoreApplication::processEvents();
+      QThread::msleep(10);
+    }
+    if (c.signal < 0) {
+      EXPECT_TRUE(ends.isEmpty()) << c.command.join(' ').toStdString();
+      continue;
+    }
+    ASSERT_EQ(ends.size(), 1) << c.command.join(' ').toStdString();
+    EXPECT_EQ(ends[0].Program, c.command.first());
+    EXPECT_EQ(ends[0].ExitCode, c.exitCode);
+    EXPECT_EQ(ends[0].Signal, c.signal);
+  }
+  QString error;
+  EXPECT_FALSE(StartWatchedProgram(Base + "/fehlt", {}, {}, &error));
+  EXPECT_EQ(error, "Die Datei oder der Ordner ist nicht vorhanden");
+  EXPECT_EQ(ProgramEndText({"x", 3, 0}), "endete mit Status 3");
+  EXPECT_EQ(ProgramEndText({"x", 0, 9}), "wurde durch das Signal 9 beendet");
+  EXPECT_EQ(XdgUtilsExitMeaning("/usr/bin/xdg-email", 3),
+            "auf diesem Rechner ist kein Programm für diese Aufgabe eingerichtet");
+  EXPECT_EQ(XdgUtilsExitMeaning("mailer", 3), "");
+}
+
+// A send-to entry, program or desktop entry, that ends in failure reaches
+// the caller's handler; the line names it.
+TEST_F(SendToTest, FailingEntryIsReported) {
+  WriteFile(Folder + "/scheitert", "#!/bin/sh\nexit 2\n", true);
+  WriteFile(Folder + "/scheitert.desktop",
+            "[Desktop Entry]\nType=Application\nName=Scheitert auch\nExec=/bin/sh -c \"exit 5\" %F\n", false);
+  const QList<TSendToTarget> targets = ListSendToTargets(Folder);
+  ASSERT_EQ(targets.size(), 2);
+  QList<TProgramEnd> ends;
+  for (const TSendToTarget& target : targets)
+    EXPECT_EQ(StartSendToTarget(target, Files, [&](const TProgramEnd& e) { ends << e; }), "");
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000 && ends.size() < 2) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(ends.size(), 2);
+  QList<int> codes{ends[0].ExitCode, ends[1].ExitCode};
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, QList<int>({2, 5}));
+  const TSendToTarget& program = targets[0].DesktopEntry ? targets[1] : targets[0];
+  EXPECT_EQ(SendToEndText(program, {program.Path, 2, 0}),
+            QString("Der Senden-an-Eintrag \"scheitert\" (%1) endete mit Status 2.").arg(program.Path));
+  EXPECT_EQ(SendToEndText(program, {"xdg-email", 3, 0}),
+            QString("Der Senden-an-Eintrag \"scheitert\" (%1) endete mit Status 3: auf diesem Rechner ist kein "
+                    "Programm für diese Aufgabe eingerichtet.")
+                .arg(program.Path));
 }
