@@ -112,6 +112,10 @@ bool IsRemovableBlockDevice(const QString& MajorMinor) {
   return blockFolderIsRemovable(link.canonicalFilePath(), 0);
 }
 
+bool IsRemovableBlockFolder(const QString& SysfsFolder) {
+  return blockFolderIsRemovable(QFileInfo(SysfsFolder).canonicalFilePath(), 0);
+}
+
 bool IsVolumeMount(const TMountEntry& Entry) { return IsRemovableBlockDevice(Entry.Device); }
 
 std::optional<TDeviceChange> DeviceChangeFromUEvent(const QByteArray& Datagram) {

@@ -65,6 +65,10 @@ QList<TMountEntry> ParseMountInfo(const QByteArray& Text);
 // systems are no volumes, wherever they are mounted.
 bool IsVolumeMount(const TMountEntry& Entry);
 bool IsRemovableBlockDevice(const QString& MajorMinor);
+// The same rule for a block device's own sysfs folder (a disk or a partition,
+// e.g. /sys/class/block/sdb1): the one answer for camera arrivals and for the
+// folders that count as removable media.
+bool IsRemovableBlockFolder(const QString& SysfsFolder);
 // Where sysfs is read ("/sys"); tests point it at a tree of their own.
 QString BlockDeviceSysfsRoot();
 void SetBlockDeviceSysfsRoot(const QString& Root);

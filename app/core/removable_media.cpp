@@ -18,13 +18,9 @@ bool TRemovableMedia::IsRemovableSource(const QString& Source) const {
   const QString resolved = QFileInfo(Source).canonicalFilePath();
   const QString name = QFileInfo(resolved.isEmpty() ? Source : resolved).fileName();
   if (name.isEmpty()) return false;
-  QString device = QFileInfo(FSysBlockFolder + u'/' + name).canonicalFilePath();
-  if (device.isEmpty()) return false;
-  // A partition's flag is its disk's: the folder above it.
-  if (QFileInfo::exists(device + QStringLiteral("/partition"))) device = QFileInfo(device).path();
-  QFile flag(device + QStringLiteral("/removable"));
-  if (!flag.open(QIODevice::ReadOnly)) return false;
-  return flag.read(8).trimmed() == "1";
+  // The rule of the camera's arrival, so that a folder on an SD card in a
+  // reader slot counts as removable here as well.
+  return IsRemovableBlockFolder(FSysBlockFolder + u'/' + name);
 }
 
 void TRemovableMedia::Reload() {

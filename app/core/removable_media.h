@@ -1,6 +1,6 @@
-// Which folders lie on removable media: mounts of block devices whose disk
-// the kernel marks removable (/sys/class/block/<disk>/removable is 1), read
-// from the mount table the USB notifications read.
+// Which folders lie on removable media: mounts of block devices that the USB
+// notifications count as volumes (IsRemovableBlockFolder: a removable disk, an
+// SD card, a disk on USB), read from the mount table they read.
 #pragma once
 
 #include <QElapsedTimer>

@@ -231,13 +231,21 @@ class RemovableMediaTest : public ::testing::Test {
     QDir(Sys).mkpath("devices/sr0");
     WriteBytes(Sys + "/devices/sr0/removable", "1\n");
     QFile::link(Sys + "/devices/sr0", Sys + "/sr0");
+    // mmcblk0: an SD card in a reader slot, which the kernel marks as not removable.
+    QDir(Sys).mkpath("devices/mmcblk0/mmcblk0p1");
+    QDir(Sys).mkpath("devices/mmcblk0/device");
+    WriteBytes(Sys + "/devices/mmcblk0/removable", "0\n");
+    WriteBytes(Sys + "/devices/mmcblk0/device/type", "SD\n");
+    WriteBytes(Sys + "/devices/mmcblk0/mmcblk0p1/partition", "1\n");
+    QFile::link(Sys + "/devices/mmcblk0/mmcblk0p1", Sys + "/mmcblk0p1");
     Table = FDir.path() + "/mountinfo";
     WriteBytes(Table,
                "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
                "40 22 8:241 / /media/user/STICK\\040A rw - vfat /dev/sdz1 rw\n"
                "41 40 8:2 / /media/user/STICK\\040A/bind rw - ext4 /dev/sda2 rw\n"
                "42 22 11:0 / /media/cd rw - iso9660 /dev/sr0 ro\n"
-               "43 22 0:50 / /run/user/1000 rw - tmpfs tmpfs rw\n");
+               "43 22 0:50 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+               "44 22 179:1 / /media/user/CARD rw - vfat /dev/mmcblk0p1 rw\n");
   }
   QTemporaryDir FDir;
   QString Sys, Table;
@@ -253,6 +261,7 @@ TEST_F(RemovableMediaTest, MountsOfRemovableDisksOnly) {
   EXPECT_FALSE(media.Contains("/media/user/STICK A/bind/x"));
   EXPECT_TRUE(media.Contains("/media/cd"));
   EXPECT_FALSE(media.Contains("/run/user/1000"));
+  EXPECT_TRUE(media.Contains("/media/user/CARD/DCIM"));
   // An unreadable table means no removable media.
   TRemovableMedia none(FDir.path() + "/missing", Sys);
   EXPECT_FALSE(none.Contains("/media/user/STICK A"));
