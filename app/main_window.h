@@ -97,7 +97,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void OpenCommandLine(const QStringList& arguments, const QString& currentDir);
   // Status panel 1 shows the long part of hint (after "|", else all of it).
   void ShowApplicationHint(const QString& hint);
-  // Status panel 1 := text, repainted at once (a running batch processes no events).
+  // Status panel 1 := text, repainted at once (before the next events are handled).
   void SetStatusText(const QString& text);
   QString StatusText() const;
   void SetLayout(int layout);

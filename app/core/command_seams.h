@@ -31,8 +31,8 @@ class TBatchProgressSink : public TBusyIndicator {
   virtual ~TBatchProgressSink() = default;
   virtual void SetProgressMax(int Max) = 0;
   virtual void SetProgressPosition(int Position) = 0;
-  // Status panel 1 := Text, and the status bar repaints at once (no window
-  // messages are processed during a batch).
+  // Status panel 1 := Text, and the status bar repaints at once (a step on
+  // the interface thread may run long before events are handled again).
   virtual void SetStatusText(const QString& Text) = 0;
   // Called again and again while a command waits for its worker threads:
   // the window repaints and handles input meanwhile (with the commands

@@ -10,8 +10,8 @@
 //  - ifColor16 / ifColor256: with OptimizePalette the quantizer's palette of
 //    16 / 256 colours, which also replaces FixedPalette; without it
 //    FixedPalette, which is first filled with the VGA 16- or 256-colour
-//    palette when it has 0 entries. A palette of 0 entries (a quantizer
-//    result where no colour was frequent enough) gives the result the
+//    palette when it has 0 entries. A palette of 0 entries (the
+//    quantizer's result for an image without pixels) gives the result the
 //    format's default palette.
 //  - the black-and-white and gray formats: their default palettes.
 //  - ifRgb24: none.

@@ -22,7 +22,8 @@
 // Fills Palette (palVersion 0x300, all 256 entries cleared first) with at
 // most min(MaxColors, 256) colours of Graphic, which is only read. An image
 // in which no colour passes the threshold (a very small one, for example)
-// gives a palette of 0 entries.
+// gets its most-used colours, down to those used once; only MaxColors 0 or
+// an image without pixels gives a palette of 0 entries.
 //
 // Progress: one report per chosen colour i (position i of 0..N, Sender
 // nullptr) through NotifyProgress with LastPercent, which is updated after

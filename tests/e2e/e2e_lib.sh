@@ -10,12 +10,13 @@
 
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
 
-# e2e_need COMMAND...: the test is skipped (77) unless every command is
-# there. Every script needs xvfb-run and xdotool: sourcing asks for them.
+# e2e_need COMMAND...: the test fails unless every command is there (setup
+# installs them all). Every script needs xvfb-run and xdotool: sourcing asks
+# for them.
 e2e_need() {
   local c
   for c in "$@"; do
-    command -v "$c" >/dev/null || { echo "$c missing"; exit 77; }
+    command -v "$c" >/dev/null || { echo "$c missing: run scripts/setup.sh, which installs it" >&2; exit 1; }
   done
 }
 e2e_need xvfb-run xdotool
