@@ -47,6 +47,7 @@ void OpenUrl(const QUrl& url) {
   // Through xdg-open, watched: without a browser or mail program it ends
   // with status 3 and would otherwise do nothing visible.
   const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  const QString argument = url.isLocalFile() ? address : url.toString(QUrl::FullyEncoded);
   auto say = [address, scheme = url.scheme()](const QString& why) {
     QString whatToSetUp;
     if (scheme == QLatin1String("mailto"))
@@ -62,7 +63,7 @@ void OpenUrl(const QUrl& url) {
                    mkWarning, mbsOK, 0);
   };
   QString error;
-  const bool started = StartWatchedProgram(QStringLiteral("xdg-open"), {address}, [say](const TProgramEnd& end) {
+  const bool started = StartWatchedProgram(QStringLiteral("xdg-open"), {argument}, [say](const TProgramEnd& end) {
     QString why = QStringLiteral("xdg-open ") + ProgramEndText(end);
     const QString meaning = XdgUtilsExitMeaning(end.Program, end.ExitCode);
     if (!meaning.isEmpty()) why += QStringLiteral(" (") + meaning + QStringLiteral(")");

@@ -119,23 +119,25 @@ QList<TDesktopProgram> DesktopProgramsForFile(const QString& File) {
     g_object_unref(info);
     return programs;
   }
-  GAppInfo* fallback = g_app_info_get_default_for_type(type, FALSE);
-  const QString defaultId = fallback && g_app_info_get_id(fallback) ? QString::fromUtf8(g_app_info_get_id(fallback))
-                                                                    : QString();
-  if (fallback) g_object_unref(fallback);
-  GList* all = g_app_info_get_recommended_for_type(type);
+  // The default program (a choice of mimeapps.list counts even where no
+  // entry's MimeType names the type), then every program for the type.
+  GList* all = g_app_info_get_all_for_type(type);
+  GAppInfo* chosen = g_app_info_get_default_for_type(type, FALSE);
+  if (chosen) all = g_list_prepend(all, chosen);
   for (GList* l = all; l; l = l->next) {
     GAppInfo* app = G_APP_INFO(l->data);
     // Only desktop entries start as our watched children.
     if (!G_IS_DESKTOP_APP_INFO(app) || !g_app_info_get_id(app)) continue;
     TDesktopProgram p;
     p.Id = QString::fromUtf8(g_app_info_get_id(app));
+    if (std::any_of(programs.begin(), programs.end(), [&](const TDesktopProgram& q) { return q.Id == p.Id; }))
+      continue;
     p.Name = QString::fromUtf8(g_app_info_get_name(app));
     if (GIcon* icon = g_app_info_get_icon(app); icon && G_IS_THEMED_ICON(icon)) {
       const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
       if (names && names[0]) p.IconName = QString::fromUtf8(names[0]);
     }
-    p.IsDefault = p.Id == defaultId;
+    p.IsDefault = chosen && l == all;
     programs << p;
   }
   g_list_free_full(all, g_object_unref);

@@ -31,7 +31,8 @@ struct TDesktopProgram {
 };
 
 // The desktop's programs for the type of File (read from its content): the
-// default program first, then the others recommended for the type, by name.
+// default program first (as mimeapps.list names it), then every other
+// program registered for the type, by name.
 // Empty when the desktop knows none.
 QList<TDesktopProgram> DesktopProgramsForFile(const QString& File);
 

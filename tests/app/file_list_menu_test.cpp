@@ -166,6 +166,46 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
       << "the clicked photo is the one ordered";
 }
 
+// "Öffnen mit" lists the desktop's programs for the photo's type, the
+// default first, and starts the chosen one with the selection.
+TEST_F(FileListMenuTest, OpenWithStartsTheDesktopsProgram) {
+  const QString apps = MakeFolder(".local/share/applications");
+  const QString out = Home + "/geoeffnet.txt";
+  QFile script(Home + "/bin/zeige.sh");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n")
+                   .toUtf8());
+  script.close();
+  script.setPermissions(script.permissions() | QFile::ExeOwner);
+  QFile entry(apps + "/testbetrachter.desktop");
+  ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+  entry.write(("[Desktop Entry]\nType=Application\nName=Testbetrachter\nMimeType=image/jpeg;\nExec=" + Home +
+               "/bin/zeige.sh %F\n")
+                  .toUtf8());
+  entry.close();
+  MakeFolder(".config");
+  QFile defaults(Home + "/.config/mimeapps.list");
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("[Default Applications]\nimage/jpeg=testbetrachter.desktop\n");
+  defaults.close();
+
+  TwNorbelPixaLumeMain& w = Start();
+  RightClick(TileCentre("b.jpg"));
+  QMenu* menu = OpenPopup();
+  ASSERT_EQ(menu, w.pmListContext);
+  menu->setActiveAction(w.tiOpenWith->menuAction());
+  QMenu* with = OpenSubmenu(menu, Qt::Key_Right);
+  ASSERT_EQ(with, w.tiOpenWith);
+  ASSERT_FALSE(with->actions().isEmpty());
+  EXPECT_EQ(with->actions().first()->text(), "Testbetrachter") << "the default program first";
+  QTest::keyClick(with, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(out); }, 8000));
+  QFile got(out);
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(got.readAll()), Photos + "/b.jpg\n");
+  EXPECT_TRUE(w.Messages().isEmpty());
+}
+
 // On empty space: the folder's menu, the selection gone; the menu key opens
 // the selection's menu.
 TEST_F(FileListMenuTest, EmptySpaceOffersPasteAndNewAndTheMenuKeyTheSelection) {
