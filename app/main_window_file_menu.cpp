@@ -41,7 +41,9 @@ void TwNorbelPixaLumeMain::BuildFileListMenus() {
   pmListContext->setObjectName(QStringLiteral("pmListContext"));
   miOpen = AddItem(pmListContext, QStringLiteral("Öffnen"), "miOpen", QStringLiteral("document-open"));
   pmListContext->setDefaultAction(miOpen);
-  connect(miOpen, &QAction::triggered, this, [this] { RunShowingErrors([this] { acViewFileExecute(); }); });
+  // The program's own "open", as a double click: the viewer, through its
+  // action, so that it stays off while a batch or fetch runs.
+  connect(miOpen, &QAction::triggered, acViewFile, &QAction::trigger);
   tiOpenWith = pmListContext->addMenu(QStringLiteral("Öffnen mit"));
   tiOpenWith->setObjectName(QStringLiteral("tiOpenWith"));
   connect(tiOpenWith, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tiOpenWithPopup(); }); });
@@ -80,12 +82,15 @@ void TwNorbelPixaLumeMain::BuildFileListMenus() {
 
 void TwNorbelPixaLumeMain::lvFilesContextMenu(const QStringList& Paths, const QPoint& GlobalPos) {
   if (Paths.isEmpty()) {
-    pmNewMenu->setEnabled(!FReadOnlyMode && !CurrentFolder().isEmpty());
+    pmNewMenu->setEnabled(!lvFiles->isReadOnly() && !CurrentFolder().isEmpty());
     pmListBackground->popup(GlobalPos);
     return;
   }
-  miRenameInPlace->setEnabled(!FReadOnlyMode);
-  miTrash->setEnabled(!FReadOnlyMode);
+  // The list is read-only in read-only mode and while a batch or a fetch
+  // runs: then nothing is renamed or trashed.
+  miOpen->setEnabled(acViewFile->isEnabled());
+  miRenameInPlace->setEnabled(!lvFiles->isReadOnly());
+  miTrash->setEnabled(!lvFiles->isReadOnly());
   pmListContext->popup(GlobalPos, miOpen);
 }
 
@@ -120,7 +125,7 @@ void TwNorbelPixaLumeMain::tiOpenWithPopup() {
 }
 
 void TwNorbelPixaLumeMain::TrashFiles(const QStringList& Paths) {
-  if (FReadOnlyMode || Paths.isEmpty()) return;
+  if (FReadOnlyMode || lvFiles->isReadOnly() || Paths.isEmpty()) return;
   const QString question =
       Paths.size() == 1
           ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")
