@@ -164,6 +164,18 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   EXPECT_EQ(FileBytes(fs::path((orders + "/1/" + ordered[0]).toStdString())),
             FileBytes(fs::path((Photos + "/b.jpg").toStdString())))
       << "the clicked photo is the one ordered";
+
+  // "Umbenennen" opens the clicked photo's name for editing in place.
+  RightClick(TileCentre("a.jpg"));
+  menu = OpenPopup();
+  ASSERT_EQ(menu, w.pmListContext);
+  menu->setActiveAction(w.miRenameInPlace);
+  QTest::keyClick(menu, Qt::Key_Return);
+  QLineEdit* editor = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (editor = View()->findChild<QLineEdit*>()) && editor->isVisible(); }));
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->text(), "a.jpg");
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 // "Öffnen mit" lists the desktop's programs for the photo's type, the
