@@ -1,7 +1,8 @@
 // Fuzz harness of the TIFF reader: any input either loads or raises the
 // library's exception; nothing crashes, hangs or allocates without bound.
 // Pages are counted, a later page is read, and what loaded is written again
-// and appended to, so the writer and the appending path see odd pages too.
+// and appended to, so the writer and the appending path see odd pages too;
+// then every page is loaded at once, as the image views load a file.
 #include "formats/tiff_graphic.h"
 #include "reader_harness.h"
 
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tiff.SaveToStream(out);
       tiff.AppendToStream(out);
     }
+  });
+  Attempt([&] {
+    TMemoryStream stream(data, size);
+    TTiffGraphic all;
+    all.LoadAllFrames = true;
+    all.LoadFromStream(stream);
   });
   // Appending to the input itself walks its directory chain.
   Attempt([&] {

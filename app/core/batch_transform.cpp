@@ -62,6 +62,14 @@ QString DamagedSourceText(const QString& Name) {
          QStringLiteral("\" ist beschädigt; die Kopie enthält nur den lesbaren Teil des Bildes.");
 }
 
+QString SkippedSegmentsText(const QString& Name, long Skipped) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: nur die ersten %1 sind "
+                        "übernommen, %2 weitere fehlen im Ergebnis.")
+             .arg(npl::jpeg::kMaxKeptSegments)
+             .arg(Skipped);
+}
+
 int64_t ScaledSize(int64_t Size, int Percent) {
   const int64_t product = Size * int64_t(Percent);
   return static_cast<int64_t>(std::nearbyint(static_cast<double>(product) / 100.0));
@@ -275,14 +283,16 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
   // allows: no decoding, no loss, nothing but the turn changes.
   if (Rotate && !Resize && Angle % 90 == 0 &&
       dynamic_cast<TJpegGraphic*>(CreateGraphicByExtension(nativeName).get())) {
+    long skipped = 0;
     const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
       try {
-        return PrepareJpegTurnLosslessly(nativePath(path), nativePath(target), Angle / 90, Result.File);
+        return PrepareJpegTurnLosslessly(nativePath(path), nativePath(target), Angle / 90, Result.File, &skipped);
       } catch (const EJpegDamaged&) {
         throw EPhotoError(DamagedPhotoText(name));
       }
     });
     if (turned) {
+      if (skipped > 0) Result.Notes << SkippedSegmentsText(name, skipped);
       onProgress(nullptr, 100);
       return;
     }
@@ -317,6 +327,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
     if (inPlace) throw EPhotoError(DamagedPhotoText(name));
     Result.Notes << DamagedSourceText(name);
   }
+  if (const long skipped = PhotoSkippedMetadataSegments(*source)) Result.Notes << SkippedSegmentsText(name, skipped);
   std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
   // The photo's metadata goes along; scaling keeps its orientation.
   CarryPhotoMetadata(*source, *dest);

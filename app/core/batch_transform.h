@@ -89,6 +89,9 @@ QString ProcessedSummaryText(int Count);
 // about a damaged photo of which a copy was made; both name the file.
 QString DamagedPhotoText(const QString& Name);
 QString DamagedSourceText(const QString& Name);
+// The note about a photo with more metadata segments than a written photo
+// carries (Skipped of them left out).
+QString SkippedSegmentsText(const QString& Name, long Skipped);
 
 // Round(Size x Percent / 100.0): the product in 64 bits, the division in
 // floating point, an exact half to the even neighbour (25 at 50 % gives 12,

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <typeinfo>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NPL_ASAN 1
@@ -135,6 +138,13 @@ void CheckImageSize(int64_t Width, int64_t Height, int BitsPerPixel) {
     throw EOutOfResources("Out of resources");
 }
 
+void AddPageToBudget(uint64_t& Total, uint64_t ImageBytes) {
+  // The object of a page itself: header, palettes, colour cache, settings.
+  constexpr uint64_t kPageBookkeepingBytes = 16 << 10;
+  Total += ImageBytes + kPageBookkeepingBytes;
+  if (Total > MaxImageBytes()) throw EOutOfResources("Out of resources");
+}
+
 int PixelsPerMeterToDpi(int32_t PixelsPerMeter) {
   return static_cast<int>(std::nearbyint(PixelsPerMeter / kInchesPerMeter));
 }
@@ -154,7 +164,10 @@ int32_t DpiToPixelsPerMeter(uint16_t Dpi) {
 // on first touch, which dwarfs the pixel work itself. The last big block
 // freed is kept for the next big image of about its size (a batch decodes
 // photo after photo of one camera): clearing memory that is already mapped
-// is cheaper than the kernel's faults. Small blocks stay on the heap. All are
+// is cheaper than the kernel's faults. Only the pages the kept block really
+// holds are cleared, the others are left to the kernel's zero pages as in a
+// fresh block, so that a header claiming a huge picture costs no more after
+// a big image than before. Small blocks stay on the heap. All are
 // zero-filled and the pixels start on a 16-byte boundary.
 
 namespace {
@@ -197,6 +210,35 @@ void poisonAround(uint8_t* pixels, size_t bytes) {
 #endif
 }
 
+// Zero-fills the first Bytes of a kept block's pixels. A page the block does
+// not hold in memory (never touched, or swapped out) is discarded, so that
+// it reads as zero on first touch, instead of being brought in by clearing it.
+void clearKeptBlock(uint8_t* pixels, size_t bytes) {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uint8_t* base = pixels - headerOf(pixels)->offset;  // page-aligned; its first page holds the header
+  uint8_t* end = pixels + bytes;
+  const size_t pages = (size_t(end - base) + page - 1) / page;
+  std::unique_ptr<unsigned char[]> held(new (std::nothrow) unsigned char[pages]);
+  if (!held || mincore(base, pages * page, held.get()) != 0) {
+    std::memset(pixels, 0, bytes);
+    return;
+  }
+  for (size_t i = 0; i < pages;) {
+    const bool inMemory = (held[i] & 1) != 0;
+    size_t j = i + 1;
+    while (j < pages && ((held[j] & 1) != 0) == inMemory) ++j;
+    uint8_t* from = base + i * page;
+    uint8_t* to = base + j * page;
+    if (inMemory || i == 0) {
+      uint8_t* first = from < pixels ? pixels : from;
+      std::memset(first, 0, size_t((to < end ? to : end) - first));
+    } else if (madvise(from, size_t(to - from), MADV_DONTNEED) != 0) {
+      std::memset(from, 0, size_t((to < end ? to : end) - from));
+    }
+    i = j;
+  }
+}
+
 uint8_t* allocateMapped(size_t bytes) {
   if (bytes > SIZE_MAX - kMappedLead - 2 * kHugePage) return nullptr;
   const size_t total = (bytes + kMappedLead + kHugePage - 1) & ~(kHugePage - 1);
@@ -206,7 +248,7 @@ uint8_t* allocateMapped(size_t bytes) {
 #if defined(NPL_ASAN)
       ASAN_UNPOISON_MEMORY_REGION(spare - kMappedLead, spareBytes);
 #endif
-      std::memset(spare, 0, bytes);
+      clearKeptBlock(spare, bytes);
       poisonAround(spare, bytes);
       return spare;
     }
@@ -523,16 +565,24 @@ void TDibGraphic::LoadFromStream(TStream& Stream) {
     }
   }
   if (LoadAllFrames) {
-    for (int i = 1; i <= count; ++i) {
-      // Owned from the start: a frame whose LoadFrame raises is freed.
-      std::unique_ptr<TDibGraphic> frame = createSameDib();
-      Stream.SetPosition(start);
-      frame->LoadFrame(Stream, i);
-      FFrames.push_back(std::move(frame));
-    }
+    Stream.SetPosition(start);
+    LoadFrames(Stream, count);
     SetCurrentFrame(1);
   } else {
     LoadFrame(Stream, FrameIndex);
+  }
+}
+
+void TDibGraphic::LoadFrames(TStream& Stream, int Count) {
+  const int64_t start = Stream.Position();
+  uint64_t total = 0;
+  for (int i = 1; i <= Count; ++i) {
+    // Owned from the start: a frame whose LoadFrame raises is freed.
+    std::unique_ptr<TDibGraphic> frame = createSameDib();
+    Stream.SetPosition(start);
+    frame->LoadFrame(Stream, i);
+    AddPageToBudget(total, uint64_t(frame->ImageSize()));
+    FFrames.push_back(std::move(frame));
   }
 }
 

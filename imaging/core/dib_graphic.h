@@ -81,6 +81,11 @@ void SwapRedBlue(void* Buffer, int64_t ByteCount);
 // otherwise EOutOfResources "Out of resources". Readers may call it early,
 // before they allocate buffers of their own from header values.
 void CheckImageSize(int64_t Width, int64_t Height, int BitsPerPixel);
+// The pages of a multi-image load count together against the cap of one
+// picture: adds a page of ImageBytes pixels (and its bookkeeping) to Total
+// and raises EOutOfResources "Out of resources" once Total is beyond
+// MaxImageBytes().
+void AddPageToBudget(uint64_t& Total, uint64_t ImageBytes);
 // Resolution conversions: pixels per metre <-> dots per inch, rounded to the
 // nearest integer with halves to even.
 int PixelsPerMeterToDpi(int32_t PixelsPerMeter);
@@ -205,6 +210,11 @@ class TDibGraphic : public TGraphic {
   virtual bool IsValidFormat(TStream& Stream);     // base: false
   virtual int ImageCount(TStream& Stream);         // base: 1
   virtual void LoadFrame(TStream& Stream, int Index);  // base: nothing
+  // Every image of the file at the stream's position into the frame list
+  // (Count from ImageCount). Base: for I = 1..Count a new object of this
+  // class reads image I from that position (LoadFrame) and is appended, the
+  // pages counted together (AddPageToBudget).
+  virtual void LoadFrames(TStream& Stream, int Count);
   void SaveToStream(TStream& Stream) override;     // base: writes nothing
   // Base raises EDozazaruError "The %s format does not support multiple images"
   // with ClassName().

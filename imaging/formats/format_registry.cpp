@@ -109,6 +109,11 @@ bool PhotoLoadedDamaged(const TDibGraphic& Image) {
   return c && c->LoadedDamaged();
 }
 
+long PhotoSkippedMetadataSegments(const TDibGraphic& Image) {
+  const TPhotoMetadataCarrier* c = carrierOf(Image);
+  return c ? c->SkippedMetadataSegments() : 0;
+}
+
 void SetLoadUpright(TDibGraphic& Image, bool Value) {
   if (TPhotoMetadataCarrier* c = carrierOf(Image)) c->SetLoadUpright(Value);
 }

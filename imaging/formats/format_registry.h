@@ -106,6 +106,9 @@ class TPhotoMetadataCarrier {
   virtual bool LoadedDamaged() const = 0;
   // The quality the loaded file was written with, estimated (0 unknown).
   virtual int SourceQuality() const = 0;
+  // Metadata segments of the loaded file beyond what is kept (a hostile
+  // number or size): a copy carries the first ones only.
+  virtual long SkippedMetadataSegments() const = 0;
   // The writer's quality (1..100).
   virtual void SetSaveQuality(int Quality) = 0;
 };
@@ -114,6 +117,7 @@ class TPhotoMetadataCarrier {
 // metadata are left alone (orientation 1, never damaged).
 int PhotoOrientation(const TDibGraphic& Image);
 bool PhotoLoadedDamaged(const TDibGraphic& Image);
+long PhotoSkippedMetadataSegments(const TDibGraphic& Image);
 void SetLoadUpright(TDibGraphic& Image, bool Value);
 // Dest takes Source's metadata (both of metadata-keeping formats).
 void CarryPhotoMetadata(const TDibGraphic& Source, TDibGraphic& Dest);

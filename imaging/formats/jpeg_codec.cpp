@@ -272,9 +272,61 @@ bool IsMetadataMarker(int Code) {
 
 namespace {
 
-// All kept segments together; a real photo's metadata (an ICC profile in
-// many APP2 chunks included) stays far below it.
-constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
+// The next byte of the data (the sources in use never suspend).
+JOCTET nextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) ERREXIT(cinfo, JERR_CANT_SUSPEND);
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// The marker processor: the segment is appended to marker_list behind the
+// last one kept (no walk over the list), or skipped once the bounds are met.
+boolean keepSegment(j_decompress_ptr cinfo) {
+  SegmentBudget& budget = *static_cast<SegmentBudget*>(cinfo->client_data);
+  const unsigned hi = nextByte(cinfo);
+  const long length = long(hi << 8 | nextByte(cinfo)) - 2;
+  if (length < 0) return TRUE;  // a bogus length word: nothing follows, as libjpeg reads it
+  const std::size_t size = static_cast<std::size_t>(length);
+  if (budget.Kept >= kMaxKeptSegments || budget.Bytes + size > kMaxMetadataBytes) {
+    ++budget.Skipped;
+    if (length > 0) (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  auto* m = static_cast<jpeg_saved_marker_ptr>((*cinfo->mem->alloc_large)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(jpeg_marker_struct) + size));
+  m->next = nullptr;
+  m->marker = static_cast<UINT8>(cinfo->unread_marker);
+  m->original_length = static_cast<unsigned int>(size);
+  m->data_length = static_cast<unsigned int>(size);
+  m->data = reinterpret_cast<JOCTET*>(m + 1);
+  for (std::size_t got = 0; got < size;) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    const std::size_t n = std::min(size - got, src->bytes_in_buffer);
+    std::memcpy(m->data + got, src->next_input_byte, n);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    got += n;
+  }
+  if (budget.Last)
+    budget.Last->next = m;
+  else
+    cinfo->marker_list = m;
+  budget.Last = m;
+  ++budget.Kept;
+  budget.Bytes += size;
+  return TRUE;
+}
+
+}  // namespace
+
+void KeepSegmentsWithinBounds(jpeg_decompress_struct& cinfo, SegmentBudget& Budget, const int* Codes, int Count) {
+  cinfo.client_data = &Budget;
+  for (int i = 0; i < Count; ++i) jpeg_set_marker_processor(&cinfo, Codes[i], keepSegment);
+}
+
+namespace {
 
 // The multi-picture index (APP2 "MPF\0") points at pictures behind this one's
 // end; a rewritten file does not carry them, so the index is not copied.
@@ -284,21 +336,16 @@ bool belongsToOtherPictures(const jpeg_saved_marker_ptr m) {
 
 std::vector<Marker> keptMarkers(const jpeg_decompress_struct& cinfo) {
   std::vector<Marker> out;
-  std::size_t total = 0;
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     if (!IsMetadataMarker(m->marker) || belongsToOtherPictures(m)) continue;
-    // A segment libjpeg cut short (it saves what it was told to) is not kept.
-    if (m->data_length != m->original_length) continue;
-    if (total + m->data_length > kMaxMetadataBytes) break;
-    total += m->data_length;
     out.push_back(Marker{m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
   }
   return out;
 }
 
-void keepMetadataMarkers(jpeg_decompress_struct& cinfo) {
-  for (int code : {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 13, JPEG_COM})
-    jpeg_save_markers(&cinfo, code, 0xFFFF);
+void keepMetadataMarkers(jpeg_decompress_struct& cinfo, SegmentBudget& budget) {
+  static const int codes[] = {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 13, JPEG_COM};
+  KeepSegmentsWithinBounds(cinfo, budget, codes, 4);
 }
 
 // The standard luminance table (natural order), which libjpeg scales by quality.
@@ -338,6 +385,7 @@ struct Decoder::State {
   jpeg_decompress_struct cinfo;
   Source src;
   ScanGuard scans;
+  SegmentBudget segments;
   HeaderInfo header;
   bool created = false;
   // Here rather than in ~Decoder: a constructor that raises never runs that.
@@ -358,9 +406,11 @@ Decoder::Decoder(ByteReader& Input) : S(std::make_unique<State>()) {
 
 Decoder::~Decoder() = default;
 
-void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo); }
+void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo, S->segments); }
 
 std::vector<Marker> Decoder::MetadataMarkers() const { return keptMarkers(S->cinfo); }
+
+long Decoder::SkippedMetadataMarkers() const { return S->segments.Skipped; }
 
 int Decoder::EstimatedQuality() const { return estimateQuality(S->cinfo); }
 
@@ -514,6 +564,7 @@ struct LosslessJob {
   jpeg_decompress_struct src;
   Source srcMgr;
   ScanGuard scans;
+  SegmentBudget segments;
   ErrorFrame dstErr;
   jpeg_compress_struct dst;
   Destination dstMgr;
@@ -610,7 +661,7 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, M
   j.srcCreated = true;
   attachSource(j.src, j.srcMgr, j.scans, Input);
   if (MemoryLimit) j.src.mem->max_memory_to_use = memoryCap(MemoryLimit);
-  keepMetadataMarkers(j.src);
+  keepMetadataMarkers(j.src, j.segments);
   if (!guarded(j.srcErr, [&] { jpeg_read_header(&j.src, TRUE); })) raise(j.srcErr);
 
   const int comps = j.src.num_components;

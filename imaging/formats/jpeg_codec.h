@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+struct jpeg_decompress_struct;  // jpeglib.h
+struct jpeg_marker_struct;
+
 namespace npl::jpeg {
 
 // Supplies compressed bytes: up to Count bytes into Buffer, the number read
@@ -63,6 +66,30 @@ struct Marker {
 // The segments a photo's metadata lives in: APP1 (Exif, XMP), APP2 (ICC
 // profile), APP13 (IPTC) and COM.
 bool IsMetadataMarker(int Code);
+
+// --- keeping segments within bounds ------------------------------------------
+//
+// libjpeg's own saving appends each segment by walking the whole list kept
+// so far, so a file of a few hundred thousand empty segments takes minutes.
+// A real photo's metadata (an ICC profile in many APP2 chunks, extended XMP)
+// stays far below these bounds; segments beyond them are skipped unread.
+constexpr int kMaxKeptSegments = 500;
+constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
+
+// What a header read kept and skipped. Lives as long as the libjpeg object
+// reads markers.
+struct SegmentBudget {
+  int Kept = 0;
+  std::size_t Bytes = 0;
+  long Skipped = 0;  // segments beyond the bounds, not kept
+  jpeg_marker_struct* Last = nullptr;
+};
+
+// Keeps the segments of Codes (APPn or COM) whole in cinfo's marker_list, as
+// jpeg_save_markers (cinfo, code, 0xFFFF) does, within the bounds above.
+// Uses cinfo.client_data for Budget; the source must not suspend (ours, the
+// stdio and the memory sources never do).
+void KeepSegmentsWithinBounds(jpeg_decompress_struct& cinfo, SegmentBudget& Budget, const int* Codes, int Count);
 
 // The colour space of the file (libjpeg's J_COLOR_SPACE values).
 enum class FileColorSpace { Unknown = 0, Gray = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5, Other = 6 };
@@ -169,8 +196,10 @@ class Decoder {
   const HeaderInfo& ReadHeader();
   // The kept segments in file order, after ReadHeader. A segment that belongs
   // to other pictures of the file (the multi-picture index in APP2) is left
-  // out, and so is everything beyond 16 MB in all.
+  // out, and so is everything beyond the bounds above.
   std::vector<Marker> MetadataMarkers() const;
+  // Metadata segments of the file beyond the bounds, skipped; after ReadHeader.
+  long SkippedMetadataMarkers() const;
   // The quality (1..100) whose standard tables come nearest to the file's
   // luminance quantisation table; 0 when the file has none. After ReadHeader.
   int EstimatedQuality() const;

@@ -120,6 +120,7 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   const int64_t dataBytes = std::max<int64_t>(0, Stream.Size() - Stream.Position());
   FLastDamaged = false;
   FSourceQuality = 0;
+  FSkippedSegments = 0;
   Markers.clear();
   StreamReader reader(Stream);
   try {
@@ -127,6 +128,7 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     dec.KeepMetadataMarkers();
     const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
     Markers = dec.MetadataMarkers();
+    FSkippedSegments = dec.SkippedMetadataMarkers();
     FSourceQuality = dec.EstimatedQuality();
 
     RowLayout layout;
@@ -318,7 +320,7 @@ std::vector<Marker> ReadJpegMetadata(TStream& Stream) {
     const int length = hi << 8 | lo;
     if (length < 2) return out;
     const std::size_t payload = std::size_t(length - 2);
-    if (npl::jpeg::IsMetadataMarker(code) && total + payload <= (std::size_t(16) << 20)) {
+    if (npl::jpeg::IsMetadataMarker(code) && total + payload <= npl::jpeg::kMaxMetadataBytes) {
       Marker m{code, std::vector<std::uint8_t>(payload)};
       if (payload && Stream.Read(m.Data.data(), int64_t(payload)) != int64_t(payload)) return out;
       total += payload;
@@ -337,7 +339,7 @@ void editTurnedMarker(Marker& m, int Width, int Height, void*) { fitExifToSize(m
 
 namespace {
 bool turnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
-                    TPreparedFile& Prepared) {
+                    TPreparedFile& Prepared, long& Skipped) {
   std::vector<std::uint8_t> bytes;
   {
     TFileStream in(Source, fmOpenRead | fmShareDenyWrite);
@@ -369,6 +371,7 @@ bool turnLosslessly(const std::string& Source, const std::string& Target, int Qu
         case npl::jpeg::BudgetVerdict::Fits: break;
       }
       const std::vector<Marker> markers = dec.MetadataMarkers();
+      Skipped = dec.SkippedMetadataMarkers();
       if (const Marker* exif = FindExifMarker(markers))
         shown = npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size());
     }
@@ -390,16 +393,21 @@ bool turnLosslessly(const std::string& Source, const std::string& Target, int Qu
 }  // namespace
 
 bool PrepareJpegTurnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
-                               TPreparedFile& Prepared) {
+                               TPreparedFile& Prepared, long* Skipped) {
   TPreparedFile made;
-  if (!turnLosslessly(Source, Target, QuarterTurns, made)) return false;
+  long skipped = 0;
+  if (!turnLosslessly(Source, Target, QuarterTurns, made, skipped)) return false;
   Prepared = std::move(made);
+  if (Skipped) *Skipped = skipped;
   return true;
 }
 
-bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns) {
+bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
+                            long* Skipped) {
   TPreparedFile made;
-  if (!turnLosslessly(Source, Target, QuarterTurns, made)) return false;
+  long skipped = 0;
+  if (!turnLosslessly(Source, Target, QuarterTurns, made, skipped)) return false;
+  if (Skipped) *Skipped = skipped;
   CommitPreparedFile(made);
   SyncFolder(made.Folder);
   return true;

@@ -74,12 +74,14 @@ class TJpegGraphic : public TDibGraphic, public TPhotoMetadataCarrier {
   void SetLoadUpright(bool Value) override { LoadUpright = Value; }
   bool LoadedDamaged() const override { return FLastDamaged; }
   int SourceQuality() const override { return FSourceQuality; }
+  long SkippedMetadataSegments() const override { return FSkippedSegments; }
   void SetSaveQuality(int Quality) override;
 
  private:
   long FLastWarnings = 0;
   bool FLastDamaged = false;
   int FSourceQuality = 0;
+  long FSkippedSegments = 0;
 };
 
 // The first Exif segment among Markers, or nullptr.
@@ -94,19 +96,21 @@ std::vector<npl::jpeg::Marker> ReadJpegMetadata(TStream& Stream);
 // Turns the JPEG file Source by QuarterTurns x 90 degrees clockwise as it is
 // shown (its Exif orientation applied first) and writes the result to Target
 // (which may be Source: the file is read whole first, then Target replaced
-// atomically), with the metadata carried over, orientation 1 and the new
-// pixel dimensions. Lossless (in the DCT domain) when the picture is made of
+// atomically), with the metadata carried over (the kept segments: Skipped,
+// when given, gets the number of those beyond the bounds), orientation 1 and
+// the new pixel dimensions. Lossless (in the DCT domain) when the picture is made of
 // whole iMCUs; returns false, writing nothing, when it is not. Raises
 // EJpegDamaged, writing nothing, when the photo's data is damaged, and, as
 // its load does, when the picture would need more memory than the cap
 // allows or than the file's data can fill.
-bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns);
+bool TurnJpegFileLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
+                            long* Skipped = nullptr);
 
 // The same, written into a temporary file beside Target (see
 // PrepareFileAtomically) and left there for the caller to commit; Prepared
 // is untouched when it returns false or raises.
 bool PrepareJpegTurnLosslessly(const std::string& Source, const std::string& Target, int QuarterTurns,
-                               TPreparedFile& Prepared);
+                               TPreparedFile& Prepared, long* Skipped = nullptr);
 
 // The stored size of the JPEG file FileName and whether it is gray, from its
 // header alone; false when the header cannot be read.

@@ -256,8 +256,13 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
   guarded(h.Png, ctx, [&] {
-    // Decompressed metadata (zTXt, iCCP ...) beyond this is dropped.
+    // Decompressed metadata (iCCP ...) beyond this is dropped.
     png_set_chunk_malloc_max(h.Png, kMaxChunkBytes);
+    // Nothing reads the texts: they are skipped unread instead of inflated
+    // and kept, so that a file of many compressed texts costs what its
+    // pixels cost.
+    static const png_byte textChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
+    png_set_keep_unknown_chunks(h.Png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
     png_set_read_fn(h.Png, &ctx, readCallback);
     png_set_sig_bytes(h.Png, 8);
     png_read_info(h.Png, h.Info);

@@ -135,6 +135,24 @@ bool stripsInFile(TIFF* Handle, int64_t First, int64_t Count, int64_t FileSize) 
   return true;
 }
 
+// The TIFF that begins at the stream's position as a memory stream at its
+// first byte (libtiff's offsets count from there, and it reads memory
+// mapped): the stream itself when it is one already, else a copy of the
+// rest into Copy.
+TMemoryStream& fileInMemory(TStream& Stream, TMemoryStream& Copy) {
+  const int64_t position = Stream.Position();
+  auto* memory = dynamic_cast<TMemoryStream*>(&Stream);
+  if (position == 0 && memory) return *memory;
+  const int64_t rest = Stream.Size() - position;
+  try {
+    if (rest > 0) Copy.CopyFrom(Stream, rest);
+  } catch (const std::bad_alloc&) {
+    outOfResources();
+  }
+  Copy.SetPosition(0);
+  return Copy;
+}
+
 template <class T>
 std::vector<T> makeBuffer(int64_t Count) {
   if (Count < 0) Count = 0;
@@ -215,23 +233,8 @@ int TTiffGraphic::ImageCount(TStream& Stream) {
 
 void TTiffGraphic::LoadFrame(TStream& Stream, int Index) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
-  const int64_t position = Stream.Position();
-  auto* memory = dynamic_cast<TMemoryStream*>(&Stream);
-  if (position != 0 || !memory) {
-    // libtiff's offsets count from the stream's first byte: read a private
-    // copy of the rest (in memory, which libtiff reads mapped).
-    TMemoryStream copy;
-    const int64_t rest = Stream.Size() - position;
-    try {
-      if (rest > 0) copy.CopyFrom(Stream, rest);
-    } catch (const std::bad_alloc&) {
-      outOfResources();
-    }
-    copy.SetPosition(0);
-    ReadPage(copy, Index, last);
-  } else {
-    ReadPage(*memory, Index, last);
-  }
+  TMemoryStream copy;
+  ReadPage(fileInMemory(Stream, copy), Index, last);
   NotifyProgress(this, 100, 0, 100, 255, OnReadWriteProgress);
 }
 
@@ -244,7 +247,42 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
   if (Index < 1 || TIFFSetDirectory(tif, static_cast<tdir_t>(Index - 1)) != 1) {
     if (TIFFSetDirectory(tif, 0) != 1) RaiseTiffError("TIFFOpen");
   }
+  ReadCurrentPage(tif, Stream.Size(), LastPercent, nullptr);
+}
 
+void TTiffGraphic::LoadFrames(TStream& Stream, int /*Count*/) {
+  // Read into memory once and opened once for all pages.
+  TMemoryStream copy;
+  TMemoryStream& file = fileInMemory(Stream, copy);
+  TTiffHandle handle(file, 0);
+  if (!handle) RaiseTiffError("TIFFOpen");
+  TIFF* tif = handle.get();
+  const int64_t fileSize = file.Size();
+  // The directory chain is walked once to plan every page: all pages
+  // together must fit the cap of one picture before any is decoded.
+  uint64_t total = 0;
+  int pages = 0;
+  uint8_t ignored = 255;
+  TTiffGraphic plan;  // a plan stops before it changes anything
+  if (TIFFSetDirectory(tif, 0) != 1) RaiseTiffError("TIFFOpen");
+  do {
+    uint64_t bytes = 0;
+    plan.ReadCurrentPage(tif, fileSize, ignored, &bytes);
+    AddPageToBudget(total, bytes);
+    ++pages;
+  } while (TIFFReadDirectory(tif) == 1);
+  // Then once more, decoding page after page.
+  if (TIFFSetDirectory(tif, 0) != 1) RaiseTiffError("TIFFOpen");
+  for (int i = 1; i <= pages; ++i) {
+    if (i > 1 && TIFFReadDirectory(tif) != 1) RaiseTiffError("TIFFReadDirectory");
+    std::unique_ptr<TDibGraphic> frame = createSameDib();
+    uint8_t last = 255;
+    static_cast<TTiffGraphic*>(frame.get())->ReadCurrentPage(tif, fileSize, last, nullptr);
+    AddFrame(std::move(frame));
+  }
+}
+
+void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPercent, uint64_t* PlannedBytes) {
   uint32_t width = 0, length = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
@@ -332,6 +370,10 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
 
   // The palette's entry count is what the format holds.
   if (havePalette) palette.palNumEntries = std::min<uint16_t>(palette.palNumEntries, PaletteEntriesOfFormat(format));
+  if (PlannedBytes) {
+    *PlannedBytes = uint64_t(DibRowSize(W, BitsPerPixel(format))) * uint64_t(H);
+    return;
+  }
   NewImage(W, H, format, havePalette ? &palette : nullptr, xDpi, yDpi);
   SetXDpi(xDpi);  // a file without resolution reads as 0 dpi, not the screen's
   SetYDpi(yDpi);
@@ -374,7 +416,7 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
 
   const int rowSize = RowSize();
   const int64_t scanBytes = scanline > 0 ? int64_t(scanline) : 0;
-  const int64_t fileSize = Stream.Size();
+  const int64_t fileSize = FileSize;
   const bool turned = orientation == ORIENTATION_BOTRIGHT;
   // Each decoded row goes straight to where it belongs (Orientation 3 puts
   // the rows bottom up and each row right to left) and is inverted there,
@@ -549,7 +591,6 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
                                      OnReadWriteProgress);
       }
       NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
-      handle.Close();
       return;
     }
     uint32_t tileWidth = 0, tileLength = 0;
@@ -590,7 +631,6 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
         LastPercent = NotifyProgress(this, 10 + 80 * (y0 + rows) / H, 0, 100, LastPercent, OnReadWriteProgress);
       }
       NotifyProgress(this, 90, 0, 100, 255, OnReadWriteProgress);
-      handle.Close();
       return;
     }
     // Otherwise band by band, one strip or tile row at a time (within a few
@@ -678,8 +718,6 @@ void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
       }
     }
   }
-
-  handle.Close();
 }
 
 void TTiffGraphic::WritePage(TStream& Stream, int Mode, int AStripHeight) {

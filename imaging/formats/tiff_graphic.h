@@ -68,6 +68,11 @@ class TTiffGraphic : public TDibGraphic, public TAnnotationCarrier {
   // image data does not raise: rows libtiff cannot decode stay as NewImage
   // made them.
   void LoadFrame(TStream& Stream, int Index) override;
+  // Every page into the frame list: the file is opened once and its
+  // directory chain walked in order, and the pages together must fit the
+  // cap of one picture (EOutOfResources "Out of resources") before any is
+  // decoded.
+  void LoadFrames(TStream& Stream, int Count) override;
   // Writes a new one-page TIFF at the stream's position.
   void SaveToStream(TStream& Stream) override;
   // Adds this image as a further page of the TIFF that fills the stream
@@ -104,6 +109,9 @@ class TTiffGraphic : public TDibGraphic, public TAnnotationCarrier {
   // Mode 1 "w" or 2 "a".
   void WritePage(TStream& Stream, int Mode, int AStripHeight);
   void ReadPage(TStream& Stream, int Index, uint8_t& LastPercent);
+  // Reads the current directory of Tif into this object; with PlannedBytes,
+  // only checks it and gives the bytes its picture would take.
+  void ReadCurrentPage(TIFF* Tif, int64_t FileSize, uint8_t& LastPercent, uint64_t* PlannedBytes);
 
   TTiffCompression FCompressionScheme = tcNone;
 };

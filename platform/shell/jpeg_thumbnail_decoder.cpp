@@ -104,6 +104,7 @@ inline QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
 bool runJpegDecode(JpegDecodeJob* job) {
   jpeg_decompress_struct cinfo;
   JpegErrorFrame err;
+  npl::jpeg::SegmentBudget segments;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = onJpegError;
   err.pub.emit_message = onJpegMessage;
@@ -118,7 +119,10 @@ bool runJpegDecode(JpegDecodeJob* job) {
     jpeg_stdio_src(&cinfo, job->file);
   else
     jpeg_mem_src(&cinfo, job->data, job->size);
-  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+  // The Exif segment, kept within the library's bounds: a file of many
+  // segments is read in one pass.
+  static const int exifCode = JPEG_APP0 + 1;
+  npl::jpeg::KeepSegmentsWithinBounds(cinfo, segments, &exifCode, 1);
   jpeg_read_header(&cinfo, TRUE);
   job->imageWidth = static_cast<int>(cinfo.image_width);
   job->imageHeight = static_cast<int>(cinfo.image_height);

@@ -172,6 +172,36 @@ TEST_F(BatchFixture, CopyOfADamagedPhotoIsMadeWithANote) {
   EXPECT_EQ(R.Messages[1], QStringLiteral("2 Dateien verarbeitet."));
 }
 
+// A photo of more segments than a written photo carries (a hostile file of
+// thousands of empty comments) is scaled and turned with the first ones, and
+// the message panel says so once per photo, naming it.
+TEST_F(BatchFixture, APhotoOfTooManySegmentsIsWrittenWithTheFirstOnesAndANote) {
+  QStringList paths = MakePhotos({"a.jpg"}, 64, 48);
+  std::string bytes = FileBytes(Dir / "a.jpg");
+  std::string segments;
+  for (int i = 0; i < 3000; ++i) segments += i % 2 ? std::string("\xFF\xFE\x00\x03x", 5) : std::string("\xFF\xE1\x00\x02", 4);
+  bytes.insert(2, segments);
+  WriteBytes(Dir / "a.jpg", bytes);
+  fs::create_directory(Dir / "out");
+  Settings.TargetMode = TBatchTargetMode::Copy;
+  Settings.CopyFolder = Q(Dir / "out");
+  Settings.Percent = 50;
+  const QString note = SkippedSegmentsText("a.jpg", 3000 - npl::jpeg::kMaxKeptSegments);
+  EXPECT_TRUE(note.contains(QStringLiteral("\"a.jpg\""))) << note.toStdString();
+  ASSERT_EQ(Resize(paths), TBatchOutcome::Done);
+  EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
+  ASSERT_EQ(Rotate(paths, 90), TBatchOutcome::Done);  // in the DCT domain: 64 x 48 is whole blocks
+  EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
+  EXPECT_EQ(PhotoSize(Dir / "out" / "a.jpg"), (Size{32, 24}));
+  EXPECT_EQ(PhotoSize(Dir / "a.jpg"), (Size{48, 64}));
+  for (const fs::path& written : {Dir / "out" / "a.jpg", Dir / "a.jpg"}) {
+    const std::vector<Marker> kept = MarkersOf(written);
+    ASSERT_EQ(int(kept.size()), npl::jpeg::kMaxKeptSegments) << written;
+    EXPECT_EQ(kept[1].Code, 0xFE);
+    EXPECT_EQ(kept[1].Data, std::vector<std::uint8_t>{'x'});
+  }
+}
+
 // A photo stored sideways with orientation 6 is turned as it is shown: the
 // upright picture turned once more, written with orientation 1.
 TEST_F(BatchFixture, TurnOfAnOrientationSixPhotoStartsFromTheUprightPicture) {

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -122,16 +123,43 @@ inline void PngChunk(Bytes& b, const char* Type, const Bytes& Data) {
   put32be(b, uint32_t(crc32(0, b.data() + start, uInt(b.size() - start))));
 }
 
-// A gray PNG of Width x Height with 2-bit samples whose image data holds
-// its first two rows only.
-inline Bytes Png2Bit(uint32_t Width, uint32_t Height) {
+// Count zero bytes as one zlib stream (level 9), made piece by piece.
+inline Bytes DeflatedZeros(size_t Count) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const Bytes zeros(size_t(1) << 20, 0);
+  Bytes out;
+  uint8_t chunk[1 << 16];
+  size_t left = Count;
+  int flush = Z_NO_FLUSH;
+  do {
+    if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
+      const size_t n = std::min(left, zeros.size());
+      z.next_in = const_cast<Bytef*>(zeros.data());
+      z.avail_in = uInt(n);
+      left -= n;
+      if (left == 0) flush = Z_FINISH;
+    }
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    deflate(&z, flush);
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+  } while (!(flush == Z_FINISH && z.avail_in == 0 && z.avail_out != 0));
+  deflateEnd(&z);
+  return out;
+}
+
+// A gray PNG of Width x Height with Bits per sample whose image data holds
+// its first two rows only; Before, when given, adds chunks after the header.
+inline Bytes PngGray(uint32_t Width, uint32_t Height, uint8_t Bits, void (*Before)(Bytes&) = nullptr) {
   Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
   put32be(ihdr, Width);
   put32be(ihdr, Height);
-  ihdr.insert(ihdr.end(), {2, 0, 0, 0, 0});
+  ihdr.insert(ihdr.end(), {Bits, 0, 0, 0, 0});
   PngChunk(b, "IHDR", ihdr);
-  const size_t rowBytes = 1 + (size_t(Width) * 2 + 7) / 8;
+  if (Before) Before(b);
+  const size_t rowBytes = 1 + (size_t(Width) * Bits + 7) / 8;
   Bytes raw(2 * rowBytes, 0);
   uLongf size = compressBound(uLong(raw.size()));
   Bytes packed(size);
@@ -139,6 +167,70 @@ inline Bytes Png2Bit(uint32_t Width, uint32_t Height) {
   packed.resize(size);
   PngChunk(b, "IDAT", packed);
   PngChunk(b, "IEND", {});
+  return b;
+}
+
+inline Bytes Png2Bit(uint32_t Width, uint32_t Height) { return PngGray(Width, Height, 2); }
+
+// A 16 x 2 gray PNG after eight compressed texts (zTXt and iTXt by turns)
+// that each inflate to 31 MB, which nothing reads.
+inline Bytes PngWithTexts() {
+  return PngGray(16, 2, 8, [](Bytes& b) {
+    const Bytes text = DeflatedZeros(size_t(31) << 20);
+    for (int i = 0; i < 8; ++i) {
+      Bytes chunk;
+      const char* keyword = "Comment";
+      chunk.insert(chunk.end(), keyword, keyword + 8);  // with its terminating zero
+      if (i % 2) chunk.insert(chunk.end(), {1, 0, 0, 0});  // iTXt: compressed, method 0, no language, no key
+      else chunk.push_back(0);                             // zTXt: method 0
+      chunk.insert(chunk.end(), text.begin(), text.end());
+      PngChunk(b, i % 2 ? "iTXt" : "zTXt", chunk);
+    }
+  });
+}
+
+// The progressive JPEG of Width x Height above with Count empty segments
+// after its start marker, APP1 and COM by turns.
+inline Bytes JpegWithSegments(uint16_t Width, uint16_t Height, int Count) {
+  const Bytes image = ProgressiveJpeg(Width, Height);
+  Bytes b(image.begin(), image.begin() + 2);
+  for (int i = 0; i < Count; ++i) b.insert(b.end(), {0xFF, uint8_t(i % 2 ? 0xFE : 0xE1), 0x00, 0x02});
+  b.insert(b.end(), image.begin() + 2, image.end());
+  return b;
+}
+
+// Count pages of Width x Height 8-bit gray in one directory chain, each in
+// one strip whose data is the same Data (Compression 1 or 32946).
+inline Bytes TiffPagesSharingStrip(int Count, uint32_t Width, uint32_t Height, uint16_t Compression,
+                                   const Bytes& Data) {
+  auto put16 = [](Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+  auto put32 = [](Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); };
+  Bytes b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  b.insert(b.end(), Data.begin(), Data.end());
+  if (b.size() % 2) b.push_back(0);
+  const std::pair<uint16_t, uint32_t> tags[] = {{256, Width}, {257, Height}, {258, 8},  {259, Compression},
+                                                {262, 1},     {273, 8},      {277, 1},  {278, Height},
+                                                {279, uint32_t(Data.size())}};
+  uint32_t at = uint32_t(b.size());
+  std::memcpy(b.data() + 4, &at, 4);
+  const uint32_t ifdBytes = 2 + 9 * 12 + 4;
+  for (int page = 0; page < Count; ++page) {
+    put16(b, 9);
+    for (const auto& [tag, value] : tags) {
+      const bool isShort = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+      put16(b, tag);
+      put16(b, isShort ? 3 : 4);
+      put32(b, 1);
+      if (isShort) {
+        put16(b, value);
+        put16(b, 0);
+      } else {
+        put32(b, value);
+      }
+    }
+    at += ifdBytes;
+    put32(b, page + 1 < Count ? at : 0);
+  }
   return b;
 }
 

@@ -65,14 +65,21 @@ double cpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs Work in a forked child; a child that does not answer within
-// GuardSeconds is killed (Finished stays false).
-Outcome runInChild(const std::function<std::string()>& Work, int GuardSeconds = 30) {
+// Runs Work in a forked child, after Before (not measured); a child that
+// does not answer within GuardSeconds is killed (Finished stays false).
+Outcome runInChild(const std::function<std::string()>& Work, int GuardSeconds = 30,
+                   const std::function<void()>& Before = {}) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    if (Before) {
+      try {
+        Before();
+      } catch (const std::exception&) {
+      }
+    }
     // The peak so far is forgotten: only what the work itself touches counts.
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
@@ -155,6 +162,39 @@ std::vector<Crafted> craftedHeaders() {
   };
 }
 
+template <class G>
+std::string loadAllBytes(const Bytes& b) {
+  TMemoryStream s(b.data(), b.size());
+  G g;
+  g.LoadAllFrames = true;
+  g.LoadFromStream(s);
+  return "loaded " + std::to_string(g.FrameCount()) + " pages";
+}
+
+// Files that repeat something small many times, each answered as its pixels
+// deserve; the last is a header claiming a huge picture met a second time
+// in one process, as the thumbnail threads and the batch meet files.
+struct Repeated {
+  Crafted File;
+  bool LoadedBefore;
+};
+
+std::vector<Repeated> craftedRepeats() {
+  return {
+      {{"png_reader", "texts-8x31mb.png", hostile::PngWithTexts(), loadBytes<TPngGraphic>}, false},
+      {{"jpeg_reader", "segments-40000.jpg", hostile::JpegWithSegments(8, 8, 40000), loadBytes<TJpegGraphic>},
+       false},
+      {{"tiff_reader", "pages-3000-1x1.tif", hostile::TiffPagesSharingStrip(3000, 1, 1, 1, Bytes(1, 0x80)),
+        loadAllBytes<TTiffGraphic>},
+       false},
+      {{"tiff_reader", "pages-40-8000x8000.tif",
+        hostile::TiffPagesSharingStrip(40, 8000, 8000, 32946, hostile::DeflatedZeros(size_t(8000) * 8000)),
+        loadAllBytes<TTiffGraphic>},
+       false},
+      {{"png_reader", "gray8-20000x20000.png", hostile::PngGray(20000, 20000, 8), loadBytes<TPngGraphic>}, true},
+  };
+}
+
 fs::path seedFolder(const char* harness) { return fs::path(NPL_TEST_SOURCE_DIR) / ".." / "fuzz" / "corpus" / harness; }
 
 }  // namespace
@@ -173,10 +213,61 @@ TEST(HostileHeaders, TinyFilesClaimingHugeImagesAreAnsweredAtOnce) {
   }
 }
 
+TEST(HostileHeaders, FilesOfManySmallThingsCostWhatTheirPixelsCost) {
+  for (const Repeated& r : craftedRepeats()) {
+    const Crafted& c = r.File;
+    SCOPED_TRACE(c.Name);
+    const Outcome o = runInChild([&] { return c.Load(c.File); }, 60, [&] {
+      if (r.LoadedBefore) c.Load(c.File);
+    });
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 64 * 1024) << o.Result;
+    std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+  }
+}
+
+// What the files above hold besides the repeats is read as it was: the
+// pixels of the PNG, the JPEG's first segments (which a copy carries, the
+// rest counted as skipped), every page of the TIFF, and the TIFF whose pages
+// together exceed the cap is refused whole.
+TEST(HostileHeaders, FilesOfManySmallThingsStillReadWhatTheyHold) {
+  const std::vector<Repeated> files = craftedRepeats();
+  auto answer = [&](int i) {
+    try {
+      return files[size_t(i)].File.Load(files[size_t(i)].File.File);
+    } catch (const Exception& e) {
+      return std::string(e.ClassName()) + ": " + e.what();
+    }
+  };
+  EXPECT_EQ(answer(0), "loaded 16x2");
+
+  const Bytes& jpeg = files[1].File.File;
+  TMemoryStream in(jpeg.data(), jpeg.size());
+  TJpegGraphic photo;
+  photo.LoadFromStream(in);
+  ASSERT_EQ(int(photo.Markers.size()), npl::jpeg::kMaxKeptSegments);
+  EXPECT_EQ(photo.Markers[0].Code, 0xE1);
+  EXPECT_EQ(photo.Markers[1].Code, 0xFE);
+  EXPECT_EQ(photo.SkippedMetadataSegments(), 40000 - npl::jpeg::kMaxKeptSegments);
+  TJpegGraphic copy;
+  copy.Assign(&photo);
+  copy.CopyPhotoMetadata(photo);
+  TMemoryStream out;
+  copy.SaveToStream(out);
+  out.SetPosition(0);
+  EXPECT_EQ(int(ReadJpegMetadata(out).size()), npl::jpeg::kMaxKeptSegments);
+
+  EXPECT_EQ(answer(2), "loaded 3000 pages");
+  EXPECT_EQ(answer(3), "EOutOfResources: Out of resources");
+}
+
 // The same bytes start the fuzz harnesses; NPL_WRITE_FUZZ_SEEDS=1 writes them.
 TEST(HostileHeaders, FuzzSeedsAreTheCraftedHeaders) {
   const bool write = std::getenv("NPL_WRITE_FUZZ_SEEDS") != nullptr;
-  for (const Crafted& c : craftedHeaders()) {
+  std::vector<Crafted> seeds = craftedHeaders();
+  for (const Repeated& r : craftedRepeats()) seeds.push_back(r.File);
+  for (const Crafted& c : seeds) {
     SCOPED_TRACE(c.Name);
     const fs::path file = seedFolder(c.Harness) / c.Name;
     if (write) {
