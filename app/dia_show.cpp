@@ -26,6 +26,7 @@
 #include "core/dib_graphic.h"
 #include "core/stream.h"
 #include "qt/image_scroll_box.h"
+#include "file_name_text.h"
 
 namespace {
 
@@ -424,7 +425,7 @@ void TwDiaShow::RotateCurrentPhoto(double Angle) {
       [&]() -> const TDibGraphic& {
         if (FShownNumerator >= 8) return *imShow->Graphic();
         full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
-          TFileStream stream(QFile::encodeName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
+          TFileStream stream(NativeFileName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
           return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
         });
         if (!full) throw EPhotoError(PhotoErrorText(TPhotoAction::Rotate, FCurrentFile, QString()));

@@ -9,6 +9,7 @@
 #include "options_dialog.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "file_name_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -355,7 +356,7 @@ QStringList TwNorbelPixaLumeMain::Messages() const {
 void TwNorbelPixaLumeMain::RefreshPreview() {
   if (FLayout == 2) return;
   const QString path = lvFiles->firstSelectedPath();
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  if (path.isEmpty() || !IsRegularFile(path)) return;
   ShowPreviewOf(path);
 }
 

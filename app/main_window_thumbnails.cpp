@@ -12,10 +12,11 @@
 #include "core/stream.h"
 #include "formats/format_registry.h"
 #include "qt/dib_qt.h"
+#include "file_name_text.h"
 
 QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& ImageSize) {
   ImageSize = QSize();
-  const std::string nativePath = QFile::encodeName(Path).toStdString();
+  const std::string nativePath = NativeFileName(Path).toStdString();
   if (FindGraphicClass(nativePath)) {
     try {
       std::unique_ptr<TDibGraphic> image = CreateGraphicByExtension(nativePath);

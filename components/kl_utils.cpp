@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 QChar PathDelimiter = u'/';
 
@@ -84,14 +85,14 @@ QString IfThenStr(bool condition, const QString& trueText, const QString& falseT
 }
 
 bool IsWriteProtected(const QString& fileName) {
-  QByteArray path = QFile::encodeName(fileName);
+  QByteArray path = NativeFileName(fileName);
   struct stat st {};
   if (::stat(path.constData(), &st) != 0) return false;
   return !(st.st_mode & S_IWUSR) || ::access(path.constData(), W_OK) != 0;
 }
 
 bool ForceDeleteFile(const QString& fileName) {
-  QByteArray path = QFile::encodeName(fileName);
+  QByteArray path = NativeFileName(fileName);
   struct stat st {};
   if (::lstat(path.constData(), &st) != 0) return errno == ENOENT;
   bool cleared = false;
@@ -103,24 +104,24 @@ bool ForceDeleteFile(const QString& fileName) {
 
 bool CopyFileReplacing(const QString& source, const QString& dest) {
   if (source.isEmpty() || dest.isEmpty()) return false;
-  return bool(safe_files::CopyFileReplacing(QFile::encodeName(source).toStdString(),
-                                            QFile::encodeName(dest).toStdString()));
+  return bool(safe_files::CopyFileReplacing(NativeFileName(source).toStdString(),
+                                            NativeFileName(dest).toStdString()));
 }
 
 QString CopyToTemporaryFile(const QString& source, const QString& dest) {
   int error = 0;
-  const std::string temp = safe_files::CopyToTemporaryFile(QFile::encodeName(source).toStdString(),
-                                                           QFile::encodeName(dest).toStdString(), error);
+  const std::string temp = safe_files::CopyToTemporaryFile(NativeFileName(source).toStdString(),
+                                                           NativeFileName(dest).toStdString(), error);
   if (temp.empty()) {
     errno = error;
     return QString();
   }
-  return QFile::decodeName(QByteArray::fromStdString(temp));
+  return FileNameText(QByteArray::fromStdString(temp));
 }
 
 bool ReplaceFileContents(const QString& fileName, const QByteArray& bytes) {
   if (fileName.isEmpty()) return false;
-  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(fileName).toStdString(),
+  return bool(safe_files::ReplaceFileAtomically(NativeFileName(fileName).toStdString(),
                                                 std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 ERegistryException::ERegistryException(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
 
@@ -36,7 +37,7 @@ QString SetDataFailed(const QString& valueName) { return RegistrySetDataFailedMe
 // Identity of the file's current contents: device, inode, size and change time.
 QString FileStamp(const QString& fileName) {
   struct stat st {};
-  if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return QString();
+  if (::stat(NativeFileName(fileName).constData(), &st) != 0) return QString();
   return QStringLiteral("%1:%2:%3:%4.%5")
       .arg(st.st_dev)
       .arg(st.st_ino)

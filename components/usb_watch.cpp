@@ -17,6 +17,7 @@
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int MaxUEventsPerWakeUp = 64;
 QString MountKey(const TMountEntry& e) { return QString::number(e.MountId) + QLatin1Char('\n') + e.MountPoint; }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(NativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   QByteArray text;
   char buffer[16384];
@@ -74,7 +75,7 @@ TkxUSB::~TkxUSB() {
 void TkxUSB::WatchMountTable() {
   if (FMountTablePath.startsWith(QLatin1String("/proc/"))) {
     // The kernel marks the mount table with POLLPRI after every mount change.
-    FMountTableHandle = ::open(QFile::encodeName(FMountTablePath).constData(), O_RDONLY | O_CLOEXEC);
+    FMountTableHandle = ::open(NativeFileName(FMountTablePath).constData(), O_RDONLY | O_CLOEXEC);
     if (FMountTableHandle >= 0) {
       FMountNotifier = new QSocketNotifier(FMountTableHandle, QSocketNotifier::Exception, this);
       connect(FMountNotifier, &QSocketNotifier::activated, this, [this] { CheckMountTable(); });

@@ -15,6 +15,7 @@
 #include <climits>
 #include <unistd.h>
 #include <vector>
+#include "file_name_text.h"
 
 namespace rename_texts {
 const char* const RefusedHeadline = "Umbenennen nicht möglich.";
@@ -26,7 +27,7 @@ const char* const NoPlaceholderText =
 // --- the file system ------------------------------------------------------------
 
 int TPosixRenameFileSystem::RenameNoReplace(const QString& From, const QString& To) {
-  return safe_files::RenameNoReplace(QFile::encodeName(From).toStdString(), QFile::encodeName(To).toStdString());
+  return safe_files::RenameNoReplace(NativeFileName(From).toStdString(), NativeFileName(To).toStdString());
 }
 
 QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) {
@@ -70,7 +71,7 @@ QString NameKey(const QString& folder, const QString& name) {
 // The longest name the folder's file system takes, in bytes (NAME_MAX where
 // it cannot tell).
 qsizetype NameLimit(const QString& folder) {
-  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  const long limit = ::pathconf(NativeFileName(folder).constData(), _PC_NAME_MAX);
   return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
@@ -111,7 +112,7 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
     const QString folder = FolderPart(m.OldPath);
     const QString oldName = FileNamePart(m.OldPath);
     // The length first: it says more than "no valid name".
-    const QByteArray newBytes = QFile::encodeName(m.NewName);
+    const QByteArray newBytes = NativeFileName(m.NewName);
     if (const qsizetype limit = NameLimit(folder); newBytes.size() > limit)
       return QStringLiteral("Der neue Name für die Datei ") + Quoted(oldName) + QStringLiteral(" wäre ") +
              QString::number(newBytes.size()) + QStringLiteral(" Bytes lang; das Dateisystem erlaubt höchstens ") +

@@ -33,6 +33,7 @@
 #include "core/photo_errors.h"
 #include "transforms/resize_transform.h"
 #include "transforms/rotate_transform.h"
+#include "file_name_text.h"
 
 namespace batch_texts {
 const char* const OverwriteHeadline = "Achtung - Dateien werden überschrieben!";
@@ -77,8 +78,6 @@ int64_t ScaledSize(int64_t Size, int Percent) {
 
 namespace {
 
-std::string nativePath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
-
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 const QString& nothingChanged() {
@@ -96,7 +95,7 @@ struct FileId {
 
 bool fileIdOf(const QString& Path, FileId& Id) {
   struct stat st{};
-  if (Path.isEmpty() || ::stat(QFile::encodeName(Path).constData(), &st) != 0) return false;
+  if (Path.isEmpty() || ::stat(NativeFileName(Path).constData(), &st) != 0) return false;
   Id = {st.st_dev, st.st_ino};
   return true;
 }
@@ -105,8 +104,8 @@ bool fileIdOf(const QString& Path, FileId& Id) {
 // used to compare paths that do not exist (yet).
 std::string canonicalText(const QString& Path) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(nativePath(Path), ec);
-  if (ec) p = std::filesystem::path(nativePath(Path)).lexically_normal();
+  std::filesystem::path p = std::filesystem::weakly_canonical(NativePath(Path), ec);
+  if (ec) p = std::filesystem::path(NativePath(Path)).lexically_normal();
   std::string s = p.string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -206,7 +205,7 @@ QString CheckBatchPlan(const TBatchPlan& Plan) {
     const QString newName = FileNamePart(item.Target);
     const QString ruleName = BuildNewName(settings.Mask, settings.ZeroFill, item.Path,
                                           qint64(settings.StartNumber) + i);
-    if (!safe_files::IsValidFileName(QFile::encodeName(ruleName).toStdString()))
+    if (!safe_files::IsValidFileName(NativeFileName(ruleName).toStdString()))
       return QStringLiteral("Die Umbenenn-Regel ergibt für die Datei ") + quoted(name) +
              QStringLiteral(" keinen gültigen Dateinamen: ") + quoted(ruleName) + QStringLiteral(".");
     const std::string text = canonicalText(item.Target);
@@ -270,7 +269,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
   const QString& path = item.Path;
   const QString& target = item.Target;
   const QString name = FileNamePart(path);
-  const std::string nativeName = nativePath(name);
+  const std::string nativeName = NativePath(name);
   const bool Resize = Plan.Resize, Rotate = Plan.Rotate;
   const int P = Plan.Settings.Percent, Angle = Plan.Angle;
   const bool inPlace = writesInPlace(item);
@@ -286,7 +285,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
     long skipped = 0;
     const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
       try {
-        return PrepareJpegTurnLosslessly(nativePath(path), nativePath(target), Angle / 90, Result.File, &skipped);
+        return PrepareJpegTurnLosslessly(NativePath(path), NativePath(target), Angle / 90, Result.File, &skipped);
       } catch (const EJpegDamaged&) {
         throw EPhotoError(DamagedPhotoText(name));
       }
@@ -308,7 +307,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
     std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
     if (Resize) {
       const TScalingLoad load = LoadPhotoForScaling(
-          *g, nativePath(path),
+          *g, NativePath(path),
           [](int W, int H, int& TW, int& TH, const void* Context) {
             const int percent = *static_cast<const int*>(Context);
             TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, percent), 0, INT32_MAX));
@@ -318,7 +317,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
       storedW = load.StoredWidth;
       storedH = load.StoredHeight;
     } else {
-      g->LoadFromFile(nativePath(path));
+      g->LoadFromFile(NativePath(path));
     }
     return g;
   });
@@ -370,11 +369,11 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
   int mode = -1;
   if (target != path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) mode = int(st.st_mode & 0777);
+    if (::stat(NativeFileName(path).constData(), &st) == 0) mode = int(st.st_mode & 0777);
   }
   RunPhotoStep(TPhotoAction::Save, target, [&] {
     Result.File = PrepareFileAtomically(
-        nativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
+        NativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
   });
 }
 
@@ -413,7 +412,7 @@ uint64_t BatchMemoryBudget() {
 }
 
 uint64_t BatchPhotoMemoryEstimate(const TBatchPlan& Plan, int Index) {
-  const std::string path = nativePath(Plan.Items[static_cast<std::size_t>(Index)].Path);
+  const std::string path = NativePath(Plan.Items[static_cast<std::size_t>(Index)].Path);
   int w = 0, h = 0;
   bool gray = false;
   if (ReadJpegStoredSize(path, w, h, gray)) {

@@ -11,11 +11,12 @@
 #include "core/stream.h"
 #include "formats/exif_tags.h"
 #include "formats/jpeg_graphic.h"
+#include "file_name_text.h"
 
 QDateTime ExifCaptureDateTime(const QString& Path) {
   std::vector<npl::jpeg::Marker> markers;
   try {
-    TFileStream stream(QFile::encodeName(Path).toStdString(), fmOpenRead | fmShareDenyNone);
+    TFileStream stream(NativeFileName(Path).toStdString(), fmOpenRead | fmShareDenyNone);
     markers = ReadJpegMetadata(stream);  // reads nothing beyond the first bytes of a non-JPEG
   } catch (const Exception&) {
     return {};

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void TCatalogueDetails::Load(const QString& Folder) {
   FRecords.clear();
   FFolder = Folder;
   FLoaded = true;
-  FCatalogueFile = QFile::encodeName(CatalogueFileNameIn(Folder));
+  FCatalogueFile = NativeFileName(CatalogueFileNameIn(Folder));
   FStamp = StampOf(FCatalogueFile);
   if (!FStamp.Exists) return;
   ++FLoads;

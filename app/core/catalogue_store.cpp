@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ QStringList FolderEntries(const QString& folder) {
 
 QString FileIdOf(const QString& path) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
   return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 namespace {
 timespec toTimespec(const struct statx_timestamp& t) {
@@ -16,7 +17,7 @@ timespec toTimespec(const struct statx_timestamp& t) {
 
 bool ReadFileTimes(const QString& Path, TFileTimes& Times) {
   if (Path.isEmpty()) return false;
-  const QByteArray native = QFile::encodeName(Path);
+  const QByteArray native = NativeFileName(Path);
   struct statx sx{};
   if (::statx(AT_FDCWD, native.constData(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0)
     return false;
@@ -30,7 +31,7 @@ bool ReadFileTimes(const QString& Path, TFileTimes& Times) {
 
 bool RestoreFileTimes(const QString& Path, const TFileTimes& Times) {
   if (Path.isEmpty()) return false;
-  const QByteArray native = QFile::encodeName(Path);
+  const QByteArray native = NativeFileName(Path);
   const timespec times[2] = {Times.LastAccess, Times.LastWrite};
   return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
 }

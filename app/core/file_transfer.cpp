@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace transfer_texts {
 const char* const ReplaceHeadline = "Datei ersetzen?";
@@ -28,7 +29,7 @@ QString TransferErrorText(int Error) {
 }
 
 int TTransferFileSystem::RenameReplacing(const QString& From, const QString& To) {
-  return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0 ? 0 : errno;
+  return ::rename(NativeFileName(From).constData(), NativeFileName(To).constData()) == 0 ? 0 : errno;
 }
 
 QString TTransferFileSystem::CopyToTemporary(const QString& From, const QString& To, int* Error) {
@@ -39,7 +40,7 @@ QString TTransferFileSystem::CopyToTemporary(const QString& From, const QString&
 }
 
 int TTransferFileSystem::RemoveFile(const QString& Path) {
-  return ::unlink(QFile::encodeName(Path).constData()) == 0 ? 0 : errno;
+  return ::unlink(NativeFileName(Path).constData()) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -47,14 +48,14 @@ namespace {
 // Both names stand for the same file (also through another spelling or a hard link).
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa {}, sb {};
-  if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-  if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  if (::stat(NativeFileName(a).constData(), &sa) != 0) return false;
+  if (::stat(NativeFileName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool Exists(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+  return ::lstat(NativeFileName(path).constData(), &st) == 0;
 }
 
 // The file lies directly in folder (symbolic links of folders resolved).
@@ -69,12 +70,12 @@ bool InFolder(const QString& file, const QString& folder) {
 // is never replaced, also when the user allowed the replacement.
 bool IsWriteProtectedFile(const QString& path) {
   struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  return ::stat(NativeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
 bool IsFolder(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat(NativeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

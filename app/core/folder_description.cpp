@@ -9,17 +9,13 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 namespace {
 
 // A description file is a few lines; anything far larger is no such file
 // and is not read while the tree paints.
 constexpr qint64 kMaxDescriptionFileSize = 1024 * 1024;
-
-bool IsRegularFile(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 QString StoredValueOf(const QString& file) {
   if (file.isEmpty() || QFileInfo(file).size() > kMaxDescriptionFileSize) return QString();
@@ -58,7 +54,7 @@ QString ReadFolderDescription(const QString& Folder) {
 
 void WriteFolderDescription(const QString& Folder, const QString& Text) {
   const QString file = FolderDescriptionFileFor(Folder);
-  const QByteArray native = QFile::encodeName(file);
+  const QByteArray native = NativeFileName(file);
   struct stat before {};
   const bool existed = ::stat(native.constData(), &before) == 0;
   if (existed && IsWriteProtected(file) && ::chmod(native.constData(), (before.st_mode & 07777) | S_IWUSR) != 0)
@@ -90,7 +86,7 @@ QString TFolderDescriptionCache::Description(const QString& Folder) {
   if (it == FEntries.end()) {
     if (FEntries.size() >= MaxEntries) FEntries.clear();
     it = FEntries.insert(Folder, TEntry{});
-    it->FolderNative = QFile::encodeName(Folder);
+    it->FolderNative = NativeFileName(Folder);
   }
   TEntry& e = *it;
   // A known file that did not change answers with one stat.
@@ -103,7 +99,7 @@ QString TFolderDescriptionCache::Description(const QString& Folder) {
   }
   auto findFile = [&e, &Folder] {
     e.FileName = FindFolderDescriptionFile(Folder);
-    e.FileNative = QFile::encodeName(e.FileName);
+    e.FileNative = NativeFileName(e.FileName);
     e.FileStamp = TStamp{};
   };
   // The folder's own times change when an entry appears, goes or is renamed.

@@ -1,12 +1,15 @@
 #include "core/leftover_files.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
+
+#include "file_name_text.h"
 
 namespace {
 
@@ -38,15 +41,22 @@ int RemoveLeftovers(const QString& folder) { return RemoveLeftovers(folder, kPro
 
 int RemoveLeftovers(const QString& folder, const struct timespec& before) {
   if (folder.isEmpty()) return 0;
-  const QByteArray native = QFile::encodeName(folder);
+  const QByteArray native = NativeFileName(folder);
   const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return 0;
   int removed = 0;
-  const QStringList names =
-      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-  for (const QString& name : names) {
-    if (!IsLeftoverName(name)) continue;
-    const QByteArray entry = QFile::encodeName(name);
+  // Listed from the opened folder, names as their bytes are.
+  std::vector<QByteArray> entries;
+  if (const int listed = ::dup(dir); listed >= 0) {
+    if (DIR* d = ::fdopendir(listed)) {
+      while (const dirent* e = ::readdir(d))
+        if (IsLeftoverName(FileNameText(e->d_name))) entries.emplace_back(e->d_name);
+      ::closedir(d);
+    } else {
+      ::close(listed);
+    }
+  }
+  for (const QByteArray& entry : entries) {
     struct stat st {};
     // Relative to the opened folder, without following a link.
     if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -28,17 +28,16 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include "file_name_text.h"
 
 namespace {
-
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 [[noreturn]] void fail(const QString& message) { throw Exception(message.toUtf8().toStdString()); }
 
 // Creates Path exclusively (never through a link); true when made, false
 // when something of that name exists; other errors throw.
 bool createExclusive(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  const int fd = ::open(NativeFileName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0600);
   if (fd >= 0) {
     ::close(fd);
@@ -51,7 +50,7 @@ bool createExclusive(const QString& path) {
 
 bool existsOrLink(const QString& path) {
   struct stat st{};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+  return ::lstat(NativeFileName(path).constData(), &st) == 0;
 }
 
 }  // namespace
@@ -84,12 +83,12 @@ TMailCopySize MailCopySize(int Width, int Height, int LongerSide) {
 void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide) {
   // The library's texts reach the user behind a sentence naming the photo.
   RunPhotoStep(TPhotoAction::Scale, SourceFile, [&] {
-    const std::string name = nativePath(QFileInfo(SourceFile).fileName());
+    const std::string name = NativePath(QFileInfo(SourceFile).fileName());
     std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
     // A JPEG going down to a fraction of its size is decoded at a reduced
     // DCT scale; the copy's size comes from the stored picture.
     const TScalingLoad load = LoadPhotoForScaling(
-        *source, nativePath(SourceFile),
+        *source, NativePath(SourceFile),
         [](int W, int H, int& TW, int& TH, const void* Context) {
           const TMailCopySize s = MailCopySize(W, H, *static_cast<const int*>(Context));
           TW = s.Width;
@@ -108,11 +107,11 @@ void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int Long
     // The copy keeps the photo's metadata (its orientation too).
     CarryPhotoMetadata(*source, *dest);
     source.reset();
-    dest->SaveToFile(nativePath(DestFile));
+    dest->SaveToFile(NativePath(DestFile));
   });
 }
 
-QString MailTempFolder() { return QFile::decodeName(PrivateTempFolder().c_str()); }
+QString MailTempFolder() { return FileNameText(PrivateTempFolder().c_str()); }
 
 QString ReserveMailCopyName(const QString& Folder, const QString& Extension) {
   // As many names as the system's temporary-file function tries.
@@ -181,7 +180,7 @@ bool EnsureMailSendToEntry(const QString& Program, const QString& SendToFolder) 
   if (existsOrLink(Program)) return true;
   if (QDir::cleanPath(Program) != QDir::cleanPath(JoinPath(SendToFolder, kMailSendToEntry))) return false;
   if (!QDir().mkpath(SendToFolder)) return false;
-  const QByteArray native = QFile::encodeName(Program);
+  const QByteArray native = NativeFileName(Program);
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0) return existsOrLink(Program);  // made by someone else meanwhile: theirs stays
   const QByteArray text = MailSendToScript();

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ QString CreateNewFolder(const QString& Parent) {
   const QDir parent(Parent);
   for (int n = 1; n <= kMaxNumber; ++n) {
     const QString path = parent.filePath(NumberedItemName(kNewFolderName, n, false));
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
+    if (::mkdir(NativeFileName(path).constData(), 0777) == 0) return path;
     if (errno != EEXIST) Fail(QStringLiteral("Der Ordner \"%1\" konnte nicht angelegt werden").arg(path), errno);
   }
   Fail(QStringLiteral("In \"%1\" ist kein freier Name für einen neuen Ordner").arg(Parent), EEXIST);
@@ -76,7 +77,7 @@ QString CreateFromTemplate(const QString& Parent, const QString& TemplateFile) {
   const QString name = QFileInfo(TemplateFile).fileName();
   for (int n = 1; n <= kMaxNumber; ++n) {
     const QString path = parent.filePath(NumberedItemName(name, n, true));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    const int fd = ::open(NativeFileName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       Fail(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden").arg(path), errno);
@@ -85,7 +86,7 @@ QString CreateFromTemplate(const QString& Parent, const QString& TemplateFile) {
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
       const int error = written ? errno : writeError;
-      ::unlink(QFile::encodeName(path).constData());  // our own half-made file, never another
+      ::unlink(NativeFileName(path).constData());  // our own half-made file, never another
       Fail(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden").arg(path), error);
     }
     return path;

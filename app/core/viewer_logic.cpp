@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include "file_name_text.h"
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
@@ -32,8 +33,6 @@ const QString kMaximized = QStringLiteral("PreviewMaximized");
 const QString kFullScreen = QStringLiteral("PreviewFullScreen");
 const QString kInterval = QStringLiteral("SlideShowInterval");
 const QString kTip = QStringLiteral("FullScreenTip");
-
-std::string nativePath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
 // Closes the catalogue however the reading ends.
 struct CatalogueCloser {
@@ -145,14 +144,14 @@ void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraph
   TFileTimes times;
   const bool timesRead = ReadFileTimes(Path, times);
   const QString name = QFileInfo(Path).fileName();
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativePath(name));
+  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(NativePath(name));
   // A JPEG is turned from the file in the DCT domain where its size allows:
   // no loss, and its metadata stays as it was but for the orientation.
   const int whole = WholeRotationAngle(Angle);
   if (whole >= 0 && whole % 90 == 0 && dynamic_cast<TJpegGraphic*>(dest.get())) {
     const bool turned = RunPhotoStep(TPhotoAction::Rotate, Path, [&] {
       try {
-        return TurnJpegFileLosslessly(nativePath(Path), nativePath(Path), whole / 90);
+        return TurnJpegFileLosslessly(NativePath(Path), NativePath(Path), whole / 90);
       } catch (const EJpegDamaged&) {
         throw EPhotoError(DamagedPhotoText(name));
       }
@@ -183,7 +182,7 @@ void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraph
   KeepPhotoQuality(Shown, *dest);
   upright.reset();
   // temporary file in the same folder, then renamed
-  RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(nativePath(Path)); });
+  RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(NativePath(Path)); });
   dest.reset();
   if (timesRead) RestoreFileTimes(Path, times);
 }
@@ -213,19 +212,19 @@ int ViewerFitNumerator(int StoredWidth, int StoredHeight, int ViewWidth, int Vie
 
 TViewerPicture LoadFittedViewerPicture(const QString& Path, int ViewWidth, int ViewHeight) {
   TViewerPicture result;
-  const std::string name = nativePath(QFileInfo(Path).fileName());
+  const std::string name = NativePath(QFileInfo(Path).fileName());
   if (!FindGraphicClass(name)) return result;
   std::unique_ptr<TDibGraphic> graphic = CreateGraphicByExtension(name);
   auto* jpeg = dynamic_cast<TJpegGraphic*>(graphic.get());
   int storedW = 0, storedH = 0;
   bool gray = false;
   // A header that cannot be read is left to the full load to report.
-  if (!jpeg || !ReadJpegStoredSize(nativePath(Path), storedW, storedH, gray) || gray) return result;
+  if (!jpeg || !ReadJpegStoredSize(NativePath(Path), storedW, storedH, gray) || gray) return result;
   const int m = ViewerFitNumerator(storedW, storedH, ViewWidth, ViewHeight);
   if (m >= 8) return result;
   jpeg->LoadScaleDenominator = 8;
   jpeg->LoadScaleNumerator = m;
-  jpeg->LoadFromFile(nativePath(Path));
+  jpeg->LoadFromFile(NativePath(Path));
   // Shown upright, as the view shows every photo.
   const bool turned = npl::exif::OrientationSwapsAxes(PhotoOrientation(*jpeg));
   TurnPhotoUpright(*jpeg);

@@ -14,10 +14,7 @@
 #include "formats/format_registry.h"
 #include "qt/dib_qt.h"
 #include "qt/picture_fallback.h"
-
-namespace {
-std::string localName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-}  // namespace
+#include "file_name_text.h"
 
 TImageScrollBox::TImageScrollBox(QWidget* Parent)
     : QAbstractScrollArea(Parent), FGraphic(std::make_unique<TDibGraphic>()), FBackground(palette().color(QPalette::Window)) {
@@ -91,7 +88,7 @@ void TImageScrollBox::LoadFromFile(const QString& FileName, int FrameIndex) {
     FReadAheadFileName.clear();
     showGraphic(std::move(ahead));
   } else {
-    TFileStream stream(localName(FileName), fmOpenRead | fmShareDenyNone);
+    TFileStream stream(NativePath(FileName), fmOpenRead | fmShareDenyNone);
     LoadFromStream(stream, FileName, FrameIndex);
   }
   FFileName = FileName;
@@ -117,7 +114,7 @@ void TImageScrollBox::LoadFromStream(TStream& Stream, const QString& FileName, i
 
 std::unique_ptr<TDibGraphic> TImageScrollBox::CreateGraphicFromStream(TStream& Stream, const QString& FileName,
                                                                       int FrameIndex, bool UseProgressEvent) {
-  const std::string name = localName(FileName);
+  const std::string name = NativePath(FileName);
   if (FindGraphicClass(name)) {
     std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(name);
     if (UseProgressEvent) g->OnReadWriteProgress = OnReadWriteProgress;
@@ -132,7 +129,7 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::CreateGraphicFromStream(TStream& S
 }
 
 void TImageScrollBox::SaveToFile(const QString& FileName) {
-  const std::string name = localName(FileName);
+  const std::string name = NativePath(FileName);
   const std::string ext = ExtractFileExt(name);
   if (!FindGraphicClass(ext))
     throw EDozazaruError(
@@ -142,7 +139,7 @@ void TImageScrollBox::SaveToFile(const QString& FileName) {
 }
 
 void TImageScrollBox::SaveToStream(TStream& Stream, const QString& Extension) {
-  std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(localName(Extension));
+  std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(NativePath(Extension));
   BusyCursorGuard busy;
   g->Assign(FGraphic.get());
   // The photo's metadata goes along (it describes the shown, upright picture).

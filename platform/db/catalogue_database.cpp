@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ quint32 bigEndian32(const unsigned char* p) {
 }
 
 FileHeader readHeader(const QString& fileName) {
-  const QByteArray path = QFile::encodeName(fileName);
+  const QByteArray path = NativeFileName(fileName);
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     throw CatalogueError(QStringLiteral("Der Katalog %1 kann nicht geöffnet werden: %2")
@@ -135,7 +136,7 @@ void CatalogueDatabase::SetDatabaseFileName(const QString& fileName) {
 }
 
 bool CatalogueDatabase::IsWritablePath(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = NativeFileName(path);
   struct stat info {};
   if (::stat(native.constData(), &info) != 0) return false;
   return (info.st_mode & S_IWUSR) != 0 && ::access(native.constData(), W_OK) == 0;
@@ -152,7 +153,7 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
   }
   const QString folder = folderOf(fileName_);
   if (!IsWritablePath(folder)) refuse(QStringLiteral("der Ordner ist schreibgeschützt"));
-  const QByteArray target = QFile::encodeName(fileName_);
+  const QByteArray target = NativeFileName(fileName_);
   struct stat existing {};
   if (::lstat(target.constData(), &existing) == 0) refuse(systemError(EEXIST));
 
@@ -161,7 +162,7 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = QFile::encodeName(
+    temp = NativeFileName(
         QStringLiteral("%1/.%2.%3.tmp")
             .arg(folder, QFileInfo(fileName_).fileName())
             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
@@ -206,7 +207,7 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
     ::unlink(temp.constData());  // our own temporary file, never a user's
     refuse(failure);
   }
-  safe_files::SyncFolder(QFile::encodeName(folder).toStdString());
+  safe_files::SyncFolder(NativeFileName(folder).toStdString());
 }
 
 void CatalogueDatabase::Connect() {
@@ -237,7 +238,7 @@ void CatalogueDatabase::Connect() {
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                     SQLITE_OPEN_EXRESCODE;
   sqlite3* connection = nullptr;
-  const int rc = sqlite3_open_v2(QFile::encodeName(fileName_).constData(), &connection, flags,
+  const int rc = sqlite3_open_v2(NativeFileName(fileName_).constData(), &connection, flags,
                                  nullptr);
   const QString what = QStringLiteral("Der Katalog %1 kann nicht gelesen werden").arg(quoted(fileName_));
   bool fresh = empty;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool locate(const QString& path, HiddenList& out) {
     if (!target.isEmpty()) listPath = target;
   }
   out.listPath = listPath;
-  out.name = QFile::encodeName(name);
+  out.name = NativeFileName(name);
   return true;
 }
 
@@ -68,13 +69,13 @@ namespace {
 // write-protected list refused); a folder without the owner's write
 // permission is left untouched.
 bool replaceList(const HiddenList& list, bool exists, const QByteArray& content) {
-  const QByteArray folder = QFile::encodeName(QFileInfo(list.listPath).absolutePath());
+  const QByteArray folder = NativeFileName(QFileInfo(list.listPath).absolutePath());
   struct stat folderStat {};
   if (::stat(folder.constData(), &folderStat) != 0 || !(folderStat.st_mode & S_IWUSR) ||
       ::access(folder.constData(), W_OK) != 0) {
     return false;
   }
-  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(list.listPath).toStdString(),
+  return bool(safe_files::ReplaceFileAtomically(NativeFileName(list.listPath).toStdString(),
                                                 std::string_view(content.constData(), size_t(content.size())),
                                                 exists ? -1 : 0644));
 }

@@ -16,6 +16,81 @@
 
 namespace safe_files {
 
+std::u16string FileNameText(std::string_view Bytes) {
+  std::u16string text;
+  text.reserve(Bytes.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const size_t n = Bytes.size();
+  auto continuation = [&](size_t at) { return at < n && (b[at] & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    const unsigned c = b[i];
+    size_t length = 0;
+    char32_t code = 0;
+    if (c < 0x80) {
+      length = 1, code = c;
+    } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+      length = 2, code = char32_t(c & 0x1F) << 6 | (b[i + 1] & 0x3F);
+    } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+      code = char32_t(c & 0x0F) << 12 | char32_t(b[i + 1] & 0x3F) << 6 | (b[i + 2] & 0x3F);
+      // Overlong forms and encoded surrogates are no UTF-8.
+      if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) length = 3;
+    } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+      code = char32_t(c & 0x07) << 18 | char32_t(b[i + 1] & 0x3F) << 12 | char32_t(b[i + 2] & 0x3F) << 6 |
+             (b[i + 3] & 0x3F);
+      if (code >= 0x10000 && code <= 0x10FFFF) length = 4;
+    }
+    if (length == 0) {
+      text.push_back(char16_t(0xDC00 + c));  // a byte of no UTF-8 sequence, kept as it is
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      text.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+      text.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(char16_t(code));
+    }
+    i += length;
+  }
+  return text;
+}
+
+std::string FileNameBytes(std::u16string_view Text) {
+  std::string bytes;
+  bytes.reserve(Text.size());
+  auto put = [&](char32_t code) {
+    if (code < 0x80) {
+      bytes.push_back(char(code));
+    } else if (code < 0x800) {
+      bytes.push_back(char(0xC0 | code >> 6));
+      bytes.push_back(char(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      bytes.push_back(char(0xE0 | code >> 12));
+      bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      bytes.push_back(char(0x80 | (code & 0x3F)));
+    } else {
+      bytes.push_back(char(0xF0 | code >> 18));
+      bytes.push_back(char(0x80 | ((code >> 12) & 0x3F)));
+      bytes.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      bytes.push_back(char(0x80 | (code & 0x3F)));
+    }
+  };
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char16_t u = Text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
+      put(0x10000 + (char32_t(u - 0xD800) << 10) + char32_t(Text[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xDC80 && u <= 0xDCFF) {
+      bytes.push_back(char(u - 0xDC00));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+  }
+  return bytes;
+}
+
 bool IsValidFileName(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return false;
   return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;

@@ -2,7 +2,7 @@
 // new name, and the writes and copies that never leave a user's file
 // half-written. Plain C++ over POSIX (no Qt), so the image library links it
 // as well as the application. Paths are the file system's bytes; callers in
-// Qt encode with QFile::encodeName.
+// Qt encode with NativeFileName (file_name_text.h).
 //
 // Every temporary file is the hidden ".<name>.<16 hex digits>.tmp" beside its
 // target (a name too long for that cut short), a name the leftover clean-up
@@ -14,6 +14,14 @@
 #include <string_view>
 
 namespace safe_files {
+
+// A file name's bytes as text and back. The bytes need not be UTF-8 (old
+// cameras and archives write Latin-1 names such as "caf\xe9.jpg"): each byte
+// that is not part of a valid UTF-8 sequence becomes the lone low surrogate
+// U+DC80..U+DCFF, so that FileNameBytes(FileNameText(b)) == b for every b.
+// Text that holds an unpaired surrogate of any other kind gives U+FFFD's bytes.
+std::u16string FileNameText(std::string_view Bytes);
+std::string FileNameBytes(std::u16string_view Text);
 
 // Whether name can be one entry of a folder: not empty, not "." or "..",
 // without "/" or NUL, and at most NAME_MAX bytes long.

@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include "file_name_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +49,7 @@ QString LaunchErrorText(const GError* error) {
 
 GDesktopAppInfo* LoadEntry(const QString& DesktopFile) {
   if (DesktopFile.isEmpty()) return nullptr;
-  return g_desktop_app_info_new_from_filename(QFile::encodeName(DesktopFile).constData());
+  return g_desktop_app_info_new_from_filename(NativeFileName(DesktopFile).constData());
 }
 
 struct TLaunchWatch {
@@ -66,7 +67,7 @@ void WatchLaunched(GDesktopAppInfo*, GPid pid, gpointer data) {
 bool Launch(GDesktopAppInfo* Info, const QStringList& Files, QString* Error, TProgramFailureHandler OnFailure) {
   GList* uris = nullptr;
   for (const QString& path : Files) {
-    GFile* file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFile* file = g_file_new_for_path(NativeFileName(path).constData());
     uris = g_list_append(uris, g_file_get_uri(file));
     g_object_unref(file);
   }
@@ -109,7 +110,7 @@ bool LaunchDesktopEntry(const QString& DesktopFile, const QStringList& Files, QS
 
 QList<TDesktopProgram> DesktopProgramsForFile(const QString& File) {
   QList<TDesktopProgram> programs;
-  GFile* file = g_file_new_for_path(QFile::encodeName(File).constData());
+  GFile* file = g_file_new_for_path(NativeFileName(File).constData());
   GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr,
                                       nullptr);
   g_object_unref(file);

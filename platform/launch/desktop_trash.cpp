@@ -3,6 +3,7 @@
 
 #include "desktop_trash.h"
 
+#include "file_name_text.h"
 #include "safe_files.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ QString TrashErrorText(const GError* error) {
 }  // namespace
 
 bool MoveToTrash(const QString& File, QString* Error) {
-  GFile* file = g_file_new_for_path(QFile::encodeName(File).constData());
+  GFile* file = g_file_new_for_path(NativeFileName(File).constData());
   GError* error = nullptr;
   const gboolean trashed = g_file_trash(file, nullptr, &error);
   g_object_unref(file);

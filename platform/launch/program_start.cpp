@@ -1,5 +1,6 @@
 #include "program_start.h"
 
+#include "file_name_text.h"
 #include "safe_files.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,8 @@ bool StartWatchedProgram(const QString& Program, const QStringList& Arguments, T
   if (Program.isEmpty()) return fail(ENOENT);
   std::vector<QByteArray> native;
   native.reserve(size_t(Arguments.size()) + 1);
-  native.push_back(QFile::encodeName(Program));
-  for (const QString& a : Arguments) native.push_back(QFile::encodeName(a));
+  native.push_back(NativeFileName(Program));
+  for (const QString& a : Arguments) native.push_back(NativeFileName(a));
   std::vector<char*> argv;
   for (QByteArray& a : native) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -15,11 +15,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
 bool makePrivateDir(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = NativeFileName(path);
   struct stat st {};
   if (::stat(native.constData(), &st) == 0) return S_ISDIR(st.st_mode);
   const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -79,7 +80,13 @@ QString FreedesktopThumbnailStore::bucketName(int bucket) {
 }
 
 QString FreedesktopThumbnailStore::fileUri(const QString& path) {
-  return QString::fromLatin1(QUrl::fromLocalFile(QDir::cleanPath(path)).toEncoded());
+  const QString clean = QDir::cleanPath(path);
+  // A name that is no UTF-8 is its bytes, escaped one by one, as every
+  // other program of the desktop names it.
+  const QByteArray native = NativeFileName(clean);
+  if (native != clean.toUtf8())
+    return QStringLiteral("file://") + QString::fromLatin1(native.toPercentEncoding("/"));
+  return QString::fromLatin1(QUrl::fromLocalFile(clean).toEncoded());
 }
 
 QString FreedesktopThumbnailStore::thumbnailPath(const QString& path, int bucket) const {
@@ -138,6 +145,6 @@ bool FreedesktopThumbnailStore::store(const QString& path, qint64 mtimeSeconds, 
 
   // Written under a temporary name and renamed, so a reader never sees half a
   // file; private to the user, as the thumbnail folders are.
-  return bool(safe_files::ReplaceFileAtomically(QFile::encodeName(target).toStdString(),
+  return bool(safe_files::ReplaceFileAtomically(NativeFileName(target).toStdString(),
                                                 std::string_view(png.constData(), size_t(png.size())), 0600));
 }

@@ -19,6 +19,7 @@
 #include "formats/jpeg_codec.h"
 
 #include "formats/exif_tags.h"
+#include "file_name_text.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ static bool finishDecode(JpegDecodeJob& job, bool ok, QImage* out, QSize* imageS
 
 bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* imageSize,
                          QString* error) {
-  FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+  FILE* file = std::fopen(NativeFileName(path).constData(), "rb");
   if (!file) {
     if (error)
       *error = QStringLiteral("%1 kann nicht geöffnet werden: %2")

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QSet<QString> readHiddenList(const QString& folder) {
   const QList<QByteArray> lines = file.readAll().split('\n');
   for (const QByteArray& line : lines) {
     const QByteArray name = line.trimmed();
-    if (!name.isEmpty()) names.insert(QFile::decodeName(name));
+    if (!name.isEmpty()) names.insert(FileNameText(name));
   }
   return names;
 }
@@ -64,7 +65,7 @@ void ShellFileModel::setReadOnly(bool on) {
 bool ShellFileModel::listFolder(const QString& folder, const ShellEnumFilter& filter,
                                 std::vector<ShellFileItem>* items, QString* error) {
   items->clear();
-  const QByteArray native = QFile::encodeName(folder);
+  const QByteArray native = NativeFileName(folder);
   DIR* dir = ::opendir(native.constData());
   if (!dir) {
     if (error) *error = QString::fromStdString(safe_files::FileErrorText(errno));
@@ -82,7 +83,7 @@ bool ShellFileModel::listFolder(const QString& folder, const ShellEnumFilter& fi
     const bool isDir = S_ISDIR(sx.stx_mode);
     if (!isDir && !S_ISREG(sx.stx_mode)) continue;  // devices, sockets, pipes
     ShellEnumItem probe;
-    probe.name = QFile::decodeName(n);
+    probe.name = FileNameText(n);
     probe.path = prefix + probe.name;
     probe.isFolder = isDir;
     probe.isHidden = n[0] == '.' || hidden.contains(probe.name);
@@ -208,7 +209,7 @@ bool ShellFileModel::refreshItem(const QString& path) {
   std::vector<ShellFileItem> one;
   ShellFileItem& cur = m_items[size_t(row)];
   struct statx sx {};
-  if (::statx(AT_FDCWD, QFile::encodeName(cur.path).constData(), AT_STATX_SYNC_AS_STAT,
+  if (::statx(AT_FDCWD, NativeFileName(cur.path).constData(), AT_STATX_SYNC_AS_STAT,
               STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
   cur.readOnly = !(sx.stx_mode & S_IWUSR);
@@ -250,11 +251,11 @@ bool ShellFileModel::renameItem(int row, const QString& newName, QString* error)
   };
   if (m_readOnly) return fail(tr("Die Liste ist schreibgeschützt"));
   if (newName == item.name) return true;
-  if (!safe_files::IsValidFileName(QFile::encodeName(newName).toStdString()))
+  if (!safe_files::IsValidFileName(NativeFileName(newName).toStdString()))
     return fail(tr("Der Name ist kein gültiger Dateiname"));
   const QString target = m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + newName;
-  if (const int rc = safe_files::RenameNoReplace(QFile::encodeName(item.path).toStdString(),
-                                                 QFile::encodeName(target).toStdString()))
+  if (const int rc = safe_files::RenameNoReplace(NativeFileName(item.path).toStdString(),
+                                                 NativeFileName(target).toStdString()))
     return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
   const QString oldPath = item.path;
   item.name = newName;

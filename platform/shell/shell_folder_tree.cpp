@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include "file_name_text.h"
 
 // Sorts the home folder's path and the mount folders first and lets the
 // application supply node texts; renames never replace an existing folder.
@@ -65,11 +66,11 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
       emit m_tree->renameFailed(from, renameFailureText(from, name, reason, true));
       return false;
     };
-    if (!safe_files::IsValidFileName(QFile::encodeName(name).toStdString()))
+    if (!safe_files::IsValidFileName(NativeFileName(name).toStdString()))
       return fail(QStringLiteral("Der Name ist kein gültiger Ordnername"));
     const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
     if (const int rc =
-            safe_files::RenameNoReplace(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString()))
+            safe_files::RenameNoReplace(NativeFileName(from).toStdString(), NativeFileName(to).toStdString()))
       return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
     m_tree->followRename(from, to);
     return true;
@@ -291,10 +292,10 @@ Qt::DropAction ShellFolderTree::dropActionFor(const QDropEvent* event, const QSt
   QStringList paths;
   GetDroppedFileNames(event->mimeData(), paths);
   struct stat target {};
-  if (::stat(QFile::encodeName(folder).constData(), &target) != 0) return Qt::CopyAction;
+  if (::stat(NativeFileName(folder).constData(), &target) != 0) return Qt::CopyAction;
   for (const QString& path : paths) {
     struct stat source {};
-    if (::lstat(QFile::encodeName(path).constData(), &source) != 0 || source.st_dev != target.st_dev)
+    if (::lstat(NativeFileName(path).constData(), &source) != 0 || source.st_dev != target.st_dev)
       return Qt::CopyAction;
   }
   return Qt::MoveAction;

@@ -1,5 +1,6 @@
 #include "thumbnail_cache_file.h"
 
+#include "file_name_text.h"
 #include "jpeg_thumbnail_decoder.h"
 
 #include <QBuffer>
@@ -133,7 +134,7 @@ bool ThumbnailCacheFile::read(const QString& filePath, QSize tileSize,
     quint32 w = 0, h = 0, dataLen = 0;
     if (!in.u16(&nameLen) || nameLen == 0 || nameLen > kMaxName || !in.bytes(nameLen, &p))
       return fail(why, QStringLiteral("damaged cache file"));
-    rec.name = QString::fromUtf8(reinterpret_cast<const char*>(p), nameLen);
+    rec.name = FileNameText(QByteArray(reinterpret_cast<const char*>(p), nameLen));
     if (!in.u64(&size) || !in.u64(&mtime) || !in.u32(&w) || !in.u32(&h) || !in.u8(&rec.codec) ||
         !in.u32(&dataLen) || dataLen > kMaxBlob || !in.bytes(dataLen, &p))
       return fail(why, QStringLiteral("damaged cache file"));
@@ -156,7 +157,7 @@ bool ThumbnailCacheFile::write(const QString& filePath, QSize tileSize,
   QByteArray payload;
   quint32 count = 0;
   for (const ThumbnailCacheRecord& rec : records) {
-    const QByteArray name = rec.name.toUtf8();
+    const QByteArray name = NativeFileName(rec.name);  // the name's own bytes
     if (name.isEmpty() || name.size() > kMaxName || rec.data.isEmpty() ||
         quint32(rec.data.size()) > kMaxBlob)
       continue;

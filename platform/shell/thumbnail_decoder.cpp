@@ -3,7 +3,6 @@
 #include "jpeg_thumbnail_decoder.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
@@ -11,7 +10,27 @@
 #include <exception>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file_name_text.h"
+
 namespace {
+
+// The file opened for reading as the bytes of its name say (Qt's own file
+// classes cannot find a name that is no UTF-8); -1 for anything but a
+// regular file: a FIFO or a device named like a photo would block a read.
+int openRegularFile(const QString& path) {
+  const int fd = ::open(NativeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 QMutex& hookMutex() {
   static QMutex mutex;
@@ -37,7 +56,14 @@ ThumbnailDecoderHook thumbnailDecoderHook() {
 }
 
 QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& imageSize) {
-  QImageReader reader(path);
+  QFile file;
+  const int fd = openRegularFile(path);
+  if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    imageSize = QSize();
+    return {};
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   imageSize = reader.size();
   if (imageSize.isValid() && fit.isValid() && !fit.isEmpty() &&
@@ -61,14 +87,11 @@ QImage scaleImageToFit(const QImage& image, QSize box) {
 QImage makeThumbnail(const QString& path, QSize fit, QSize* imageSize, QString* error) {
   QSize size;
   QImage image;
-  QFile file(path);
   char head[4] = {};
   qint64 got = -1;
-  // A FIFO or a device named like a photo would block the open: only
-  // regular files are read.
-  if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-    got = file.read(head, sizeof head);
-    file.close();
+  if (const int fd = openRegularFile(path); fd >= 0) {
+    got = ::read(fd, head, sizeof head);
+    ::close(fd);
   }
   if (got < 0) {
     if (error) *error = QStringLiteral("cannot open %1").arg(path);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include "file_name_text.h"
 
 struct ThumbnailFolderState {
   QString folder;
@@ -55,7 +56,7 @@ namespace {
 
 bool statFile(const QString& path, qint64* size, qint64* mtimeNs) {
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   *size = st.st_size;
   *mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
@@ -232,7 +233,7 @@ QString ThumbnailProvider::cacheFilePath() const {
 }
 
 bool ThumbnailProvider::isFolderWritable(const QString& folder) {
-  const QByteArray native = QFile::encodeName(folder);
+  const QByteArray native = NativeFileName(folder);
   struct stat st {};
   if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   // Read-only is the absence of the write permission, also for the superuser.

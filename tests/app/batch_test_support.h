@@ -23,6 +23,7 @@
 #include "core/batch_transform.h"
 #include "core/file_times.h"
 #include "formats/format_registry.h"
+#include "file_name_text.h"
 #include "formats/jpeg_graphic.h"
 
 namespace batch_test {
@@ -88,7 +89,7 @@ class TRecorder : public TBatchPrompter,
   static std::string FileName(const QString& Path) { return fs::path(Path.toStdString()).filename().string(); }
 };
 
-inline QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+inline QString Q(const fs::path& p) { return FileNameText(QByteArray::fromStdString(p.string())); }
 
 // A JPEG of W x H whose left half is red and right half blue.
 inline void MakePhoto(const fs::path& Path, int W, int H) {

@@ -11,10 +11,14 @@
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "sandbox_home.h"
+#include "file_name_text.h"
+#include "qt/image_scroll_box.h"
+#include "thumbnail_decoder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QProgressBar>
@@ -120,6 +124,35 @@ TEST_F(MainBatchTest, CtrlSScalesTheSelectionInPlaceKeepingTheTimes) {
   EXPECT_EQ(w.FProgressBase, 300);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(w.SelectedPaths().size(), 3);  // the selection stays for the next command
+}
+
+// A name from an old camera in Latin-1 ("caf\xe9.jpg", no UTF-8) is listed,
+// shown, thumbnailed and scaled: every step finds the file by its own bytes.
+TEST_F(MainBatchTest, ANameThatIsNoUtf8IsListedShownThumbnailedAndScaled) {
+  const fs::path photo = fs::path(Photos.toStdString()) / "caf\xE9.jpg";
+  MakePhoto(photo, 40, 30);
+  SetTimes(photo, kOldTime);
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_EQ(w.SelectedPaths().size(), 1);
+  const QString path = w.SelectedPaths()[0];
+  EXPECT_EQ(NativeFileName(path).toStdString(), photo.string());
+  EXPECT_EQ(w.PreviewFileName(), path);
+  EXPECT_EQ(w.imPreview->Graphic()->Width(), 40);
+  EXPECT_TRUE(w.PreviewMessage().isEmpty()) << w.PreviewMessage().toStdString();
+  QSize size;
+  QString error;
+  const QImage thumb = makeThumbnail(path, QSize(20, 20), &size, &error);
+  EXPECT_FALSE(thumb.isNull()) << error.toStdString();
+  EXPECT_EQ(size, QSize(40, 30));
+
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+  TDialogScript script({DialogAnswer(mrYes)});
+  PressCtrl(Qt::Key_S);
+  EXPECT_EQ(w.Messages(), QStringList{"1 Datei verarbeitet."});
+  EXPECT_EQ(PhotoSize(photo), (Size{20, 15}));
+  EXPECT_EQ(TimesOf(photo).LastWrite.tv_sec, kOldTime);
+  EXPECT_EQ(std::distance(fs::directory_iterator(photo.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(MainBatchTest, NoEscapeAndTheCloseBoxChangeNothing) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,37 @@ TEST(FileErrorTextTest, EveryFileErrorHasItsGermanText) {
   }
   EXPECT_EQ(FileErrorText(ENXIO), "Das ist keine gewöhnliche Datei (ein Socket oder ein Gerät ohne Gegenstelle)");
   EXPECT_EQ(FileErrorText(4242), "Systemfehler Nr. 4242");
+}
+
+// Every byte string comes back from its text as it was; UTF-8 reads as
+// UTF-8, and each byte of anything else as one character of its own.
+TEST(FileNameTextTest, EveryNameComesBackAsItsBytes) {
+  const struct {
+    std::string Bytes;
+    std::u16string Text;
+  } cases[] = {
+      {"foto.jpg", u"foto.jpg"},
+      {"caf\xC3\xA9.jpg", u"caf\u00E9.jpg"},            // UTF-8
+      {"caf\xE9.jpg", u"caf\xDCE9.jpg"},                  // Latin-1 from an old camera
+      {"\xF0\x9F\x93\xB7", u"\U0001F4F7"},              // four bytes, a surrogate pair
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // overlong
+      {"\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},           // an encoded surrogate is no UTF-8
+      {"\xE2\x82", u"\xDCE2\xDC82"},                      // cut short
+      {"\xEF\xBF\xBD", u"\uFFFD"},                        // the replacement character itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(FileNameText(c.Bytes), c.Text);
+    EXPECT_EQ(FileNameBytes(c.Text), c.Bytes);
+  }
+  std::mt19937 random(28);
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes(size_t(random() % 12), '\0');
+    for (char& b : bytes) b = char(random() % 8 == 0 ? 0x80 + random() % 0x80 : random() % 256);
+    ASSERT_EQ(FileNameBytes(FileNameText(bytes)), bytes);
+  }
+  // Text no name gives: a lone surrogate of another kind.
+  EXPECT_EQ(FileNameBytes(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(IsValidFileNameTest, NamesAFolderCanHold) {
