@@ -162,6 +162,21 @@ std::vector<Crafted> craftedHeaders() {
   };
 }
 
+// Under the address sanitizer every allocation carries red zones and freed
+// memory waits in quarantine: a file of thousands of small pages costs a
+// few times what it costs in the program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerFactor = 4;
+#else
+constexpr int kSanitizerFactor = 1;
+#endif
+#else
+constexpr int kSanitizerFactor = 1;
+#endif
+
 template <class G>
 std::string loadAllBytes(const Bytes& b) {
   TMemoryStream s(b.data(), b.size());
@@ -221,8 +236,8 @@ TEST(HostileHeaders, FilesOfManySmallThingsCostWhatTheirPixelsCost) {
       if (r.LoadedBefore) c.Load(c.File);
     });
     ASSERT_TRUE(o.Finished) << "no answer";
-    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
-    EXPECT_LT(o.PeakGrowthKb, 64 * 1024) << o.Result;
+    EXPECT_LT(o.CpuSeconds, 1.0 * kSanitizerFactor) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 64 * 1024 * kSanitizerFactor) << o.Result;
     std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
   }
 }
