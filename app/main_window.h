@@ -51,6 +51,7 @@ class TwDiaShow;
 class TwFotoEffects;
 class TwNorbelPixaLumeMain;
 class TwNorbelPixaLumeSettings;
+struct TTransferResult;
 
 // The preview is the image library's view. Its header is included only by
 // main_window_preview.cpp, which keeps it apart from the edit controls'.
@@ -162,10 +163,13 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // --- catalogue following file operations, catalogue panel, tile details
   //     (main_window_catalogue.cpp, core/file_transfer.h, core/catalogue_transfer.h)
   // Copies or moves Paths into Folder (asking before anything is replaced),
-  // then carries the catalogue records of the photos that really went.
+  // the catalogue records of the photos following them (TPhotoTransfer).
   // Failures are listed in the message panel and shown in one warning; a
   // catalogue error is shown once. Scans wait until it is done.
   void TransferFiles(const QStringList& Paths, const QString& Folder, bool Move);
+  // What became of the descriptions where a catalogue could not follow a
+  // transfer: in the message panel and in one error box.
+  void ShowTransferCatalogueErrors(const TTransferResult& Result);
   // Files dropped on a folder of the tree: Move, or a copy with Ctrl held or
   // across file systems (the tree decides).
   void tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action);

@@ -204,10 +204,9 @@ void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString
     // of photos already moved before they are carried.
     TFlagGuard busy(FTransferRunning);
     TDialogPrompter prompter;
-    result = TFileTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
+    result = TPhotoTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
     for (const QString& line : result.Errors) AddMessage(line);
-    // A catalogue error ends the carrying; both catalogues are closed by then.
-    RunShowingErrors([&] { TransferCatalogueRecords(result, Folder); });
+    ShowTransferCatalogueErrors(result);
     FDetails.Invalidate();
     if (!result.Errors.isEmpty()) {
       QStringList shown = result.Errors.mid(0, 8);
@@ -222,6 +221,12 @@ void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString
     if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
     RefreshCataloguePanel();
   }
+}
+
+void TwNorbelPixaLumeMain::ShowTransferCatalogueErrors(const TTransferResult& Result) {
+  if (Result.CatalogueErrors.isEmpty()) return;
+  for (const QString& line : Result.CatalogueErrors) AddMessage(line);
+  ShowErrorBox(Result.CatalogueErrors.join(QStringLiteral("\n\n")));
 }
 
 void TwNorbelPixaLumeMain::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {

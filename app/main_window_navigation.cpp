@@ -206,8 +206,9 @@ void TwNorbelPixaLumeMain::lvFilesPasteRequested(const QStringList& Sources, boo
   if (FReadOnlyMode || Target.isEmpty() || Sources.isEmpty()) return;
   TDialogPrompter prompter;
   const TTransferResult result =
-      TFileTransfer(prompter).Transfer(Sources, Target, Move ? TTransferMode::Move : TTransferMode::Copy);
+      TPhotoTransfer(prompter).Transfer(Sources, Target, Move ? TTransferMode::Move : TTransferMode::Copy);
   for (const QString& error : result.Errors) AddMessage(error);
+  ShowTransferCatalogueErrors(result);
   // Files that were cut are where the paste put them now: as in a file
   // manager, the clipboard no longer offers them from their old place.
   if (Move && !result.Done.isEmpty()) {
@@ -218,5 +219,4 @@ void TwNorbelPixaLumeMain::lvFilesPasteRequested(const QStringList& Sources, boo
       QApplication::clipboard()->clear();
   }
   lvFiles->rebuild();
-  TransferCatalogueRecords(result, Target);
 }

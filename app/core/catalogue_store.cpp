@@ -12,11 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include "file_name_text.h"
 
 namespace {
@@ -43,15 +49,121 @@ void SetUpIntentsTable(CatalogueTable& table) {
   table.IndexDefs().clear();
 }
 
+// The intents of transfers between folders. A target's rows ("in") hold
+// the record each arriving photo is to have and how to know its file; a
+// source's rows ("out") name the folder its photos went to. Writer names the
+// process that runs the batch, so that no other open resolves it meanwhile.
+const QString kTransfersTable = QStringLiteral("TRANSFERS");
+const QString kBatch = QStringLiteral("Batch");
+const QString kWriter = QStringLiteral("Writer");
+const QString kRole = QStringLiteral("Role");
+const QString kName = QStringLiteral("Name");
+const QString kClash = QStringLiteral("Clash");
+const QString kFolder = QStringLiteral("Folder");
+const QString kSignature = QStringLiteral("Signature");
+const QString kReplacedId = QStringLiteral("ReplacedId");
+const QString kArriving = QStringLiteral("in");
+const QString kLeaving = QStringLiteral("out");
+
+// The columns of TRANSFERS, in this order.
+enum TransferColumn { tcBatch, tcWriter, tcRole, tcName, tcClash, tcFolder, tcFileId, tcSignature, tcReplacedId,
+                      tcDateTime, tcDescription, tcCount };
+
+void SetUpTransfersTable(CatalogueTable& table) {
+  table.SetTableName(kTransfersTable);
+  table.FieldDefs() = {{kBatch, CatalogueFieldType::String, 64},       {kWriter, CatalogueFieldType::String, 128},
+                       {kRole, CatalogueFieldType::String, 8},         {kName, CatalogueFieldType::String, 256},
+                       {kClash, CatalogueFieldType::String, 256},      {kFolder, CatalogueFieldType::String, 4096},
+                       {kFileId, CatalogueFieldType::String, 64},      {kSignature, CatalogueFieldType::String, 64},
+                       {kReplacedId, CatalogueFieldType::String, 64},  {kDateTime, CatalogueFieldType::DateTime, 0},
+                       {kDescription, CatalogueFieldType::String, 256}};
+  table.IndexDefs().clear();
+}
+
+// The table opened, made first when missing.
+void OpenTransfersTable(CatalogueTable& table) {
+  SetUpTransfersTable(table);
+  if (!table.Exists()) table.CreateTable();
+  table.Open();
+}
+
+QString ReadProcFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+}
+
+// When the process pid started (its clock ticks since boot); empty when it
+// is gone or only waits to be reaped.
+QString ProcessStart(const QString& pid) {
+  const QString stat = ReadProcFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype end = stat.lastIndexOf(u')');
+  if (end < 0) return QString();
+  const QStringList fields = stat.mid(end + 2).split(u' ');
+  if (fields.size() < 20 || fields[0] == u"Z" || fields[0] == u"X") return QString();
+  return fields[19];
+}
+
+const QString& BootId() {
+  static const QString id = ReadProcFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+  return id;
+}
+
+// This process: boot, process id and start, which no later process repeats.
+const QString& OwnWriter() {
+  static const QString writer = [] {
+    const QString pid = QString::number(qint64(::getpid()));
+    return BootId() + u':' + pid + u':' + ProcessStart(pid);
+  }();
+  return writer;
+}
+
+std::mutex& BatchesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<QString>& RunningBatches() {
+  static std::set<QString> batches;
+  return batches;
+}
+
+// The batch's process is still at work on it.
+bool BatchRunning(const QString& writer, const QString& batch) {
+  if (writer == OwnWriter()) {
+    const std::lock_guard<std::mutex> hold(BatchesLock());
+    return RunningBatches().count(batch) > 0;
+  }
+  const QStringList parts = writer.split(u':');
+  if (parts.size() != 3 || parts[0] != BootId()) return false;
+  const QString start = ProcessStart(parts[1]);
+  return !start.isEmpty() && start == parts[2];
+}
+
+// The name under which the photo of an arrival row lies in folder now;
+// empty when it has not arrived (its file is not there, or the one there is
+// the file it was to replace). Found by identity after a rename, by size and
+// last-write time after a copy (2 s apart at most, for file systems that
+// keep coarse times).
+QString ArrivedUnder(const QString& folder, const CatalogueTable::Row& row) {
+  for (const QString& name : {row[tcName].toString(), row[tcClash].toString()}) {
+    if (name.isEmpty()) continue;
+    const QString path = JoinPath(folder, name);
+    const QString id = CatalogueFileId(path);
+    if (id.isEmpty() || id == row[tcReplacedId].toString()) continue;
+    if (id == row[tcFileId].toString()) return name;
+    const QStringList have = CatalogueFileSignature(path).split(u':');
+    const QStringList want = row[tcSignature].toString().split(u':');
+    if (have.size() == 2 && want.size() == 2 && have[0] == want[0] &&
+        std::llabs(have[1].toLongLong() - want[1].toLongLong()) <= 2000)
+      return name;
+  }
+  return QString();
+}
+
 QStringList FolderEntries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-QString FileIdOf(const QString& path) {
-  struct stat st {};
-  if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
-  return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
-}
+QString FileIdOf(const QString& path) { return CatalogueFileId(path); }
 
 // The name under which the file of id lies in folder now; empty when gone.
 QString LocateFile(const QString& folder, const QString& id, const QStringList& likely) {
@@ -74,6 +186,30 @@ bool HolderIsLive(const QString& folder, const QString& holder, const QString& n
 }
 
 }  // namespace
+
+QString CatalogueFileId(const QString& path) {
+  struct stat st {};
+  if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+QString CatalogueFileSignature(const QString& path) {
+  struct stat st {};
+  if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return QStringLiteral("%1:%2").arg(qint64(st.st_size)).arg(ms);
+}
+
+TCatalogueTransferBatch::TCatalogueTransferBatch()
+    : FId(QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))) {
+  const std::lock_guard<std::mutex> hold(BatchesLock());
+  RunningBatches().insert(FId);
+}
+
+TCatalogueTransferBatch::~TCatalogueTransferBatch() {
+  const std::lock_guard<std::mutex> hold(BatchesLock());
+  RunningBatches().erase(FId);
+}
 
 const QString& CatalogueFileName() {
   static const QString name = QStringLiteral("kxpxlum.abs");
@@ -171,14 +307,17 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
     }
     MarkHidden(name);  // a failure (read-only folder) is of no concern
     if (!FRenameBatch && !tblFotos.ReadOnly()) ResolveRenameIntents();
+    if (!tblFotos.ReadOnly()) ResolveTransferIntents();
     return true;
   }
   if (!CreateIfMissing) return false;
 
+  FCreationError.clear();
   try {
     // Built whole under a temporary name, so a crash leaves no half catalogue.
     dbFotos.CreateDatabase({&tblFotos});
-  } catch (const CatalogueCreationError&) {
+  } catch (const CatalogueCreationError& error) {
+    FCreationError = error.Message();
     dbFotos.SetDatabaseFileName(QString());
     return false;
   }
@@ -410,6 +549,171 @@ void TCatalogueStore::ResolveRenameIntents() {
     }
     MoveRecords(moves);
     while (!intents.IsEmpty()) intents.Delete();
+    dbFotos.Commit();
+  } catch (const CatalogueError&) {
+    // The intents stay for the next writable open (a full disk, say); the
+    // catalogue reads as it is meanwhile.
+    dbFotos.Rollback();
+  }
+  intents.Close();
+  tblFotos.First();
+}
+
+void TCatalogueStore::PutRecord(const QString& Name, double DateTime, const QString& Description) {
+  tblFotos.SetIndexName(kFilename);
+  tblFotos.DeleteKeys({Name});
+  tblFotos.AppendRows({{Name, DateTime, Description}});
+}
+
+namespace {
+
+CatalogueTable::Row TransferRow(const QString& batch, const QString& role, const QString& name) {
+  CatalogueTable::Row row(tcCount, QString());
+  row[tcBatch] = batch;
+  row[tcWriter] = OwnWriter();
+  row[tcRole] = role;
+  row[tcName] = name;
+  row[tcDateTime] = 0.0;
+  return row;
+}
+
+}  // namespace
+
+void TCatalogueStore::RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals) {
+  std::vector<CatalogueTable::Row> rows;
+  rows.reserve(size_t(Arrivals.size()));
+  for (const TCatalogueArrival& arrival : Arrivals) {
+    CatalogueTable::Row row = TransferRow(Batch, kArriving, arrival.Name);
+    row[tcClash] = arrival.Clash;
+    row[tcFileId] = arrival.FileId;
+    row[tcSignature] = arrival.Signature;
+    row[tcReplacedId] = arrival.ReplacedId;
+    row[tcDateTime] = arrival.DateTime;
+    row[tcDescription] = arrival.Description;
+    rows.push_back(std::move(row));
+  }
+  dbFotos.StartTransaction();
+  try {
+    CatalogueTable intents(&dbFotos);
+    OpenTransfersTable(intents);
+    intents.AppendRows(rows);
+    dbFotos.Commit();
+  } catch (...) {
+    dbFotos.Rollback();
+    throw;
+  }
+}
+
+void TCatalogueStore::RecordDepartures(const QString& Batch, const QStringList& Names, const QString& TargetFolder) {
+  std::vector<CatalogueTable::Row> rows;
+  rows.reserve(size_t(Names.size()));
+  for (const QString& name : Names) {
+    CatalogueTable::Row row = TransferRow(Batch, kLeaving, name);
+    row[tcFolder] = TargetFolder;
+    rows.push_back(std::move(row));
+  }
+  dbFotos.StartTransaction();
+  try {
+    CatalogueTable intents(&dbFotos);
+    OpenTransfersTable(intents);
+    intents.AppendRows(rows);
+    dbFotos.Commit();
+  } catch (...) {
+    dbFotos.Rollback();
+    throw;
+  }
+}
+
+void TCatalogueStore::FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived) {
+  // One record per key; of two photos under one key the later one replaced
+  // the earlier.
+  QStringList names;
+  QSet<QByteArray> keys;
+  std::vector<CatalogueTable::Row> records;
+  for (qsizetype i = Arrived.size() - 1; i >= 0; --i) {
+    const TCatalogueArrival& arrival = Arrived[i];
+    const QByteArray key = CatalogueSortKey(arrival.Name);
+    if (keys.contains(key)) continue;
+    keys.insert(key);
+    names << arrival.Name;
+    records.push_back({arrival.Name, arrival.DateTime, arrival.Description});
+  }
+  std::reverse(records.begin(), records.end());
+  dbFotos.StartTransaction();
+  try {
+    tblFotos.SetIndexName(kFilename);
+    tblFotos.DeleteKeys(names);
+    tblFotos.AppendRows(records);
+    CatalogueTable intents(&dbFotos);
+    SetUpTransfersTable(intents);
+    if (intents.Exists()) {
+      intents.Open();
+      intents.DeleteWhere(kBatch, Batch);
+    }
+    dbFotos.Commit();
+  } catch (...) {
+    dbFotos.Rollback();
+    throw;
+  }
+}
+
+void TCatalogueStore::FinishDepartures(const QString& Batch, const QStringList& Left) {
+  dbFotos.StartTransaction();
+  try {
+    tblFotos.SetIndexName(kFilename);
+    tblFotos.DeleteKeys(Left);
+    CatalogueTable intents(&dbFotos);
+    SetUpTransfersTable(intents);
+    if (intents.Exists()) {
+      intents.Open();
+      intents.DeleteWhere(kBatch, Batch);
+    }
+    dbFotos.Commit();
+  } catch (...) {
+    dbFotos.Rollback();
+    throw;
+  }
+}
+
+void TCatalogueStore::ResolveTransferIntents() {
+  CatalogueTable intents(&dbFotos);
+  SetUpTransfersTable(intents);
+  try {
+    if (!intents.Exists()) return;
+    intents.Open();
+    if (intents.IsEmpty()) return;
+    std::vector<CatalogueTable::Row> ended;
+    QStringList batches, targets;
+    for (CatalogueTable::Row& row : intents.ReadAll()) {
+      if (row.size() != tcCount || BatchRunning(row[tcWriter].toString(), row[tcBatch].toString())) continue;
+      if (!batches.contains(row[tcBatch].toString())) batches << row[tcBatch].toString();
+      if (row[tcRole].toString() == kLeaving && !targets.contains(row[tcFolder].toString()))
+        targets << row[tcFolder].toString();
+      ended.push_back(std::move(row));
+    }
+    if (ended.empty()) return;
+    // The targets first: their open gives the photos that arrived there their
+    // records before this catalogue lets its intents go.
+    if (FResolveDepartures) {
+      for (const QString& target : targets) {
+        TCatalogueStore other;
+        other.FResolveDepartures = false;
+        other.SetCurrentFolder(target);
+        try {
+          if (other.OpenCatalogue(false)) other.CloseCatalogue();
+        } catch (const CatalogueError&) {
+          // That catalogue keeps its intents until it can be read.
+        }
+      }
+    }
+    const QString folder = GetCurrentFolder();
+    dbFotos.StartTransaction();
+    for (const CatalogueTable::Row& row : ended) {
+      if (row[tcRole].toString() != kArriving) continue;
+      const QString name = ArrivedUnder(folder, row);
+      if (!name.isEmpty()) PutRecord(name, row[tcDateTime].toDouble(), row[tcDescription].toString());
+    }
+    for (const QString& batch : batches) intents.DeleteWhere(kBatch, batch);
     dbFotos.Commit();
   } catch (const CatalogueError&) {
     // The intents stay for the next writable open (a full disk, say); the

@@ -54,6 +54,37 @@ struct TCatalogueRename {
   QString NewName;
 };
 
+// One photo on its way into a folder, as that folder's catalogue records it
+// before the file moves: its record and how to know the file once it is there.
+struct TCatalogueArrival {
+  QString Name;        // its bare name in the folder
+  QString Clash;       // the bare name of the file it replaces there in another letter case, or empty
+  QString FileId;      // the identity of the file it comes from (a move keeps it)
+  QString Signature;   // size and last-write time of that file (a copy keeps them)
+  QString ReplacedId;  // the identity of the file it replaces there, or empty
+  double DateTime = 0;
+  QString Description;
+};
+
+// The identity and the signature TCatalogueArrival keeps of a file; empty
+// for what is no plain file.
+QString CatalogueFileId(const QString& path);
+QString CatalogueFileSignature(const QString& path);
+
+// A transfer between folders marks its intents with a batch of its own;
+// while the batch runs, no other open resolves them. The guard ends it.
+class TCatalogueTransferBatch {
+ public:
+  TCatalogueTransferBatch();
+  ~TCatalogueTransferBatch();
+  TCatalogueTransferBatch(const TCatalogueTransferBatch&) = delete;
+  TCatalogueTransferBatch& operator=(const TCatalogueTransferBatch&) = delete;
+  const QString& Id() const { return FId; }
+
+ private:
+  QString FId;
+};
+
 enum class TRenameTracking {
   NoCatalogue,  // the folder has no catalogue: nothing to follow
   ReadOnly,     // the catalogue cannot be written: the records stay behind
@@ -129,6 +160,27 @@ class TCatalogueStore {
   TRenameTracking BeginRenameIntents(const QList<TCatalogueRename>& Renames);
   void EndRenameIntents();
 
+  // Photos carried between folders (TPhotoTransfer) cannot lose their
+  // records either. Before the first file moves, the target's catalogue
+  // records every arriving photo with its record (RecordArrivals) and each
+  // source's catalogue the photos that leave and where to (RecordDepartures),
+  // one transaction each; FinishArrivals writes the records of the photos
+  // that arrived and FinishDepartures removes those of the photos that left,
+  // each in one transaction with the end of its intents. An open that finds
+  // intents of a transfer that never ended (its process is gone) resolves
+  // them from the files on disk: a photo found in the folder by its identity
+  // gets its record, and a source's open resolves the target's catalogue
+  // first. All on the open, writable catalogue; errors raise CatalogueError
+  // and change nothing.
+  void RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals);
+  void RecordDepartures(const QString& Batch, const QStringList& Names, const QString& TargetFolder);
+  void FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived);
+  void FinishDepartures(const QString& Batch, const QStringList& Left);
+
+  // Why the last OpenCatalogue(true) could not make the catalogue (German,
+  // naming it); empty after an open that made or found one.
+  const QString& CreationError() const { return FCreationError; }
+
   // --- record operations on the open tblFotos
   // Key search for the bare name of fileName, letter case ignored; true
   // places the cursor on the record.
@@ -173,6 +225,15 @@ class TCatalogueStore {
   // The intents of an unfinished batch resolved from the files on disk.
   void ResolveRenameIntents();
   bool FRenameBatch = false;
+  // The same for transfers whose process is gone; Departures: a source's
+  // intents resolve the target's catalogue too (not for an open made by
+  // that resolution, so that two folders never resolve each other in turn).
+  void ResolveTransferIntents();
+  bool FResolveDepartures = true;
+  // Inside a transaction: the record of Name takes the given fields, or is
+  // added.
+  void PutRecord(const QString& Name, double DateTime, const QString& Description);
+  QString FCreationError;
 
   TFolderSource FFolderSource;
   QString FFolder;

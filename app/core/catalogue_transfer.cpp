@@ -1,78 +1,203 @@
 #include "core/catalogue_transfer.h"
 
+#include "catalogue_collation.h"
 #include "core/catalogue_store.h"
 #include "kl_utils.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
-#include <optional>
+#include <map>
+#include <memory>
 
 namespace {
 
-bool SameFolder(const QString& a, const QString& b) {
-  const QFileInfo fa(a), fb(b);
-  if (fa.absoluteFilePath() == fb.absoluteFilePath()) return true;
-  const QString ca = fa.canonicalFilePath();
-  return !ca.isEmpty() && ca == fb.canonicalFilePath();
+struct TRecord {
+  double DateTime = 0;
+  QString Description;
+};
+
+// The catalogue of one folder photos come from, open from the start of the
+// transfer to its end.
+struct TSourceCatalogue {
+  std::unique_ptr<TCatalogueStore> Store;
+  QHash<QByteArray, TRecord> Records;  // by key
+  bool Writable = false;
+  QStringList Carried;  // bare names of its photos whose records are to follow
+};
+
+// '"a.jpg", "b.jpg" und 3 weitere'
+QString PhotoList(const QStringList& names) {
+  constexpr qsizetype shown = 5;
+  QStringList quoted;
+  for (qsizetype i = 0; i < names.size() && i < shown; ++i) quoted << QLatin1Char('"') + names[i] + QLatin1Char('"');
+  QString text = quoted.join(QStringLiteral(", "));
+  if (names.size() > shown) text += QStringLiteral(" und %1 weitere").arg(names.size() - shown);
+  return text;
+}
+
+// A catalogue message ends with a full stop before the next sentence.
+QString Sentence(const QString& text) {
+  return text.endsWith(u'.') ? text : text + u'.';
 }
 
 }  // namespace
 
-void TransferCatalogueRecord(const QString& FileName, const QString& Folder, bool Move) {
-  const QString name = BareFileName(FileName);
-  const QString sourceFolder = QFileInfo(FileName).absolutePath();
-  if (name.isEmpty() || Folder.isEmpty() || SameFolder(sourceFolder, Folder)) return;
+TPhotoTransfer::TPhotoTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem)
+    : FFiles(Prompter, FileSystem) {}
 
-  // Each catalogue through a store of its own: the same open, creation and
-  // hidden-file rules as the current folder's. Their destructors close both
-  // catalogues whatever happens.
+TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode) {
+  TTransferPlan plan = FFiles.Plan(Sources, Folder);
+  if (plan.Steps.isEmpty()) return FFiles.Carry(plan, Mode);
+  const QString folder = QDir::cleanPath(Folder);
+  const bool move = Mode == TTransferMode::Move;
+  QStringList errors;
+  const TCatalogueTransferBatch batch;
+
+  // The records of the photos, each source catalogue read once; one that
+  // cannot be read carries nothing and stays as it is.
+  std::map<QString, TSourceCatalogue> sources;
+  QHash<QString, TCatalogueArrival> arrivals;  // by the step's source
+  QList<TCatalogueArrival> recorded;
+  for (const TTransferStep& step : plan.Steps) {
+    const QString path = QDir::cleanPath(step.Source);
+    TSourceCatalogue& source = sources[QFileInfo(path).absolutePath()];
+    if (!source.Store) {
+      source.Store = std::make_unique<TCatalogueStore>();
+      TCatalogueStore& store = *source.Store;
+      store.SetCurrentFolder(QFileInfo(path).absolutePath());
+      try {
+        if (QFileInfo::exists(store.GetCatalogueFileName()) && store.OpenCatalogue(false)) {
+          source.Writable = !store.IsReadOnly();
+          for (const CatalogueTable::Row& row : store.tblFotos.ReadAll())
+            source.Records.insert(CatalogueSortKey(row[0].toString()), {row[1].toDouble(), row[2].toString()});
+        }
+      } catch (const CatalogueError& error) {
+        errors << error.Message();
+        store.CloseCatalogue();
+        source.Records.clear();
+      }
+    }
+    const auto record = source.Records.constFind(CatalogueSortKey(BareFileName(path)));
+    if (record == source.Records.constEnd()) continue;
+    TCatalogueArrival arrival;
+    arrival.Name = BareFileName(step.Target);
+    arrival.Clash = BareFileName(step.Clash);
+    arrival.FileId = CatalogueFileId(path);
+    arrival.Signature = CatalogueFileSignature(path);
+    arrival.ReplacedId = CatalogueFileId(step.Clash.isEmpty() ? step.Target : step.Clash);
+    arrival.DateTime = record->DateTime;
+    arrival.Description = record->Description;
+    arrivals.insert(step.Source, arrival);
+    recorded << arrival;
+    source.Carried << BareFileName(path);
+  }
+
+  // The target records what is about to arrive, before anything moves.
   TCatalogueStore target;
-  target.SetCurrentFolder(Folder);
-  if (!target.OpenCatalogue(true)) return;
-
-  TCatalogueStore source;
-  source.SetCurrentFolder(sourceFolder);
-  const QString sourceFile = source.GetCatalogueFileName();
-  if (sourceFile.isEmpty() || !QFileInfo::exists(sourceFile) || !source.OpenCatalogue(false)) return;
-  if (!source.Find(name)) return;
-  const QString recordName = source.ReadFileName();
-  const double date = source.ReadDateTime();
-  const QString description = source.ReadDescription();
-
-  if (target.IsReadOnly())
-    throw CatalogueError(
-        QStringLiteral("Die Katalogdaten von \"%1\" konnten nicht übernommen werden: der Katalog \"%2\" ist "
-                       "schreibgeschützt.")
-            .arg(JoinPath(Folder, name), target.GetCatalogueFileName()));
-
-  CatalogueTable& dest = target.tblFotos;
-  if (target.Find(recordName))
-    dest.Edit();
-  else
-    dest.Append();
-  dest.FieldByName(QStringLiteral("Filename")).SetAsString(recordName);
-  dest.FieldByName(QStringLiteral("DateTime")).SetAsDateTime(date);
-  dest.FieldByName(QStringLiteral("Description")).SetAsString(description);
-  dest.Post();
-  target.CloseCatalogue();
-
-  // A read-only source (a CD, a protected catalogue) keeps its record; the
-  // next scan there drops it once the photo is gone.
-  if (Move && !source.IsReadOnly() && source.Find(name)) source.Remove();
-  source.CloseCatalogue();
-}
-
-void TransferCatalogueRecords(const TTransferResult& Result, const QString& Folder) {
-  // The photos are carried already: a record that cannot follow (its own
-  // folder's catalogue is damaged, say) must not keep the others behind,
-  // where the next scan there drops them.
-  std::optional<CatalogueError> first;
-  for (const TTransferredFile& file : Result.Done) {
-    try {
-      TransferCatalogueRecord(file.Source, Folder, file.Moved);
-    } catch (const CatalogueError& error) {
-      if (!first) first = error;
+  target.SetCurrentFolder(folder);
+  QString refusal;
+  try {
+    if (!target.OpenCatalogue(true)) {
+      refusal = !target.CreationError().isEmpty()
+                    ? target.CreationError()
+                    : QStringLiteral("Der Katalog \"%1\" kann nicht angelegt werden").arg(CatalogueFileNameIn(folder));
+    } else if (target.IsReadOnly()) {
+      refusal = QStringLiteral("Der Katalog \"%1\" ist schreibgeschützt").arg(target.GetCatalogueFileName());
+    } else if (!recorded.isEmpty()) {
+      target.RecordArrivals(batch.Id(), recorded);
+    }
+  } catch (const CatalogueError& error) {
+    refusal = error.Message();
+    target.CloseCatalogue();
+  }
+  const bool follow = refusal.isEmpty() && !recorded.isEmpty();
+  if (!refusal.isEmpty() && !recorded.isEmpty() && move) {
+    // Their records could not follow: those photos stay with them, the
+    // others go.
+    QList<TTransferStep> going;
+    QStringList refused, names;
+    for (const TTransferStep& step : plan.Steps) {
+      if (!arrivals.contains(step.Source)) {
+        going << step;
+        continue;
+      }
+      refused << step.Source;
+      names << QFileInfo(step.Source).fileName();
+    }
+    plan.Steps = going;
+    errors << Sentence(refusal) +
+                  QStringLiteral(" Die Fotos %1 wurden deshalb nicht verschoben; sie behalten ihre Beschreibungen.")
+                      .arg(PhotoList(names));
+    TTransferResult result = FFiles.Carry(plan, Mode);
+    result.Failed << refused;
+    result.CatalogueErrors = errors;
+    return result;
+  }
+  // The sources note where their photos go, so that their next open finishes
+  // the target too. Not needed for safety: the target holds the records.
+  if (follow) {
+    for (auto& [path, source] : sources) {
+      if (source.Carried.isEmpty() || !source.Writable) continue;
+      try {
+        source.Store->RecordDepartures(batch.Id(), source.Carried, folder);
+      } catch (const CatalogueError&) {
+        source.Writable = false;  // its records stay; its scan drops them once their photos are gone
+      }
     }
   }
-  if (first) throw *first;
+  Reached(TTransferStage::IntentsRecorded);
+
+  TTransferResult result = FFiles.Carry(plan, Mode);
+  Reached(TTransferStage::FilesCarried);
+  if (!refusal.isEmpty() && !recorded.isEmpty()) {
+    QStringList copied;
+    for (const TTransferredFile& file : result.Done)
+      if (arrivals.contains(file.Source)) copied << QFileInfo(file.Target).fileName();
+    if (!copied.isEmpty())
+      errors << Sentence(refusal) +
+                    QStringLiteral(" Die Kopien %1 haben deshalb keine Beschreibung; die Originale behalten ihre.")
+                        .arg(PhotoList(copied));
+  }
+
+  bool written = follow;
+  if (follow) {
+    QList<TCatalogueArrival> arrived;
+    for (const TTransferredFile& file : result.Done) {
+      const auto it = arrivals.constFind(file.Source);
+      if (it == arrivals.constEnd()) continue;
+      TCatalogueArrival arrival = *it;
+      arrival.Name = BareFileName(file.Target);
+      arrived << arrival;
+    }
+    try {
+      target.FinishArrivals(batch.Id(), arrived);
+    } catch (const CatalogueError& error) {
+      written = false;
+      errors << Sentence(error.Message()) +
+                    QStringLiteral(" Die Beschreibungen der übertragenen Fotos sind dort vorgemerkt und werden beim "
+                                   "nächsten Öffnen des Ordners übernommen.");
+    }
+  }
+  Reached(TTransferStage::TargetWritten);
+
+  // A source lets a record go only once the target holds it.
+  if (written) {
+    for (auto& [path, source] : sources) {
+      if (source.Carried.isEmpty() || !source.Writable) continue;
+      QStringList left;
+      for (const TTransferredFile& file : result.Done)
+        if (file.Moved && arrivals.contains(file.Source) &&
+            QFileInfo(QDir::cleanPath(file.Source)).absolutePath() == path)
+          left << BareFileName(QDir::cleanPath(file.Source));
+      try {
+        source.Store->FinishDepartures(batch.Id(), left);
+      } catch (const CatalogueError&) {
+        // Its records stay until its scan finds their photos gone.
+      }
+    }
+  }
+  result.CatalogueErrors = errors;
+  return result;
 }

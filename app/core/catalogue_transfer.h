@@ -1,32 +1,59 @@
-// The catalogue records that follow photos copied or moved into another
-// folder by a drop or a paste. Call them after the file operation, and only
-// for the photos it really carried (TTransferResult::Done):
+// Photos copied or moved into another folder by a drop or a paste, with the
+// catalogue records that follow them:
 //
-//   const TTransferResult r = TFileTransfer(prompter).Transfer(paths, folder, mode);
-//   RunShowingErrors([&] { TransferCatalogueRecords(r, folder); });
+//   TPhotoTransfer transfer(prompter);
+//   const TTransferResult r = transfer.Transfer(paths, folder, TTransferMode::Move);
+//   ... r.Errors (one line per file), r.CatalogueErrors (one per catalogue)
 //
 // A record comes from the catalogue of the folder the photo was in and goes
 // into the catalogue of the target folder, which is created there when it
-// is missing (also when nothing is carried). A record of the same name in
-// the target takes the carried name, date and description. A move removes
-// the source record once the target holds it; a copy keeps it. A photo
-// carried onto its own folder carries nothing.
+// is missing. A record of the same name in the target (letter case ignored)
+// takes the carried name, date and description. A move removes the source's
+// record once the target holds it; a copy keeps it.
 //
-// Errors: a target catalogue that cannot be written, or any engine error,
-// raises CatalogueError (German, naming the photo); both catalogues are then
-// closed and the source record stays. A target catalogue that cannot be
-// created reads as none: nothing is carried.
+// Nothing is lost when the process dies at any instant: every question is
+// asked first; then, before the first file moves, the target's catalogue
+// records each arriving photo with its record and the identity of its file,
+// and each source's catalogue the photos that leave (TCatalogueStore's
+// transfer intents); the next open of either catalogue finishes what a
+// killed transfer began. Each catalogue is opened once per transfer and
+// written in one transaction at the start and one at the end.
+//
+// A target catalogue that cannot be made or written (a full disk, a
+// write-protected catalogue or folder): a move leaves the photos with
+// records where they are, with their records; a copy goes ahead and the
+// copies have none. A source catalogue that cannot be read carries nothing
+// and stays untouched. Each such case is one German text in CatalogueErrors
+// that names the catalogue and says what became of the descriptions.
 #pragma once
 
 #include "core/file_transfer.h"
 
 #include <QString>
 
-// FileName: the photo's full path before the operation; Folder: where it
-// went. Move: the photo left its folder (its record leaves too).
-void TransferCatalogueRecord(const QString& FileName, const QString& Folder, bool Move);
-// Every file of Result.Done in order; each record moves when its photo was
-// moved, else it is copied. A record that cannot be carried stays where it
-// was and the others are carried all the same; the first error is passed
-// on at the end.
-void TransferCatalogueRecords(const TTransferResult& Result, const QString& Folder);
+#include <functional>
+
+// The points of a transfer between its catalogue steps, in this order.
+enum class TTransferStage {
+  IntentsRecorded,  // before the first file moves
+  FilesCarried,     // after the last file step, before any record is written
+  TargetWritten,    // the target's records are written, the sources' not yet
+};
+
+class TPhotoTransfer {
+ public:
+  // Without FileSystem the real one is used.
+  explicit TPhotoTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem = nullptr);
+
+  // As TFileTransfer::Transfer, the records following.
+  TTransferResult Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode);
+
+  // Called at each stage (tests stop the process there).
+  std::function<void(TTransferStage)> OnStage;
+
+ private:
+  void Reached(TTransferStage Stage) {
+    if (OnStage) OnStage(Stage);
+  }
+  TFileTransfer FFiles;
+};

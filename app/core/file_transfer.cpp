@@ -1,11 +1,13 @@
 #include "core/file_transfer.h"
 
+#include "catalogue_collation.h"
 #include "kl_utils.h"
 #include "safe_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
@@ -113,55 +115,92 @@ int TFileTransfer::CarryOne(const QString& Source, const QString& Target, TTrans
 }
 
 TTransferResult TFileTransfer::Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode) {
-  TTransferResult result;
+  return Carry(Plan(Sources, Folder), Mode);
+}
+
+TTransferPlan TFileTransfer::Plan(const QStringList& Sources, const QString& Folder) {
+  TTransferPlan plan;
   const QString folder = QDir::cleanPath(Folder);
-  const bool move = Mode == TTransferMode::Move;
+  // The names taken in the folder by their catalogue keys (letter case
+  // ignored): its files, read on first need, and what this transfer will
+  // have put there by then.
+  QHash<QByteArray, QString> taken;
+  bool entriesRead = false;
   bool replaceAll = false;
   for (qsizetype i = 0; i < Sources.size(); ++i) {
     const QString source = QDir::cleanPath(Sources[i]);
     const QString name = QFileInfo(source).fileName();
     const QString target = JoinPath(folder, name);
     if (name.isEmpty() || InFolder(source, folder) || SameFile(source, target)) {
-      result.Kept << Sources[i];
+      plan.Kept << Sources[i];
       continue;
     }
+    if (!entriesRead) {
+      entriesRead = true;
+      for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        taken.insert(CatalogueSortKey(entry), entry);
+    }
+    const QByteArray key = CatalogueSortKey(name);
+    QString holder = Exists(target) ? name : taken.value(key);
+    // A folder's name clashes only exactly; no catalogue keys it.
+    if (IsFolder(source) && holder != name) holder.clear();
     bool replace = false;
-    if (Exists(target)) {
+    if (!holder.isEmpty()) {
       if (replaceAll) {
         replace = true;
       } else {
         const int answer = FPrompter.ShowMessage(QString::fromUtf8(transfer_texts::ReplaceHeadline),
-                                                 ReplaceQuestionText(folder, name), mkConfirmation, mbsYesNoAllCancel);
+                                                 ReplaceQuestionText(folder, holder), mkConfirmation, mbsYesNoAllCancel);
         if (answer == mrYes) {
           replace = true;
         } else if (answer == mrAll) {
           replace = replaceAll = true;
         } else if (answer == mrNo) {
-          result.Kept << Sources[i];
+          plan.Kept << Sources[i];
           continue;
         } else {
-          result.Cancelled = true;
+          plan.Cancelled = true;
           break;
         }
       }
     }
+    plan.Steps.append({Sources[i], target, holder.isEmpty() || holder == name ? QString() : JoinPath(folder, holder),
+                       replace});
+    taken.insert(key, name);
+  }
+  return plan;
+}
+
+TTransferResult TFileTransfer::Carry(const TTransferPlan& Plan, TTransferMode Mode) {
+  TTransferResult result;
+  result.Kept = Plan.Kept;
+  result.Cancelled = Plan.Cancelled;
+  const bool move = Mode == TTransferMode::Move;
+  for (const TTransferStep& step : Plan.Steps) {
+    const QString source = QDir::cleanPath(step.Source);
+    const QString folder = QFileInfo(step.Target).absolutePath();
     auto fail = [&](const QString& reason) {
-      result.Failed << Sources[i];
+      result.Failed << step.Source;
       result.Errors << QStringLiteral("\"%1\" konnte nicht nach \"%2\" %3 werden: %4.")
                            .arg(source, folder, move ? QStringLiteral("verschoben") : QStringLiteral("kopiert"),
                                 reason);
     };
-    if (replace && IsWriteProtectedFile(target)) {
+    // A name taken in another letter case is replaced in place, in one
+    // rename; the photo then takes its own spelling.
+    const QString landing = step.Clash.isEmpty() ? step.Target : step.Clash;
+    if (step.Replace && IsWriteProtectedFile(landing)) {
       fail(QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
       continue;
     }
     bool moved = false;
-    const int error = CarryOne(source, target, Mode, replace, moved);
+    const int error = CarryOne(source, landing, Mode, step.Replace, moved);
     if (error != 0) {
       fail(TransferErrorText(error));
       continue;
     }
-    result.Done.append({Sources[i], target, moved});
+    QString target = landing;
+    if (landing != step.Target && FFileSystem.RenameNoReplace(landing, step.Target) == 0) target = step.Target;
+    result.Done.append({step.Source, target, moved});
     if (move && !moved)
       result.Errors << QStringLiteral("\"%1\" wurde nach \"%2\" kopiert, konnte aber nicht entfernt werden.")
                            .arg(source, folder);

@@ -6,9 +6,12 @@
 //   for (const TTransferredFile& f : r.Done) ...   // only these really went
 //
 // Safety: nothing is ever replaced without a question. A name that already
-// exists in the target folder is asked about once ("Ja" replaces it, "Nein"
-// keeps both files where they are, "Alle" replaces it and every later one,
+// exists in the target folder, also in another letter case (the catalogue's
+// keys ignore case), is asked about once ("Ja" replaces it, "Nein" keeps
+// both files where they are, "Alle" replaces it and every later one,
 // "Abbrechen" or the close box leaves it and every later file untouched).
+// All questions come before the first file moves (Plan), so that the
+// catalogue can record what is about to happen before it happens (Carry).
 // A move renames without replacing (renameat2 RENAME_NOREPLACE); a move to
 // another file system is a copy, and the source is removed only once the
 // copy is complete in its place. A copy goes through a hidden temporary file
@@ -49,12 +52,31 @@ struct TTransferredFile {
   bool Moved = false;
 };
 
+// One file the transfer is to carry, as decided before anything moves.
+struct TTransferStep {
+  QString Source;  // as given
+  QString Target;  // its full path in the folder, under its own name
+  // The full path of the file in the folder whose name differs from Target's
+  // only in letter case, when the user allowed replacing it; empty otherwise.
+  QString Clash;
+  bool Replace = false;  // the user allowed replacing Target (or Clash)
+};
+
+struct TTransferPlan {
+  QList<TTransferStep> Steps;  // in list order
+  QStringList Kept;            // sources left alone: "Nein", or already in the folder
+  bool Cancelled = false;      // "Abbrechen": the rest is left untouched
+};
+
 struct TTransferResult {
   QList<TTransferredFile> Done;  // in list order
   QStringList Kept;              // sources left alone: "Nein", or already in the folder
   QStringList Failed;            // sources that failed (they stay where they were)
   QStringList Errors;            // one German line per failure, naming the file
   bool Cancelled = false;        // "Abbrechen": the rest was left untouched
+  // What became of the descriptions where the catalogues could not follow
+  // (German, each naming its catalogue); filled by TPhotoTransfer.
+  QStringList CatalogueErrors;
 };
 
 // The file system as the transfer uses it; tests replace parts of it.
@@ -78,7 +100,12 @@ class TFileTransfer {
   // Copies or moves Sources (full paths, in this order) into Folder under
   // their own names. A source that is already in Folder is kept, unasked. A
   // folder can be moved within one file system; it is never copied.
+  // The same as Carry(Plan(Sources, Folder), Mode).
   TTransferResult Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode);
+  // Asks every question and touches no file.
+  TTransferPlan Plan(const QStringList& Sources, const QString& Folder);
+  // Carries the planned files, in order; Kept and Cancelled come from Plan.
+  TTransferResult Carry(const TTransferPlan& Plan, TTransferMode Mode);
 
  private:
   // One file; Replace: the user allowed replacing an existing target.

@@ -87,6 +87,11 @@ bool CatalogueStatement::Step() {
   ThrowCatalogueEngineError(connection_, sqlite3_extended_errcode(connection_), what_);
 }
 
+void CatalogueStatement::Reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 qint64 CatalogueStatement::Int64(int column) const {
   return sqlite3_column_int64(statement_, column);
 }

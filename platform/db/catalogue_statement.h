@@ -23,6 +23,8 @@ class CatalogueStatement {
   void Bind(int index, const QVariant& value);
   // True for a row, false when done; an engine error raises.
   bool Step();
+  // Ready to run again with new bindings.
+  void Reset();
 
   qint64 Int64(int column) const;
   double Real(int column) const;

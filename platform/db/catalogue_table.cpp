@@ -651,3 +651,114 @@ CatalogueField& CatalogueTable::FieldByName(const QString& name) {
   throw CatalogueError(QStringLiteral("%1: Ein Feld \"%2\" gibt es nicht.")
                            .arg(what(QStringLiteral("Lesen nicht möglich:")), name));
 }
+
+// --- whole batches ------------------------------------------------------------
+
+std::vector<CatalogueTable::Row> CatalogueTable::ReadAll() {
+  checkActive();
+  checkBrowseMode();
+  CatalogueStatement s(connection(), selectSql() + QStringLiteral("ORDER BY %1").arg(keyExpression()),
+                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+  std::vector<Row> rows;
+  while (s.Step()) {
+    Row row;
+    row.reserve(openDefs_.size());
+    for (size_t i = 0; i < openDefs_.size(); ++i) {
+      if (openDefs_[i].DataType == CatalogueFieldType::DateTime)
+        row.push_back(s.Real(int(i) + 1));
+      else
+        row.push_back(s.Text(int(i) + 1));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void CatalogueTable::AppendRows(const std::vector<Row>& rows) {
+  checkWritable();
+  checkBrowseMode();
+  QStringList names;
+  std::vector<size_t> keyed;  // the text fields whose keys are written beside them
+  for (const CatalogueFieldDef& def : openDefs_) names << QuoteSqlIdentifier(def.Name);
+  if (keyColumns_) {
+    for (size_t i = 0; i < openDefs_.size(); ++i) {
+      if (openDefs_[i].DataType != CatalogueFieldType::String || !foldedField(indexDefs_, openDefs_[i].Name))
+        continue;
+      names << QuoteSqlIdentifier(keyColumnName(openDefs_[i].Name));
+      keyed.push_back(i);
+    }
+  }
+  QStringList marks;
+  for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
+  const QString action = what(QStringLiteral("Der Datensatz kann nicht geschrieben werden:"));
+  CatalogueStatement s(connection(),
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(QuoteSqlIdentifier(tableName_), names.join(QStringLiteral(", ")),
+                                marks.join(QStringLiteral(", "))),
+                       action);
+  for (const Row& row : rows) {
+    if (row.size() != openDefs_.size())
+      throw CatalogueError(QStringLiteral("%1 Die Zeile hat %2 statt %3 Felder.")
+                               .arg(action, QString::number(row.size()), QString::number(openDefs_.size())));
+    int at = 1;
+    for (size_t i = 0; i < openDefs_.size(); ++i) {
+      const CatalogueFieldDef& def = openDefs_[i];
+      if (def.DataType == CatalogueFieldType::DateTime) {
+        if (!std::isfinite(row[i].toDouble()))
+          throw CatalogueError(what(QStringLiteral("Ungültiger Datumswert für das Feld \"%1\":").arg(def.Name)));
+        s.Bind(at++, QVariant(row[i].toDouble()));
+      } else {
+        const QString text = row[i].toString();
+        if (def.Size > 0 && characterCount(text) > def.Size)
+          throw CatalogueError(what(QStringLiteral("Der Text für das Feld \"%1\" ist länger als %2 Zeichen:")
+                                        .arg(def.Name, QString::number(def.Size))));
+        s.Bind(at++, QVariant(text));
+      }
+    }
+    for (size_t i : keyed) s.Bind(at++, QVariant(CatalogueSortKey(row[i].toString())));
+    s.Step();
+    s.Reset();
+  }
+  First();
+}
+
+int CatalogueTable::DeleteKeys(const QStringList& keys) {
+  checkWritable();
+  if (indexField_ < 0) throw CatalogueError(what(QStringLiteral("Für das Löschen ist kein Index gesetzt:")));
+  checkBrowseMode();
+  sqlite3* c = connection();
+  CatalogueStatement s(c,
+                       QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                           .arg(QuoteSqlIdentifier(tableName_), keyExpression()),
+                       what(QStringLiteral("Der Datensatz kann nicht gelöscht werden:")));
+  int removed = 0;
+  for (const QString& key : keys) {
+    s.Bind(1, keyValue(key));
+    s.Step();
+    removed += sqlite3_changes(c);
+    s.Reset();
+  }
+  First();
+  return removed;
+}
+
+int CatalogueTable::DeleteWhere(const QString& field, const QString& value) {
+  checkWritable();
+  checkBrowseMode();
+  QString name;
+  for (const CatalogueFieldDef& def : openDefs_)
+    if (def.Name.compare(field, Qt::CaseInsensitive) == 0) name = def.Name;
+  if (name.isEmpty())
+    throw CatalogueError(QStringLiteral("%1: Ein Feld \"%2\" gibt es nicht.")
+                             .arg(what(QStringLiteral("Löschen nicht möglich:")), field));
+  sqlite3* c = connection();
+  CatalogueStatement s(c,
+                       QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                           .arg(QuoteSqlIdentifier(tableName_), QuoteSqlIdentifier(name)),
+                       what(QStringLiteral("Die Datensätze können nicht gelöscht werden:")));
+  s.Bind(1, QVariant(value));
+  s.Step();
+  const int removed = sqlite3_changes(c);
+  First();
+  return removed;
+}

@@ -167,6 +167,21 @@ class CatalogueTable {
   // Field names ignore letter case; an unknown name raises.
   CatalogueField& FieldByName(const QString& name);
 
+  // Whole batches of records, each through one statement run over and over
+  // (a cursor step per record would cost a statement each). Rows hold the
+  // field values in the order of FieldDefs: a QString per text field, a
+  // double per date field, checked as the fields check them. Every change
+  // leaves the cursor on the first record.
+  using Row = std::vector<QVariant>;
+  // Every record, in the order of the current index.
+  std::vector<Row> ReadAll();
+  // Adds the records; a duplicate key raises CatalogueKeyViolation.
+  void AppendRows(const std::vector<Row>& rows);
+  // Removes the records of these keys over the current index; the number removed.
+  int DeleteKeys(const QStringList& keys);
+  // Removes the records whose text field holds value; the number removed.
+  int DeleteWhere(const QString& field, const QString& value);
+
  private:
   friend class CatalogueField;
   friend class CatalogueDatabase;

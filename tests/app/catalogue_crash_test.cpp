@@ -1,8 +1,10 @@
 // The catalogue under crashes and refusals: what a killed creation leaves,
-// another program's files, a batch rename killed between a file and its
-// record, and a catalogue that cannot be written.
+// another program's files, a batch rename or a transfer between folders
+// killed between a file and its record, and a catalogue that cannot be
+// written.
 #include "core/batch_rename.h"
 #include "core/catalogue_store.h"
+#include "core/catalogue_transfer.h"
 #include "hidden_file.h"
 
 #include <gtest/gtest.h>
@@ -69,21 +71,80 @@ struct Silent : TBatchPrompter, TBatchProgressSink, TBatchMessageLog, TRenameFil
   void RebuildList() override {}
 };
 
-// The real file system that stops the process dead after a number of file
-// steps: it tells the parent and waits there for its kill -9.
+// Stops the process dead: tells the parent and waits there for its kill -9.
+[[noreturn]] void StopHere() {
+  std::fputs("stopped\n", stdout);
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
+// The real file system that stops the process after a number of file steps.
 struct StoppingFileSystem : TPosixRenameFileSystem {
   int StopAfter = 0;
   int Calls = 0;
   int RenameNoReplace(const QString& from, const QString& to) override {
     const int result = TPosixRenameFileSystem::RenameNoReplace(from, to);
-    if (++Calls == StopAfter) {
-      std::fputs("stopped\n", stdout);
-      std::fflush(stdout);
-      for (;;) ::pause();
-    }
+    if (++Calls == StopAfter) StopHere();
     return result;
   }
 };
+
+// The same for every file step of a transfer.
+struct StoppingTransferFileSystem : TTransferFileSystem {
+  int StopAfter = 0;
+  int Calls = 0;
+  void Stepped() {
+    if (++Calls == StopAfter) StopHere();
+  }
+  int RenameNoReplace(const QString& from, const QString& to) override {
+    const int result = TTransferFileSystem::RenameNoReplace(from, to);
+    Stepped();
+    return result;
+  }
+  int RenameReplacing(const QString& from, const QString& to) override {
+    const int result = TTransferFileSystem::RenameReplacing(from, to);
+    Stepped();
+    return result;
+  }
+  QString CopyToTemporary(const QString& from, const QString& to, int* error) override {
+    const QString result = TTransferFileSystem::CopyToTemporary(from, to, error);
+    Stepped();
+    return result;
+  }
+  int RemoveFile(const QString& path) override {
+    const int result = TTransferFileSystem::RemoveFile(path);
+    Stepped();
+    return result;
+  }
+};
+
+// Starts this test program with only the test named, in env; true when it
+// reported "stopped" (it is then killed with kill -9), false when it ran to
+// its end.
+bool RunChildUntilStopped(const QString& test, const std::map<QString, QString>& env) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [key, value] : env) environment.insert(key, value);
+  child.setProcessEnvironment(environment);
+  child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=" + test});
+  EXPECT_TRUE(child.waitForStarted());
+  QByteArray out;
+  while (!out.contains("stopped\n") && child.state() != QProcess::NotRunning) {
+    child.waitForReadyRead(200);
+    out += child.readAllStandardOutput();
+  }
+  out += child.readAllStandardOutput();
+  const bool stopped = out.contains("stopped\n");
+  if (stopped) {
+    ::kill(pid_t(child.processId()), SIGKILL);
+    EXPECT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  } else {
+    child.waitForFinished();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  }
+  return stopped;
+}
 
 class CatalogueCrashTest : public ::testing::Test {
  protected:
@@ -275,6 +336,157 @@ TEST_F(CatalogueCrashTest, StaleRecordAndRenamedRecordChangeTogether) {
   exec("DROP TRIGGER refuse");
   Store.RenameCatalogueRecord("a.jpg", "b.jpg");
   EXPECT_EQ(Descriptions(Store), (std::map<QString, QString>{{"b.jpg", "about a.jpg"}}));
+}
+
+// --- transfers between folders -------------------------------------------------
+
+class TransferCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FDisk.isValid()); }
+
+  // Each photo's content names it; its description is "about " + content.
+  static void Prepare(const QString& folder, const std::map<QString, QString>& photos) {
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    ASSERT_TRUE(store.OpenCatalogue(true));
+    for (const auto& [name, content] : photos) {
+      WriteAll(folder + "/" + name, content.toUtf8());
+      store.Add(name, 1, "about " + content);
+    }
+    store.CloseCatalogue();
+  }
+  static QStringList Photos(const QString& folder) { return QDir(folder).entryList({"*.jpg"}, QDir::Files); }
+  // Every photo in folder has its own description in folder's catalogue.
+  static void ExpectDescribed(const QString& folder) {
+    TCatalogueStore store;
+    store.SetCurrentFolder(folder);
+    ASSERT_TRUE(store.OpenCatalogue(false));
+    for (const QString& name : Photos(folder)) {
+      ASSERT_TRUE(store.Find(name)) << "no record for " << (folder + "/" + name).toStdString();
+      EXPECT_EQ(store.ReadDescription(), "about " + QString::fromUtf8(ReadAll(folder + "/" + name)))
+          << (folder + "/" + name).toStdString();
+    }
+    store.CloseCatalogue();
+  }
+  // The same, read from the file as it is (no open of ours finishes anything).
+  static void ExpectDescribedOnDisk(const QString& folder) {
+    std::map<QString, QString> records;  // lower-case name -> description
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder + "/kxpxlum.abs").constData(), &raw, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT Filename, Description FROM FOTOS", -1, &statement, nullptr), SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      records[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))).toLower()] =
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    for (const QString& name : Photos(folder))
+      EXPECT_EQ(records[name.toLower()], "about " + QString::fromUtf8(ReadAll(folder + "/" + name)))
+          << (folder + "/" + name).toStdString();
+  }
+
+  struct Scenario {
+    QString What, From, To, Mode;
+  };
+  // One transfer stopped at stop and killed, then the next start; false when
+  // the transfer ended before reaching stop (it is checked all the same).
+  bool KillAndReopen(const Scenario& s, const QString& stop) {
+    SCOPED_TRACE((s.What + ", " + stop).toStdString());
+    Prepare(s.From, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}});
+    Prepare(s.To, {{"a.jpg", "old A"}, {"B.jpg", "old B"}});
+    const bool stopped = RunChildUntilStopped("TransferCrashTest.Child", {{"NPL_TRANSFER_FROM", s.From},
+                                                                         {"NPL_TRANSFER_TO", s.To},
+                                                                         {"NPL_TRANSFER_MODE", s.Mode},
+                                                                         {"NPL_TRANSFER_STOP", stop}});
+    // The next start: the scan of one folder, then of the other.
+    TCatalogueStore from, to;
+    from.SetCurrentFolder(s.From);
+    to.SetCurrentFolder(s.To);
+    if (++FRuns % 2) {
+      // The source's catalogue opened (its scan skips a folder left without photos).
+      EXPECT_TRUE(from.OpenCatalogue(false));
+      from.CloseCatalogue();
+      ExpectDescribedOnDisk(s.To);
+      from.CatalogueCurrentFolder();
+      to.CatalogueCurrentFolder();
+    } else {
+      to.CatalogueCurrentFolder();
+      from.CatalogueCurrentFolder();
+    }
+    ExpectDescribed(s.From);
+    ExpectDescribed(s.To);
+    // No photo is lost on the way.
+    QStringList contents;
+    for (const QString& folder : {s.From, s.To})
+      for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
+    for (const char* content : {"A", "B", "C"}) EXPECT_TRUE(contents.contains(content)) << content;
+    return stopped;
+  }
+  // At each catalogue stage, then after each file step until the transfer ends.
+  void KillAtEveryStep(const Scenario& s) {
+    for (int stage = 0; stage < 3; ++stage) EXPECT_TRUE(KillAndReopen(s, QStringLiteral("stage %1").arg(stage)));
+    int call = 1;
+    while (call < 40 && KillAndReopen(s, QStringLiteral("call %1").arg(call))) ++call;
+    EXPECT_GT(call, 4) << s.What.toStdString();  // each photo's file steps were cut off
+    EXPECT_LT(call, 40) << s.What.toStdString();
+  }
+
+  QTemporaryDir FDisk;
+  int FRuns = 0;
+};
+
+// The child's side: one transfer with the real store and file system that
+// stops at the given step ("call N" after the N-th file step, "stage N" at
+// that stage). Runs only when started by the test below.
+TEST_F(TransferCrashTest, Child) {
+  const QString to = qEnvironmentVariable("NPL_TRANSFER_TO");
+  if (to.isEmpty()) GTEST_SKIP() << "started by KilledAtAnyStepLosesNoDescription";
+  const QString stop = qEnvironmentVariable("NPL_TRANSFER_STOP");
+  StoppingTransferFileSystem fs;
+  if (stop.startsWith("call ")) fs.StopAfter = stop.mid(5).toInt();
+  struct Replacing : TBatchPrompter {
+    int ShowMessage(const QString&, const QString&, TMessageKind, TMessageButtons) override { return mrAll; }
+  } prompter;
+  TPhotoTransfer transfer(prompter, &fs);
+  transfer.OnStage = [&](TTransferStage stage) {
+    if (stop == QStringLiteral("stage %1").arg(int(stage))) StopHere();
+  };
+  QStringList paths;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) paths << qEnvironmentVariable("NPL_TRANSFER_FROM") + "/" + name;
+  const TTransferResult r = transfer.Transfer(
+      paths, to, qEnvironmentVariable("NPL_TRANSFER_MODE") == "copy" ? TTransferMode::Copy : TTransferMode::Move);
+  EXPECT_EQ(r.Done.size(), 3);
+  EXPECT_TRUE(r.CatalogueErrors.isEmpty()) << r.CatalogueErrors.join('\n').toStdString();
+}
+
+// A move or a copy killed with kill -9 before its first file step, after
+// each one and between its catalogue steps. Three photos, one replacing a
+// photo of the same name, one a photo whose name differs in letter case.
+// The next open of both folders (the source's first or the target's) leaves
+// every photo with its own description in its folder's catalogue; the
+// source's open alone already finishes the target's catalogue.
+TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
+  const QString disk = FDisk.path();
+  KillAtEveryStep({"move", disk + "/Von", disk + "/Nach", "move"});
+  KillAtEveryStep({"copy", disk + "/Von", disk + "/Nach", "copy"});
+}
+
+// The same between a memory disk and the work disk, both ways: the move is
+// a copy there, and the source goes only once the copy is in place.
+TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
+  const QString disk = FDisk.path();
+  QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
+  struct stat a {}, b {};
+  if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &a) != 0 ||
+      ::stat(QFile::encodeName(disk).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no memory disk on a file system of its own";
+  KillAtEveryStep({"move to the memory disk", disk + "/Von", memory.path() + "/Nach", "move"});
+  KillAtEveryStep({"move from the memory disk", memory.path() + "/Von", disk + "/Nach", "move"});
+  KillAtEveryStep({"copy to the memory disk", disk + "/Von", memory.path() + "/Nach", "copy"});
 }
 
 }  // namespace

@@ -297,9 +297,9 @@ TEST_F(CatalogueFollowTest, PasteThroughAnotherFoldersMenu) {
   EXPECT_FALSE(readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
 }
 
-// An engine error in the middle (the target catalogue cannot be written):
-// one error box, the photos moved, the records kept where they were.
-TEST_F(CatalogueFollowTest, CatalogueErrorDuringATransferIsShownOnce) {
+// A target catalogue that cannot be written: one error box naming it and
+// saying that the photos stayed with their descriptions; nothing moved.
+TEST_F(CatalogueFollowTest, WriteProtectedTargetCatalogueKeepsThePhotosWithTheirRecords) {
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   WriteRecords(Other, {});
   Protect(Other + "/kxpxlum.abs", 0444);
@@ -307,10 +307,33 @@ TEST_F(CatalogueFollowTest, CatalogueErrorDuringATransferIsShownOnce) {
   TDialogScript script({}, mrOk);
   DropOnTree(Other, {Photos + "/a.png", Photos + "/b.png"}, Qt::NoModifier);
   EXPECT_EQ(ErrorBoxes(script), 1);
-  EXPECT_EQ(script.Requests().size(), 1u);
-  EXPECT_TRUE(QFileInfo::exists(Other + "/a.png") && QFileInfo::exists(Other + "/b.png"));
+  ASSERT_EQ(script.Requests().size(), 1u);
+  const QString& text = script.Requests()[0].Text;
+  EXPECT_TRUE(text.contains(Other + "/kxpxlum.abs") && text.contains("schreibgeschützt") &&
+              text.contains("nicht verschoben"))
+      << text.toStdString();
+  EXPECT_TRUE(w.Messages().contains(text)) << w.Messages().join("\n").toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Photos + "/b.png"));
+  EXPECT_FALSE(QFileInfo::exists(Other + "/a.png"));
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
   EXPECT_FALSE(w.dbFotos->Connected());
+}
+
+// A name that differs only in letter case is asked about as an equal one.
+TEST_F(CatalogueFollowTest, DropOntoANameInAnotherLetterCaseAsks) {
+  MakePhoto(Other + "/A.png", 5, 5);
+  WriteRecords(Photos, {{"a.png", "Strand"}});
+  WriteRecords(Other, {{"A.png", "schon da"}});
+  Start();
+  TDialogScript script({DialogAnswer(mrNo)}, mrCancel);
+  DropOnTree(Other, {Photos + "/a.png"}, Qt::NoModifier);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Headline, "Datei ersetzen?");
+  EXPECT_TRUE(script.Requests()[0].Text.contains("\"A.png\"")) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png"));
+  EXPECT_EQ(QDir(Other).entryList({"*.png"}), QStringList({"A.png"}));
+  EXPECT_EQ(Records(Other), QStringList({"A.png=schon da"}));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand"}));
 }
 
 // Photos from two folders, one of whose catalogues is damaged: the error is

@@ -17,8 +17,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -304,8 +306,8 @@ TEST_F(CatalogueTransferTest, RecordsFollowMovedAndCopiedPhotos) {
     MakeFile(From + "/c.jpg", "C");
     WriteRecords(From, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}, {"c.jpg", "Wald"}});
 
-    const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
-    TransferCatalogueRecords(r, To);
+    const TTransferResult r = TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, mode);
+    EXPECT_TRUE(r.CatalogueErrors.isEmpty()) << r.CatalogueErrors.join('\n').toStdString();
     EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
     EXPECT_EQ(CatalogueRecords(From), mode == TTransferMode::Move ? QStringList({"c.jpg=Wald"})
                                                          : QStringList({"a.jpg=Strand", "b.jpg=Berg", "c.jpg=Wald"}));
@@ -329,14 +331,13 @@ TEST_F(CatalogueTransferTest, OnlyCarriedPhotosTakeTheirRecords) {
   WriteRecords(To, {{"A.JPG", "alt"}});
   Prompter.Answers = {mrNo};
 
-  const TTransferResult r = TFileTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, TTransferMode::Move);
-  TransferCatalogueRecords(r, To);
+  TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, TTransferMode::Move);
   EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=neu"}));
   EXPECT_EQ(CatalogueRecords(To), QStringList({"A.JPG=alt", "b.jpg=Berg"}));
 
   // Now "Ja": the target's record of that name (other letter case) takes the carried data.
   Prompter.Answers = {mrYes};
-  TransferCatalogueRecords(TFileTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move), To);
+  TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move);
   EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=neu", "b.jpg=Berg"}));
   EXPECT_EQ(CatalogueRecords(From), QStringList());
 }
@@ -345,33 +346,160 @@ TEST_F(CatalogueTransferTest, OwnFolderAndFoldersWithoutCatalogue) {
   MakeFile(From + "/a.jpg", "A");
   WriteRecords(From, {{"a.jpg", "Strand"}});
   // Onto its own folder: nothing carried, nothing removed.
-  TransferCatalogueRecord(From + "/a.jpg", From, true);
+  TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg"}), From, TTransferMode::Move);
   EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand"}));
 
   // From a folder without catalogue: the target's is created, empty.
   const QString bare = FDir.path() + "/Ohne";
   ASSERT_TRUE(QDir().mkpath(bare));
   MakeFile(bare + "/x.jpg", "X");
-  TransferCatalogueRecord(bare + "/x.jpg", To, true);
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer({bare + "/x.jpg"}, To, TTransferMode::Move);
+  EXPECT_TRUE(r.CatalogueErrors.isEmpty());
   EXPECT_EQ(CatalogueRecords(To), QStringList());
   EXPECT_EQ(CatalogueRecords(bare), QStringList({"<none>"}));
 }
 
-TEST_F(CatalogueTransferTest, ReadOnlyTargetCatalogueRaisesAndKeepsTheSourceRecord) {
-  MakeFile(From + "/a.jpg", "A");
-  WriteRecords(From, {{"a.jpg", "Strand"}});
-  WriteRecords(To, {});
-  const QString target = To + "/kxpxlum.abs";
-  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
-  try {
-    TransferCatalogueRecord(From + "/a.jpg", To, true);
-    ADD_FAILURE() << "no error";
-  } catch (const CatalogueError& e) {
-    EXPECT_TRUE(e.Message().contains(To + "/a.jpg") && e.Message().contains("schreibgeschützt"))
-        << e.Message().toStdString();
+// The catalogue's keys ignore letter case, the file system does not: a
+// name taken in another letter case is asked about as an equal one, and
+// "Ja" leaves one photo, under its own name, with the carried record.
+TEST_F(CatalogueTransferTest, ANameTakenInAnotherLetterCaseIsAskedAbout) {
+  struct Case {
+    const char* What;
+    TTransferMode Mode;
+    int Answer;
+    QStringList TargetPhotos, TargetRecords, SourceRecords;
+  };
+  const Case cases[] = {
+      {"move, Nein", TTransferMode::Move, mrNo, {"P01.jpg"}, {"P01.jpg=alt"}, {"p01.jpg=neu"}},
+      {"move, Ja", TTransferMode::Move, mrYes, {"p01.jpg"}, {"p01.jpg=neu"}, {}},
+      {"copy, Alle", TTransferMode::Copy, mrAll, {"p01.jpg"}, {"p01.jpg=neu"}, {"p01.jpg=neu"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EmptyFolders();
+    MakeFile(From + "/p01.jpg", "neu");
+    MakeFile(To + "/P01.jpg", "alt");
+    WriteRecords(From, {{"p01.jpg", "neu"}});
+    WriteRecords(To, {{"P01.jpg", "alt"}});
+    Prompter.Questions.clear();
+    Prompter.Answers = {c.Answer};
+    TPhotoTransfer(Prompter).Transfer(Sources({"p01.jpg"}), To, c.Mode);
+    ASSERT_EQ(Prompter.Questions.size(), 1);
+    EXPECT_EQ(Prompter.Questions[0].Headline, "Datei ersetzen?");
+    EXPECT_TRUE(Prompter.Questions[0].Text.contains("\"P01.jpg\"")) << Prompter.Questions[0].Text.toStdString();
+    EXPECT_EQ(QDir(To).entryList({"*.jpg"}, QDir::Files), c.TargetPhotos);
+    EXPECT_EQ(Content(To + "/" + c.TargetPhotos[0]), c.TargetRecords[0].section('=', 1).toUtf8());
+    EXPECT_EQ(CatalogueRecords(To), c.TargetRecords);
+    EXPECT_EQ(CatalogueRecords(From), c.SourceRecords);
   }
-  EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand"}));
-  ::chmod(QFile::encodeName(target).constData(), 0644);
+  // Two photos of one transfer whose names differ in letter case: the second is asked about.
+  EmptyFolders();
+  const QString other = FDir.path() + "/Dritte";
+  ASSERT_TRUE(QDir().mkpath(other));
+  MakeFile(From + "/a.jpg", "A");
+  MakeFile(other + "/A.jpg", "B");
+  Prompter.Questions.clear();
+  Prompter.Answers = {mrNo};
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer({From + "/a.jpg", other + "/A.jpg"}, To, TTransferMode::Move);
+  EXPECT_EQ(Prompter.Questions.size(), 1);
+  EXPECT_EQ(Names(r.Done), QStringList({"a.jpg"}));
+  EXPECT_EQ(r.Kept, QStringList({other + "/A.jpg"}));
+}
+
+// A target catalogue that cannot be made or written: a move leaves the
+// photos with records where they are, a copy goes ahead without records;
+// one German text names the catalogue and says what became of the
+// descriptions. A photo without a record moves as usual.
+TEST_F(CatalogueTransferTest, ATargetCatalogueThatCannotBeWrittenLosesNoDescription) {
+  struct Case {
+    const char* What;
+    std::function<void()> Protect;
+    const char* Reason;
+  };
+  const QString catalogue = To + "/kxpxlum.abs";
+  const Case cases[] = {
+      {"write-protected catalogue",
+       [&] {
+         WriteRecords(To, {});
+         ::chmod(QFile::encodeName(catalogue).constData(), 0444);
+       },
+       "schreibgeschützt"},
+      {"write-protected folder", [&] { ::chmod(QFile::encodeName(To).constData(), 0555); }, "schreibgeschützt"},
+      {"another program's file",
+       [&] {
+         QFile f(catalogue);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("kein Katalog");
+       },
+       "kein Katalog"},
+  };
+  for (const Case& c : cases) {
+    // Only the superuser writes into a write-protected folder at all.
+    if (std::string(c.What) == "write-protected folder" && ::geteuid() != 0) continue;
+    for (const TTransferMode mode : {TTransferMode::Move, TTransferMode::Copy}) {
+      const bool move = mode == TTransferMode::Move;
+      SCOPED_TRACE(std::string(c.What) + (move ? ", move" : ", copy"));
+      ::chmod(QFile::encodeName(To).constData(), 0755);
+      EmptyFolders();
+      MakeFile(From + "/a.jpg", "A");
+      MakeFile(From + "/b.jpg", "B");
+      MakeFile(From + "/ohne.jpg", "O");
+      WriteRecords(From, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}});
+      c.Protect();
+      const QByteArray before = Content(catalogue);
+
+      const TTransferResult r =
+          TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg", "ohne.jpg"}), To, mode);
+      ::chmod(QFile::encodeName(To).constData(), 0755);
+      ASSERT_EQ(r.CatalogueErrors.size(), 1);
+      const QString& text = r.CatalogueErrors[0];
+      EXPECT_TRUE(text.contains(catalogue) && text.contains(c.Reason) && text.contains("\"a.jpg\", \"b.jpg\""))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(move ? "nicht verschoben" : "keine Beschreibung")) << text.toStdString();
+      EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+      EXPECT_EQ(Content(catalogue), before);
+      EXPECT_EQ(Content(From + "/a.jpg"), "A");
+      EXPECT_EQ(Content(To + "/ohne.jpg"), "O");
+      EXPECT_EQ(Content(To + "/a.jpg"), move ? "<missing>" : "A");
+      if (move) {
+        EXPECT_EQ(r.Failed, Sources({"a.jpg", "b.jpg"}));
+      }
+    }
+  }
+}
+
+// A full disk under both folders: a rename needs no room, the catalogue's
+// journal does. Nothing with a record moves, and nothing is written.
+TEST_F(CatalogueTransferTest, AFullDiskMovesNoPhotoAwayFromItsRecord) {
+  const QString disk = FDir.path() + "/voll";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  if (::system(("mount -t tmpfs -o size=256k tmpfs '" + disk + "' 2>/dev/null").toUtf8().constData()) != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  struct Unmount {
+    QString Path;
+    ~Unmount() { (void)::system(("umount '" + Path + "'").toUtf8().constData()); }
+  } unmount{disk};
+  const QString from = disk + "/Von", to = disk + "/Nach";
+  ASSERT_TRUE(QDir().mkpath(from) && QDir().mkpath(to));
+  MakeFile(from + "/a.jpg", "A");
+  WriteRecords(from, {{"a.jpg", "Strand"}});
+  WriteRecords(to, {});
+  {
+    QFile filler(disk + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  const QByteArray before = Content(to + "/kxpxlum.abs");
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer({from + "/a.jpg"}, to, TTransferMode::Move);
+  ASSERT_EQ(r.CatalogueErrors.size(), 1);
+  EXPECT_TRUE(r.CatalogueErrors[0].contains(to + "/kxpxlum.abs") && r.CatalogueErrors[0].contains("voll"))
+      << r.CatalogueErrors[0].toStdString();
+  EXPECT_EQ(Content(from + "/a.jpg"), "A");
+  EXPECT_EQ(Content(to + "/kxpxlum.abs"), before);
+  QFile::remove(disk + "/filler");
+  EXPECT_EQ(CatalogueRecords(from), QStringList({"a.jpg=Strand"}));
 }
 
 }  // namespace
