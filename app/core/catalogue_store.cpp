@@ -49,42 +49,30 @@ void SetUpIntentsTable(CatalogueTable& table) {
   table.IndexDefs().clear();
 }
 
-// The intents of transfers between folders. A target's rows ("in") hold
-// the record each arriving photo is to have and how to know its file; a
-// source's rows ("out") name the folder its photos went to. Writer names the
-// process that runs the batch, so that no other open resolves it meanwhile.
+// The intents of transfers between folders, in the target's catalogue: the
+// record each arriving photo is to have and how to know its file. Writer
+// names the process that runs the batch, so that no other open resolves it
+// meanwhile.
 const QString kTransfersTable = QStringLiteral("TRANSFERS");
 const QString kBatch = QStringLiteral("Batch");
 const QString kWriter = QStringLiteral("Writer");
-const QString kRole = QStringLiteral("Role");
 const QString kName = QStringLiteral("Name");
 const QString kClash = QStringLiteral("Clash");
-const QString kFolder = QStringLiteral("Folder");
 const QString kSignature = QStringLiteral("Signature");
 const QString kReplacedId = QStringLiteral("ReplacedId");
-const QString kArriving = QStringLiteral("in");
-const QString kLeaving = QStringLiteral("out");
 
 // The columns of TRANSFERS, in this order.
-enum TransferColumn { tcBatch, tcWriter, tcRole, tcName, tcClash, tcFolder, tcFileId, tcSignature, tcReplacedId,
-                      tcDateTime, tcDescription, tcCount };
+enum TransferColumn { tcBatch, tcWriter, tcName, tcClash, tcFileId, tcSignature, tcReplacedId, tcDateTime,
+                      tcDescription, tcCount };
 
 void SetUpTransfersTable(CatalogueTable& table) {
   table.SetTableName(kTransfersTable);
-  table.FieldDefs() = {{kBatch, CatalogueFieldType::String, 64},       {kWriter, CatalogueFieldType::String, 128},
-                       {kRole, CatalogueFieldType::String, 8},         {kName, CatalogueFieldType::String, 256},
-                       {kClash, CatalogueFieldType::String, 256},      {kFolder, CatalogueFieldType::String, 4096},
-                       {kFileId, CatalogueFieldType::String, 64},      {kSignature, CatalogueFieldType::String, 64},
-                       {kReplacedId, CatalogueFieldType::String, 64},  {kDateTime, CatalogueFieldType::DateTime, 0},
+  table.FieldDefs() = {{kBatch, CatalogueFieldType::String, 64},      {kWriter, CatalogueFieldType::String, 128},
+                       {kName, CatalogueFieldType::String, 256},      {kClash, CatalogueFieldType::String, 256},
+                       {kFileId, CatalogueFieldType::String, 64},     {kSignature, CatalogueFieldType::String, 64},
+                       {kReplacedId, CatalogueFieldType::String, 64}, {kDateTime, CatalogueFieldType::DateTime, 0},
                        {kDescription, CatalogueFieldType::String, 256}};
   table.IndexDefs().clear();
-}
-
-// The table opened, made first when missing.
-void OpenTransfersTable(CatalogueTable& table) {
-  SetUpTransfersTable(table);
-  if (!table.Exists()) table.CreateTable();
-  table.Open();
 }
 
 QString ReadProcFile(const QString& path) {
@@ -567,14 +555,25 @@ void TCatalogueStore::PutRecord(const QString& Name, double DateTime, const QStr
 
 namespace {
 
-CatalogueTable::Row TransferRow(const QString& batch, const QString& role, const QString& name) {
-  CatalogueTable::Row row(tcCount, QString());
-  row[tcBatch] = batch;
-  row[tcWriter] = OwnWriter();
-  row[tcRole] = role;
-  row[tcName] = name;
-  row[tcDateTime] = 0.0;
-  return row;
+// Body in one transaction; a failure rolls it back and goes on to the caller.
+void InTransaction(CatalogueDatabase& db, const std::function<void()>& body) {
+  db.StartTransaction();
+  try {
+    body();
+    db.Commit();
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+}
+
+// Inside a transaction: the batch's intents go.
+void DropTransferBatch(CatalogueDatabase& db, const QString& batch) {
+  CatalogueTable intents(&db);
+  SetUpTransfersTable(intents);
+  if (!intents.Exists()) return;
+  intents.Open();
+  intents.DeleteWhere(kBatch, batch);
 }
 
 }  // namespace
@@ -582,46 +581,16 @@ CatalogueTable::Row TransferRow(const QString& batch, const QString& role, const
 void TCatalogueStore::RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals) {
   std::vector<CatalogueTable::Row> rows;
   rows.reserve(size_t(Arrivals.size()));
-  for (const TCatalogueArrival& arrival : Arrivals) {
-    CatalogueTable::Row row = TransferRow(Batch, kArriving, arrival.Name);
-    row[tcClash] = arrival.Clash;
-    row[tcFileId] = arrival.FileId;
-    row[tcSignature] = arrival.Signature;
-    row[tcReplacedId] = arrival.ReplacedId;
-    row[tcDateTime] = arrival.DateTime;
-    row[tcDescription] = arrival.Description;
-    rows.push_back(std::move(row));
-  }
-  dbFotos.StartTransaction();
-  try {
+  for (const TCatalogueArrival& arrival : Arrivals)
+    rows.push_back({Batch, OwnWriter(), arrival.Name, arrival.Clash, arrival.FileId, arrival.Signature,
+                    arrival.ReplacedId, arrival.DateTime, arrival.Description});
+  InTransaction(dbFotos, [&] {
     CatalogueTable intents(&dbFotos);
-    OpenTransfersTable(intents);
+    SetUpTransfersTable(intents);
+    if (!intents.Exists()) intents.CreateTable();
+    intents.Open();
     intents.AppendRows(rows);
-    dbFotos.Commit();
-  } catch (...) {
-    dbFotos.Rollback();
-    throw;
-  }
-}
-
-void TCatalogueStore::RecordDepartures(const QString& Batch, const QStringList& Names, const QString& TargetFolder) {
-  std::vector<CatalogueTable::Row> rows;
-  rows.reserve(size_t(Names.size()));
-  for (const QString& name : Names) {
-    CatalogueTable::Row row = TransferRow(Batch, kLeaving, name);
-    row[tcFolder] = TargetFolder;
-    rows.push_back(std::move(row));
-  }
-  dbFotos.StartTransaction();
-  try {
-    CatalogueTable intents(&dbFotos);
-    OpenTransfersTable(intents);
-    intents.AppendRows(rows);
-    dbFotos.Commit();
-  } catch (...) {
-    dbFotos.Rollback();
-    throw;
-  }
+  });
 }
 
 void TCatalogueStore::FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived) {
@@ -639,40 +608,19 @@ void TCatalogueStore::FinishArrivals(const QString& Batch, const QList<TCatalogu
     records.push_back({arrival.Name, arrival.DateTime, arrival.Description});
   }
   std::reverse(records.begin(), records.end());
-  dbFotos.StartTransaction();
-  try {
+  InTransaction(dbFotos, [&] {
     tblFotos.SetIndexName(kFilename);
     tblFotos.DeleteKeys(names);
     tblFotos.AppendRows(records);
-    CatalogueTable intents(&dbFotos);
-    SetUpTransfersTable(intents);
-    if (intents.Exists()) {
-      intents.Open();
-      intents.DeleteWhere(kBatch, Batch);
-    }
-    dbFotos.Commit();
-  } catch (...) {
-    dbFotos.Rollback();
-    throw;
-  }
+    DropTransferBatch(dbFotos, Batch);
+  });
 }
 
-void TCatalogueStore::FinishDepartures(const QString& Batch, const QStringList& Left) {
-  dbFotos.StartTransaction();
-  try {
+void TCatalogueStore::RemoveRecords(const QStringList& Names) {
+  InTransaction(dbFotos, [&] {
     tblFotos.SetIndexName(kFilename);
-    tblFotos.DeleteKeys(Left);
-    CatalogueTable intents(&dbFotos);
-    SetUpTransfersTable(intents);
-    if (intents.Exists()) {
-      intents.Open();
-      intents.DeleteWhere(kBatch, Batch);
-    }
-    dbFotos.Commit();
-  } catch (...) {
-    dbFotos.Rollback();
-    throw;
-  }
+    tblFotos.DeleteKeys(Names);
+  });
 }
 
 void TCatalogueStore::ResolveTransferIntents() {
@@ -683,42 +631,24 @@ void TCatalogueStore::ResolveTransferIntents() {
     intents.Open();
     if (intents.IsEmpty()) return;
     std::vector<CatalogueTable::Row> ended;
-    QStringList batches, targets;
+    QStringList batches;
     for (CatalogueTable::Row& row : intents.ReadAll()) {
       if (row.size() != tcCount || BatchRunning(row[tcWriter].toString(), row[tcBatch].toString())) continue;
       if (!batches.contains(row[tcBatch].toString())) batches << row[tcBatch].toString();
-      if (row[tcRole].toString() == kLeaving && !targets.contains(row[tcFolder].toString()))
-        targets << row[tcFolder].toString();
       ended.push_back(std::move(row));
     }
     if (ended.empty()) return;
-    // The targets first: their open gives the photos that arrived there their
-    // records before this catalogue lets its intents go.
-    if (FResolveDepartures) {
-      for (const QString& target : targets) {
-        TCatalogueStore other;
-        other.FResolveDepartures = false;
-        other.SetCurrentFolder(target);
-        try {
-          if (other.OpenCatalogue(false)) other.CloseCatalogue();
-        } catch (const CatalogueError&) {
-          // That catalogue keeps its intents until it can be read.
-        }
-      }
-    }
     const QString folder = GetCurrentFolder();
-    dbFotos.StartTransaction();
-    for (const CatalogueTable::Row& row : ended) {
-      if (row[tcRole].toString() != kArriving) continue;
-      const QString name = ArrivedUnder(folder, row);
-      if (!name.isEmpty()) PutRecord(name, row[tcDateTime].toDouble(), row[tcDescription].toString());
-    }
-    for (const QString& batch : batches) intents.DeleteWhere(kBatch, batch);
-    dbFotos.Commit();
+    InTransaction(dbFotos, [&] {
+      for (const CatalogueTable::Row& row : ended) {
+        const QString name = ArrivedUnder(folder, row);
+        if (!name.isEmpty()) PutRecord(name, row[tcDateTime].toDouble(), row[tcDescription].toString());
+      }
+      for (const QString& batch : batches) intents.DeleteWhere(kBatch, batch);
+    });
   } catch (const CatalogueError&) {
     // The intents stay for the next writable open (a full disk, say); the
     // catalogue reads as it is meanwhile.
-    dbFotos.Rollback();
   }
   intents.Close();
   tblFotos.First();

@@ -162,20 +162,18 @@ class TCatalogueStore {
 
   // Photos carried between folders (TPhotoTransfer) cannot lose their
   // records either. Before the first file moves, the target's catalogue
-  // records every arriving photo with its record (RecordArrivals) and each
-  // source's catalogue the photos that leave and where to (RecordDepartures),
-  // one transaction each; FinishArrivals writes the records of the photos
-  // that arrived and FinishDepartures removes those of the photos that left,
-  // each in one transaction with the end of its intents. An open that finds
-  // intents of a transfer that never ended (its process is gone) resolves
-  // them from the files on disk: a photo found in the folder by its identity
-  // gets its record, and a source's open resolves the target's catalogue
-  // first. All on the open, writable catalogue; errors raise CatalogueError
-  // and change nothing.
+  // records every arriving photo with its record and the identity of its
+  // file (RecordArrivals); FinishArrivals writes the records of the photos
+  // that arrived and ends the intents, and RemoveRecords takes the records
+  // of the photos that left out of their sources' catalogues, each in one
+  // transaction. An open that finds intents of a transfer that never ended
+  // (its process is gone) resolves them from the files on disk: a photo
+  // found in the folder by its identity gets its record, the rest is
+  // dropped. All on the open, writable catalogue; errors raise
+  // CatalogueError and change nothing.
   void RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals);
-  void RecordDepartures(const QString& Batch, const QStringList& Names, const QString& TargetFolder);
   void FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived);
-  void FinishDepartures(const QString& Batch, const QStringList& Left);
+  void RemoveRecords(const QStringList& Names);
 
   // Why the last OpenCatalogue(true) could not make the catalogue (German,
   // naming it); empty after an open that made or found one.
@@ -225,11 +223,8 @@ class TCatalogueStore {
   // The intents of an unfinished batch resolved from the files on disk.
   void ResolveRenameIntents();
   bool FRenameBatch = false;
-  // The same for transfers whose process is gone; Departures: a source's
-  // intents resolve the target's catalogue too (not for an open made by
-  // that resolution, so that two folders never resolve each other in turn).
+  // The same for transfers whose process is gone.
   void ResolveTransferIntents();
-  bool FResolveDepartures = true;
   // Inside a transaction: the record of Name takes the given fields, or is
   // added.
   void PutRecord(const QString& Name, double DateTime, const QString& Description);

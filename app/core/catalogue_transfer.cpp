@@ -24,7 +24,6 @@ struct TSourceCatalogue {
   std::unique_ptr<TCatalogueStore> Store;
   QHash<QByteArray, TRecord> Records;  // by key
   bool Writable = false;
-  QStringList Carried;  // bare names of its photos whose records are to follow
 };
 
 // '"a.jpg", "b.jpg" und 3 weitere'
@@ -40,6 +39,13 @@ QString PhotoList(const QStringList& names) {
 // A catalogue message ends with a full stop before the next sentence.
 QString Sentence(const QString& text) {
   return text.endsWith(u'.') ? text : text + u'.';
+}
+
+// 'Der Katalog "…" kann nicht geschrieben werden: Der Datenträger ist voll.'
+// The engine's message ends with its reason, after what it was doing.
+QString WriteFailure(const QString& catalogue, const CatalogueError& error) {
+  return Sentence(QStringLiteral("Der Katalog \"%1\" kann nicht geschrieben werden: %2")
+                      .arg(catalogue, error.Message().section(QStringLiteral(": "), -1)));
 }
 
 }  // namespace
@@ -86,31 +92,36 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
     arrival.Clash = BareFileName(step.Clash);
     arrival.FileId = CatalogueFileId(path);
     arrival.Signature = CatalogueFileSignature(path);
-    arrival.ReplacedId = CatalogueFileId(step.Clash.isEmpty() ? step.Target : step.Clash);
+    // Without leave to replace, no rename replaces anything there.
+    if (step.Replace) arrival.ReplacedId = CatalogueFileId(step.Clash.isEmpty() ? step.Target : step.Clash);
     arrival.DateTime = record->DateTime;
     arrival.Description = record->Description;
     arrivals.insert(step.Source, arrival);
     recorded << arrival;
-    source.Carried << BareFileName(path);
   }
 
   // The target records what is about to arrive, before anything moves.
   TCatalogueStore target;
   target.SetCurrentFolder(folder);
   QString refusal;
+  bool open = false;
   try {
-    if (!target.OpenCatalogue(true)) {
-      refusal = !target.CreationError().isEmpty()
-                    ? target.CreationError()
-                    : QStringLiteral("Der Katalog \"%1\" kann nicht angelegt werden").arg(CatalogueFileNameIn(folder));
-    } else if (target.IsReadOnly()) {
-      refusal = QStringLiteral("Der Katalog \"%1\" ist schreibgeschützt").arg(target.GetCatalogueFileName());
-    } else if (!recorded.isEmpty()) {
-      target.RecordArrivals(batch.Id(), recorded);
-    }
+    open = target.OpenCatalogue(true);
   } catch (const CatalogueError& error) {
-    refusal = error.Message();
-    target.CloseCatalogue();
+    refusal = error.Message();  // a damaged file, or another program's
+  }
+  if (!open && refusal.isEmpty()) {
+    refusal = !target.CreationError().isEmpty()
+                  ? target.CreationError()
+                  : QStringLiteral("Der Katalog \"%1\" kann nicht angelegt werden").arg(CatalogueFileNameIn(folder));
+  } else if (open && target.IsReadOnly()) {
+    refusal = QStringLiteral("Der Katalog \"%1\" ist schreibgeschützt").arg(target.GetCatalogueFileName());
+  } else if (open && !recorded.isEmpty()) {
+    try {
+      target.RecordArrivals(batch.Id(), recorded);
+    } catch (const CatalogueError& error) {
+      refusal = WriteFailure(target.GetCatalogueFileName(), error);
+    }
   }
   const bool follow = refusal.isEmpty() && !recorded.isEmpty();
   if (!refusal.isEmpty() && !recorded.isEmpty() && move) {
@@ -128,24 +139,14 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
     }
     plan.Steps = going;
     errors << Sentence(refusal) +
-                  QStringLiteral(" Die Fotos %1 wurden deshalb nicht verschoben; sie behalten ihre Beschreibungen.")
+                  (names.size() == 1
+                       ? QStringLiteral(" Das Foto %1 wurde deshalb nicht verschoben; es behält seine Beschreibung.")
+                       : QStringLiteral(" Die Fotos %1 wurden deshalb nicht verschoben; sie behalten ihre Beschreibungen."))
                       .arg(PhotoList(names));
     TTransferResult result = FFiles.Carry(plan, Mode);
     result.Failed << refused;
     result.CatalogueErrors = errors;
     return result;
-  }
-  // The sources note where their photos go, so that their next open finishes
-  // the target too. Not needed for safety: the target holds the records.
-  if (follow) {
-    for (auto& [path, source] : sources) {
-      if (source.Carried.isEmpty() || !source.Writable) continue;
-      try {
-        source.Store->RecordDepartures(batch.Id(), source.Carried, folder);
-      } catch (const CatalogueError&) {
-        source.Writable = false;  // its records stay; its scan drops them once their photos are gone
-      }
-    }
   }
   Reached(TTransferStage::IntentsRecorded);
 
@@ -157,7 +158,9 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
       if (arrivals.contains(file.Source)) copied << QFileInfo(file.Target).fileName();
     if (!copied.isEmpty())
       errors << Sentence(refusal) +
-                    QStringLiteral(" Die Kopien %1 haben deshalb keine Beschreibung; die Originale behalten ihre.")
+                    (copied.size() == 1
+                         ? QStringLiteral(" Die Kopie %1 hat deshalb keine Beschreibung; das Original behält seine.")
+                         : QStringLiteral(" Die Kopien %1 haben deshalb keine Beschreibung; die Originale behalten ihre."))
                         .arg(PhotoList(copied));
   }
 
@@ -175,7 +178,7 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
       target.FinishArrivals(batch.Id(), arrived);
     } catch (const CatalogueError& error) {
       written = false;
-      errors << Sentence(error.Message()) +
+      errors << WriteFailure(target.GetCatalogueFileName(), error) +
                     QStringLiteral(" Die Beschreibungen der übertragenen Fotos sind dort vorgemerkt und werden beim "
                                    "nächsten Öffnen des Ordners übernommen.");
     }
@@ -183,18 +186,19 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
   Reached(TTransferStage::TargetWritten);
 
   // A source lets a record go only once the target holds it.
-  if (written) {
+  if (written && move) {
     for (auto& [path, source] : sources) {
-      if (source.Carried.isEmpty() || !source.Writable) continue;
+      if (!source.Writable) continue;
       QStringList left;
       for (const TTransferredFile& file : result.Done)
         if (file.Moved && arrivals.contains(file.Source) &&
             QFileInfo(QDir::cleanPath(file.Source)).absolutePath() == path)
           left << BareFileName(QDir::cleanPath(file.Source));
+      if (left.isEmpty()) continue;
       try {
-        source.Store->FinishDepartures(batch.Id(), left);
+        source.Store->RemoveRecords(left);
       } catch (const CatalogueError&) {
-        // Its records stay until its scan finds their photos gone.
+        // They stay until its scan finds their photos gone; the target has them.
       }
     }
   }

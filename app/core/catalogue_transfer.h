@@ -13,11 +13,13 @@
 //
 // Nothing is lost when the process dies at any instant: every question is
 // asked first; then, before the first file moves, the target's catalogue
-// records each arriving photo with its record and the identity of its file,
-// and each source's catalogue the photos that leave (TCatalogueStore's
-// transfer intents); the next open of either catalogue finishes what a
-// killed transfer began. Each catalogue is opened once per transfer and
-// written in one transaction at the start and one at the end.
+// records each arriving photo with its record and the identity of its file
+// (TCatalogueStore's transfer intents), and the next open of the target
+// gives every photo that arrived its record. A source lets a record go only
+// once the target holds it; a source's scan that finds a photo gone drops
+// only what the target holds already. Each catalogue is opened once per
+// transfer; the target is written in one transaction at the start and one
+// at the end, each source in one at the end.
 //
 // A target catalogue that cannot be made or written (a full disk, a
 // write-protected catalogue or folder): a move leaves the photos with

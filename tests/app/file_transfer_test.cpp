@@ -3,6 +3,7 @@
 // system), and the catalogue records that follow only the carried photos.
 #include "catalogue_date.h"
 #include "catalogue_records.h"
+#include "catalogue_refusal.h"
 #include "core/catalogue_store.h"
 #include "core/catalogue_transfer.h"
 #include "core/file_transfer.h"
@@ -500,6 +501,31 @@ TEST_F(CatalogueTransferTest, AFullDiskMovesNoPhotoAwayFromItsRecord) {
   EXPECT_EQ(Content(to + "/kxpxlum.abs"), before);
   QFile::remove(disk + "/filler");
   EXPECT_EQ(CatalogueRecords(from), QStringList({"a.jpg=Strand"}));
+}
+
+// The target refuses the records at the end, after the photos moved (a
+// write error): they wait in its intents, the source keeps its own until
+// its scan finds the photos gone, and the next open of the target that can
+// write gives every photo its description.
+TEST_F(CatalogueTransferTest, RecordsRefusedAtTheEndFollowOnTheNextOpen) {
+  MakeFile(From + "/a.jpg", "A");
+  MakeFile(From + "/b.jpg", "B");
+  WriteRecords(From, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}});
+  WriteRecords(To, {});
+  RefuseCatalogueWrites(To + "/kxpxlum.abs", "1");
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg", "b.jpg"}), To, TTransferMode::Move);
+  EXPECT_EQ(Names(r.Done), QStringList({"a.jpg", "b.jpg"}));
+  ASSERT_EQ(r.CatalogueErrors.size(), 1);
+  EXPECT_TRUE(r.CatalogueErrors[0].contains(To + "/kxpxlum.abs") && r.CatalogueErrors[0].contains("vorgemerkt"))
+      << r.CatalogueErrors[0].toStdString();
+  EXPECT_EQ(CatalogueRecords(From), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+  EXPECT_EQ(CatalogueRecords(To), QStringList());  // still refused: the intents wait
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(To + "/kxpxlum.abs").constData(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
 }
 
 }  // namespace
