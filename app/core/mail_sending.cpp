@@ -48,6 +48,17 @@ bool createExclusive(const QString& path) {
            .arg(path, QString::fromStdString(safe_files::FileErrorText(errno))));
 }
 
+// The photo copied byte for byte; an empty copy would be mailed as if it
+// were the photo, so a failure throws.
+void copyUnchanged(const QString& source, const QString& target, TBusyIndicator* busy = nullptr) {
+  bool copied = false;
+  {
+    TBusyScope scope(busy);
+    copied = CopyFileReplacing(source, target);
+  }
+  if (!copied) fail(QStringLiteral("Die Datei %1 konnte nicht nach %2 kopiert werden.").arg(source, target));
+}
+
 bool existsOrLink(const QString& path) {
   struct stat st{};
   return ::lstat(NativeFileName(path).constData(), &st) == 0;
@@ -76,6 +87,8 @@ TMailCopySize MailCopySize(int Width, int Height, int LongerSide) {
     return static_cast<int>(std::clamp(v, 1.0, double(LongerSide)));
   };
   if (Width <= 0 || Height <= 0) return {0, 0};
+  // A copy is never larger than the photo.
+  if (std::max(Width, Height) <= LongerSide) return {Width, Height};
   if (Width < Height) return {other(Width, Height), LongerSide};
   return {LongerSide, other(Height, Width)};
 }
@@ -95,9 +108,15 @@ void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int Long
           TH = s.Height;
         },
         &LongerSide);
+    const TMailCopySize size = MailCopySize(load.StoredWidth, load.StoredHeight, LongerSide);
+    // A photo that already fits goes as it is: writing it again would only
+    // lose quality.
+    if (size.Width == load.StoredWidth && size.Height == load.StoredHeight) {
+      copyUnchanged(SourceFile, DestFile);
+      return;
+    }
     // Same class as the source: the copy keeps the photo's extension.
     std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
-    const TMailCopySize size = MailCopySize(load.StoredWidth, load.StoredHeight, LongerSide);
     TResizeTransform resize;
     resize.Resample = false;
     resize.TargetFormat = source->ImageFormat();
@@ -136,14 +155,7 @@ QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings
     const QString target = ReserveMailCopyName(Folder, FileExtensionOf(QFileInfo(path).fileName()));
     const int side = MailLongerSide(Settings.EMailSize);
     if (side == 0) {
-      // An empty copy would be mailed as if it were the photo.
-      bool copied = false;
-      {
-        TBusyScope busy(Busy);
-        copied = CopyFileReplacing(path, target);
-      }
-      if (!copied)
-        fail(QStringLiteral("Die Datei %1 konnte nicht nach %2 kopiert werden.").arg(path, target));
+      copyUnchanged(path, target, Busy);
     } else {
       ScalePhotoFile(path, target, side);
     }

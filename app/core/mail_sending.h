@@ -52,7 +52,9 @@ int MailLongerSide(int EMailSize);
 // The size of a copy whose longer side is LongerSide: a portrait photo
 // (W < H) gets height LongerSide, any other width LongerSide; the other side
 // is Round(side x (LongerSide / longer side)), the quotient in floating
-// point, an exact half to the even neighbour (300 x 200 to 640 gives 640 x 427).
+// point, an exact half to the even neighbour (3000 x 2000 to 640 gives
+// 640 x 427). A photo whose longer side is LongerSide or less keeps its size:
+// a copy is never larger than the photo.
 struct TMailCopySize {
   int Width = 0;
   int Height = 0;
@@ -61,8 +63,9 @@ TMailCopySize MailCopySize(int Width, int Height, int LongerSide);
 
 // Writes a copy of SourceFile scaled to LongerSide into DestFile through
 // fresh image objects of the source's class (its default settings), by
-// stretching, in the source's pixel format. A photo smaller than LongerSide
-// is enlarged. Throws the image library's exception on failure.
+// stretching, in the source's pixel format. A photo that is no larger than
+// LongerSide is copied byte for byte instead. Throws the image library's
+// exception on failure.
 void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide);
 
 // The program's private temporary folder, where every copy is made. Unlike

@@ -44,7 +44,10 @@ TEST(MailCopySizeTest, LongerSideIsFixedAndTheOtherRoundsHalfToEven) {
   };
   const Case cases[] = {
       {2000, 1500, 640, 640, 480}, {1500, 2000, 640, 480, 640}, {1000, 1000, 320, 320, 320},
-      {300, 200, 640, 640, 427},   // 426.67, enlarged
+      {3000, 2000, 640, 640, 427}, // 426.67
+      {300, 200, 640, 300, 200},   // never enlarged
+      {640, 480, 800, 640, 480},   // "800 x 600 Pixel" keeps a smaller photo as it is
+      {480, 640, 640, 480, 640},   // a photo of exactly that size too
       {640, 5, 320, 320, 2},       // 2.5 goes to the even 2
       {640, 7, 320, 320, 4},       // 3.5 goes to the even 4
       {7, 640, 320, 4, 320},       // portrait, the same
@@ -135,17 +138,20 @@ TEST_F(MailTest, TheBusyCursorShowsAroundEachUnchangedCopy) {
 }
 
 TEST_F(MailTest, ScaledCopiesGetTheLongerSideOfTheSetting) {
-  const QStringList photos = {Photo("land.jpg", 60, 45), Photo("hoch.jpg", 45, 60), Photo("klein.jpg", 30, 20)};
+  const QStringList photos = {Photo("land.jpg", 640, 480), Photo("hoch.jpg", 480, 640), Photo("breit.jpg", 480, 320),
+                              Photo("klein.jpg", 300, 200)};
   Mail.EMailSize = 1;  // 320 pixels
   Mail.SimpleEMailClient = true;
   Mail.MailClientPath = QStringLiteral("mailer");
   const QStringList copies = MailSelection(photos, Mail, Temp, SendTo, Launcher);
-  ASSERT_EQ(copies.size(), 3);
+  ASSERT_EQ(copies.size(), 4);
   EXPECT_EQ(PhotoSize(QFile::encodeName(copies[0]).toStdString()), (Size{320, 240}));
   EXPECT_EQ(PhotoSize(QFile::encodeName(copies[1]).toStdString()), (Size{240, 320}));
   EXPECT_EQ(PhotoSize(QFile::encodeName(copies[2]).toStdString()), (Size{320, 213}));  // 213.33
+  // A photo smaller than the setting goes unchanged, byte for byte.
+  EXPECT_EQ(Bytes(copies[3]), Bytes(photos[3]));
   // The photos themselves stay as they were.
-  EXPECT_EQ(PhotoSize(QFile::encodeName(photos[0]).toStdString()), (Size{60, 45}));
+  EXPECT_EQ(PhotoSize(QFile::encodeName(photos[0]).toStdString()), (Size{640, 480}));
   ASSERT_EQ(Launcher.Starts.size(), 1u);
   EXPECT_EQ(Launcher.Starts[0].Arguments, copies);
 }

@@ -58,8 +58,8 @@ class MailWindowTest : public SandboxHomeTest {
 };
 
 TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
-  MakePhoto(fs::path((Photos + "/a b.jpg").toStdString()), 40, 30);
-  MakePhoto(fs::path((Photos + "/c.jpg").toStdString()), 30, 40);
+  MakePhoto(fs::path((Photos + "/a b.jpg").toStdString()), 640, 480);
+  MakePhoto(fs::path((Photos + "/c.jpg").toStdString()), 480, 640);
   TwNorbelPixaLumeMain& w = Start();
   EXPECT_TRUE(w.acMailFiles->isEnabled());
   EXPECT_EQ(w.acMailFiles->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
