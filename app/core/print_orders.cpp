@@ -20,6 +20,7 @@ const char* const NoSelectionText =
 const char* const LeftoverHeadline = "Bestellverzeichnis ist nicht leer.";
 const char* const ClearHeadline = "Achtung - Dateien werden gelöscht!";
 const char* const NoFolderHeadline = "Kein gültiges Bestellverzeichnis.";
+const char* const NoCopiesHeadline = "Keine Abzüge bestellt.";
 const char* const InputHeadline = "Bestellen von Abzügen";
 const char* const InputPrompt = "Geben Sie die gewünschte Anzahl ein.";
 const char* const InputLabel = "Anzahl Abzüge";
@@ -35,6 +36,10 @@ QString NoFolderText(const QString& Folder) {
                         "Geben Sie auf der Seite \"Bestellen\" der Einstellungen ein Verzeichnis mit "
                         "vollständigem Pfad an und wiederholen Sie dann die Aktion.")
       .arg(Folder);
+}
+
+QString NoCopiesText(int Copies) {
+  return QStringLiteral("Die Anzahl der Abzüge muss mindestens 1 sein; %1 Abzüge werden nicht bestellt.").arg(Copies);
 }
 
 // A plain file of the folder itself, not reached through a symbolic link.
@@ -139,12 +144,19 @@ bool IsOrderCopyName(const QString& Name, const QString& X) {
 
 bool IsUsableOrderFolder(const QString& Folder) { return !Folder.isEmpty() && QDir::isAbsolutePath(Folder); }
 
-bool OrderFolderHasEntries(const QString& Folder) {
+bool OrderFolderHoldsFiles(const QString& Folder) {
   const QDir dir(Folder);
   if (!dir.exists()) return false;
   const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries)
-    if (IsVisibleEntry(entry)) return true;
+  for (const QFileInfo& entry : entries) {
+    if (!IsVisibleEntry(entry)) continue;
+    if (!entry.isDir()) return true;
+    // Folders alone are no earlier order; a numbered one with a file in it is.
+    if (entry.isSymLink() || !IsOrderCopiesFolderName(entry.fileName())) continue;
+    const QFileInfoList inner = QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : inner)
+      if (IsVisibleEntry(file)) return true;
+  }
   return false;
 }
 
@@ -170,7 +182,10 @@ TOrderOutcome TPrintOrders::Fail(const QString& Text, const QString& BaseFolder)
 
 TOrderOutcome TPrintOrders::OrderSelection(int Copies, const QString& OrderFolder, const QStringList& SelectedPaths) {
   FCopied = 0;
-  if (Copies < 1) return TOrderOutcome::Nothing;
+  if (Copies < 1) {
+    FPrompter.ShowMessage(QString::fromUtf8(order_texts::NoCopiesHeadline), NoCopiesText(Copies), mkWarning, mbsOK);
+    return TOrderOutcome::Refused;
+  }
   if (SelectedPaths.isEmpty()) {
     FPrompter.ShowMessage(QString::fromUtf8(order_texts::NoSelectionHeadline),
                           QString::fromUtf8(order_texts::NoSelectionText), mkWarning, mbsOK);
@@ -184,7 +199,7 @@ TOrderOutcome TPrintOrders::OrderSelection(int Copies, const QString& OrderFolde
   const QString base = AddTrailingBackslash(OrderFolder);
 
   if (base != FCheckedOrderFolder) {
-    if (OrderFolderHasEntries(base)) {
+    if (OrderFolderHoldsFiles(base)) {
       const int answer = FPrompter.ShowMessage(
           QString::fromUtf8(order_texts::LeftoverHeadline),
           QStringLiteral("Im Bestellverzeichnis sind noch Dateien und/oder Verzeichnisse einer früheren "

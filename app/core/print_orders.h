@@ -55,8 +55,8 @@ QDateTime FileLastWriteDateTime(const QString& Path);
 
 enum class TOrderOutcome {
   Done,       // every photo copied (or the clean-up ran), summary written
-  Nothing,    // fewer than one copy asked, or the clean-up not confirmed
-  Refused,    // a warning stopped the command before anything was touched
+  Nothing,    // the clean-up not confirmed
+  Refused,    // a warning stopped the command before anything was touched (fewer than one copy among them)
   Failed,     // a copy or folder failed: the order stopped there, shown once
 };
 
@@ -66,6 +66,7 @@ extern const char* const NoSelectionText;
 extern const char* const LeftoverHeadline;     // "Bestellverzeichnis ist nicht leer."
 extern const char* const ClearHeadline;        // "Achtung - Dateien werden gelöscht!"
 extern const char* const NoFolderHeadline;     // the refusal of an empty or relative base folder
+extern const char* const NoCopiesHeadline;     // the refusal of fewer than 1 copy
 extern const char* const InputHeadline;        // "Bestellen von Abzügen"
 extern const char* const InputPrompt;          // "Geben Sie die gewünschte Anzahl ein."
 extern const char* const InputLabel;           // "Anzahl Abzüge"
@@ -89,9 +90,10 @@ bool IsOrderCopiesFolderName(const QString& Name);
 bool IsOrderCopyName(const QString& Name, const QString& X);
 // True when the base folder can be used: not empty and absolute.
 bool IsUsableOrderFolder(const QString& Folder);
-// True when Folder holds an entry other than "." and ".." that is not hidden
-// (a dot name or one listed in the folder's ".hidden"); a missing folder is empty.
-bool OrderFolderHasEntries(const QString& Folder);
+// True when Folder holds a file that is not hidden (a dot name or one listed
+// in the folder's ".hidden"), in itself or in one of its numbered order
+// folders; folders alone, and a missing folder, hold none.
+bool OrderFolderHoldsFiles(const QString& Folder);
 
 class TPrintOrders {
  public:

@@ -2,13 +2,18 @@
 
 #include "core/rename_rule.h"
 
+#include <QDir>
+
 TMainSettings DefaultMainSettings(const QString& pictureFolder) {
   TMainSettings s;
   s.CopyTo = pictureFolder;
   s.Path = pictureFolder;
   // Not the program's folder: on Linux its user cannot write there.
   s.CameraFolder = pictureFolder;
-  s.OrderFolder = pictureFolder;
+  // A folder of its own, made by the first order: the pictures folder (or
+  // the home, where there is none) would fill with numbered folders and
+  // make every first order look like a leftover.
+  s.OrderFolder = QDir::cleanPath(pictureFolder + QLatin1Char('/') + kDefaultOrderFolderName);
   return s;
 }
 
@@ -36,7 +41,12 @@ void ReadMainSettings(const TIniFile& ini, TMainSettings& s) {
   s.CameraFolder = ini.ReadString(o, QStringLiteral("CameraFolder"), s.CameraFolder);
   s.MoveFromCamera = ini.ReadBool(o, QStringLiteral("MoveFromCamera"), s.MoveFromCamera);
   s.LeaveLastOnCamera = ini.ReadBool(o, QStringLiteral("LeaveLastOnCamera"), s.LeaveLastOnCamera);
+  const QString defaultOrderFolder = s.OrderFolder;
   s.OrderFolder = ini.ReadString(o, QStringLiteral("OrderFolder"), s.OrderFolder);
+  // The home itself was only ever stored as the default of a machine without
+  // a pictures folder; it is never the place for order folders.
+  if (!s.OrderFolder.isEmpty() && QDir::cleanPath(s.OrderFolder) == QDir::cleanPath(QDir::homePath()))
+    s.OrderFolder = defaultOrderFolder;
   s.SettingsPage = ini.ReadInteger(o, QStringLiteral("SettingsPage"), s.SettingsPage);
   s.TreeWidth = ini.ReadInteger(o, QStringLiteral("TreeWidth"), s.TreeWidth);
   s.TreeHeight = ini.ReadInteger(o, QStringLiteral("TreeHeight"), s.TreeHeight);

@@ -28,7 +28,7 @@ struct TMainSettings {
   QString CameraFolder;        // default: the pictures folder
   bool MoveFromCamera = false;
   bool LeaveLastOnCamera = false;
-  QString OrderFolder;         // default: the pictures folder
+  QString OrderFolder;         // default: kDefaultOrderFolderName in the pictures folder
   int SettingsPage = 0;
   int TreeWidth = 200;
   int TreeHeight = 240;
@@ -45,8 +45,11 @@ struct TMainSettings {
   QStringList Tools;
 };
 
-// The defaults of a first start; the copy, camera and order folders and the
-// tree start at the pictures folder.
+// The print orders' own folder in the pictures folder; the first order makes it.
+inline const QString kDefaultOrderFolderName = QStringLiteral("Bestellungen");
+
+// The defaults of a first start; the copy and camera folders and the tree
+// start at the pictures folder, the order folder is kDefaultOrderFolderName in it.
 TMainSettings DefaultMainSettings(const QString& pictureFolder);
 
 // Reads every key; a missing key keeps the value settings already holds (its

@@ -38,7 +38,7 @@ TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.FillWithZeros, 0);
   EXPECT_EQ(s.StartNumberingAt, 1);
   EXPECT_EQ(s.CameraFolder, "/home/u/Bilder");
-  EXPECT_EQ(s.OrderFolder, "/home/u/Bilder");
+  EXPECT_EQ(s.OrderFolder, "/home/u/Bilder/Bestellungen");  // a folder of its own
   EXPECT_FALSE(s.MoveFromCamera || s.LeaveLastOnCamera || s.CacheThumbs || s.CatFolderChange ||
                s.CatCameraChange || s.ReadOnly || s.ThumbDetails || s.Maximized);
   EXPECT_EQ(s.SettingsPage, 0);

@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(w.edStartAt->value(), 1);
   // The user's pictures folder, not the program's own, which is not theirs to write.
   EXPECT_EQ(w.edCameraPath->text(), Home + "/Pictures");
-  EXPECT_EQ(w.edOrderFolder->text(), Home + "/Pictures");
+  EXPECT_EQ(w.edOrderFolder->text(), Home + "/Pictures/Bestellungen");
   EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
   EXPECT_FALSE(w.cbLeaveLastFoto->isChecked() || w.cbCacheThumbs->isChecked() || w.cbScanFolderChange->isChecked() ||
                w.cbScanCamera->isChecked());

@@ -230,6 +230,32 @@ TEST_F(OrdersTest, LeftoverQuestionOncePerBaseFolderAndRun) {
   EXPECT_EQ(Prompter.Requests.size(), 3u);
 }
 
+// Folders alone are no earlier order: a folder of the user's (with photos
+// of its own) and an empty numbered folder pass without the question; a file
+// in the base folder or in a numbered folder brings it.
+TEST_F(OrdersTest, LeftoverQuestionOnlyWhenTheFolderHoldsFiles) {
+  const QStringList paths = {Photo("a.jpg")};
+  Touch(Base + "/Urlaub/2019/bild.jpg");
+  QDir().mkpath(Base + "/3");
+  ASSERT_EQ(Order(1, paths), TOrderOutcome::Done);
+  EXPECT_TRUE(Prompter.Requests.empty());
+
+  const struct {
+    const char* file;
+  } cases[] = {{"/liesmich.txt"}, {"/2/0001_01-01-2001_10-00.jpg"}};
+  const QString other = Root + "/Andere";
+  for (const auto& c : cases) {
+    QDir(other).removeRecursively();
+    Touch(other + QString::fromLatin1(c.file));
+    Prompter.Requests.clear();
+    Prompter.Answers = {mrNo};
+    ASSERT_EQ(Order(1, paths, other), TOrderOutcome::Done) << c.file;
+    ASSERT_EQ(Prompter.Requests.size(), 1u) << c.file;
+    EXPECT_EQ(Prompter.Requests[0].Headline, "Bestellverzeichnis ist nicht leer.");
+    Checked.clear();
+  }
+}
+
 TEST_F(OrdersTest, YesToLeftoverRunsTheCleanUpWithItsOwnQuestion) {
   Touch(Base + "/1/0001_01-01-2001_10-00.jpg");
   const QStringList paths = {Photo("a.jpg")};
@@ -253,9 +279,14 @@ TEST_F(OrdersTest, YesToLeftoverRunsTheCleanUpWithItsOwnQuestion) {
 
 TEST_F(OrdersTest, RefusalsLeaveEverythingUntouched) {
   const QStringList paths = {Photo("a.jpg")};
-  EXPECT_EQ(Order(0, paths), TOrderOutcome::Nothing);
-  EXPECT_EQ(Order(-3, paths), TOrderOutcome::Nothing);
-  EXPECT_TRUE(Prompter.Requests.empty());
+  EXPECT_EQ(Order(0, paths), TOrderOutcome::Refused);
+  EXPECT_EQ(Order(-3, paths), TOrderOutcome::Refused);
+  ASSERT_EQ(Prompter.Requests.size(), 2u);
+  EXPECT_EQ(Prompter.Requests[0].Headline, "Keine Abzüge bestellt.");
+  EXPECT_EQ(Prompter.Requests[0].Text, "Die Anzahl der Abzüge muss mindestens 1 sein; 0 Abzüge werden nicht bestellt.");
+  EXPECT_EQ(Prompter.Requests[0].Kind, mkWarning);
+  EXPECT_FALSE(QFileInfo::exists(Base));
+  Prompter.Requests.clear();
 
   EXPECT_EQ(Order(1, {}), TOrderOutcome::Refused);
   ASSERT_EQ(Prompter.Requests.size(), 1u);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QTest>
@@ -68,6 +69,34 @@ TEST_F(OrdersWindowTest, OrderActionsAndShortcutCopyTheSelection) {
   EXPECT_TRUE(script.Requests().empty());  // the base folder was examined in this run
 }
 
+// A new user's first order: the default order folder is a folder of its own
+// in the pictures folder, made by the order, and no question comes, however
+// full the pictures folder is.
+TEST_F(OrdersWindowTest, TheDefaultOrderFolderIsAFolderOfItsOwn) {
+  Window.reset();
+  ASSERT_TRUE(QFile::remove(IniPath));  // a first start
+  const QString pictures = Home + "/Pictures";
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(pictures + "/schon_da.jpg"));
+  QDir(pictures).mkpath("Urlaub/1");
+  ASSERT_TRUE(image.save(pictures + "/Urlaub/1/strand.jpg"));
+  Window = OpenWindowOn(Photos);
+  const QString folder = pictures + "/Bestellungen";
+  EXPECT_EQ(Window->edOrderFolder->Text(), folder);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+
+  QWidget* view = Window->lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  TDialogScript script({}, mrNo);
+  QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_EQ(Names(folder + "/1").size(), 2);
+  EXPECT_EQ(QDir(pictures).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"Bestellungen", "schon_da.jpg", "Urlaub"}));
+}
+
 TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
   {
     TDialogScript script({DialogAnswer(mrCancel)});
@@ -83,7 +112,11 @@ TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
   {
     TDialogScript script({DialogAnswer(mrOk, QStringLiteral("0"))});
     Window->acOrderN->trigger();
-    EXPECT_EQ(script.Requests().size(), 1u);  // below 1: no order, no message
+    ASSERT_EQ(script.Requests().size(), 2u);  // below 1: no order, and a message says so
+    EXPECT_EQ(script.Requests()[1].Headline, "Keine Abzüge bestellt.");
+    EXPECT_EQ(script.Requests()[1].Text,
+              "Die Anzahl der Abzüge muss mindestens 1 sein; 0 Abzüge werden nicht bestellt.");
+    EXPECT_EQ(script.Requests()[1].Kind, TDialogKind::Message);
   }
   EXPECT_FALSE(QFileInfo::exists(Base));
   TDialogScript script({DialogAnswer(mrOk, QStringLiteral("12"))});
