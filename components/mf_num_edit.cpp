@@ -375,6 +375,9 @@ bool TMFCustomNumEdit::ParseText(const QString& Text, double& Result) const {
     Result = 0;
     return true;
   }
+  // A text without a single digit is no number: a stray letter ("x") would
+  // otherwise read as "0,0".
+  if (std::none_of(s.cbegin(), s.cend(), isAsciiDigit)) return false;
   // Blanks go; anything that is not a digit or a minus becomes the decimal
   // separator, so "." and "," both act as one.
   for (int i = s.size() - 1; i >= 0; --i) {
@@ -397,8 +400,10 @@ bool TMFCustomNumEdit::ParseText(const QString& Text, double& Result) const {
 }
 
 double TMFCustomNumEdit::GetCheckedValue() {
+  // Only a readable value within the range is accepted; anything else keeps
+  // the last accepted one for the moment the edit is left.
   double v = 0;
-  if (!text().isEmpty() && ParseText(text(), v)) FValue = v;
+  if (!text().isEmpty() && ParseText(text(), v) && ClampValue(v) == v) FValue = v;
   return CurrentValue();
 }
 

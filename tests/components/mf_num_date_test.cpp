@@ -118,7 +118,7 @@ TEST(MFNumEdit, ParsesDotAndCommaAndRefusesUnreadableText) {
       {"-", true, 0},         {"", true, 0},        {"-.5", true, -0.5},   {"1 2", true, 1},  // a unit is looked for behind the first blank
       {"50 Sek.", true, 50},  {"5 Sek.", true, 5},  {"7 min", true, 7},    {"5a", true, 5},
       {"1.2.3", false, 0},    {"5-", false, 0},     {"--5", false, 0},     {"abc", false, 0},
-      {" Sek.", false, 0},
+      {" Sek.", false, 0},    {"x", false, 0},      {",", false, 0},       {"x Sek.", false, 0},
   };
   for (const Case& c : cases) {
     double v = -99;
@@ -261,6 +261,24 @@ TEST_F(NumDateWindow, DeletingTheWholeTextGivesTheLowerBoundWhenLeft) {
   EXPECT_DOUBLE_EQ(num->Value(), 1);
   focus(other);
   EXPECT_EQ(num->text(), QStringLiteral("1 Sek."));
+}
+
+// A stray letter is no number: leaving the edit brings back the last value
+// accepted, also after an out-of-range value was typed on the way.
+TEST_F(NumDateWindow, AStrayLetterKeepsTheLastAcceptedValue) {
+  num->SetValue(12);
+  for (const char* before : {"", "0"}) {
+    focus(num);
+    num->selectAll();
+    QTest::keyClicks(num, QString::fromLatin1(before));
+    num->selectAll();
+    QTest::keyClick(num, Qt::Key_X);
+    EXPECT_EQ(num->text(), QStringLiteral("x")) << before;
+    EXPECT_DOUBLE_EQ(num->Value(), 12) << before;
+    focus(other);
+    EXPECT_EQ(num->text(), QStringLiteral("12 Sek.")) << before;
+    EXPECT_DOUBLE_EQ(num->Value(), 12) << before;
+  }
 }
 
 TEST_F(NumDateWindow, SetValueClampsAndAlwaysReportsANewValue) {
