@@ -402,14 +402,10 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   ShowFileTypes();
 
   // The send-to entries as they are now. When none answers to the mail
-  // default, our own entry is installed as the mail command would install
-  // it, so that "Ok" never stores a send-to entry that is not there.
+  // default, our own entry is offered all the same; opening the dialog
+  // writes nothing, the entry is installed when "Ok" chooses it.
   FSendToFiles = ListSendToEntries(GetSendToFolder());
-  if (FindSendToEntry(FSendToFiles, kMailSendToEntry) < 0) {
-    const QString sendToFolder = MailSendToFolderPath();
-    if (EnsureMailSendToEntry(JoinPath(sendToFolder, kMailSendToEntry), sendToFolder))
-      FSendToFiles = ListSendToEntries(GetSendToFolder());
-  }
+  if (FindSendToEntry(FSendToFiles, kMailSendToEntry) < 0) FSendToFiles << kMailSendToEntry;
   cbSendTo->clear();
   for (const QString& entry : FSendToFiles) cbSendTo->addItem(SendToEntryCaption(entry));
   const TMailSettings mail = ReadMailSettings(*m.IniFile);
@@ -475,8 +471,14 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
     } else {
       ini.WriteBool(kOptionsSection, mail_keys::SimpleEMailClient, false);
       const int entry = cbSendTo->currentIndex();
-      ini.WriteString(kOptionsSection, mail_keys::SendToEMailClient,
-                      entry >= 0 && entry < FSendToFiles.size() ? FSendToFiles[entry] : QString());
+      const QString chosen = entry >= 0 && entry < FSendToFiles.size() ? FSendToFiles[entry] : QString();
+      // Ours, offered while missing, is installed as the mail command would
+      // install it, so that no send-to entry is stored that is not there.
+      if (chosen == kMailSendToEntry) {
+        const QString sendToFolder = MailSendToFolderPath();
+        EnsureMailSendToEntry(JoinPath(sendToFolder, kMailSendToEntry), sendToFolder);
+      }
+      ini.WriteString(kOptionsSection, mail_keys::SendToEMailClient, chosen);
     }
     ini.WriteInteger(kOptionsSection, mail_keys::EMailSize, qMax(0, cbMailSize->currentIndex()));
   } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "thumbnail_decoder.h"
 
+#include "hidden_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -307,7 +309,10 @@ bool ThumbnailProvider::saveCacheFile() {
     else
       ++it;
   }
-  return ThumbnailCacheFile::write(cacheFilePath(), m_tileSize, records);
+  if (!ThumbnailCacheFile::write(cacheFilePath(), m_tileSize, records)) return false;
+  // Hidden from file managers, as the folder's catalogue is.
+  MarkHidden(cacheFilePath());
+  return true;
 }
 
 void ThumbnailProvider::reloadCacheFile() {

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -407,6 +409,30 @@ TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
                        false));
 }
 
+// Every file below the home with its bytes, the thumbnail cache aside.
+std::map<QString, QByteArray> HomeFiles(const QString& home) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!path.startsWith(home + "/.cache/")) files[path] = ReadBytes(path);
+  }
+  return files;
+}
+
+TEST_F(OptionsWindowTest, OpeningTheDialogWritesNothing) {
+  Start();
+  QCoreApplication::processEvents();
+  const std::map<QString, QByteArray> before = HomeFiles(Home);
+  for (int page : {-1, 5})
+    EXPECT_FALSE(Execute(page, [](TwNorbelPixaLumeSettings& s) {
+      // Our send-to entry is offered, though it is not there yet.
+      EXPECT_EQ(s.cbSendTo->itemText(s.cbSendTo->currentIndex()), "E-Mail-Empfänger");
+    }, false));
+  EXPECT_FALSE(QFileInfo::exists(SendTo));
+  EXPECT_EQ(HomeFiles(Home), before);
+}
+
 TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
   TwNorbelPixaLumeMain& w = Start();
   EXPECT_TRUE(Execute(
@@ -418,6 +444,8 @@ TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
       true));
   EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger");
   EXPECT_EQ(w.GetMailClientPath(), SendTo + "/E-Mail-Empfänger");
+  // "Ok" with it chosen installs it.
+  EXPECT_TRUE(QFileInfo(SendTo + "/E-Mail-Empfänger").isExecutable());
 }
 
 TEST_F(OptionsWindowTest, BookmarksMoveWithButtonsAndKeysButNotPastTheEnds) {

@@ -1,4 +1,5 @@
 #include "freedesktop_thumbnail_store.h"
+#include "hidden_file.h"
 #include "jpeg_thumbnail_decoder.h"
 #include "shell_file_list.h"
 #include "shell_test_support.h"
@@ -284,6 +285,8 @@ TEST_F(ThumbnailTest, ReextractSeesAPhotoChangedWithItsTimeRestored) {
   makeAll(p, {a});
   EXPECT_TRUE(near(centre(p.thumbnail(a)), Qt::red));
   EXPECT_TRUE(p.saveCacheFile());
+  // File managers do not show it, as they do not show the catalogue.
+  EXPECT_TRUE(IsMarkedHidden(cacheFile()));
 
   makeImage(photos, QStringLiteral("a.bmp"), {64, 48}, Qt::blue);
   const timespec times[2] = {before.st_atim, before.st_mtim};
