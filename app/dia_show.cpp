@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -27,6 +28,8 @@
 #include "core/stream.h"
 #include "qt/image_scroll_box.h"
 #include "file_name_text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -67,11 +70,27 @@ class TStatusPanel : public QLabel {
   QString FFull;
 };
 
+// A toolbar button without the blank Qt sets on each side of a caption, so
+// that the viewer's items stand side by side at its first width.
+class TViewerToolButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override {
+    QSize size = QToolButton::sizeHint();
+    if (toolButtonStyle() != Qt::ToolButtonIconOnly)
+      size.setWidth(std::max(size.width() - 2 * fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 2,
+                             iconSize().width() + 8));
+    return size;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 // The main window's icon where it has the same command, else the theme's.
-QIcon ViewerIcon(const char* themeName, QAction* mainAction) {
+QIcon ViewerIcon(const char* themeName, QAction* mainAction, const QString& caption = QString()) {
   const QString name = QLatin1String(themeName);
   if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
-  return mainAction ? mainAction->icon() : QIcon();
+  if (mainAction) return mainAction->icon();
+  return caption.isEmpty() ? QIcon() : GlyphIcon(caption, name);
 }
 
 }  // namespace
@@ -131,10 +150,15 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
                              {300, Qt::ElideRight, Qt::AlignLeft, 1}};
   for (const PanelDef& p : panels) {
     auto* panel = new TStatusPanel(p.mode, p.alignment, sbStatus);
+    int width = p.width;
+    // The date panel holds a whole date and time in the font it has.
+    if (FPanels.size() == 2)
+      width = std::max(width, panel->fontMetrics().horizontalAdvance(ViewerDateText(QDateTime(
+                                                                    QDate(2000, 10, 20), QTime(20, 0, 0)))) + 12);
     if (p.stretch)
-      panel->setMinimumWidth(p.width);
+      panel->setMinimumWidth(width);
     else
-      panel->setFixedWidth(p.width);
+      panel->setFixedWidth(width);
     sbStatus->addPermanentWidget(panel, p.stretch);
     FPanels << panel;
   }
@@ -181,11 +205,11 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
        QStringLiteral("Zeigt das Foto im Vollbild-Modus an"), {}, ViewerIcon("view-fullscreen", mainView),
        [this] { acFullscreenExecute(); });
   make(acFirst, "acFirst", QStringLiteral("&Anfang"),
-       QStringLiteral("Zeigt das erste Foto des aktuellen Verzeichnisses an"), {}, ViewerIcon("go-first", nullptr),
-       [this] { Step(int(TViewerStep::First)); });
+       QStringLiteral("Zeigt das erste Foto des aktuellen Verzeichnisses an"), {},
+       ViewerIcon("go-first", nullptr, QStringLiteral("Anfang")), [this] { Step(int(TViewerStep::First)); });
   make(acLast, "acLast", QStringLiteral("&Ende"),
-       QStringLiteral("Zeigt das letzte Foto des aktuellen Verzeichnisses an"), {}, ViewerIcon("go-last", nullptr),
-       [this] { Step(int(TViewerStep::Last)); });
+       QStringLiteral("Zeigt das letzte Foto des aktuellen Verzeichnisses an"), {},
+       ViewerIcon("go-last", nullptr, QStringLiteral("Ende")), [this] { Step(int(TViewerStep::Last)); });
   make(acPrev, "acPrev", QStringLiteral("&Voriges"),
        QStringLiteral("Zeigt das vorige Foto des aktuellen Verzeichnisses an"), {},
        ViewerIcon("go-previous", FMain ? FMain->acGoBack : nullptr), [this] { Step(int(TViewerStep::Previous)); });
@@ -221,20 +245,27 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
        false);
   acDiaShow->setCheckable(true);
 
-  tbRotate->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  tbRotate->addActions({acFirst, acPrev, acNext, acLast, acFullscreen, acDiaShow});
+  // Image and text on the walking, full-screen, slide-show and turning
+  // buttons, the caption alone on "Auswählen" and "Schließen", the image
+  // alone on the orders; all of them in view at the window's first width.
+  tbRotate->setIconSize(QSize(16, 16));
+  auto add = [this](QAction* action, Qt::ToolButtonStyle style) {
+    auto* button = new TViewerToolButton(tbRotate);
+    button->setObjectName(QStringLiteral("tb") + action->objectName().mid(2));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(style);
+    button->setIconSize(tbRotate->iconSize());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    tbRotate->addWidget(button);
+  };
+  for (QAction* a : {acFirst, acPrev, acNext, acLast, acFullscreen, acDiaShow}) add(a, Qt::ToolButtonTextUnderIcon);
   tbRotate->addSeparator();
-  tbRotate->addActions({acRotateLeft, acRotateRight});
+  for (QAction* a : {acRotateLeft, acRotateRight}) add(a, Qt::ToolButtonTextUnderIcon);
   tbRotate->addSeparator();
-  tbRotate->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) add(a, Qt::ToolButtonIconOnly);
   tbRotate->addSeparator();
-  tbRotate->addActions({acSelect, acClose});
-  // Image and text on the buttons of these commands.
-  for (QAction* a : {acFullscreen, acDiaShow, acRotateLeft, acRotateRight})
-    if (auto* button = qobject_cast<QToolButton*>(tbRotate->widgetForAction(a)))
-      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (QAction* a : tbRotate->actions())
-    if (QWidget* w = tbRotate->widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
+  for (QAction* a : {acSelect, acClose}) add(a, Qt::ToolButtonTextOnly);
 
   UpdateOrderActions();
   FormCreate();
@@ -484,10 +515,16 @@ void TwDiaShow::OrderCurrentPhoto(int Copies) {
 void TwDiaShow::SetPointerHidden(bool hidden) {
   if (hidden == FPointerHidden) return;
   FPointerHidden = hidden;
-  if (hidden)
-    QApplication::setOverrideCursor(Qt::BlankCursor);
-  else
-    QApplication::restoreOverrideCursor();
+  // Over the viewer only: a prompt or an error box over it keeps its pointer.
+  QWidget* view = imShow->viewport();
+  if (hidden) {
+    FViewCursor = view->cursor();
+    setCursor(Qt::BlankCursor);
+    view->setCursor(Qt::BlankCursor);
+  } else {
+    unsetCursor();
+    view->setCursor(FViewCursor);
+  }
 }
 
 void TwDiaShow::SetFullScreen(bool Value) {
@@ -514,7 +551,8 @@ void TwDiaShow::SetFullScreen(bool Value) {
 void TwDiaShow::ToggleToolbar() {
   const bool visible = !tbRotate->isVisible();
   tbRotate->setVisible(visible);
-  SetPointerHidden(!visible);
+  // In the window the pointer stays: the user still works with it there.
+  SetPointerHidden(!visible && FFullScreen);
 }
 
 void TwDiaShow::acFullscreenExecute() {

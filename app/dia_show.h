@@ -4,6 +4,7 @@
 // it. Created once at program start; Execute shows it modally.
 #pragma once
 
+#include <QCursor>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -47,6 +48,8 @@ class TwDiaShow : public QDialog {
   void OrderCurrentPhoto(int Copies);
   void SetFullScreen(bool Value);
   bool FullScreen() const { return FFullScreen; }
+  // Shows or hides the toolbar; in full screen the pointer over the viewer
+  // goes with it, in the window it stays.
   void ToggleToolbar();
 
   // The photo shown (full path) and the texts of the status panels 0 to 3.
@@ -95,6 +98,7 @@ class TwDiaShow : public QDialog {
   int FShownNumerator = 8;
   int FShownWidth = 0, FShownHeight = 0;  // the full picture's, upright
   bool FPointerHidden = false;
+  QCursor FViewCursor;  // the view's own pointer while it is hidden
   // The bounds are stored only once the window was on screen; until then the
   // ones read at creation are written back as they were.
   bool FWasShown = false;

@@ -10,6 +10,7 @@
 #include "formats/exif_tags.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
+#include "catalogue_date.h"
 #include "ini_file.h"
 #include "transforms/rotate_transform.h"
 
@@ -103,9 +104,11 @@ QString ImageSizeText(int Width, int Height) {
   return QString::number(Width) + QStringLiteral(" x ") + QString::number(Height);
 }
 
+QString ViewerDateText(const QDateTime& Time) { return Time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
+
 QString ViewerDateTimeText(const timespec& Time) {
   const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(Time.tv_sec) * 1000 + Time.tv_nsec / 1000000);
-  return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  return ViewerDateText(t.toLocalTime());
 }
 
 TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path) {
@@ -119,7 +122,7 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
       if (Store.OpenCatalogue(false) && Store.Find(Name)) {
         texts.Description = Store.ReadDescription();
         if (HasCatalogueDate(Store.ReadDateTime())) {
-          texts.Date = Store.ReadDateTimeText();
+          texts.Date = ViewerDateText(CatalogueDateToDateTime(Store.ReadDateTime()));
           dated = true;
         }
       } else {
@@ -131,7 +134,7 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
   }
   // No catalogue, or a record never dated: the photo's own date, when it was taken.
   const QDateTime taken = PhotoCaptureDateTime(Path);
-  if (taken.isValid()) texts.Date = taken.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  if (taken.isValid()) texts.Date = ViewerDateText(taken);
   return texts;
 }
 

@@ -3,6 +3,7 @@
 // place. TwDiaShow wires its controls to these.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -59,8 +60,10 @@ int ViewerStepRow(TViewerStep Step, int Current, const TViewerRows& Rows);
 
 // Status panel 1: "1024 x 768".
 QString ImageSizeText(int Width, int Height);
-// "dd.mm.yyyy hh:mm:ss" in local time, as panel 2 shows a file's creation
-// time where no catalogue exists.
+// Panel 2's one form of every date, from a catalogue record or from the
+// photo: "dd.mm.yyyy hh:mm:ss" ("22.10.2008 16:55:37").
+QString ViewerDateText(const QDateTime& Time);
+// The same of a file time, in local time.
 QString ViewerDateTimeText(const struct timespec& Time);
 
 struct TViewerPhotoTexts {

@@ -188,7 +188,7 @@ TEST_F(ViewerLogicTest, WithCatalogueTheRecordOrNothing) {
 
   // Keys ignore letter case.
   const TViewerPhotoTexts a = DescribeViewerPhoto(Store, "a.jpg", Folder + "/a.jpg");
-  EXPECT_EQ(a.Date, CatalogueDateText(date));
+  EXPECT_EQ(a.Date, "01.07.2004 09:30:00");  // the form of the photo's own date
   EXPECT_EQ(a.Description, "Am Strand");
   EXPECT_FALSE(Store.IsOpen());
 

@@ -22,10 +22,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <utime.h>
 
@@ -37,6 +39,11 @@
 namespace {
 
 std::string N(const QString& p) { return QFile::encodeName(p).toStdString(); }
+
+// The viewer hides the pointer over itself, never the program's.
+bool PointerHidden(TwDiaShow& v) {
+  return v.cursor().shape() == Qt::BlankCursor && v.imShow->viewport()->cursor().shape() == Qt::BlankCursor;
+}
 
 class ViewerWindowTest : public SandboxHomeTest {
  protected:
@@ -176,18 +183,49 @@ TEST_F(ViewerWindowTest, AnUnreadablePhotoReportsAndTheMainWindowStaysUsable) {
   EXPECT_TRUE(Window->isEnabled());
 }
 
+// The date panel's text as shown, and whether it fits its panel uncut.
+QString ShownDate(TwDiaShow& v, bool* whole) {
+  const QList<QLabel*> panels = v.sbStatus->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  if (panels.size() != 4) return "<panels>";
+  QLabel* date = panels[2];
+  *whole = date->text() == v.PanelText(2) &&
+           date->fontMetrics().horizontalAdvance(date->text()) <= date->contentsRect().width();
+  return date->text();
+}
+
 TEST_F(ViewerWindowTest, CataloguePanelsShowTheRecord) {
   Start(Photos);
   const double date = DateTimeToCatalogueDate(QDateTime(QDate(2004, 7, 1), QTime(9, 30, 0)));
+  const double midnight = DateTimeToCatalogueDate(QDateTime(QDate(2008, 12, 24), QTime(0, 0, 0)));
   ASSERT_TRUE(Window->Catalogue().OpenCatalogue(true));
   Window->Catalogue().Add("a.jpg", date, "Am Strand");
+  Window->Catalogue().Add("c.jpg", midnight, "");
   Window->Catalogue().CloseCatalogue();
   RunViewer([&](TwDiaShow& v) {
-    EXPECT_EQ(v.PanelText(2), CatalogueDateText(date));
+    // One form for every date, the year in four digits, shown whole.
+    bool whole = false;
+    EXPECT_EQ(ShownDate(v, &whole), "01.07.2004 09:30:00");
+    EXPECT_TRUE(whole);
     EXPECT_EQ(v.PanelText(3), "Am Strand");
     v.acNext->trigger();  // no record
     EXPECT_TRUE(v.PanelText(2).isEmpty());
     EXPECT_TRUE(v.PanelText(3).isEmpty());
+    v.acNext->trigger();
+    EXPECT_EQ(ShownDate(v, &whole), "24.12.2008 00:00:00");
+    EXPECT_TRUE(whole);
+  });
+}
+
+TEST_F(ViewerWindowTest, APhotosOwnDateHasTheSameFormShownWhole) {
+  const QString photo = Photos + "/a.jpg";
+  const QDateTime written(QDate(2008, 10, 22), QTime(16, 29, 37));
+  utimbuf t{time_t(written.toSecsSinceEpoch()), time_t(written.toSecsSinceEpoch())};
+  ASSERT_EQ(::utime(QFile::encodeName(photo).constData(), &t), 0);
+  Start(Photos);
+  RunViewer([&](TwDiaShow& v) {
+    bool whole = false;
+    EXPECT_EQ(ShownDate(v, &whole), "22.10.2008 16:29:37");
+    EXPECT_TRUE(whole);
   });
 }
 
@@ -259,6 +297,71 @@ TEST_F(ViewerWindowTest, ALargePhotoIsShownReducedButTurnedAndZoomedInFull) {
   });
 }
 
+// In the viewer's window a click on the photo hides and shows the toolbar;
+// the pointer stays, there and in the main window.
+TEST_F(ViewerWindowTest, AClickInTheWindowKeepsThePointer) {
+  Start(Photos);
+  RunViewer([&](TwDiaShow& v) {
+    ASSERT_FALSE(v.FullScreen());
+    QWidget* view = v.imShow->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_FALSE(v.tbRotate->isVisible());
+    EXPECT_FALSE(PointerHidden(v));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(Window->cursor().shape(), Qt::BlankCursor);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_TRUE(v.tbRotate->isVisible());
+    EXPECT_FALSE(PointerHidden(v));
+  });
+}
+
+// At its first size every item of the toolbar is in view, none behind the
+// extension arrow; the walking, full-screen, slide-show and turning buttons
+// show image and text, "Auswählen" and "Schließen" their captions.
+TEST_F(ViewerWindowTest, TheToolbarShowsEveryItemAtTheFirstSize) {
+  Start(Photos);
+  RunViewer([&](TwDiaShow& v) {
+    EXPECT_EQ(v.width(), 808);
+    QToolBar* bar = v.tbRotate;
+    auto buttonOf = [bar](QAction* a) -> QToolButton* {
+      for (QToolButton* b : bar->findChildren<QToolButton*>())
+        if (b->defaultAction() == a) return b;
+      return nullptr;
+    };
+    const QList<QAction*> items = {v.acFirst,  v.acPrev,   v.acNext,   v.acLast,   v.acFullscreen, v.acDiaShow,
+                                   v.acRotateLeft, v.acRotateRight, v.acOrder1, v.acOrder2, v.acOrder3,
+                                   v.acOrder4, v.acOrder5, v.acOrderN, v.acSelect, v.acClose};
+    int right = -1;
+    for (QAction* a : items) {
+      QToolButton* button = buttonOf(a);
+      ASSERT_NE(button, nullptr) << a->objectName().toStdString();
+      EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+      EXPECT_TRUE(bar->rect().contains(button->geometry())) << a->objectName().toStdString();
+      EXPECT_GT(button->x(), right) << "in the order of the list: " << a->objectName().toStdString();
+      right = button->geometry().right();
+      // The caption whole on its button.
+      if (button->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+            << a->objectName().toStdString();
+      }
+    }
+    for (QToolButton* ext : bar->findChildren<QToolButton*>("qt_toolbar_ext_button")) EXPECT_FALSE(ext->isVisible());
+    for (QAction* a : {v.acFirst, v.acPrev, v.acNext, v.acLast, v.acFullscreen, v.acDiaShow, v.acRotateLeft,
+                       v.acRotateRight}) {
+      EXPECT_NE(buttonOf(a)->toolButtonStyle(), Qt::ToolButtonIconOnly) << a->objectName().toStdString();
+      EXPECT_NE(buttonOf(a)->toolButtonStyle(), Qt::ToolButtonTextOnly) << a->objectName().toStdString();
+      EXPECT_FALSE(buttonOf(a)->icon().isNull()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(buttonOf(v.acClose)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(buttonOf(v.acSelect)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(buttonOf(v.acClose)->text(), "Schließen");
+    EXPECT_EQ(buttonOf(v.acDiaShow)->text(), "Dia-Show");
+    // The buttons still run their commands.
+    QTest::mouseClick(buttonOf(v.acLast), Qt::LeftButton);
+    EXPECT_EQ(v.CurrentName(), "c.jpg");
+  });
+}
+
 TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
   Start(Photos);
   QRect before;
@@ -275,13 +378,22 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
     EXPECT_FALSE(v.sbStatus->isVisible());
     EXPECT_FALSE(v.tbRotate->isVisible());
     EXPECT_EQ(IniValue("FullScreenTip"), "0");
+    EXPECT_TRUE(PointerHidden(v));
     QTest::keyClick(&v, Qt::Key_F11);
     EXPECT_TRUE(v.tbRotate->isVisible());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(PointerHidden(v));
     QTest::keyClick(&v, Qt::Key_F11);
     EXPECT_FALSE(v.tbRotate->isVisible());
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    EXPECT_TRUE(PointerHidden(v));
+    // A click on the photo does the same.
+    QTest::mouseClick(v.imShow->viewport(), Qt::LeftButton, {}, v.imShow->viewport()->rect().center());
+    EXPECT_TRUE(v.tbRotate->isVisible());
+    EXPECT_FALSE(PointerHidden(v));
+    QTest::mouseClick(v.imShow->viewport(), Qt::LeftButton, {}, v.imShow->viewport()->rect().center());
+    EXPECT_FALSE(v.tbRotate->isVisible());
+    EXPECT_TRUE(PointerHidden(v));
+    // Never the pointer of the whole program.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     TDialogScript none;
     v.acFullscreen->trigger();  // leaving shows no tip
     EXPECT_FALSE(v.FullScreen());
@@ -290,7 +402,8 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
     EXPECT_TRUE(v.FullScreen());
     EXPECT_TRUE(none.Requests().empty());
   });
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the pointer comes back with the main window
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(PointerHidden(*DiaShow));  // the pointer comes back when the viewer goes
   DiaShow.reset();
   wDiaShow = nullptr;
   // Closed in full screen: full screen, with the window's bounds and state
