@@ -6,6 +6,7 @@
 #include "error_box.h"
 #include "foto_effects.h"
 #include "mf_edit.h"
+#include "multi_row_tab_bar.h"
 #include "options_dialog.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
@@ -87,6 +88,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildFileListMenus();
   BuildBookmarkControls();
   BuildFolderDescriptionControls();
+  KeepMenuLetters();
 
   FMeasureBox = new QWidget(this);
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
@@ -166,7 +168,17 @@ void TwNorbelPixaLumeMain::BuildControls() {
   dpSettings = new QDockWidget(QStringLiteral("Einstellungen"), this);
   dpSettings->setObjectName(QStringLiteral("dpSettings"));
   BuildSettingsPanel();
-  dpSettings->setWidget(pcSettings);
+  // The pages' tabs stand in as many rows as the panel's width needs.
+  auto* settingsPanel = new QWidget(dpSettings);
+  settingsPanel->setObjectName(QStringLiteral("pnSettings"));
+  auto* settingsLayout = new QVBoxLayout(settingsPanel);
+  settingsLayout->setContentsMargins(0, 0, 0, 0);
+  settingsLayout->setSpacing(0);
+  tbSettingsTabs = new TMultiRowTabBar(pcSettings, settingsPanel);
+  tbSettingsTabs->setObjectName(QStringLiteral("tbSettingsTabs"));
+  settingsLayout->addWidget(tbSettingsTabs);
+  settingsLayout->addWidget(pcSettings, 1);
+  dpSettings->setWidget(settingsPanel);
   addDockWidget(Qt::TopDockWidgetArea, dpSettings);
 
   dpMessages = new QDockWidget(QStringLiteral("Mitteilungen"), this);
@@ -297,7 +309,7 @@ void TwNorbelPixaLumeMain::BuildSettingsPanel() {
     lvFiles->thumbnails()->setAutoSave(on);
   });
 
-  pcSettings->setMinimumHeight(pcSettings->tabBar()->sizeHint().height() + row(84) + line + 8);
+  pcSettings->setMinimumHeight(row(84) + line + 8);
 }
 
 void TwNorbelPixaLumeMain::UpdateFolderFieldEnabled() { edFolder->setEnabled(rbCopy->isChecked()); }
@@ -436,7 +448,7 @@ void TwNorbelPixaLumeMain::SetLayout(int layout) {
       break;
   }
   if (old == 2 && layout != 2) RefreshPreview();
-  if (layout == 1) KeepLowerPanelShare();
+  FitTreeHeight();
 }
 
 QString TwNorbelPixaLumeMain::CurrentFolder() const { return tvFolders->selectedPath(); }

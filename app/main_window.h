@@ -14,6 +14,7 @@
 #include "ini_file.h"
 #include "project_info.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
@@ -57,6 +58,11 @@ struct TTransferResult;
 // main_window_preview.cpp, which keeps it apart from the edit controls'.
 class TImageScrollBox;
 using TPreviewView = TImageScrollBox;
+
+// A drawn stand-in where the icon theme lacks an icon: a coloured tile with
+// the caption's first letter (or digit), its colour by Seed, so that no
+// button is ever empty.
+QIcon GlyphIcon(const QString& caption, const QString& seed);
 
 // The permanent windows, set by the program start in their order of creation.
 extern TwNorbelPixaLumeMain* wNorbelPixaLumeMain;
@@ -201,7 +207,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // The catalogue panel: shows and saves the first selected photo's data.
   void RefreshCataloguePanel();
   void SaveCataloguePanel();
-  // Places the panel's controls by its width: one row from 370, else a column.
+  // Places the panel's controls by its width: one row from 370 (more where
+  // the font needs it: every label and field whole), else a column.
   void dpCatalogueResize();
   void acDbRefreshThumbnailsExecute();
   void acDbEditExecute();
@@ -537,11 +544,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void BuildLayoutControls();
   // After the window first appears: panel sizes and the tree's share of the left column.
   void ArrangeAfterFirstShow();
+  // The tree at FTreeHeight, as far as the panel under it keeps its least height.
   void FitTreeHeight();
   // The least height of the panel under the tree, of available pixels.
   int LowerPanelMinimum(int available) const;
-  // Gives the panel under the tree that least height when it has less.
-  void KeepLowerPanelShare();
   int FSettingsPanelHeight = 0;
   void ArrangeSettingsPages();
   void FitPageHeight(QWidget* page);
@@ -592,6 +598,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
   // the settings panel
   QTabWidget* pcSettings;
+  class TMultiRowTabBar* tbSettingsTabs;  // pcSettings' tabs, in rows
   QWidget* tsResize;
   QWidget* tsRename;
   QWidget* tsCamera;
@@ -658,6 +665,9 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void CreateActions();
   void BuildMenus();
   void BuildToolbars();
+  // The menus' Alt letters go to the menus alone; from the constructor, once
+  // every control is made.
+  void KeepMenuLetters();
   void FormCreate();
   void FormDestroy();
   QAction* MakeAction(QAction*& field, const char* name, const QString& caption, const QString& shortcut,

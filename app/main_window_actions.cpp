@@ -4,6 +4,7 @@
 
 #include "error_box.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QColor>
 #include <QFont>
@@ -16,10 +17,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-// A drawn stand-in when the icon theme lacks a name: a coloured tile with
-// the caption's first letter (or digit), so no button is ever empty.
 QIcon GlyphIcon(const QString& caption, const QString& seed) {
   QString letter;
   for (QChar c : caption)
@@ -49,6 +46,8 @@ QIcon GlyphIcon(const QString& caption, const QString& seed) {
   }
   return icon;
 }
+
+namespace {
 
 QIcon ActionIcon(const QString& themeName, const QString& caption, const QString& seed) {
   if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) return QIcon::fromTheme(themeName);
@@ -423,6 +422,18 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   addToolBar(Qt::TopToolBarArea, tbOrderFiles);
   addToolBar(Qt::TopToolBarArea, tbFolder);
   tbFolder->hide();
+}
+
+void TwNorbelPixaLumeMain::KeepMenuLetters() {
+  // A button whose caption marks a menu's letter ("&Ansicht", "&Lesezeichen"
+  // on the navigation bar, "&Kopie erstellen in:" on the settings panel)
+  // would share Alt+letter with the menu, and the first press would only
+  // move the focus to it. The caption stays; the letter opens the menu.
+  QList<QKeySequence> letters;
+  for (QAction* menu : tbMenu->actions())
+    if (const QKeySequence letter = QKeySequence::mnemonic(menu->text()); !letter.isEmpty()) letters << letter;
+  for (QAbstractButton* button : findChildren<QAbstractButton*>())
+    if (!button->shortcut().isEmpty() && letters.contains(button->shortcut())) button->setShortcut(QKeySequence());
 }
 
 QMenu* TwNorbelPixaLumeMain::createPopupMenu() {

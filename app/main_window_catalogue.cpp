@@ -34,6 +34,8 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Sets a flag for as long as it lives.
@@ -400,24 +402,37 @@ void TwNorbelPixaLumeMain::SaveCataloguePanel() {
 void TwNorbelPixaLumeMain::dpCatalogueResize() {
   if (!pnCatalogue || !edDescription) return;
   const int W = pnCatalogue->width();
-  if (W >= 370) {
+  // Each field as wide as its whole text (the year in four digits) and its
+  // label, each label as wide as its caption, in the font the panel has; the
+  // fields sit a label's height under their labels.
+  for (QLabel* l : {txDescription, txDate, txTime}) l->resize(l->sizeHint());
+  const int dateWidth = std::max({85, edDate->sizeHint().width(), txDate->width()});
+  const int timeWidth = std::max({85, edTime->sizeHint().width(), txTime->width()});
+  const int fieldTop = 8 + txDescription->height() + 2;
+  btSaveComment->resize(std::max(75, btSaveComment->sizeHint().width()), btSaveComment->sizeHint().height());
+  // One row from 370 pixels, or from where the font still leaves the
+  // description a field as wide as its label (and 50 pixels at least).
+  const int descriptionWidth = std::max(50, txDescription->width());
+  const int oneRow =
+      std::max(370, 8 + descriptionWidth + 8 + dateWidth + 8 + timeWidth + 8 + btSaveComment->width() + 8);
+  if (W >= oneRow) {
     txDescription->move(8, 8);
-    edDescription->move(8, 24);
-    btSaveComment->move(W - btSaveComment->width() - 8, 20);
-    edTime->setGeometry(btSaveComment->x() - 85 - 8, 24, 85, edTime->height());
-    edDate->setGeometry(edTime->x() - 85 - 8, 24, 85, edDate->height());
+    edDescription->move(8, fieldTop);
+    btSaveComment->move(W - btSaveComment->width() - 8, fieldTop - 4);
+    edTime->setGeometry(btSaveComment->x() - timeWidth - 8, fieldTop, timeWidth, edTime->height());
+    edDate->setGeometry(edTime->x() - dateWidth - 8, fieldTop, dateWidth, edDate->height());
     edDescription->resize(edDate->x() - 16, edDescription->height());
     txDate->move(edDate->x(), 8);
     txTime->move(edTime->x(), 8);
   } else {
     const int width = qMax(0, W - 16);
-    edDescription->setGeometry(8, 24, width, edDescription->height());
+    edDescription->setGeometry(8, fieldTop, width, edDescription->height());
     auto bottom = [](QWidget* w) { return w->y() + w->height(); };
     txDescription->move(8, 8);
     txDate->move(8, bottom(edDescription) + 8);
-    edDate->setGeometry(8, bottom(edDescription) + 24, qMin(85, width), edDate->height());
+    edDate->setGeometry(8, bottom(txDate) + 2, qMin(dateWidth, width), edDate->height());
     txTime->move(8, bottom(edDate) + 8);
-    edTime->setGeometry(8, bottom(edDate) + 24, qMin(85, width), edTime->height());
+    edTime->setGeometry(8, bottom(txTime) + 2, qMin(timeWidth, width), edTime->height());
     btSaveComment->move(8, bottom(edTime) + 8);
   }
 }

@@ -127,8 +127,15 @@ void TwNorbelPixaLumeMain::BuildLayoutControls() {
   });
   // The pages set their own heights by what they hold at their width.
   pcSettings->setMinimumHeight(0);
-  pcSettings->tabBar()->setUsesScrollButtons(true);
   for (QWidget* page : {tsResize, tsRename, tsCamera, tsOrder, txDb}) page->installEventFilter(this);
+
+  // The tree's height is the one the user gave it (or the stored one): the
+  // window growing, shrinking or changing its layout gives it back wherever
+  // there is room, and only a drag of the handle changes it.
+  spLeft->installEventFilter(this);
+  connect(spLeft, &QSplitter::splitterMoved, this, [this](int pos, int index) {
+    if (index == 1 && !spPreview->isHidden()) FTreeHeight = std::max(30, pos);
+  });
   txLegende->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -141,7 +148,8 @@ bool TwNorbelPixaLumeMain::eventFilter(QObject* watched, QEvent* event) {
     // Only the shown page follows the panel by itself; the others are
     // arranged with it, so their places (and the heights they ask for) are
     // those of the panel's width at once.
-    if (watched == pcSettings->currentWidget()) ArrangeSettingsPages();
+    if (watched == spLeft) FitTreeHeight();
+    else if (watched == pcSettings->currentWidget()) ArrangeSettingsPages();
     else if (watched == tsResize) tsResizeResize();
     else if (watched == tsRename) tsRenameResize();
     else if (watched == tsCamera) tsCameraResize();
@@ -166,7 +174,7 @@ void TwNorbelPixaLumeMain::ArrangeAfterFirstShow() {
 }
 
 void TwNorbelPixaLumeMain::FitTreeHeight() {
-  if (spPreview->isHidden()) return;
+  if (!FShownOnce || spPreview->isHidden()) return;
   const int available = spLeft->height() - spLeft->handleWidth();
   if (available < 60) return;
   // The tree gets its stored height only where the panel below keeps at
@@ -181,15 +189,6 @@ int TwNorbelPixaLumeMain::LowerPanelMinimum(int available) const {
   // least a third of the window, so a screenful of names stays in view.
   const int third = FLayout == 1 ? std::max(available / 3, height() / 3) : available / 3;
   return std::clamp(third, 30, std::max(30, available - 30));
-}
-
-void TwNorbelPixaLumeMain::KeepLowerPanelShare() {
-  if (!FShownOnce || spPreview->isHidden()) return;
-  const int available = spLeft->height() - spLeft->handleWidth();
-  const QList<int> sizes = spLeft->sizes();
-  if (available < 60 || sizes.size() < 2) return;
-  const int keepBelow = LowerPanelMinimum(available);
-  if (sizes[1] < keepBelow) spLeft->setSizes({available - keepBelow, keepBelow});
 }
 
 // --- layouts and view styles ----------------------------------------------------

@@ -160,7 +160,9 @@ TMainSettings TwNorbelPixaLumeMain::CollectSettings() const {
   s.SettingsPage = pcSettings->currentIndex();
   // Before the window was shown the splitters have no sizes of their own.
   s.TreeWidth = FShownOnce && spLeft->isVisibleTo(this) ? spLeft->width() : FTreeWidth;
-  s.TreeHeight = FShownOnce && spTree->isVisibleTo(this) ? spTree->height() : FTreeHeight;
+  // The height the user gave the tree, also while the layout without preview
+  // lets it fill the column or a small window holds it back.
+  s.TreeHeight = FTreeHeight;
   s.Path = tvFolders->selectedPath();
   s.Layout = FLayout;
   s.CacheThumbs = cbCacheThumbs->isChecked();

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 std::optional<QString>& CaptionStore() {
   static std::optional<QString> caption;
@@ -147,10 +149,49 @@ TwKxMessage::TwKxMessage(QWidget* parent) : QDialog(parent), Translator(QStringL
 
 void TwKxMessage::FormCreate() {
   SetHeadline(QStringLiteral("Information"));
+  PlaceCentred();
+}
+
+void TwKxMessage::PlaceCentred() {
   std::optional<QRect> mainFrame;
   QWidget* mainWindow = DialogMainWindow();
   if (mainWindow && mainWindow != this) mainFrame = mainWindow->frameGeometry();
   move(CentredMessagePosition(frameGeometry().size(), mainFrame, ScreenArea(), WorkArea()));
+}
+
+void TwKxMessage::FitContent() {
+  // The design's places hold seven lines of a message and three of a prompt
+  // in the design's font. A longer text or a larger font moves what lies
+  // under it down, and the dialog grows by what the page then needs, so no
+  // line is cut and nothing covers another.
+  constexpr int kPageHeight = 137, kBorder = 12;
+  int bottom = 0;
+  auto fitLabel = [](QLabel* label, int designHeight) {
+    const int height = std::max(designHeight, label->heightForWidth(label->width()));
+    label->resize(label->width(), height);
+    return label->y() + height;
+  };
+  if (FPageKind == pkMessage) {
+    bottom = fitLabel(txMessage, 109);
+  } else {
+    // The value row 27 pixels under the prompt, as designed (84 under 12 + 45).
+    const int row = std::max(84, fitLabel(txParameterMessage, 45) + 27);
+    const int fieldHeight = std::max(21, edParameter->sizeHint().height());
+    edParameter->setGeometry(116, row, 241, fieldHeight);
+    txParameter->setGeometry(8, row + 4 + (fieldHeight - 21) / 2, 104, std::max(17, txParameter->sizeHint().height()));
+    const int boxTop = FPageKind == pkCheckBox ? row : row + 24;
+    cbParameter->setGeometry(8, boxTop, 353, std::max(17, cbParameter->sizeHint().height()));
+    bottom = FPageKind == pkCheckBox ? cbParameter->geometry().bottom() + 1 : edParameter->geometry().bottom() + 1;
+  }
+  const int grow = std::max(0, bottom + kBorder - kPageHeight);
+  if (grow == FGrown) return;
+  FGrown = grow;
+  nbContent->resize(372, kPageHeight + grow);
+  pnMessage->resize(416, 144 + grow);
+  bvBottomLine->move(0, 142 + grow);
+  pnButtons->move(0, 185 + grow);
+  setFixedSize(416, 226 + grow);
+  if (!ExplicitPosition) PlaceCentred();
 }
 
 void TwKxMessage::SetHeadline(const QString& text) { txHeadline->setText(text); }
@@ -320,7 +361,10 @@ std::unique_ptr<TwKxMessage> CreateMessageForm(const QString& headline, const QS
   form->SetMessageText(msg);
   form->SetButtonAlignment(MessageButtonAlignment);
   form->SetPageKind(pageKind);
-  if (x >= 0 && y >= 0) form->move(ExplicitMessagePosition(QPoint(x, y), form->frameGeometry().size(), WorkArea()));
+  if (x >= 0 && y >= 0) {
+    form->move(ExplicitMessagePosition(QPoint(x, y), form->frameGeometry().size(), WorkArea()));
+    form->ExplicitPosition = true;
+  }
   if (!headline.isEmpty()) form->SetHeadline(headline);
   else if (int(kind) <= int(mkCustom)) form->SetHeadline(DefaultHeadline(kind));
   // Focus: the value field on the input pages, else the default button.
@@ -335,6 +379,7 @@ std::unique_ptr<TwKxMessage> CreateMessageForm(const QString& headline, const QS
 }
 
 int RunMessageForm(TwKxMessage& form) {
+  form.FitContent();
   DialogRequest request;
   switch (form.PageKind()) {
     case pkMessage: request.Kind = TDialogKind::Message; break;

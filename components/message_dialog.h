@@ -65,6 +65,12 @@ class TwKxMessage : public QDialog {
   QPushButton* CancelButton() const { return FCancelButton; }
   // What Escape and the close box return.
   int EscapeResult() const;
+  // Gives the texts of the shown page their whole height, the controls under
+  // them their places below and the dialog the height that then needs;
+  // before it is shown, once its texts are set.
+  void FitContent();
+  // Placed where the caller asked, not centred again when it grows.
+  bool ExplicitPosition = false;
   int HelpContext() const { return FHelpContext; }
   void SetHelpContext(int helpContext) { FHelpContext = helpContext; }
 
@@ -99,6 +105,7 @@ class TwKxMessage : public QDialog {
 
  private:
   void FormCreate();
+  void PlaceCentred();
   void pbIconPaint();
   void edParameterTextEdited(const QString& text);
 
@@ -110,6 +117,7 @@ class TwKxMessage : public QDialog {
   QPushButton* FDefaultButton = nullptr;
   QPushButton* FCancelButton = nullptr;
   int FHelpContext = 0;
+  int FGrown = 0;  // pixels the page grew beyond its design height
 };
 
 // A prepared, not yet shown dialog, placed centred over the main window (or at

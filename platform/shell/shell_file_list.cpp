@@ -116,10 +116,14 @@ class ShellItemDelegate : public QStyledItemDelegate {
  public:
   ShellItemDelegate(ShellFileList* list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
   bool thumbnailMode = false;
+  // The icons view's cell: every name gets its lines, not only as many as
+  // the first item's name needs (the view gives all items one size).
+  QSize iconCell;
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!thumbnailMode) return QStyledItemDelegate::sizeHint(option, index);
-    return contentSize(option);
+    if (thumbnailMode) return contentSize(option);
+    if (iconCell.isValid()) return iconCell;
+    return QStyledItemDelegate::sizeHint(option, index);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -606,6 +610,7 @@ QSize ShellFileList::tileCellSize() const {
 void ShellFileList::applyViewStyle() {
   const bool thumbs = m_style == ShellViewStyle::Thumbnails;
   m_listDelegate->thumbnailMode = thumbs;
+  m_listDelegate->iconCell = QSize();
   switch (m_style) {
     case ShellViewStyle::Icons: {
       // Room for three lines of the name under the icon; long names wrap
@@ -613,7 +618,9 @@ void ShellFileList::applyViewStyle() {
       const int line = fontMetrics().height();
       m_list->setViewMode(QListView::IconMode);
       m_list->setIconSize(QSize(32, 32));
-      m_list->setGridSize(QSize(qMax(112, fontMetrics().averageCharWidth() * 16), 32 + 3 * line + 14));
+      const QSize grid(qMax(112, fontMetrics().averageCharWidth() * 16), 32 + 3 * line + 14);
+      m_list->setGridSize(grid);
+      m_listDelegate->iconCell = grid - QSize(4, 4);
       m_list->setWordWrap(true);
       m_list->setTextElideMode(Qt::ElideMiddle);
       m_list->setFlow(QListView::LeftToRight);

@@ -628,23 +628,28 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
   EXPECT_DOUBLE_EQ(RecordDate(Photos, "a.png"), 45382 + 2.5 / 24);
 }
 
-TEST_F(CatalogueFollowTest, PanelLayoutOneRowFrom370) {
+TEST_F(CatalogueFollowTest, PanelLayoutOneRowWhenWide) {
   TwNorbelPixaLumeMain& w = Start();
   QWidget* panel = w.pnCatalogue;
   panel->resize(369, 200);
-  EXPECT_EQ(w.edDescription->geometry().topLeft(), QPoint(8, 24));
+  EXPECT_EQ(w.edDescription->x(), 8);
   EXPECT_EQ(w.edDescription->width(), 369 - 16);
   EXPECT_EQ(w.edDate->x(), 8);
   EXPECT_EQ(w.txDate->y(), w.edDescription->geometry().bottom() + 1 + 8);
-  EXPECT_EQ(w.edDate->y(), w.edDescription->geometry().bottom() + 1 + 24);
-  EXPECT_EQ(w.edTime->y(), w.edDate->geometry().bottom() + 1 + 24);
+  EXPECT_EQ(w.edDate->y(), w.txDate->geometry().bottom() + 1 + 2);
+  EXPECT_EQ(w.txTime->y(), w.edDate->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(w.edTime->y(), w.txTime->geometry().bottom() + 1 + 2);
   EXPECT_EQ(w.btSaveComment->geometry().topLeft(), QPoint(8, w.edTime->geometry().bottom() + 1 + 8));
 
-  panel->resize(370, 200);
-  EXPECT_EQ(w.btSaveComment->geometry().topLeft(), QPoint(370 - 75 - 8, 20));
-  EXPECT_EQ(w.edTime->geometry(), QRect(370 - 75 - 8 - 85 - 8, 24, 85, w.edTime->height()));
-  EXPECT_EQ(w.edDate->x(), w.edTime->x() - 85 - 8);
-  EXPECT_EQ(w.edDescription->geometry(), QRect(8, 24, w.edDate->x() - 16, w.edDescription->height()));
+  // One row (from 370, or where the font needs more): the button at the
+  // right, the time and the date before it, each as wide as its text and
+  // label, the description taking the rest.
+  panel->resize(600, 200);
+  EXPECT_EQ(w.btSaveComment->geometry().right(), 600 - 8 - 1);
+  EXPECT_EQ(w.edTime->geometry().right(), w.btSaveComment->x() - 8 - 1);
+  EXPECT_EQ(w.edDate->geometry().right(), w.edTime->x() - 8 - 1);
+  EXPECT_GE(w.edDate->width(), w.txDate->width());
+  EXPECT_EQ(w.edDescription->geometry(), QRect(8, w.edDate->y(), w.edDate->x() - 16, w.edDescription->height()));
   EXPECT_EQ(w.txTime->pos(), QPoint(w.edTime->x(), 8));
   EXPECT_EQ(w.txDate->pos(), QPoint(w.edDate->x(), 8));
 }

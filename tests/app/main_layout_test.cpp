@@ -6,6 +6,7 @@
 #include "ini_file.h"
 #include "main_window.h"
 #include "mf_edit.h"
+#include "multi_row_tab_bar.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "sandbox_home.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -682,4 +684,67 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
   const int available = w.spLeft->height() - w.spLeft->handleWidth();
   EXPECT_GE(w.spPreview->height(), std::min(w.height() / 3, available - 30));
   EXPECT_GE(w.spLeft->sizes().value(0), 30);
+}
+
+// Alt and a menu's letter open that menu at the first press, whichever page
+// of the settings panel is shown; the buttons that carry the same letters in
+// their captions keep them.
+TEST_F(MainLayoutTest, EveryMenuOpensWithItsAltLetterOnEveryPage) {
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  EXPECT_EQ(w.tbViewStyle->text(), "&Ansicht");
+  EXPECT_EQ(w.tbBookmarks->text(), "&Lesezeichen");
+  EXPECT_EQ(w.rbCopy->text(), "&Kopie erstellen in:");
+  for (int page = 0; page < w.pcSettings->count(); ++page) {
+    SCOPED_TRACE(w.pcSettings->tabText(page).toStdString());
+    QTest::mouseClick(w.tbSettingsTabs, Qt::LeftButton, {}, w.tbSettingsTabs->TabRect(page).center());
+    ASSERT_EQ(w.pcSettings->currentIndex(), page);
+    for (QAction* item : w.tbMenu->actions()) {
+      const QKeySequence letter = QKeySequence::mnemonic(item->text());
+      ASSERT_FALSE(letter.isEmpty()) << item->text().toStdString();
+      QWidget* view = w.lvFiles->currentView();
+      view->setFocus();
+      QTest::keyClick(view, letter[0].key(), Qt::AltModifier);
+      QMenu* menu = item->menu();
+      EXPECT_TRUE(menu->isVisible()) << item->text().toStdString();
+      EXPECT_EQ(w.tbMenu->activeAction(), item) << item->text().toStdString();
+      if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+      if (w.tbMenu->activeAction()) QTest::keyClick(w.tbMenu, Qt::Key_Escape);
+      ASSERT_FALSE(menu->isVisible());
+    }
+  }
+}
+
+// The tree's height comes back at the next start as the user left it with
+// the handle, also after the window grew, and after a run in the layout
+// without preview, where the tree fills the column.
+TEST_F(MainLayoutTest, TheTreeHeightComesBack) {
+  WriteIni("[Options]\nWidth=1000\nHeight=900\nTreeHeight=200\n");
+  TwNorbelPixaLumeMain& w = Start();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.spTree->height(), 200);
+  // The user drags the handle up.
+  QWidget* handle = w.spLeft->handle(1);
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(0, -20));
+  QTest::mouseMove(handle, grip + QPoint(0, -40));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, -40));
+  const int dragged = w.spTree->height();
+  ASSERT_LT(dragged, 200);
+  ASSERT_GT(dragged, 100);
+  w.resize(1100, 1000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.spTree->height(), dragged);
+  w.acViewLayoutNoPreview->trigger();
+  QCoreApplication::processEvents();
+  Stop();
+  EXPECT_EQ(TkxIniFile(IniPath).ReadInteger("Options", "TreeHeight", 0), dragged);
+
+  TwNorbelPixaLumeMain& again = Start();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  again.acViewLayoutSmallPreview->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(again.spTree->height(), dragged);
 }

@@ -1,0 +1,236 @@
+// Windows that fit their texts, at the program's font and at a font one step
+// larger (CTest runs these once more with QT_SCALE_FACTOR=1.25): the
+// full-screen tip, the "Katalog" panel, the settings panel's tabs and the
+// "Symbole" view. A label fits when its text lies within its rectangle: one
+// line as wide as the text, a word-wrapped one as high as its lines.
+#include "dia_show.h"
+#include "dialog_seam.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "main_window.h"
+#include "message_dialog.h"
+#include "mf_date_time_edit.h"
+#include "multi_row_tab_bar.h"
+#include "sandbox_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString Shown(const QString& caption) {
+  QString text = caption;
+  return text.remove(QLatin1Char('&'));
+}
+
+// Why Label does not fit its rectangle; empty when it does.
+std::string Cut(const QLabel* label) {
+  const QRect r = label->contentsRect();
+  if (label->wordWrap()) {
+    const int needed = label->heightForWidth(label->width());
+    if (needed > label->height())
+      return label->objectName().toStdString() + ": " + std::to_string(needed) + " high in " +
+             std::to_string(label->height());
+    return {};
+  }
+  const int width = label->fontMetrics().horizontalAdvance(Shown(label->text()));
+  if (width > r.width() || label->fontMetrics().height() > r.height())
+    return label->objectName().toStdString() + ": " + std::to_string(width) + " wide in " + std::to_string(r.width());
+  return {};
+}
+
+// A date or time field shows its whole text in its edit part.
+std::string CutField(const QWidget* field) {
+  const auto* edit = field->findChild<QLineEdit*>();
+  if (!edit) return "no edit part";
+  const int width = edit->fontMetrics().horizontalAdvance(edit->text()) + 4;  // the edit's own margins
+  if (width > edit->width())
+    return field->objectName().toStdString() + ": \"" + edit->text().toStdString() + "\" " + std::to_string(width) +
+           " wide in " + std::to_string(edit->width());
+  return {};
+}
+
+class WindowsThatFit : public SandboxHomeTest, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SandboxHomeTest::SetUp());
+    RegisterImageFormats();
+    FFont = QApplication::font();
+    QFont larger = FFont;
+    if (larger.pointSizeF() > 0)
+      larger.setPointSizeF(larger.pointSizeF() * GetParam());
+    else
+      larger.setPixelSize(int(larger.pixelSize() * GetParam() + 0.5));
+    QApplication::setFont(larger);
+    Photos = MakeFolder("Fotos");
+  }
+  void TearDown() override {
+    DiaShow.reset();
+    wDiaShow = nullptr;
+    Window.reset();
+    QApplication::setFont(FFont);
+  }
+
+  void MakePhoto(const QString& name) {
+    TJpegGraphic g;
+    g.NewImage(32, 24, ifRgb24, nullptr, 72, 72);
+    g.SaveToFile(QFile::encodeName(Photos + "/" + name).toStdString());
+  }
+
+  QFont FFont;
+  QString Photos;
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+  std::unique_ptr<TwDiaShow> DiaShow;
+};
+
+// Alt+Return in the viewer: the tip shows every line of its text above
+// "Nicht mehr anzeigen", and the dialog holds its check box and buttons.
+TEST_P(WindowsThatFit, TheFullScreenTipShowsItsLastLine) {
+  MakePhoto("a.jpg");
+  Window = OpenWindowOn(Photos);
+  DiaShow = std::make_unique<TwDiaShow>(Window.get());
+  wDiaShow = DiaShow.get();
+  bool seen = false;
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    auto* m = qobject_cast<TwKxMessage*>(r.Dialog);
+    if (!m) return DialogAnswer(mrOk);
+    seen = true;
+    EXPECT_EQ(r.Headline, "Vollbildanzeige");
+    EXPECT_TRUE(r.Text.endsWith("ein- und wieder ausschalten."));
+    for (const QLabel* label : {m->txHeadline, m->txParameterMessage}) EXPECT_EQ(Cut(label), "");
+    const QRect text = m->txParameterMessage->geometry();
+    const QRect box = m->cbParameter->geometry();
+    EXPECT_TRUE(m->cbParameter->isVisibleTo(m));
+    EXPECT_GT(box.top(), text.bottom()) << "the check box covers the text";
+    EXPECT_GE(box.width(), m->cbParameter->sizeHint().width());
+    EXPECT_GE(box.height(), m->cbParameter->sizeHint().height());
+    EXPECT_TRUE(QRect(QPoint(), m->nbContent->size()).contains(box)) << "the check box is cut by its page";
+    EXPECT_LE(m->nbContent->geometry().bottom(), m->bvBottomLine->y());
+    EXPECT_GE(m->pnButtons->y(), m->pnMessage->geometry().bottom());
+    EXPECT_TRUE(m->rect().contains(m->pnButtons->geometry()));
+    for (QPushButton* b : m->ButtonList()) EXPECT_TRUE(m->pnButtons->rect().contains(b->geometry()));
+    return DialogAnswer(mrOk);
+  });
+  QTimer::singleShot(0, [&] {
+    QTest::keyClick(DiaShow.get(), Qt::Key_Return, Qt::AltModifier);
+    DiaShow->acClose->trigger();
+  });
+  DiaShow->Execute();
+  EXPECT_TRUE(seen);
+}
+
+// The "Katalog" panel at a narrow and a wide width: every label whole and
+// clear of the others, the date field with the whole year.
+TEST_P(WindowsThatFit, TheCataloguePanelShowsItsLabelsAndTheWholeDate) {
+  MakePhoto("a.jpg");
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  w.edDate->setDate(QDate(2008, 12, 24));
+  w.edTime->setTime(QTime(18, 30, 45));
+  for (int width : {300, 369, 370, 520, 900}) {
+    SCOPED_TRACE(width);
+    w.pnCatalogue->resize(width, 220);
+    QCoreApplication::processEvents();
+    for (const QLabel* label : {w.txDescription, w.txDate, w.txTime}) EXPECT_EQ(Cut(label), "");
+    EXPECT_EQ(CutField(w.edDate), "");
+    EXPECT_EQ(CutField(w.edTime), "");
+    const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
+                                   w.txTime,        w.edTime,        w.btSaveComment};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      EXPECT_TRUE(w.pnCatalogue->rect().contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
+      for (qsizetype j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+            << parts[i]->objectName().toStdString() << " and " << parts[j]->objectName().toStdString();
+    }
+    EXPECT_GE(w.btSaveComment->width(), w.btSaveComment->sizeHint().width());
+  }
+}
+
+// The settings panel docked at a side: its tabs stand in several rows, each
+// caption whole in its tab, the pages under them; a click on each shows it.
+TEST_P(WindowsThatFit, TheSettingsTabsStandInRowsAtASide) {
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  TMultiRowTabBar* tabs = w.tbSettingsTabs;
+  EXPECT_FALSE(w.pcSettings->tabBar()->isVisible());
+  auto check = [&] {
+    for (int i = 0; i < w.pcSettings->count(); ++i) {
+      const QRect r = tabs->TabRect(i);
+      const int text = tabs->fontMetrics().horizontalAdvance(w.pcSettings->tabText(i));
+      EXPECT_LE(text, r.width()) << w.pcSettings->tabText(i).toStdString();
+      EXPECT_TRUE(tabs->rect().contains(r)) << w.pcSettings->tabText(i).toStdString();
+      for (int j = i + 1; j < w.pcSettings->count(); ++j) EXPECT_FALSE(r.intersects(tabs->TabRect(j)));
+    }
+    EXPECT_LE(tabs->geometry().bottom(), w.pcSettings->y());
+    for (int i = w.pcSettings->count() - 1; i >= 0; --i) {
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->TabRect(i).center());
+      EXPECT_EQ(w.pcSettings->currentIndex(), i);
+    }
+  };
+  // Across the window: one row.
+  check();
+  EXPECT_EQ(tabs->RowCount(), 1);
+
+  w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.dpSettings->width() == TwNorbelPixaLumeMain::kSettingsSideWidth; }));
+  QCoreApplication::processEvents();
+  EXPECT_GT(tabs->RowCount(), 1);
+  check();
+  // The keys walk the tabs too.
+  tabs->setFocus();
+  QTest::keyClick(tabs, Qt::Key_Right);
+  EXPECT_EQ(w.pcSettings->currentIndex(), 1);
+  QTest::keyClick(tabs, Qt::Key_Left);
+  EXPECT_EQ(w.pcSettings->currentIndex(), 0);
+}
+
+// "Symbole": long names wrap onto the lines of the cell, whatever name comes
+// first; none is cut to "exif-…".
+TEST_P(WindowsThatFit, TheIconsViewWrapsLongNames) {
+  MakePhoto("a.jpg");
+  MakePhoto("exif-orientation-6-gedreht.jpg");
+  MakePhoto("urlaub-2008-am-strand-von-rimini.jpg");
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  w.acViewIcons->trigger();
+  QCoreApplication::processEvents();
+  auto* view = qobject_cast<QAbstractItemView*>(w.lvFiles->currentView());
+  ASSERT_NE(view, nullptr);
+  const QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->rowCount(view->rootIndex()), 3);
+  for (int row = 0; row < 3; ++row) {
+    const QModelIndex index = model->index(row, 0, view->rootIndex());
+    const QString name = index.data().toString();
+    const QRect item = view->visualRect(index);
+    // The lines the name needs at the item's width, under the icon.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect text = view->fontMetrics().boundingRect(QRect(0, 0, item.width() - 2 * margin, 10000),
+                                                       Qt::TextWrapAnywhere | Qt::AlignHCenter, name);
+    EXPECT_GE(item.height(), 32 + text.height()) << name.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, WindowsThatFit, ::testing::Values(1.0, 1.25),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return info.param == 1.0 ? std::string("ProgramFont") : std::string("OneStepLarger");
+                         });
+
+}  // namespace
