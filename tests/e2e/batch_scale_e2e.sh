@@ -60,7 +60,15 @@ for n in "${names[@]}"; do
   after=$(stat -c %Y "$photos/$n")
   if [ "$after" != "${before[$n]}" ]; then echo "$n: last-write time ${before[$n]} became $after"; exit 1; fi
 done
-leftover=$(find "$photos" -mindepth 1 -not -name '*.jpg' -not -name kxpxlum.tnc | head -n 1)
+leftover=$(find "$photos" -mindepth 1 -not -name '*.jpg' -not -name kxpxlum.tnc -not -name .hidden | head -n 1)
 [ -z "$leftover" ] || { echo "unexpected file $leftover"; exit 1; }
+# The thumbnail cache, where it was written, is hidden from file managers.
+if [ -f "$photos/kxpxlum.tnc" ]; then
+  grep -qx kxpxlum.tnc "$photos/.hidden" || { echo "kxpxlum.tnc is not listed in .hidden"; exit 1; }
+fi
+if [ -f "$photos/.hidden" ]; then
+  other=$(grep -vx kxpxlum.tnc "$photos/.hidden" | head -n 1)
+  [ -z "$other" ] || { echo ".hidden lists $other"; exit 1; }
+fi
 [ -f "$shot" ] && echo "screenshot: $shot"
 echo "ok"
