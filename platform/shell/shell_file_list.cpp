@@ -831,6 +831,8 @@ void ShellFileList::updateVisibleThumbnails() {
     for (qsizetype n = 0; n < visible.size() && (row = nextRow(row)) >= 0; ++n)
       if (!item(row).isFolder) wanted << item(row).path;
   }
+  // What scrolled further away may leave memory; it comes back from disk.
+  m_thumbs->keep(wanted);
   m_thumbs->prioritize(wanted);
 }
 

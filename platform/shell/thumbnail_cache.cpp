@@ -51,12 +51,22 @@ void ThumbnailCache::clear() {
   m_bytes = 0;
 }
 
+void ThumbnailCache::setKept(const QStringList& paths) {
+  m_kept = QSet<QString>(paths.begin(), paths.end());
+  trim();
+}
+
 void ThumbnailCache::trim() {
-  // The newest entry always stays, even when it alone is over the limit.
-  while (m_order.size() > 1 && (m_bytes > m_maxBytes || int(m_order.size()) > m_maxEntries)) {
-    Node& last = m_order.back();
-    m_bytes -= last.cost;
-    m_index.remove(last.path);
-    m_order.pop_back();
+  // Oldest first, passing over the kept entries; the newest entry always
+  // stays, even when it alone is over the limit.
+  auto over = [this] { return m_bytes > m_maxBytes || int(m_order.size()) > m_maxEntries; };
+  if (!over()) return;
+  auto it = m_order.end();
+  while (over() && m_order.size() > 1 && it != std::next(m_order.begin())) {
+    --it;
+    if (m_kept.contains(it->path)) continue;
+    m_bytes -= it->cost;
+    m_index.remove(it->path);
+    it = m_order.erase(it);
   }
 }

@@ -1,12 +1,17 @@
-// The in-memory thumbnail cache: decoded thumbnails by full path, least
-// recently used dropped first, bounded in bytes and in entries so that memory
-// stays bounded whatever the folder's size. GUI thread only.
+// The in-memory thumbnail cache: decoded thumbnails by full path, bounded in
+// bytes and in entries so that memory stays bounded whatever the folder's
+// size. The least recently shown entry goes first; the kept paths (the tiles
+// on screen and the next screenful) never go, even when they alone are over
+// the bound. What goes is read again from the disk stores when asked for.
+// GUI thread only.
 #pragma once
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <list>
 
@@ -20,13 +25,22 @@ struct ThumbnailEntry {
 
 class ThumbnailCache {
  public:
-  explicit ThumbnailCache(qint64 maxBytes = 192ll << 20, int maxEntries = 6000);
+  // About 500 tiles of 128 x 96 pixels: a few screenfuls back stay in memory.
+  static constexpr qint64 kDefaultMaxBytes = 24ll << 20;
+  static constexpr int kDefaultMaxEntries = 6000;
+
+  explicit ThumbnailCache(qint64 maxBytes = kDefaultMaxBytes, int maxEntries = kDefaultMaxEntries);
 
   void setLimits(qint64 maxBytes, int maxEntries);
   qint64 maxBytes() const { return m_maxBytes; }
   int maxEntries() const { return m_maxEntries; }
 
-  // The entry for path, marked as most recently used; nullptr when absent.
+  // Paths whose entries stay whatever the bound says, also those that arrive
+  // later; replaces the kept paths given before.
+  void setKept(const QStringList& paths);
+  bool isKept(const QString& path) const { return m_kept.contains(path); }
+
+  // The entry for path, marked as shown most recently; nullptr when absent.
   const ThumbnailEntry* find(const QString& path);
   bool contains(const QString& path) const { return m_index.contains(path); }
   // The entry without changing the order of use.
@@ -37,7 +51,7 @@ class ThumbnailCache {
   void insert(const QString& path, ThumbnailEntry entry);
   void remove(const QString& path);
   void rename(const QString& from, const QString& to);
-  void clear();
+  void clear();  // the kept paths stay kept
 
   int count() const { return int(m_index.size()); }
   qint64 bytes() const { return m_bytes; }
@@ -51,8 +65,9 @@ class ThumbnailCache {
   void trim();
   static qint64 costOf(const ThumbnailEntry& entry);
 
-  std::list<Node> m_order;  // front: most recently used
+  std::list<Node> m_order;  // front: shown most recently
   QHash<QString, std::list<Node>::iterator> m_index;
+  QSet<QString> m_kept;
   qint64 m_bytes = 0;
   qint64 m_maxBytes;
   int m_maxEntries;

@@ -406,6 +406,8 @@ void ThumbnailProvider::prioritize(const QStringList& wanted) { enqueue(wanted, 
 
 void ThumbnailProvider::cancelPending() { enqueue({}, true, false, true); }
 
+void ThumbnailProvider::keep(const QStringList& paths) { m_cache.setKept(paths); }
+
 void ThumbnailProvider::enqueue(const QStringList& paths, bool front, bool force, bool replaceQueue) {
   QMutexLocker lock(&m_queue->mutex);
   std::deque<ThumbnailJob> old;

@@ -2,8 +2,11 @@
 //
 // Requests are queued in the order given; prioritize() puts the visible items
 // first and cancels every queued item that is no longer wanted (scrolled
-// away). Finished thumbnails land in a bounded LRU memory cache together with
-// the photo's image size, and thumbnailReady() tells the GUI thread.
+// away). Finished thumbnails land in a memory cache bounded in bytes
+// (setMemoryLimit) together with the photo's image size, and
+// thumbnailReady() tells the GUI thread. The least recently shown thumbnail
+// leaves memory first, never one of the kept paths (keep()); one that left is
+// made again from the stores below when it is asked for again.
 //
 // Stores behind the memory cache, per folder:
 //  - the cache file "kxpxlum.tnc" (ThumbnailCacheFile): read on entering a
@@ -45,6 +48,8 @@ class ThumbnailProvider : public QObject {
   void setThreadCount(int threads);  // default: the number of cores
   int threadCount() const { return m_pool.maxThreadCount(); }
   void setMemoryLimit(qint64 bytes, int entries);
+  qint64 memoryBytes() const { return m_cache.bytes(); }
+  int memoryCount() const { return m_cache.count(); }
 
   // Cache switches (the option "Miniaturansichten verzeichnisweise speichern").
   void setAutoLoad(bool on);
@@ -83,6 +88,9 @@ class ThumbnailProvider : public QObject {
   // Queues wanted first in its order and cancels every other queued request.
   void prioritize(const QStringList& wanted);
   void cancelPending();
+  // The thumbnails of paths stay in memory whatever the bound (the tiles on
+  // screen and the next screenful); replaces the paths kept before.
+  void keep(const QStringList& paths);
   int pendingCount() const { return int(m_tickets.size()); }
 
   State state(const QString& path) const;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QListView>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -417,6 +418,107 @@ TEST_F(ThumbnailTest, PrioritizeCancelsWhatScrolledAway) {
   int unknown = 0;
   for (const QString& path : paths) unknown += p.state(path) == ThumbnailProvider::State::Unknown;
   EXPECT_GE(unknown, 30);  // the rest was cancelled (a few may have been running)
+}
+
+TEST(ThumbnailMemory, TheLeastRecentlyShownGoesFirstAndTheKeptTilesStay) {
+  QImage tile(32, 32, QImage::Format_RGB32);
+  tile.fill(Qt::green);
+  const qint64 one = tile.sizeInBytes() + 128;
+  ThumbnailCache cache(4 * one, 1000);
+  auto add = [&](const QString& path) { cache.insert(path, ThumbnailEntry{tile, QSize(320, 320), 1, 1, false}); };
+  for (const char* p : {"a", "b", "c", "d"}) add(QLatin1String(p));
+  ASSERT_EQ(cache.count(), 4);
+  // a is shown again, so b is now the least recently shown.
+  ASSERT_NE(cache.find(QStringLiteral("a")), nullptr);
+  add(QStringLiteral("e"));
+  EXPECT_FALSE(cache.contains(QStringLiteral("b")));
+  EXPECT_TRUE(cache.contains(QStringLiteral("a")));
+  EXPECT_EQ(cache.bytes(), 4 * one);
+
+  // Kept tiles stay, also when they alone are over the bound and when they
+  // arrive after being named; the rest goes.
+  const QStringList kept{"c", "k1", "k2", "k3", "k4", "k5"};
+  cache.setKept(kept);
+  for (const QString& p : kept.mid(1)) add(p);
+  for (const QString& p : kept) EXPECT_TRUE(cache.contains(p)) << p.toStdString();
+  EXPECT_EQ(cache.count(), 6);
+  EXPECT_FALSE(cache.contains(QStringLiteral("a")) || cache.contains(QStringLiteral("d")) ||
+               cache.contains(QStringLiteral("e")));
+  // Once they scrolled away the bound holds again, the newest first.
+  cache.setKept({QStringLiteral("k1")});
+  EXPECT_EQ(cache.bytes(), 4 * one);
+  EXPECT_TRUE(cache.contains(QStringLiteral("k1")) && cache.contains(QStringLiteral("k5")) &&
+              cache.contains(QStringLiteral("k4")) && cache.contains(QStringLiteral("k3")));
+}
+
+// Scrolling through a folder lets the tiles scrolled past leave memory; back
+// at the start they are shown again from the desktop's store, not decoded.
+TEST_F(ThumbnailTest, ATileScrolledPastLeavesMemoryAndComesBackFromDisk) {
+  QStringList paths;
+  for (int i = 0; i < 160; ++i)
+    paths << makeImage(photos, QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0')), {48, 48},
+                       QColor::fromHsv(i * 2, 200, 200));
+  QMutex mutex;
+  QHash<QString, int> decoded;
+  setThumbnailDecoderHook([&](const QString& path, QSize fit, QSize& size) {
+    {
+      QMutexLocker lock(&mutex);
+      ++decoded[path];
+    }
+    return decodeThumbnailWithImageReader(path, fit, size);
+  });
+  ShellFileList list;
+  list.setEnumFilter(photoFilter);
+  list.thumbnails()->setFreedesktopRoot(cacheHome.path());
+  list.thumbnails()->setThreadCount(2);
+  const qint64 bound = 20 * (48 * 48 * 4 + 128);
+  list.thumbnails()->setMemoryLimit(bound, 1000);
+  ShellThumbnailOptions options = list.thumbnailOptions();
+  options.tileSize = QSize(48, 48);
+  options.spacing = 8;
+  list.setThumbnailOptions(options);
+  list.resize(420, 300);
+  list.setViewStyle(ShellViewStyle::Thumbnails);
+  list.show();
+  list.browseTo(photos);
+  QListView* view = list.listView();
+  ThumbnailProvider* thumbs = list.thumbnails();
+  auto allShown = [&] {
+    const QStringList visible = list.visiblePaths();
+    if (visible.isEmpty()) return false;
+    for (const QString& p : visible)
+      if (thumbs->state(p) != ThumbnailProvider::State::Ready) return false;
+    return true;
+  };
+  // Pixels of the photo's own colour in its tile, as the user sees it.
+  auto shownPixels = [&](int row) {
+    const QRect r = view->visualRect(list.model()->index(row, 0));
+    const QImage shot = view->viewport()->grab(r).toImage();
+    const QColor want = QColor::fromHsv(row * 2, 200, 200);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += near(shot.pixelColor(x, y), want, 6);
+    return n;
+  };
+  ASSERT_TRUE(waitFor(allShown));
+  const QString first = paths.front();
+  ASSERT_EQ(list.visiblePaths().front(), first);
+  EXPECT_GT(shownPixels(0), 48 * 40);
+  const int screenful = int(list.visiblePaths().size());
+  ASSERT_GT(screenful, 10);
+  ASSERT_LT(screenful * 3, paths.size());
+
+  QTest::keyClick(view, Qt::Key_End);
+  ASSERT_TRUE(waitFor([&] { return list.visiblePaths().contains(paths.back()) && allShown(); }));
+  EXPECT_EQ(thumbs->state(first), ThumbnailProvider::State::Unknown);
+  // The bound, beside the tiles on screen and the next screenful (none here).
+  EXPECT_LE(thumbs->memoryBytes(), bound + screenful * (48 * 48 * 4 + 128));
+
+  QTest::keyClick(view, Qt::Key_Home);
+  ASSERT_TRUE(waitFor([&] { return list.visiblePaths().front() == first && allShown(); }, 3000));
+  EXPECT_GT(shownPixels(0), 48 * 40);
+  setThumbnailDecoderHook({});
+  EXPECT_EQ(decoded.value(first), 1);
 }
 
 TEST_F(ThumbnailTest, FileListShowsThumbnailsOfTheVisibleTiles) {
