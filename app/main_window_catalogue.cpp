@@ -319,9 +319,12 @@ QString TwNorbelPixaLumeMain::lvFilesThumbsGetDetails(int Row, bool HintDetails)
   const ShellFileItem& item = lvFiles->item(Row);
   if (item.name.isEmpty()) return QString();
   const QSize size = lvFiles->thumbnails()->imageSize(item.path);
+  // A description is fitted once for the font and tile width it was measured with.
+  const quint64 fitKey = (quint64(qHash(lvFiles->font())) << 20) ^
+                         quint64(lvFiles->thumbnailOptions().tileSize.width()) ^ (1ull << 63);
   return FDetails.TileDetails(lvFiles->folder(), item.isFolder ? QString() : item.name, item.displayName(),
                               item.mtimeNs, size.width(), size.height(), HintDetails,
-                              [this](const QString& text) { return FitTextToTile(text); });
+                              [this](const QString& text) { return FitTextToTile(text); }, fitKey);
 }
 
 void TwNorbelPixaLumeMain::acDbRefreshThumbnailsExecute() {

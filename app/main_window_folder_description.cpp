@@ -48,6 +48,9 @@ QString TwNorbelPixaLumeMain::ReadFolderDescription(const QString& Folder) const
 
 void TwNorbelPixaLumeMain::RefreshFolderDescription() {
   const QString folder = tvFolders->selectedPath();
+  // The selected folder's node shows what the label shows, also when
+  // another program changed the file a moment ago.
+  if (FDescriptionCache) FDescriptionCache->Forget(folder);
   const QString description = ReadFolderDescription(folder);
   txFolderDescription->setText(description.isEmpty() ? QFileInfo(folder).fileName() : description);
 }

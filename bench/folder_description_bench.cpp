@@ -5,10 +5,13 @@
 // Makes N folders (default 2000) in a temporary folder, every second one with
 // a "Desktop.ini", and times the text of all N nodes as the tree asks for it
 // while painting (removable-media test, cached description, name plus
-// " (" + description + ")"): the first pass, which reads every file, and the
-// warm passes of later repaints (median of P, default 25). The baseline in
-// the same run is the uncached read of every description; the ratio shows
-// what the cache saves. The target is a warm pass under 20 ms.
+// " (" + description + ")"): the first pass, which reads every file, the
+// warm passes of later repaints (median of P, default 25), and the passes
+// once the recheck interval has passed, when every folder is looked at again.
+// The baseline in the same run is the uncached read of every description;
+// the ratio shows what the cache saves. The target is a warm pass under 20 ms.
+// Then 200 nodes on screen among 500, 5,000 and 10,000 sibling folders: a
+// repaint must cost within 2 x its cost among 500.
 #include "core/folder_description.h"
 #include "core/removable_media.h"
 
@@ -104,6 +107,56 @@ int main(int argc, char** argv) {
     warm.push_back(Milliseconds(t));
   }
 
+  // Every folder looked at again, as on the first repaint after the interval.
+  std::vector<double> rechecked;
+  {
+    TFolderDescriptionCache always(0);
+    for (const Node& n : nodes) check += nodeText(always, n).size();
+    for (int p = 0; p < std::min(passes, 9); ++p) {
+      QElapsedTimer t;
+      t.start();
+      for (const Node& n : nodes) check += nodeText(always, n).size();
+      rechecked.push_back(Milliseconds(t));
+    }
+  }
+
+  // 200 nodes on screen among folders of growing number.
+  struct Screen {
+    int folders;
+    double repaint, rechecked;
+  };
+  std::vector<Screen> screens;
+  for (int size : {500, 5000, 10000}) {
+    QTemporaryDir parent;
+    std::vector<Node> siblings;
+    for (int i = 0; i < size; ++i) {
+      const QString name = QStringLiteral("Ordner %1").arg(i, 5, 10, QLatin1Char('0'));
+      const QString path = parent.path() + u'/' + name;
+      QDir().mkdir(path);
+      if (i % 2 == 0) {
+        QFile f(path + QStringLiteral("/Desktop.ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("[.ShellClassInfo]\r\nInfoTip=Urlaub ") + QByteArray::number(i) + "\r\n");
+      }
+      siblings.push_back({path, name});
+    }
+    TFolderDescriptionCache warmCache, alwaysCache(0);
+    for (const Node& n : siblings) check += nodeText(warmCache, n).size() + nodeText(alwaysCache, n).size();
+    const size_t first = size_t(std::max(0, size / 2 - 100));
+    auto paint = [&](TFolderDescriptionCache& c) {
+      QElapsedTimer t;
+      t.start();
+      for (size_t i = first; i < std::min(siblings.size(), first + 200); ++i) check += nodeText(c, siblings[i]).size();
+      return Milliseconds(t);
+    };
+    std::vector<double> a, b;
+    for (int p = 0; p < 25; ++p) {
+      a.push_back(paint(warmCache));
+      b.push_back(paint(alwaysCache));
+    }
+    screens.push_back({size, Median(a), Median(b)});
+  }
+
   const double warmMedian = Median(warm);
   const double uncachedMedian = Median(uncached);
   std::printf("nodes %d (%d with a description file), checksum %lld\n", count, (count + 1) / 2,
@@ -112,6 +165,17 @@ int main(int argc, char** argv) {
   std::printf("first pass, cache filled        %8.2f ms\n", firstPass);
   std::printf("warm pass (repaint)             %8.2f ms (median of %d), %.1fx faster than uncached\n", warmMedian,
               passes, uncachedMedian / std::max(warmMedian, 1e-6));
+  std::printf("pass with every folder looked at  %8.2f ms (median of %zu, once per %d ms at most)\n",
+              Median(rechecked), rechecked.size(), TFolderDescriptionCache::DefaultRecheckMs);
   std::printf("target warm < 20 ms: %s\n", warmMedian < 20.0 ? "met" : "MISSED");
-  return warmMedian < 20.0 ? 0 : 2;
+  std::printf("200 nodes on screen among sibling folders:\n");
+  std::printf("  folders   repaint    x 500   every folder looked at   x 500\n");
+  for (const Screen& sc : screens)
+    std::printf("  %7d  %6.3f ms  %6.2f   %8.3f ms              %6.2f\n", sc.folders, sc.repaint,
+                sc.repaint / screens.front().repaint, sc.rechecked, sc.rechecked / screens.front().rechecked);
+  const double growth = screens.back().repaint / screens.front().repaint;
+  const double recheckGrowth = screens.back().rechecked / screens.front().rechecked;
+  std::printf("  at %d / at %d: repaint %.2f, looked at %.2f   target: within 2 -> %s\n", screens.back().folders,
+              screens.front().folders, growth, recheckGrowth, growth <= 2 && recheckGrowth <= 2 ? "met" : "MISSED");
+  return warmMedian < 20.0 && growth <= 2 ? 0 : 2;
 }

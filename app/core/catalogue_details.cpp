@@ -15,14 +15,25 @@ const QChar kCR = QChar(13);
 
 QString DateText(double value) { return value == 0 ? QString() : CatalogueDateText(value); }
 
+QString ShownDescription(const TCatalogueDetailsRecord& Record, bool ForHint,
+                         const std::function<QString(const QString&)>& Fit, quint64 FitKey) {
+  if (ForHint || !Fit || Record.Description.isEmpty()) return Record.Description;
+  if (FitKey == 0) return Fit(Record.Description);
+  if (Record.FittedFor != FitKey) {
+    Record.FittedDescription = Fit(Record.Description);
+    Record.FittedFor = FitKey;
+  }
+  return Record.FittedDescription;
+}
+
 }  // namespace
 
 QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
                          int Width, int Height, bool ForHint,
-                         const std::function<QString(const QString&)>& Fit) {
+                         const std::function<QString(const QString&)>& Fit, quint64 FitKey) {
   QString text;
   if (Record && HasCatalogueDate(Record->DateTime)) {
-    text = ForHint || !Fit ? Record->Description : Fit(Record->Description);
+    text = ShownDescription(*Record, ForHint, Fit, FitKey);
     if (!Record->HasDateText) {
       Record->DateText = CatalogueDateText(Record->DateTime);
       Record->HasDateText = true;
@@ -31,7 +42,7 @@ QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite
     text += Record->DateText;
   } else {
     // No record, or one without a date yet: the file's own date.
-    if (Record) text = ForHint || !Fit ? Record->Description : Fit(Record->Description);
+    if (Record) text = ShownDescription(*Record, ForHint, Fit, FitKey);
     text += kCR;
     text += DateText(LastWrite);
   }
@@ -73,13 +84,15 @@ void TCatalogueDetails::Load(const QString& Folder) {
     TCatalogueStore store;
     store.SetCurrentFolder(Folder);
     if (!store.OpenCatalogue(false)) return;
-    store.Walk([&](CatalogueTable&) {
+    // One statement for all records: a cursor step per record would make the
+    // first paint after every change of a big catalogue wait for it.
+    FRecords.reserve(store.tblFotos.RecordCount());
+    store.tblFotos.ReadEach([&] {
       TCatalogueDetailsRecord record;
       record.FileName = store.ReadFileName();
       record.Description = store.ReadDescription();
       record.DateTime = store.ReadDateTime();
       FRecords.insert(record.FileName.toCaseFolded(), std::move(record));
-      return false;
     });
     store.CloseCatalogue();
   } catch (const CatalogueError& e) {
@@ -100,10 +113,11 @@ const TCatalogueDetailsRecord* TCatalogueDetails::Find(const QString& Folder, co
 }
 
 QString TCatalogueDetails::TileDetails(const QString& Folder, const QString& Name, const QString& DisplayName,
-                                       qint64 LastWriteNs, int Width, int Height, bool ForHint, const TFit& Fit) {
+                                       qint64 LastWriteNs, int Width, int Height, bool ForHint, const TFit& Fit,
+                                       quint64 FitKey) {
   const TCatalogueDetailsRecord* record = Find(Folder, Name);
   double lastWrite = 0;
   if ((!record || !HasCatalogueDate(record->DateTime)) && LastWriteNs != 0)
     lastWrite = DateTimeToCatalogueDate(QDateTime::fromMSecsSinceEpoch(LastWriteNs / 1000000));
-  return BuildTileDetails(record, lastWrite, DisplayName, Width, Height, ForHint, Fit);
+  return BuildTileDetails(record, lastWrite, DisplayName, Width, Height, ForHint, Fit, FitKey);
 }

@@ -27,6 +27,9 @@ struct TCatalogueDetailsRecord {
   double DateTime = 0;
   mutable QString DateText;  // CatalogueDateText(DateTime), made when first asked for
   mutable bool HasDateText = false;
+  // Description shortened by the fit named FittedFor (0: none yet).
+  mutable QString FittedDescription;
+  mutable quint64 FittedFor = 0;
 };
 
 // The lines of a tile or of its hint, separated by a carriage return:
@@ -34,9 +37,13 @@ struct TCatalogueDetailsRecord {
 // (the record's when it holds one, else LastWrite; empty text without
 // either), display name,
 // and "<width>x<height>" when both are above 0.
+// Measuring text is the dearest step of a tile, so with a FitKey other than
+// 0 (the caller's name for what Fit depends on: tile width, font) the
+// fitted description is kept in the record and measured again only when the
+// key changes.
 QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
                          int Width, int Height, bool ForHint,
-                         const std::function<QString(const QString&)>& Fit);
+                         const std::function<QString(const QString&)>& Fit, quint64 FitKey = 0);
 
 class TCatalogueDetails {
  public:
@@ -54,7 +61,7 @@ class TCatalogueDetails {
   // BuildTileDetails for the photo Name of Folder; LastWriteNs: its
   // last-write time in nanoseconds since the epoch (0 unknown).
   QString TileDetails(const QString& Folder, const QString& Name, const QString& DisplayName, qint64 LastWriteNs,
-                      int Width, int Height, bool ForHint, const TFit& Fit);
+                      int Width, int Height, bool ForHint, const TFit& Fit, quint64 FitKey = 0);
 
   // Drops what is held (this program wrote a catalogue); the next question
   // reads the file again.

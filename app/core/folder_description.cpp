@@ -80,6 +80,8 @@ bool TFolderDescriptionCache::StampOf(const QByteArray& Path, TStamp& Stamp) {
   return true;
 }
 
+TFolderDescriptionCache::TFolderDescriptionCache(int RecheckMs) : FRecheckMs(RecheckMs) { FClock.start(); }
+
 QString TFolderDescriptionCache::Description(const QString& Folder) {
   if (Folder.isEmpty()) return QString();
   auto it = FEntries.find(Folder);
@@ -88,13 +90,27 @@ QString TFolderDescriptionCache::Description(const QString& Folder) {
     it = FEntries.insert(Folder, TEntry{});
     it->FolderNative = NativeFileName(Folder);
   }
-  TEntry& e = *it;
+  const qint64 now = FClock.elapsed();
+  if (it->CheckedMs >= 0 && now - it->CheckedMs < FRecheckMs) return it->Description;
+  bool gone = false;
+  const QString description = Check(*it, Folder, gone);
+  // A folder that is gone is forgotten rather than remembered as empty.
+  if (gone) {
+    FEntries.erase(it);
+  } else {
+    it->Description = description;
+    it->CheckedMs = now;
+  }
+  return description;
+}
+
+QString TFolderDescriptionCache::Check(TEntry& e, const QString& Folder, bool& Gone) {
   // A known file that did not change answers with one stat.
   TStamp fileStamp;
   if (!e.FileName.isEmpty() && StampOf(e.FileNative, fileStamp) && fileStamp == e.FileStamp) return e.Description;
   TStamp folderStamp;
   if (!StampOf(e.FolderNative, folderStamp)) {
-    FEntries.erase(it);
+    Gone = true;
     return QString();
   }
   auto findFile = [&e, &Folder] {

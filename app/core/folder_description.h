@@ -15,6 +15,7 @@
 //    listed in the folder's ".hidden"), the "System and ReadOnly" of Windows.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -44,11 +45,17 @@ void WriteFolderDescription(const QString& Folder, const QString& Text);
 
 // The descriptions of many folders for a tree that asks while it paints: each
 // folder's description is read again only when its description file changed
-// (modification time, size, inode) or appeared (the folder changed), so a
-// repaint costs a stat or two per folder and reads no file.
+// (modification time, size, inode) or appeared (the folder changed). Those
+// are looked at once per RecheckMs at most, so a repaint costs a lookup per
+// node shown and no system call; a change made by another program shows
+// within that time, and Forget makes a folder's next question look at once.
 class TFolderDescriptionCache {
  public:
+  static constexpr int DefaultRecheckMs = 1000;
+  explicit TFolderDescriptionCache(int RecheckMs = DefaultRecheckMs);
+
   QString Description(const QString& Folder);
+  void Forget(const QString& Folder) { FEntries.remove(Folder); }
   void Clear() { FEntries.clear(); }
   // Folders kept before the cache starts afresh.
   static constexpr int MaxEntries = 20000;
@@ -68,7 +75,12 @@ class TFolderDescriptionCache {
     QByteArray FileNative;
     TStamp FileStamp;
     QString Description;
+    qint64 CheckedMs = -1;  // FClock's time of the last look at the stamps
   };
   static bool StampOf(const QByteArray& Path, TStamp& Stamp);
+  // The description after a look at the stamps; Gone: the folder is no more.
+  QString Check(TEntry& Entry, const QString& Folder, bool& Gone);
   QHash<QString, TEntry> FEntries;
+  QElapsedTimer FClock;
+  int FRecheckMs;
 };

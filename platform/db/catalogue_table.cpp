@@ -414,8 +414,14 @@ bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
   CatalogueStatement s(connection(), selectSql() + tail, what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
   for (int i = 0; i < arguments.size(); ++i) s.Bind(i + 1, arguments[i]);
   if (!s.Step()) return false;
+  out = recordAt(s);
+  return true;
+}
+
+CatalogueTable::Record CatalogueTable::recordAt(const CatalogueStatement& s) const {
   Record r;
   r.rowId = s.Int64(0);
+  r.values.reserve(openDefs_.size());
   for (size_t i = 0; i < openDefs_.size(); ++i) {
     if (openDefs_[i].DataType == CatalogueFieldType::DateTime) {
       r.values.push_back(s.Real(int(i) + 1));
@@ -423,8 +429,7 @@ bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
       r.values.push_back(s.Text(int(i) + 1));
     }
   }
-  out = std::move(r);
-  return true;
+  return r;
 }
 
 bool CatalogueTable::moveTo(const QString& tail, const QVariantList& arguments) {
@@ -607,6 +612,22 @@ void CatalogueTable::Next() {
   const QString key_expr = keyExpression();
   eof_ = !moveTo(QStringLiteral("WHERE %1 > ?1 ORDER BY %1 LIMIT 1").arg(key_expr),
                  {keyOf(current_)});
+}
+
+void CatalogueTable::ReadEach(const std::function<void()>& visit) {
+  checkActive();
+  checkBrowseMode();
+  CatalogueStatement s(connection(), selectSql() + QStringLiteral("ORDER BY %1").arg(keyExpression()),
+                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+  hasCurrent_ = false;
+  current_ = Record();
+  while (s.Step()) {
+    current_ = recordAt(s);
+    hasCurrent_ = true;
+    eof_ = false;
+    visit();
+  }
+  eof_ = true;
 }
 
 int CatalogueTable::RecNo() const {

@@ -31,6 +31,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 enum class CatalogueFieldType { String, DateTime };
@@ -57,6 +58,7 @@ std::vector<CatalogueIndexDef> FotosIndexDefs();
 enum class CatalogueTableState { Inactive, Browse, Edit, Insert };
 
 class CatalogueTable;
+class CatalogueStatement;
 
 // A field of the current record. Reading in Browse gives the record the
 // cursor stands on (empty text and 0 on an empty table); in Edit and Insert
@@ -156,6 +158,11 @@ class CatalogueTable {
   void Next();
   bool Eof() const { return eof_; }
   bool IsEmpty() const { return !hasCurrent_; }
+  // Every record in index order through one statement, for reading a whole
+  // table at once (First and Next ask the engine once per record): during
+  // visit the fields give that record, and visit must neither move the
+  // cursor nor write. Afterwards the table stands as after Next past the last.
+  void ReadEach(const std::function<void()>& visit);
 
   // 1-based position of the current record in index order; 0 without one
   // (empty table, or appending).
@@ -202,6 +209,7 @@ class CatalogueTable {
   QVariant keyValue(const QString& text) const;
   void upgradeKeys(sqlite3* connection);
   Record emptyRecord() const;
+  Record recordAt(const CatalogueStatement& statement) const;
   bool fetch(const QString& tail, const QVariantList& arguments, Record& out) const;
   bool moveTo(const QString& tail, const QVariantList& arguments);
   void loadRowId(qint64 rowId);

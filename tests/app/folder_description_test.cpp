@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST_F(FolderDescriptionTest, FailedWriteKeepsFileAndProtection) {
 }
 
 TEST_F(FolderDescriptionTest, CacheFollowsChangesOfTheFileAndTheFolder) {
-  TFolderDescriptionCache cache;
+  TFolderDescriptionCache cache(0);
   EXPECT_EQ(cache.Description(Folder), QString());
   const QString file = Folder + "/Desktop.ini";
   WriteBytes(file, "[.ShellClassInfo]\r\nInfoTip=eins\r\n");
@@ -213,6 +214,21 @@ TEST_F(FolderDescriptionTest, CacheFollowsChangesOfTheFileAndTheFolder) {
   QFile::remove(Folder + "/desktop.ini");
   EXPECT_EQ(cache.Description(Folder), QString());
   EXPECT_EQ(cache.Description(FDir.path() + "/missing"), QString());
+}
+
+// A repaint soon after the last one looks at no file; a change shows once
+// the interval has passed, or at once for a folder forgotten on purpose.
+TEST_F(FolderDescriptionTest, CacheLooksAtAFolderOncePerInterval) {
+  TFolderDescriptionCache cache(300);
+  WriteFolderDescription(Folder, "eins");
+  EXPECT_EQ(cache.Description(Folder), "eins");
+  WriteFolderDescription(Folder, "zwei");
+  EXPECT_EQ(cache.Description(Folder), "eins");
+  cache.Forget(Folder);
+  EXPECT_EQ(cache.Description(Folder), "zwei");
+  WriteFolderDescription(Folder, "drei");
+  QThread::msleep(350);
+  EXPECT_EQ(cache.Description(Folder), "drei");
 }
 
 class RemovableMediaTest : public ::testing::Test {

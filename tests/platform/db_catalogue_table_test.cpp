@@ -96,6 +96,12 @@ TEST_F(CatalogueFixture, WalksInKeyOrderWithNumbersAndKeySearch) {
   reopen();
   EXPECT_EQ(table.RecordCount(), 7);
   EXPECT_EQ(walk(table), expected);
+  // Reading all at once gives the same order and ends where the walk ends.
+  QStringList read;
+  table.ReadEach([&] { read << table.FieldByName("Filename").AsString(); });
+  EXPECT_EQ(read, expected);
+  EXPECT_TRUE(table.Eof());
+  EXPECT_EQ(table.FieldByName("Filename").AsString(), "zebra.jpg");
 
   // RecNo follows the walk; setting it moves there.
   int position = 0;
