@@ -619,6 +619,9 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
       if (photo.File.Pending()) committedFolders.insert(photo.File.Folder);
       CommitPhoto(plan, i, photo);
       shown = FProgressBase;
+      // Also when the workers are ahead and nothing had to be waited for,
+      // so that the window answers after every photo.
+      FProgress.ProcessPendingEvents();
     }
   }
   for (const std::string& folder : committedFolders) SyncFolder(folder);
