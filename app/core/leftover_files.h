@@ -1,28 +1,23 @@
 // Our own half-written files that a killed batch, camera fetch or save left
-// beside the photos: the hidden ".<name>.<16 hex digits>.tmp" of an atomic
-// write or a catalogue creation, ".<name>.copy-<base 36>" of a copy and
-// ".hidden.<6 characters>" of the hidden-list update. They are removed the
-// next time the program works in that folder.
+// beside the photos: the hidden temporary files of the atomic writes, the
+// copies and the catalogue creations, ".<name>.~pxl-<pid>-<16 hex digits>.tmp"
+// (safe_files::TemporaryNameFor). They are removed the next time the program
+// works in that folder.
 //
-// Only names of exactly these patterns go, only regular files (never a link)
-// owned by the user, and only when their last change is older than the
-// program's start, so that a write still running in another instance is left
-// alone. A SQLite journal never matches: SQLite needs it to roll back an
-// interrupted write.
+// Only names of exactly that pattern go, only regular files (never a link)
+// owned by the user, and only when the process named in the name no longer
+// runs: a file that another running copy of the program (or this one) still
+// waits to put in place stays. A SQLite journal never matches: SQLite needs
+// it to roll back an interrupted write. Nor does a photo parked by a batch
+// rename ("~umbenennen-…"): the catalogue's next open gives it its name.
 #pragma once
 
 #include <QString>
 
-#include <ctime>
-
-// Whether name is one of the patterns above.
+// Whether name is one of the program's temporary names.
 bool IsLeftoverName(const QString& name);
 
-// The moment this program started (taken when it was loaded).
-struct timespec ProgramStartTime();
-
-// Removes the leftovers of folder changed before Before (the program's start
-// by default); the number removed. Failures are ignored: a leftover that
-// cannot be removed does no harm.
+// Removes the leftovers of folder whose writer has ended; the number
+// removed. Failures are ignored: a leftover that cannot be removed does no
+// harm.
 int RemoveLeftovers(const QString& folder);
-int RemoveLeftovers(const QString& folder, const struct timespec& before);

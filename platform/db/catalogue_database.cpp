@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -157,15 +156,13 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
   struct stat existing {};
   if (::lstat(target.constData(), &existing) == 0) refuse(systemError(EEXIST));
 
-  // The temporary name follows the pattern of our other half-written files,
-  // so that a leftover of a crash is cleaned up like theirs.
+  // The temporary name of our other half-written files, so that a leftover
+  // of a crash is cleaned up like theirs.
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = NativeFileName(
-        QStringLiteral("%1/.%2.%3.tmp")
-            .arg(folder, QFileInfo(fileName_).fileName())
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    temp = QByteArray::fromStdString(safe_files::TemporaryNameFor(
+        NativeFileName(folder).toStdString(), NativeFileName(QFileInfo(fileName_).fileName()).toStdString()));
     fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) refuse(systemError(errno));
   }

@@ -1,6 +1,7 @@
 #include "safe_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,35 +190,111 @@ long NameLimit(const std::string& folder) {
   return limit > 0 ? limit : long(NAME_MAX);
 }
 
+constexpr std::string_view kTempMark = ".~pxl-";
+constexpr std::string_view kTempEnd = ".tmp";
+constexpr size_t kTempHex = 16;
+
 // The target's name as far as it fits into a temporary name of at most limit
-// bytes; a long one is cut where a character begins, so that it stays UTF-8
-// and the leftover clean-up can still name it.
-std::string TempBase(const std::string& base, long limit) {
-  constexpr long kDecoration = 1 + 1 + 16 + 4;  // "." base "." hex ".tmp"
-  const size_t room = size_t(std::max(1L, limit - kDecoration));
+// bytes; a long one is cut where a character begins, so that it stays UTF-8.
+std::string TempBase(const std::string& base, long limit, size_t decoration) {
+  const size_t room = size_t(std::max(1L, limit - long(decoration)));
   if (base.size() <= room) return base;
   size_t keep = room;
   while (keep > 1 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
   return base.substr(0, keep);
 }
 
-std::string TempNameFor(const std::string& folder, const std::string& base) {
+// Seconds since the epoch at which process pid started; -1 when unknown.
+long long ProcessStartTime(long pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  std::FILE* stat = std::fopen(path, "re");
+  if (!stat) return -1;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  if (!read) return -1;
+  // The command name in parentheses may hold blanks, so the fields are
+  // counted from its closing parenthesis; the start time is field 22.
+  const char* p = std::strrchr(line, ')');
+  if (!p) return -1;
+  unsigned long long ticks = 0;
+  int field = 2;
+  bool found = false;
+  for (const char* token = p + 1; *token && !found;) {
+    while (*token == ' ') ++token;
+    if (!*token) break;
+    if (++field == 22) {
+      ticks = std::strtoull(token, nullptr, 10);
+      found = true;
+    }
+    while (*token && *token != ' ') ++token;
+  }
+  if (!found) return -1;
+  std::FILE* system = std::fopen("/proc/stat", "re");
+  if (!system) return -1;
+  long long boot = -1;
+  while (std::fgets(line, sizeof line, system))
+    if (std::strncmp(line, "btime ", 6) == 0) boot = std::atoll(line + 6);
+  std::fclose(system);
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (boot < 0 || hz <= 0) return -1;
+  return boot + (long long)(ticks / (unsigned long long)hz);
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& Folder, const std::string& Base) {
   thread_local std::mt19937_64 rng([] {
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ rd();
   }());
-  char suffix[17];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-  return folder + "/." + base + "." + suffix + ".tmp";
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", long(::getpid()), static_cast<unsigned long long>(rng()));
+  const size_t decoration = 1 + kTempMark.size() + std::strlen(suffix) + kTempEnd.size();
+  return Folder + "/." + TempBase(Base, NameLimit(Folder), decoration) + std::string(kTempMark) + suffix +
+         std::string(kTempEnd);
 }
+
+bool ParseTemporaryName(std::string_view Name, long& Writer) {
+  // "." base ".~pxl-" pid "-" 16 hex ".tmp", the base not empty.
+  if (Name.size() < 2 || Name[0] != '.' || !Name.ends_with(kTempEnd)) return false;
+  Name.remove_suffix(kTempEnd.size());
+  if (Name.size() < kTempHex + 1) return false;
+  const std::string_view hex = Name.substr(Name.size() - kTempHex);
+  if (!std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return false;
+  Name.remove_suffix(kTempHex);
+  if (!Name.ends_with('-')) return false;
+  Name.remove_suffix(1);
+  size_t digits = 0;
+  while (digits < Name.size() && Name[Name.size() - 1 - digits] >= '0' && Name[Name.size() - 1 - digits] <= '9')
+    ++digits;
+  if (digits == 0 || digits > 10) return false;
+  const std::string pid(Name.substr(Name.size() - digits));
+  if (pid[0] == '0') return false;
+  Name.remove_suffix(digits);
+  if (!Name.ends_with(kTempMark) || Name.size() < kTempMark.size() + 2) return false;
+  Writer = std::strtol(pid.c_str(), nullptr, 10);
+  return Writer > 0;
+}
+
+bool WriterStillRunning(long Pid, const struct timespec& Changed) {
+  if (Pid <= 0) return false;
+  if (::kill(pid_t(Pid), 0) != 0 && errno == ESRCH) return false;
+  const long long started = ProcessStartTime(Pid);
+  // The boot time is known to the second only: a little slack.
+  return started < 0 || started <= (long long)Changed.tv_sec + 2;
+}
+
+namespace {
 
 // A new temporary file beside the target, created with mode (less the umask);
 // -1 with error set when none could be made.
 int OpenTemporary(const std::string& folder, const std::string& base, mode_t mode, std::string& name,
                   TReplaceOutcome& outcome) {
-  const std::string stem = TempBase(base, NameLimit(folder));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = TempNameFor(folder, stem);
+    name = TemporaryNameFor(folder, base);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {

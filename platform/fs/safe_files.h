@@ -4,11 +4,13 @@
 // as well as the application. Paths are the file system's bytes; callers in
 // Qt encode with NativeFileName (file_name_text.h).
 //
-// Every temporary file is the hidden ".<name>.<16 hex digits>.tmp" beside its
-// target (a name too long for that cut short), a name the leftover clean-up
-// knows, so that a write killed half-way leaves nothing a user would keep.
+// Every temporary file is the hidden ".<name>.~pxl-<pid>-<16 hex digits>.tmp"
+// beside its target (a name too long for that cut short): the leftover
+// clean-up knows the name, and the writer's process id in it tells a file
+// still waiting for its rename from one that a killed run left behind.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,19 @@ bool IsValidFileName(std::string_view name);
 // The German reason for a failed file operation's errno value (UTF-8), as a
 // message names it after the file: "Zugriff verweigert", ...
 std::string FileErrorText(int Error);
+
+// A new temporary name for a file Base in Folder (full path), written by this
+// process: ".<Base>.~pxl-<pid>-<16 random hex digits>.tmp", Base cut where a
+// character begins when the whole would be longer than the folder allows.
+std::string TemporaryNameFor(const std::string& Folder, const std::string& Base);
+// Whether Name (a bare name) is one that TemporaryNameFor makes; Writer
+// then holds the process id in it.
+bool ParseTemporaryName(std::string_view Name, long& Writer);
+// Whether the process Pid runs and may have written a file whose status
+// last changed at Changed: a process that started later got the id again
+// after the writer ended. Where the start cannot be read, a running process
+// counts as the writer.
+bool WriterStillRunning(long Pid, const struct timespec& Changed);
 
 // Renames From to To without ever replacing an existing To; 0 or the errno
 // value (EEXIST when To exists, a dangling symbolic link too). Where the

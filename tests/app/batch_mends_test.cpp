@@ -10,6 +10,14 @@
 #include "core/leftover_files.h"
 #include "core/photo_errors.h"
 #include "core/library.h"
+#include "safe_files.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace batch_test;
 
@@ -162,23 +170,32 @@ TEST_F(BatchFixture, CopiesKeepTheSourcesPermissionBits) {
   }
 }
 
-// Only names of exactly our patterns go, only regular files of the user,
-// and only when they were last changed before the program started.
+// Only the program's own temporary names go, only regular files of the
+// user, and only when the process named in them has ended. Names a user may
+// well have chosen stay, as do the names older versions wrote.
 TEST_F(BatchFixture, LeftoversOfOurOwnPatternsAreRemovedAndNothingElse) {
   struct Case {
     const char* Name;
     bool Ours;
   };
   const Case cases[] = {
-      {".IMG_1.jpg.0123456789abcdef.tmp", true},   // an atomic write
-      {".kxpxlum.abs.fedcba9876543210.tmp", true},  // a catalogue creation
-      {".IMG_2.jpg.copy-1z9k", true},               // a copy
-      {".hidden.Ab3dE9", true},                     // the hidden list
-      {".foo.tmp", false},                          // the user's own
-      {"IMG_1.jpg.0123456789abcdef.tmp", false},
-      {".IMG_1.jpg.0123456789ABCDEF.tmp", false},
-      {".IMG_1.jpg.0123456789abcde.tmp", false},
-      {"kxpxlum.abs-journal", false},  // SQLite rolls back with it
+      {".IMG_1.jpg.~pxl-999999999-0123456789abcdef.tmp", true},   // an atomic write of an ended run
+      {".kxpxlum.abs.~pxl-999999998-fedcba9876543210.tmp", true},  // a catalogue creation
+      {".hidden.~pxl-999999997-00000000ffffffff.tmp", true},       // the hidden list
+      {".hidden.backup", false},                                   // the user's own
+      {".bashrc.copy-1", false},
+      {".Urlaub.copy-2024", false},
+      {".hidden.Ab3dE9", false},
+      {".IMG_1.jpg.0123456789abcdef.tmp", false},
+      {".foo.tmp", false},
+      {"IMG_1.jpg.~pxl-999999999-0123456789abcdef.tmp", false},
+      {".IMG_1.jpg.~pxl-999999999-0123456789ABCDEF.tmp", false},
+      {".IMG_1.jpg.~pxl-999999999-0123456789abcde.tmp", false},
+      {".IMG_1.jpg.~pxl--0123456789abcdef.tmp", false},
+      {".IMG_1.jpg.~pxl-0999-0123456789abcdef.tmp", false},
+      {".~pxl-999999999-0123456789abcdef.tmp", false},
+      {"~umbenennen-1234-0a1b2c3d.jpg", false},  // a parked photo
+      {"kxpxlum.abs-journal", false},            // SQLite rolls back with it
       {".hidden", false},
       {"IMG_1.jpg", false},
   };
@@ -186,18 +203,59 @@ TEST_F(BatchFixture, LeftoversOfOurOwnPatternsAreRemovedAndNothingElse) {
     EXPECT_EQ(IsLeftoverName(QString::fromUtf8(c.Name)), c.Ours) << c.Name;
     WriteBytes(Dir / c.Name, "x");
   }
-  fs::create_symlink(Dir / "IMG_1.jpg", Dir / ".link.jpg.0123456789abcdef.tmp");
-  fs::create_directory(Dir / ".dir.jpg.0123456789abcdef.tmp");
+  const std::string mine = ".IMG_2.jpg.~pxl-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
+  WriteBytes(Dir / mine, "x");  // this process may still put it in place
+  fs::create_symlink(Dir / "IMG_1.jpg", Dir / ".link.jpg.~pxl-999999999-0123456789abcdef.tmp");
+  fs::create_directory(Dir / ".dir.jpg.~pxl-999999999-0123456789abcdef.tmp");
 
-  // Made after the program's start: a write that may still be running.
-  EXPECT_EQ(RemoveLeftovers(Q(Dir)), 0);
-  struct timespec later {};
-  ::clock_gettime(CLOCK_REALTIME, &later);
-  later.tv_sec += 60;
-  EXPECT_EQ(RemoveLeftovers(Q(Dir), later), 4);
+  EXPECT_EQ(RemoveLeftovers(Q(Dir)), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(Dir / c.Name), !c.Ours) << c.Name;
-  EXPECT_TRUE(fs::is_symlink(Dir / ".link.jpg.0123456789abcdef.tmp"));
-  EXPECT_TRUE(fs::is_directory(Dir / ".dir.jpg.0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::exists(Dir / mine));
+  EXPECT_TRUE(fs::is_symlink(Dir / ".link.jpg.~pxl-999999999-0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::is_directory(Dir / ".dir.jpg.~pxl-999999999-0123456789abcdef.tmp"));
+}
+
+// The child of the test below: a write prepared and waiting for its turn,
+// as in the batch's pool, until the parent kills it.
+TEST(LeftoverChild, PendingWriter) {
+  const QByteArray target = qgetenv("NPL_PENDING_WRITER_TARGET");
+  if (target.isEmpty()) GTEST_SKIP() << "started by ASecondProcesssPendingFileStaysUntilItEnds";
+  safe_files::TPreparedReplacement file;
+  ASSERT_TRUE(safe_files::PrepareReplacement(
+      target.toStdString(), [](int fd) { return ::write(fd, "neu", 3) == 3 ? 0 : errno; }, -1, file));
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
+// Another running copy of the program scans the folder while this one's
+// prepared file waits: the file stays; once its writer is killed, it goes.
+TEST_F(BatchFixture, ASecondProcesssPendingFileStaysUntilItEnds) {
+  const QStringList photos = MakePhotos({"a.jpg"});
+  const std::string before = FileBytes(Dir / "a.jpg");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("NPL_PENDING_WRITER_TARGET", photos[0]);
+  child.setProcessEnvironment(env);
+  child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=LeftoverChild.PendingWriter"});
+  ASSERT_TRUE(child.waitForStarted());
+  QByteArray out;
+  while (!out.contains("ready\n") && child.waitForReadyRead(20000)) out += child.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
+  auto pending = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(Dir)) n += IsLeftoverName(Q(e.path().filename()));
+    return n;
+  };
+  ASSERT_EQ(pending(), 1);
+  EXPECT_EQ(RemoveLeftovers(Q(Dir)), 0);
+  EXPECT_EQ(pending(), 1);
+
+  ::kill(pid_t(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished());
+  EXPECT_EQ(RemoveLeftovers(Q(Dir)), 1);
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(FileBytes(Dir / "a.jpg"), before);
 }
 
 }  // namespace

@@ -269,11 +269,17 @@ TEST_F(SafeFilesTest, TemporaryNameOfALongNameFitsTheFolder) {
         << name.size() << " bytes";
     const std::string temp = fs::path(file.TempName).filename().string();
     EXPECT_LE(temp.size(), size_t(NAME_MAX)) << temp;
-    ASSERT_GT(temp.size(), 22u) << temp;
-    // "." + the name, cut where a character begins + "." + 16 hex digits + ".tmp"
-    const std::string stem = temp.substr(1, temp.size() - 22);
+    // "." + the name, cut where a character begins + ".~pxl-" + this
+    // process's id + "-" + 16 hex digits + ".tmp"
+    long writer = 0;
+    EXPECT_TRUE(ParseTemporaryName(temp, writer)) << temp;
+    EXPECT_EQ(writer, long(::getpid()));
+    const std::string mark = ".~pxl-" + std::to_string(::getpid()) + "-";
+    const size_t at = temp.rfind(mark);
+    ASSERT_NE(at, std::string::npos) << temp;
+    EXPECT_EQ(temp.size(), at + mark.size() + 16 + 4) << temp;
+    const std::string stem = temp.substr(1, at - 1);
     EXPECT_EQ(temp.front(), '.');
-    EXPECT_EQ(temp.substr(temp.size() - 21, 1) + temp.substr(temp.size() - 4), "..tmp") << temp;
     EXPECT_EQ(name.rfind(stem, 0), 0u) << temp;
     EXPECT_TRUE(stem.size() == name.size() || (name[stem.size()] & 0xC0) != 0x80) << temp;
     EXPECT_TRUE(CommitReplacement(file)) << temp;
