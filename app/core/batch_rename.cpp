@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,23 @@ QString JoinFolder(const QString& folder, const QString& name) {
 QString ErrorText(int error) { return QString::fromStdString(safe_files::FileErrorText(error)); }
 
 }  // namespace
+
+QString ParkedRenameName(const QString& OldName) {
+  QString ext = NameExtension(OldName);
+  if (ext.size() > 32) ext.clear();
+  return QStringLiteral("~umbenennen-%1-%2")
+             .arg(qint64(::getpid()))
+             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+         ext;
+}
+
+bool ParseParkedRenameName(const QString& Name, long& Writer) {
+  static const QRegularExpression pattern(QStringLiteral("\\A~umbenennen-([1-9][0-9]{0,9})-[0-9a-f]{8}(?:\\.[^/]*)?\\z"));
+  const QRegularExpressionMatch match = pattern.match(Name);
+  if (!match.hasMatch()) return false;
+  Writer = match.captured(1).toLong();
+  return Writer > 0;
+}
 
 QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRenameSettings& Settings) {
   QList<TRenameMove> moves;
@@ -323,10 +341,7 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     if (ring) {
       int error = EEXIST;
       for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-        QString ext = NameExtension(firstOld);
-        if (ext.size() > 32) ext.clear();
-        parked = QStringLiteral("~umbenennen-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                 ext;
+        parked = ParkedRenameName(firstOld);
         error = step(folder, firstOld, parked);
       }
       if (error) return fail(firstOld, moves[first].NewName, error, QString());

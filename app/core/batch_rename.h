@@ -133,6 +133,14 @@ extern const char* const RefusedHeadline;     // "Umbenennen nicht möglich."
 extern const char* const NoPlaceholderText;   // "Sie haben keinen Platzhalter verwendet, ..."
 }  // namespace rename_texts
 
+// The temporary name under which a ring of names parks its first photo:
+// "~umbenennen-<process id>-<8 random hex digits>" + OldName's extension (left
+// out when longer than 32 characters). The catalogue's next open gives a
+// photo left there by a killed run its intended name (TCatalogueStore).
+QString ParkedRenameName(const QString& OldName);
+// Whether Name is such a name; Writer then holds the process id in it.
+bool ParseParkedRenameName(const QString& Name, long& Writer);
+
 // The new names of SelectedPaths in list order (BuildNewName with number
 // StartNumber + index).
 QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRenameSettings& Settings);

@@ -2,12 +2,15 @@
 
 #include "core/capture_date.h"
 
+#include "core/batch_rename.h"
+
 #include "catalogue_collation.h"
 #include "catalogue_date.h"
 #include "core/leftover_files.h"
 #include "core/main_services.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
+#include "safe_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +174,63 @@ bool HolderIsLive(const QString& folder, const QString& holder, const QString& n
   return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
     return entry != name && CompareCatalogueKeys(entry, holder) == 0;
   });
+}
+
+// One intent of a batch rename as the catalogue holds it.
+struct TRenameIntent {
+  QString OldName;
+  QString NewName;
+  QString RecordName;
+  QString FileId;
+};
+
+bool NameTaken(const QString& folder, const QString& name) {
+  const QStringList entries = FolderEntries(folder);
+  return std::any_of(entries.cbegin(), entries.cend(),
+                     [&](const QString& entry) { return CompareCatalogueKeys(entry, name) == 0; });
+}
+
+int RenameInFolder(const QString& folder, const QString& from, const QString& to) {
+  return safe_files::RenameNoReplace(QFile::encodeName(JoinPath(folder, from)).toStdString(),
+                                     QFile::encodeName(JoinPath(folder, to)).toStdString());
+}
+
+// A ring of names (a -> b, b -> a) parks its first photo under a temporary
+// name until the others have left theirs. A run killed on the way left it
+// there: the ring's remaining steps are taken, each only onto a free name,
+// from the end of the ring back to the parked photo, as the batch takes
+// them. A ring whose writer still runs (another copy of the program in the
+// middle of its batch) is left to it.
+void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& intents) {
+  for (const TRenameIntent& parkedIntent : intents) {
+    const QString parked = LocateFile(folder, parkedIntent.FileId, {});
+    long writer = 0;
+    if (parked.isEmpty() || !ParseParkedRenameName(parked, writer)) continue;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(JoinPath(folder, parked)).constData(), &st) != 0 ||
+        safe_files::WriterStillRunning(writer, st.st_ctim))
+      continue;
+    // The ring: each photo waits for the one whose old name is its new name.
+    std::vector<const TRenameIntent*> ring{&parkedIntent};
+    bool closed = false;
+    while (!closed && ring.size() <= intents.size()) {
+      const TRenameIntent* next = nullptr;
+      for (const TRenameIntent& intent : intents)
+        if (CompareCatalogueKeys(intent.OldName, ring.back()->NewName) == 0) next = &intent;
+      if (!next) break;
+      closed = next == &parkedIntent;
+      if (!closed) ring.push_back(next);
+    }
+    if (!closed) continue;
+    bool blocked = false;
+    for (size_t k = ring.size(); k-- > 1 && !blocked;) {
+      const TRenameIntent& step = *ring[k];
+      const QString at = LocateFile(folder, step.FileId, {step.NewName, step.OldName});
+      if (at == step.NewName) continue;
+      blocked = at != step.OldName || NameTaken(folder, step.NewName) || RenameInFolder(folder, at, step.NewName) != 0;
+    }
+    if (!blocked && !NameTaken(folder, parkedIntent.NewName)) RenameInFolder(folder, parked, parkedIntent.NewName);
+  }
 }
 
 }  // namespace
@@ -525,15 +585,17 @@ void TCatalogueStore::ResolveRenameIntents() {
     intents.Open();
     if (intents.IsEmpty()) return;
     const QString folder = GetCurrentFolder();
+    std::vector<TRenameIntent> pending;
+    for (intents.First(); !intents.Eof(); intents.Next())
+      pending.push_back({intents.FieldByName(kOldName).AsString(), intents.FieldByName(kNewName).AsString(),
+                         intents.FieldByName(kRecordName).AsString(), intents.FieldByName(kFileId).AsString()});
+    // The files first: the records then follow them wherever they are.
+    FinishParkedRings(folder, pending);
     dbFotos.StartTransaction();
     QList<TCatalogueRename> moves;
-    for (intents.First(); !intents.Eof(); intents.Next()) {
-      const QString recordName = intents.FieldByName(kRecordName).AsString();
-      const QString onDisk =
-          LocateFile(folder, intents.FieldByName(kFileId).AsString(),
-                     {intents.FieldByName(kNewName).AsString(), recordName,
-                      intents.FieldByName(kOldName).AsString()});
-      if (!onDisk.isEmpty() && onDisk != recordName) moves.append({recordName, onDisk});
+    for (const TRenameIntent& intent : pending) {
+      const QString onDisk = LocateFile(folder, intent.FileId, {intent.NewName, intent.RecordName, intent.OldName});
+      if (!onDisk.isEmpty() && onDisk != intent.RecordName) moves.append({intent.RecordName, onDisk});
     }
     MoveRecords(moves);
     while (!intents.IsEmpty()) intents.Delete();

@@ -253,12 +253,15 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
     QStringList Files;
     QString Mask;
     int StopAfter;
+    bool Ring;
   };
   const Case cases[] = {
-      {"three photos, after the first file step", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 1},
-      {"three photos, after the second", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 2},
-      {"ring, after parking", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 1},
-      {"ring, after its second step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 2},
+      {"three photos, after the first file step", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 1, false},
+      {"three photos, after the second", {"a.jpg", "b.jpg", "c.jpg"}, "neu_%n%e", 2, false},
+      {"ring, after parking", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 1, true},
+      {"ring, after its second step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 2, true},
+      {"ring, before the parked photo's step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 3, true},
+      {"letter case only, after parking", {"a.jpg"}, "A%e", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -281,9 +284,20 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-    // The files stand where the kill left them; the records follow on open.
-    EXPECT_EQ(Entries(Folder).size(), c.Files.size() + 2);
+    // The files stand where the kill left them; the records follow on open,
+    // which also finishes a ring whose first photo is still parked.
+    const QStringList killed = Entries(Folder);
+    EXPECT_EQ(killed.size(), c.Files.size() + 2);
+    EXPECT_EQ(!killed.filter("~umbenennen-").isEmpty(), c.Ring) << killed.join(' ').toStdString();
     ExpectDescriptionsFollowTheFiles();
+    if (c.Ring) {
+      const QStringList finished = Entries(Folder);
+      EXPECT_TRUE(finished.filter("~umbenennen-").isEmpty()) << finished.join(' ').toStdString();
+      for (qsizetype i = 0; i < c.Files.size(); ++i) {
+        const QString wanted = c.Mask == "A%e" ? QString("A.jpg") : QString::number(i + 1) + ".jpg";
+        EXPECT_EQ(ReadAll(Folder + "/" + wanted), c.Files[i].toUtf8()) << wanted.toStdString();
+      }
+    }
     EXPECT_EQ(Descriptions(Store).size(), size_t(c.Files.size()));
     // No intent is left: a later scan keeps every description.
     Store.CatalogueCurrentFolder(QStringList(Entries(Folder)).filter(".jpg"));
