@@ -180,6 +180,12 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
     RunShowingErrors([&] { lvFilesEdited(from, to); });
   });
   connect(lvFiles, &ShellFileList::editCancelled, this, [this](const QString& p) { lvFilesEditCancelled(p); });
+  // The catalogue's keys ignore letter case: a name that another file of the
+  // folder holds in any letter case is taken, as the batch rename holds it.
+  lvFiles->setRenameCheck([](const QString& path, const QString& newName) {
+    TPosixRenameFileSystem fileSystem;
+    return CheckRenameMoves({{path, newName}}, fileSystem);
+  });
   // A refused rename is said once the editor has closed: a dialog opened
   // while it commits would take its focus and make it commit again.
   connect(lvFiles, &ShellFileList::renameFailed, this,

@@ -585,6 +585,8 @@ void ShellFileList::setThumbnailOptions(const ShellThumbnailOptions& options) {
   applyViewStyle();
 }
 
+void ShellFileList::setRenameCheck(ShellRenameCheck check) { m_model->setRenameCheck(std::move(check)); }
+
 void ShellFileList::setTileDetailsHook(ShellTileDetailsHook hook) {
   m_detailsHook = std::move(hook);
   repaintItems();

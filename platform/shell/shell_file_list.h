@@ -69,6 +69,8 @@ class ShellFileList : public QWidget {
 
   // --- folder
   void setEnumFilter(ShellEnumFilter filter);
+  // Asked before a file of the list is renamed in place.
+  void setRenameCheck(ShellRenameCheck check);
   // A folder is shown; a file shows its folder and becomes the selected and
   // focused item. False when path is neither.
   bool browseTo(const QString& path);

@@ -253,6 +253,13 @@ bool ShellFileModel::renameItem(int row, const QString& newName, QString* error)
   if (newName == item.name) return true;
   if (!safe_files::IsValidFileName(NativeFileName(newName).toStdString()))
     return fail(tr("Der Name ist kein gültiger Dateiname"));
+  if (m_renameCheck && !item.isFolder) {
+    const QString refusal = m_renameCheck(item.path, newName);
+    if (!refusal.isEmpty()) {
+      if (error) *error = refusal;
+      return false;
+    }
+  }
   const QString target = m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + newName;
   if (const int rc = safe_files::RenameNoReplace(NativeFileName(item.path).toStdString(),
                                                  NativeFileName(target).toStdString()))

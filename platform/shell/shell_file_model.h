@@ -41,6 +41,9 @@ struct ShellEnumItem {
 // Returns true to list the entry. Called on the GUI thread for every entry
 // while a folder is read; the default lists everything.
 using ShellEnumFilter = std::function<bool(const ShellEnumItem&)>;
+// Why the file at path may not be given newName (the whole German message),
+// or an empty text when it may; asked before an in-place rename of a file.
+using ShellRenameCheck = std::function<QString(const QString& path, const QString& newName)>;
 
 class ShellFileModel : public QAbstractTableModel {
   Q_OBJECT
@@ -51,6 +54,7 @@ class ShellFileModel : public QAbstractTableModel {
   explicit ShellFileModel(QObject* parent = nullptr);
 
   void setEnumFilter(ShellEnumFilter filter) { m_filter = std::move(filter); }
+  void setRenameCheck(ShellRenameCheck check) { m_renameCheck = std::move(check); }
   void setReadOnly(bool on);
   bool isReadOnly() const { return m_readOnly; }
 
@@ -106,6 +110,7 @@ class ShellFileModel : public QAbstractTableModel {
   std::vector<ShellFileItem> m_items;
   QHash<QString, int> m_rowByName;
   ShellEnumFilter m_filter;
+  ShellRenameCheck m_renameCheck;
   bool m_readOnly = false;
   int m_sortColumn = NameColumn;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -186,6 +186,15 @@ class CatalogueFollowTest : public SandboxHomeTest {
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(index).center());
   }
+  // F2 on the file list's focused photo, the new name typed, Return.
+  void RenameFocusedInPlace(const QString& newName) {
+    QTest::keyClick(Window->lvFiles->currentView(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, newName);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
   int ErrorBoxes(const TDialogScript& script) const {
     int n = 0;
     for (const DialogRequest& r : script.Requests()) n += r.Kind == TDialogKind::ErrorBox;
@@ -412,11 +421,33 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNoth
   const DialogRequest& shown = script.Requests()[0];
   EXPECT_EQ(shown.Kind, TDialogKind::Message);
   EXPECT_EQ(shown.Headline, "Umbenennen nicht möglich.");
-  EXPECT_EQ(shown.Text, "Die Datei \"a.png\" kann nicht in \"b.png\" umbenannt werden: "
-                        "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden.");
+  EXPECT_EQ(shown.Text, "Die Datei \"a.png\" kann nicht in \"b.png\" umbenannt werden: die Datei \"b.png\" gibt es schon.");
   EXPECT_TRUE(w.FEditedFileName.isEmpty());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Photos + "/b.png"));
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+
+  // A name another photo holds in other letters is taken too: the catalogue
+  // knows the two as one.
+  MakePhoto(Photos + "/P02.png");
+  MakePhoto(Photos + "/p01.png");
+  WriteRecords(Photos, {{"P02.png", "Gipfel"}, {"p01.png", "Tal"}});
+  w.lvFiles->rebuild();
+  ClickPhoto("p01.png");
+  ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("p02.png"));
+  ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 2; }));
+  EXPECT_EQ(script.Requests()[1].Headline, "Umbenennen nicht möglich.");
+  EXPECT_EQ(script.Requests()[1].Text,
+            "Die Datei \"p01.png\" kann nicht in \"p02.png\" umbenannt werden: die Datei \"P02.png\" gibt es schon.");
+  EXPECT_FALSE(QFileInfo::exists(Photos + "/p02.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg", "p01.png=Tal", "P02.png=Gipfel"}));
+  // Only the letters of its own name changed: that is no clash.
+  ClickPhoto("a.png");
+  ClickPhoto("p01.png");
+  ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("P01.png"));
+  Settle(100);
+  EXPECT_EQ(script.Requests().size(), 2u);
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/P01.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg", "P01.png=Tal", "P02.png=Gipfel"}));
 
   // The folder tree says the same of a folder.
   ASSERT_TRUE(QDir(Photos).mkdir("Sommer") && QDir(Photos).mkdir("Winter"));
@@ -429,8 +460,8 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNoth
   editor->selectAll();
   QTest::keyClicks(editor, "Winter");
   QTest::keyClick(editor, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 2; }));
-  EXPECT_EQ(script.Requests()[1].Text, "Der Ordner \"Sommer\" kann nicht in \"Winter\" umbenannt werden: "
+  ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 3; }));
+  EXPECT_EQ(script.Requests()[2].Text, "Der Ordner \"Sommer\" kann nicht in \"Winter\" umbenannt werden: "
                                        "Eine Datei oder ein Ordner dieses Namens ist schon vorhanden.");
   EXPECT_TRUE(QDir(Photos + "/Sommer").exists() && QDir(Photos + "/Winter").exists());
 }
