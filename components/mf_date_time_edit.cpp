@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 
 QString MFFormatDateTime(const QDateTime& Value, const QString& Format) {
   return QLocale::c().toString(Value, Format);
@@ -27,7 +28,11 @@ TMFCustomDateTimeEdit::TMFCustomDateTimeEdit(QWidget* Parent) : TMFEditBase(Pare
   applyFormat();
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   resize(101, 21);
-  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { emit OnChange(this); });
+  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+    // A date picked in the calendar ends the empty state too.
+    if (FEmpty) showValue();
+    emit OnChange(this);
+  });
 }
 
 TMFCustomDateTimeEdit::~TMFCustomDateTimeEdit() = default;
@@ -79,8 +84,44 @@ void TMFCustomDateTimeEdit::SetTime(const QTime& Value) {
 
 void TMFCustomDateTimeEdit::SetDateTime(const QDateTime& Value) {
   if (!Value.isValid()) return;
+  const bool wasEmpty = FEmpty;
+  FEmpty = false;
   setDateTime(Value);
+  if (wasEmpty) showValue();
   UpdateRequiredColor();
+}
+
+void TMFCustomDateTimeEdit::Clear() {
+  FEmpty = true;
+  clearText();
+}
+
+void TMFCustomDateTimeEdit::clearText() {
+  // Without its signals: the picker would read the empty text as typed.
+  const QSignalBlocker quiet(lineEdit());
+  lineEdit()->clear();
+}
+
+void TMFCustomDateTimeEdit::showValue() {
+  FEmpty = false;
+  lineEdit()->setText(textFromDateTime(dateTime()));
+}
+
+QString TMFCustomDateTimeEdit::textFromDateTime(const QDateTime& Value) const {
+  return FEmpty ? QString() : QDateTimeEdit::textFromDateTime(Value);
+}
+
+QDateTime TMFCustomDateTimeEdit::dateTimeFromText(const QString& Text) const {
+  return FEmpty && Text.isEmpty() ? dateTime() : QDateTimeEdit::dateTimeFromText(Text);
+}
+
+QValidator::State TMFCustomDateTimeEdit::validate(QString& Input, int& Pos) const {
+  return FEmpty && Input.isEmpty() ? QValidator::Acceptable : QDateTimeEdit::validate(Input, Pos);
+}
+
+void TMFCustomDateTimeEdit::stepBy(int Steps) {
+  if (FEmpty) showValue();
+  QDateTimeEdit::stepBy(Steps);
 }
 
 bool TMFCustomDateTimeEdit::SetText(const QString& Value) {
@@ -100,6 +141,11 @@ bool TMFCustomDateTimeEdit::SetText(const QString& Value) {
 // --- keys
 
 void TMFCustomDateTimeEdit::keyPressEvent(QKeyEvent* Event) {
+  // A character typed into an empty edit replaces its first part.
+  if (FEmpty && Event->text().size() == 1 && Event->text().at(0).isPrint()) {
+    showValue();
+    setSelectedSection(sectionAt(0));
+  }
   const bool isReturn = IsReturnKey(Event);
   if (isReturn) emit OnKeyPress(this, QChar(13));
   else if (Event->text().size() == 1) emit OnKeyPress(this, Event->text().at(0));

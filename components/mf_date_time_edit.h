@@ -57,6 +57,10 @@ class TMFCustomDateTimeEdit : public TMFEditBase<QDateTimeEdit> {
   void SetTime(const QTime& Value);
   QDateTime DateTime() const { return dateTime(); }
   void SetDateTime(const QDateTime& Value);
+  // Shows no date or time (an empty text) until one is set or the user
+  // starts to change it; the value underneath stays.
+  void Clear();
+  bool IsEmpty() const { return FEmpty; }
 
   // The picker's window text.
   QString Text() const { return text(); }
@@ -76,14 +80,23 @@ class TMFCustomDateTimeEdit : public TMFEditBase<QDateTimeEdit> {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  // The empty state: an empty text that stands for the value underneath.
+  QString textFromDateTime(const QDateTime& Value) const override;
+  QDateTime dateTimeFromText(const QString& Text) const override;
+  QValidator::State validate(QString& Input, int& Pos) const override;
+  void stepBy(int Steps) override;
 
  private:
   void applyFormat();
   void moveFocus(bool Next);
+  // Ends the empty state and shows the value.
+  void showValue();
+  void clearText();
 
   TDateTimeKind FKind = dtkDate;
   TDTDateMode FDateMode = dmComboBox;
   QString FFormat;
+  bool FEmpty = false;
 };
 
 class TMFDateTimeEdit : public TMFCustomDateTimeEdit {

@@ -606,6 +606,41 @@ TEST_F(NumDateWindow, DateAndTimeEditTakeTypedKeys) {
   EXPECT_EQ(date->Date(), QDate(2023, 12, 4));
 }
 
+// An emptied edit shows no text, also disabled and after the focus went
+// through it, until a value is set or the user starts to change it.
+TEST_F(NumDateWindow, AnEmptiedEditShowsNothingUntilAValueComes) {
+  date->SetDate(QDate(2023, 12, 24));
+  time->SetTime(QTime(0, 0, 0));
+  date->Clear();
+  time->Clear();
+  date->setEnabled(false);
+  date->setEnabled(true);
+  focus(time);
+  focus(other);
+  EXPECT_TRUE(date->IsEmpty() && time->IsEmpty());
+  EXPECT_EQ(date->Text(), "");
+  EXPECT_EQ(time->Text(), "");
+  EXPECT_EQ(date->Date(), QDate(2023, 12, 24));  // the value underneath stays
+
+  date->SetDate(QDate(2023, 12, 24));  // the same value: shown again
+  EXPECT_FALSE(date->IsEmpty());
+  EXPECT_EQ(date->Text(), "24.12.2023");
+  time->SetTime(QTime(7, 45));
+  EXPECT_EQ(time->Text(), "07:45:00");
+
+  // A key that steps shows the value again; a typed digit edits it.
+  date->Clear();
+  focus(date);
+  QTest::keyClick(date, Qt::Key_Up);
+  EXPECT_FALSE(date->IsEmpty());
+  EXPECT_EQ(date->Text(), MFFormatDateTime(date->DateTime(), "dd.MM.yyyy"));
+  date->Clear();
+  date->setSelectedSection(QDateTimeEdit::DaySection);
+  QTest::keyClicks(date, "05");
+  EXPECT_FALSE(date->IsEmpty());
+  EXPECT_EQ(date->Date().day(), 5);
+}
+
 TEST_F(NumDateWindow, DateEditColoursAndKeys) {
   constexpr TColor kFocusBlue = 0xFFE0C0;
   date->SetFocusedColor(kFocusBlue);
