@@ -1,6 +1,7 @@
 #include "db_edit.h"
 
 #include "catalogue_date.h"
+#include "core/capture_date.h"
 #include "core/catalogue_store.h"
 #include "error_box.h"
 #include "kl_utils.h"
@@ -104,8 +105,10 @@ TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
   btClose->setGeometry(480, 444, 75, 25);
   for (QPushButton* b : {btSave, btClose}) b->setAutoDefault(false);
 
-  // A click or the arrow keys in the list move to another record.
-  connect(lbFotos, &QListWidget::currentRowChanged, this, [this] {
+  // A click or the arrow keys in the list move to another record. The
+  // selection, not the current row: a click makes the row current before
+  // it selects it.
+  connect(lbFotos, &QListWidget::itemSelectionChanged, this, [this] {
     if (!FSelecting) RunShowingErrors([this] { SelectItem(); });
   });
   connect(btSave, &QPushButton::clicked, this, [this] {
@@ -215,7 +218,7 @@ void TwDbEdit::SavePending() {
     if (edDescription->isModified()) table.FieldByName(QStringLiteral("Description")).SetAsString(edDescription->text());
     if (FDateTag != 0 || FTimeTag != 0)
       table.FieldByName(QStringLiteral("DateTime"))
-          .SetAsDateTime(DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time())));
+          .SetAsDateTime(DateTimeToCatalogueDate(WholeSeconds(QDateTime(edDate->Date(), edTime->Time()))));
     table.Post();
   } catch (...) {
     // The fields still hold what was typed; a change left pending would be
@@ -250,14 +253,20 @@ void TwDbEdit::ShowSelectedRecord() {
   } else {
     FDataSet->SetRecordNumber(lbFotos->item(index)->data(Qt::UserRole).toInt());
     edDescription->setText(FDataSet->ReadDescription());
-    const QDateTime stored = CatalogueDateToDateTime(FDataSet->ReadDateTime());
-    edDate->SetDate(stored.date());
-    edTime->SetTime(stored.time());
+    photo = FFolder + lbFotos->item(index)->text();
+    // A record not dated yet shows the date the photo has everywhere else.
+    const QDateTime shown = PhotoDateTime(FDataSet->ReadDateTime(), photo);
+    if (shown.isValid()) {
+      edDate->SetDate(shown.date());
+      edTime->SetTime(shown.time());
+    } else {
+      edDate->Clear();
+      edTime->Clear();
+    }
     edDescription->setModified(false);
     for (QWidget* w : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edDate),
                        static_cast<QWidget*>(edTime)})
       w->setEnabled(true);
-    photo = FFolder + lbFotos->item(index)->text();
   }
   FDateTag = FTimeTag = 0;
   FFilling = false;

@@ -205,8 +205,14 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Text shortened to one line of a tile, with "…" at its end.
   QString FitTextToTile(const QString& Text) const;
   // The catalogue panel: shows and saves the first selected photo's data.
+  // A refused save throws the catalogue's error; the fields keep the text.
   void RefreshCataloguePanel();
   void SaveCataloguePanel();
+  // What was typed into the panel and not saved yet is saved for the photo
+  // the panel shows, as Enter would save it, before the panel shows another
+  // photo or folder or a command moves, renames or edits photos; a failure
+  // is shown in the error box and the text kept in the message panel.
+  void SavePendingCataloguePanel();
   // Places the panel's controls by its width: one row from 370 (more where
   // the font needs it: every label and field whole), else a column.
   void dpCatalogueResize();
@@ -231,6 +237,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // The panel's controls, the tree's menu and the list's events; from the constructor.
   void BuildCataloguePanel();
   void ShowCataloguePanel();
+  void SaveCataloguePanelTo(const QString& Path);
+  QString FPanelPath;             // the photo whose data the panel's fields hold
+  bool FPanelFilling = false;     // the panel's fields are being set, not typed into
+  bool FPanelDateChanged = false; // the date or time was changed since shown
   TCatalogueDetails FDetails;
   bool FTransferRunning = false;
   QString FListFolder;  // the folder of the list's last update

@@ -4,10 +4,10 @@
 // and the catalogue editor's command.
 #include "main_window.h"
 
-#include "catalogue_date.h"
 #include "core/batch_rename.h"
 #include "core/catalogue_transfer.h"
 #include "core/file_transfer.h"
+#include "core/photo_record.h"
 #include "db_edit.h"
 #include "error_box.h"
 #include "kl_utils.h"
@@ -45,8 +45,6 @@ struct TFlagGuard {
   explicit TFlagGuard(bool& f) : flag(f), old(f) { flag = true; }
   ~TFlagGuard() { flag = old; }
 };
-
-const QDate kEmptyDate(1900, 1, 1);
 
 // The catalogue editor works on the open catalogue by record numbers while
 // it is shown; the file list still reports while it is modal.
@@ -113,6 +111,8 @@ void TwNorbelPixaLumeMain::ScanCurrentFolder() {
 
 void TwNorbelPixaLumeMain::lvFilesRootChanged() {
   if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
+  // The list of another folder: nothing of the old photo stays in the panel.
+  RefreshCataloguePanel();
 }
 
 // --- the panel, the tree's menu and the list's events ----------------------------
@@ -158,7 +158,12 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
     connect(e, &TMFDateTimeEdit::OnKeyPress, this, [this](QObject*, QChar key) {
       if (key == QChar(13)) RunShowingErrors([this] { SaveCataloguePanel(); });
     });
-  connect(dpCatalogue, &QDockWidget::visibilityChanged, this, [this] { RefreshCataloguePanel(); });
+  for (TMFDateTimeEdit* e : {edDate, edTime})
+    connect(e, &TMFDateTimeEdit::OnChange, this, [this] {
+      if (!FPanelFilling) FPanelDateChanged = true;
+    });
+  connect(dpCatalogue, &QDockWidget::visibilityChanged, this,
+          [this] { RunShowingErrors([this] { RefreshCataloguePanel(); }); });
 
   // The folder tree: drops and its menu.
   connect(tvFolders, &ShellFolderTree::filesDropped, this,
@@ -206,6 +211,7 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
 
 void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
   if (Paths.isEmpty() || Folder.isEmpty()) return;
+  SavePendingCataloguePanel();  // in the folder the photo is in now
   TTransferResult result;
   {
     // No scan may run while questions are open: it would drop the records
@@ -266,7 +272,10 @@ void TwNorbelPixaLumeMain::PasteIntoFolder(const QString& Folder) {
 
 // --- the file list's events --------------------------------------------------------
 
-void TwNorbelPixaLumeMain::lvFilesEditing(const QString& Path) { FEditedFileName = BareFileName(Path); }
+void TwNorbelPixaLumeMain::lvFilesEditing(const QString& Path) {
+  FEditedFileName = BareFileName(Path);
+  SavePendingCataloguePanel();  // under the photo's present name
+}
 
 void TwNorbelPixaLumeMain::lvFilesEdited(const QString& OldPath, const QString& NewPath) {
   RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
@@ -307,6 +316,7 @@ void TwNorbelPixaLumeMain::lvFilesClipboardCut() {
 
 void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
   if (FDestroyed) return;  // the docks and the list still report while the window goes
+  SavePendingCataloguePanel();
   // A folder the user may not write, or one on a medium mounted read-only,
   // never gets a cache file, whatever the option says.
   const bool readOnlyPlace = !Leaving.isEmpty() && !ThumbnailProvider::isFolderWritable(Leaving);
@@ -343,69 +353,70 @@ void TwNorbelPixaLumeMain::acDbRefreshThumbnailsExecute() {
 void TwNorbelPixaLumeMain::RefreshCataloguePanel() {
   if (FDestroyed) return;  // the docks and the list still report while the window goes
   if (EditorHoldsCatalogue()) return;  // its close would end the editor's catalogue; refreshed after it
-  // The panel follows every selection change: a catalogue that cannot be
-  // read is said once per folder in the message panel, never in a box.
-  FCatalogue->GuardCatalogue([this] { ShowCataloguePanel(); });
+  SavePendingCataloguePanel();
+  ShowCataloguePanel();
 }
 
 void TwNorbelPixaLumeMain::ShowCataloguePanel() {
   if (!edDescription) return;  // before the panel is built
+  TFlagGuard filling(FPanelFilling);
+  FPanelPath.clear();
+  FPanelDateChanged = false;
   edDescription->clear();
-  edDate->SetDate(kEmptyDate);
-  edTime->SetTime(QTime(0, 0));
+  edDate->Clear();
+  edTime->Clear();
   const QString path = lvFiles->firstSelectedPath();
-  btSaveComment->setEnabled(!path.isEmpty());
-  if (dpCatalogue->isHidden() || path.isEmpty()) return;
-  const QString name = BareFileName(path);
-  const QDateTime written = QFileInfo(path).lastModified();
-  auto showFileDate = [&] {
-    if (!written.isValid()) return;
-    edDate->SetDate(written.date());
-    edTime->SetTime(written.time());
-  };
-  if (QFileInfo::exists(GetCatalogueFileName()) && OpenCatalogue(true)) {
-    if (FCatalogue->Find(name)) {
-      edDescription->setText(FCatalogue->ReadDescription());
-      const double date = FCatalogue->ReadDateTime();
-      if (HasCatalogueDate(date)) {
-        const QDateTime stored = CatalogueDateToDateTime(date);
-        edDate->SetDate(stored.date());
-        edTime->SetTime(stored.time());
-      } else {
-        showFileDate();
-      }
-    } else {
-      // No record yet: what the scan would give it, so "Speichern" stores that.
-      showFileDate();
-    }
-    btSaveComment->setEnabled(!FCatalogue->IsReadOnly());
-    CloseCatalogue();
-  } else {
-    showFileDate();
-    btSaveComment->setEnabled(true);
+  const bool shown = !dpCatalogue->isHidden() && !path.isEmpty();
+  // Nothing to show: nothing to type into or save either.
+  for (QWidget* field : {static_cast<QWidget*>(edDescription), static_cast<QWidget*>(edDate),
+                         static_cast<QWidget*>(edTime), static_cast<QWidget*>(btSaveComment)})
+    field->setEnabled(shown);
+  if (!shown) return;
+  // The panel follows every selection change: a catalogue that cannot be
+  // read is said once per folder in the message panel, never in a box.
+  const TPhotoRecordView record = ReadPhotoRecord(path, FCatalogue->Faults());
+  FPanelPath = path;
+  edDescription->setText(record.Description);
+  edDescription->setModified(false);
+  if (record.Date.isValid()) {
+    edDate->SetDate(record.Date.date());
+    edTime->SetTime(record.Date.time());
   }
+  btSaveComment->setEnabled(record.Writable);
 }
 
 void TwNorbelPixaLumeMain::SaveCataloguePanel() {
   const QString path = lvFiles->firstSelectedPath();
   if (path.isEmpty()) return;
-  const QString name = BareFileName(path);
-  if (!OpenCatalogue(true)) return;
-  if (FCatalogue->IsReadOnly()) return;  // stays open until the next operation
-  const double date = DateTimeToCatalogueDate(QDateTime(edDate->Date(), edTime->Time()));
-  try {
-    if (FCatalogue->Find(name))
-      FCatalogue->Change(edDescription->text(), date);
-    else
-      FCatalogue->Add(name, date, edDescription->text());
-  } catch (...) {
-    // The refused change goes with the catalogue; the panel keeps the text.
-    CloseCatalogue();
-    throw;
+  SaveCataloguePanelTo(path);
+}
+
+void TwNorbelPixaLumeMain::SaveCataloguePanelTo(const QString& Path) {
+  const QDateTime date =
+      edDate->IsEmpty() || edTime->IsEmpty() ? QDateTime() : QDateTime(edDate->Date(), edTime->Time());
+  SavePhotoRecord(Path, edDescription->text(), date);
+  if (Path == FPanelPath) {
+    edDescription->setModified(false);
+    FPanelDateChanged = false;
   }
-  CloseCatalogue();
   FDetails.Invalidate();
   if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();
+}
+
+void TwNorbelPixaLumeMain::SavePendingCataloguePanel() {
+  if (!edDescription || FPanelPath.isEmpty() || !(edDescription->isModified() || FPanelDateChanged)) return;
+  const QString path = FPanelPath;
+  const QString text = edDescription->text();
+  // Said once: the panel goes on to what it is about to show.
+  edDescription->setModified(false);
+  FPanelDateChanged = false;
+  try {
+    SaveCataloguePanelTo(path);
+  } catch (const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    AddMessage(message + QStringLiteral(" Der Text war: \"") + text + QLatin1Char('"'));
+    ShowErrorBox(message);
+  }
 }
 
 void TwNorbelPixaLumeMain::dpCatalogueResize() {
@@ -453,10 +464,15 @@ void TwNorbelPixaLumeMain::acDbEditExecute() {
   // Without a folder there is nothing to edit; without photos no catalogue
   // is made for it (the scan makes none either).
   if (GetCurrentFolder().isEmpty()) return;
+  SavePendingCataloguePanel();  // before the editor shows the records
   CatalogueCurrentFolder();
   bool photos = false;
   for (int row = 0; row < lvFiles->count() && !photos; ++row) photos = !lvFiles->item(row).isFolder;
-  if (!OpenCatalogue(photos)) return;
+  if (!OpenCatalogue(photos)) {
+    // A folder where no catalogue can be made says why.
+    if (photos && !FCatalogue->CreationError().isEmpty()) ShowErrorBox(FCatalogue->CreationError() + QLatin1Char('.'));
+    return;
+  }
   const int focus = lvFiles->focusedRow();
   const QString name = focus >= 0 ? lvFiles->item(focus).name : QString();
   {

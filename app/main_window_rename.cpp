@@ -39,6 +39,7 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
 }  // namespace
 
 void TwNorbelPixaLumeMain::RenameSelection() {
+  SavePendingCataloguePanel();  // under the photo's present name
   TRenameSettings settings;
   settings.Mask = edMask->Text();
   settings.ZeroFill = edZeros->value();

@@ -1,6 +1,7 @@
 #include "core/capture_date.h"
 
 #include "catalogue_date.h"
+#include "core/catalogue_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +29,20 @@ QDateTime ExifCaptureDateTime(const QString& Path) {
   return WallClockDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
 }
 
+QDateTime WholeSeconds(const QDateTime& Value) {
+  if (!Value.isValid() || Value.time().msec() == 0) return Value;
+  const QTime t = Value.time();
+  return WallClockDateTime(Value.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
 QDateTime PhotoCaptureDateTime(const QString& Path) {
   const QFileInfo info(Path);
   if (!info.exists()) return {};
   const QDateTime exif = ExifCaptureDateTime(Path);
-  return exif.isValid() ? exif : info.lastModified().toLocalTime();
+  return exif.isValid() ? exif : WholeSeconds(info.lastModified().toLocalTime());
+}
+
+QDateTime PhotoDateTime(double RecordDate, const QString& Path) {
+  if (HasCatalogueDate(RecordDate)) return WholeSeconds(CatalogueDateToDateTime(RecordDate));
+  return PhotoCaptureDateTime(Path);
 }

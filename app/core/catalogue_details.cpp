@@ -1,7 +1,9 @@
 #include "core/catalogue_details.h"
 
 #include "catalogue_date.h"
+#include "core/capture_date.h"
 #include "core/catalogue_store.h"
+#include "kl_utils.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,7 +30,7 @@ QString ShownDescription(const TCatalogueDetailsRecord& Record, bool ForHint,
 
 }  // namespace
 
-QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
+QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double PhotoDate, const QString& DisplayName,
                          int Width, int Height, bool ForHint,
                          const std::function<QString(const QString&)>& Fit, quint64 FitKey) {
   QString text;
@@ -41,10 +43,10 @@ QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite
     text += kCR;
     text += Record->DateText;
   } else {
-    // No record, or one without a date yet: the file's own date.
+    // No record, or one without a date yet: the photo's own date.
     if (Record) text = ShownDescription(*Record, ForHint, Fit, FitKey);
     text += kCR;
-    text += DateText(LastWrite);
+    text += DateText(PhotoDate);
   }
   text += kCR;
   text += DisplayName;
@@ -116,8 +118,22 @@ QString TCatalogueDetails::TileDetails(const QString& Folder, const QString& Nam
                                        qint64 LastWriteNs, int Width, int Height, bool ForHint, const TFit& Fit,
                                        quint64 FitKey) {
   const TCatalogueDetailsRecord* record = Find(Folder, Name);
-  double lastWrite = 0;
-  if ((!record || !HasCatalogueDate(record->DateTime)) && LastWriteNs != 0)
-    lastWrite = DateTimeToCatalogueDate(QDateTime::fromMSecsSinceEpoch(LastWriteNs / 1000000));
-  return BuildTileDetails(record, lastWrite, DisplayName, Width, Height, ForHint, Fit, FitKey);
+  double photoDate = 0;
+  if (!record || !HasCatalogueDate(record->DateTime)) photoDate = PhotoDate(Folder, Name, LastWriteNs);
+  return BuildTileDetails(record, photoDate, DisplayName, Width, Height, ForHint, Fit, FitKey);
+}
+
+double TCatalogueDetails::PhotoDate(const QString& Folder, const QString& Name, qint64 LastWriteNs) {
+  if (Folder != FPhotoDatesFolder) {
+    FPhotoDates.clear();
+    FPhotoDatesFolder = Folder;
+  }
+  auto it = FPhotoDates.constFind(Name);
+  if (it != FPhotoDates.constEnd() && it->LastWriteNs == LastWriteNs) return it->Date;
+  QDateTime date;
+  if (!Name.isEmpty()) date = ExifCaptureDateTime(JoinPath(Folder, Name));
+  if (!date.isValid() && LastWriteNs != 0) date = WholeSeconds(QDateTime::fromMSecsSinceEpoch(LastWriteNs / 1000000));
+  const double value = date.isValid() ? DateTimeToCatalogueDate(date) : 0;
+  FPhotoDates.insert(Name, {LastWriteNs, value});
+  return value;
 }

@@ -34,14 +34,14 @@ struct TCatalogueDetailsRecord {
 
 // The lines of a tile or of its hint, separated by a carriage return:
 // description (Fit applied for a tile, whole for a hint), date and time
-// (the record's when it holds one, else LastWrite; empty text without
-// either), display name,
+// (the record's when it holds one, else PhotoDate, the photo's own date;
+// empty text without either), display name,
 // and "<width>x<height>" when both are above 0.
 // Measuring text is the dearest step of a tile, so with a FitKey other than
 // 0 (the caller's name for what Fit depends on: tile width, font) the
 // fitted description is kept in the record and measured again only when the
 // key changes.
-QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double LastWrite, const QString& DisplayName,
+QString BuildTileDetails(const TCatalogueDetailsRecord* Record, double PhotoDate, const QString& DisplayName,
                          int Width, int Height, bool ForHint,
                          const std::function<QString(const QString&)>& Fit, quint64 FitKey = 0);
 
@@ -58,8 +58,9 @@ class TCatalogueDetails {
   // The record of Name (bare, letter case ignored) in Folder's catalogue;
   // nullptr when there is none. Valid until the next call.
   const TCatalogueDetailsRecord* Find(const QString& Folder, const QString& Name);
-  // BuildTileDetails for the photo Name of Folder; LastWriteNs: its
-  // last-write time in nanoseconds since the epoch (0 unknown).
+  // BuildTileDetails for the photo Name of Folder, dated as PhotoDateTime
+  // says; LastWriteNs: its last-write time in nanoseconds since the epoch
+  // (0 unknown). The Exif date of a photo is read once per last-write time.
   QString TileDetails(const QString& Folder, const QString& Name, const QString& DisplayName, qint64 LastWriteNs,
                       int Width, int Height, bool ForHint, const TFit& Fit, quint64 FitKey = 0);
 
@@ -77,12 +78,20 @@ class TCatalogueDetails {
   };
   static TStamp StampOf(const QByteArray& File);
   void Load(const QString& Folder);
+  // The photo's own date (Exif, else LastWriteNs) as a catalogue value.
+  double PhotoDate(const QString& Folder, const QString& Name, qint64 LastWriteNs);
 
   QString FFolder;
   QByteArray FCatalogueFile;  // encoded path of FFolder's catalogue
   TStamp FStamp;
   bool FLoaded = false;
   QHash<QString, TCatalogueDetailsRecord> FRecords;  // by case-folded name
+  struct TPhotoDate {
+    qint64 LastWriteNs = 0;
+    double Date = 0;
+  };
+  QString FPhotoDatesFolder;
+  QHash<QString, TPhotoDate> FPhotoDates;  // by name
   TErrorSink FErrorSink;
   int FLoads = 0;
 };

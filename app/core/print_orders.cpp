@@ -86,11 +86,7 @@ bool IsVisibleEntry(const QFileInfo& Info) {
 
 }  // namespace
 
-QDateTime FileLastWriteDateTime(const QString& Path) {
-  // The capture date where the photo records one.
-  const QDateTime taken = PhotoCaptureDateTime(Path);
-  return taken.isValid() ? taken : QFileInfo(Path).lastModified().toLocalTime();
-}
+QDateTime FileLastWriteDateTime(const QString& Path) { return PhotoDateTime(0, Path); }
 
 QDateTime TCatalogueOrderDates::CaptureDate(const QString& Name, const QString& Path) {
   // A record never dated (0, or a value before 1900) gives no date; a
@@ -100,8 +96,7 @@ QDateTime TCatalogueOrderDates::CaptureDate(const QString& Name, const QString& 
     if (FStore.OpenCatalogue(false) && FStore.Find(Name)) value = FStore.ReadDateTime();
   });
   FStore.CloseCatalogue();
-  if (HasCatalogueDate(value)) return CatalogueDateToDateTime(value);
-  return FileLastWriteDateTime(Path);
+  return PhotoDateTime(value, Path);
 }
 
 QString OrderNumberText(int Counter) { return FitToWidth(QString::number(Counter), 4, QLatin1Char('0')); }

@@ -36,10 +36,10 @@ class TOrderDateSource {
   virtual QDateTime CaptureDate(const QString& Name, const QString& Path) = 0;
 };
 
-// The catalogue record's date when the current folder's catalogue exists and
-// holds a dated record of Name, else the file's last-write time (also for a
-// record whose date is 0 or before 1900). A catalogue that cannot be read
-// counts as none and is reported once through the store's Faults().
+// PhotoDateTime: the catalogue record's date when the current folder's
+// catalogue holds a dated record of Name, else the photo's Exif capture
+// date, else its last-write time. A catalogue that cannot be read counts as
+// none and is reported once through the store's Faults().
 class TCatalogueOrderDates : public TOrderDateSource {
  public:
   explicit TCatalogueOrderDates(TCatalogueStore& Store) : FStore(Store) {}

@@ -114,9 +114,9 @@ QString ViewerDateTimeText(const timespec& Time) {
 TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path) {
   TViewerPhotoTexts texts;
   const QString catalogue = Store.GetCatalogueFileName();
-  bool dated = false;
   if (!catalogue.isEmpty() && QFileInfo::exists(catalogue)) {
     CatalogueCloser closer{Store};
+    bool dated = false;
     // A catalogue that cannot be read counts as none (reported once).
     const bool read = Store.GuardCatalogue([&] {
       if (Store.OpenCatalogue(false) && Store.Find(Name)) {
@@ -125,14 +125,12 @@ TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Nam
           texts.Date = ViewerDateText(CatalogueDateToDateTime(Store.ReadDateTime()));
           dated = true;
         }
-      } else {
-        dated = true;  // no record: the panels stay empty
       }
     });
     if (read && dated) return texts;
     if (!read) texts = {};
   }
-  // No catalogue, or a record never dated: the photo's own date, when it was taken.
+  // No record with a date: the photo's own date, when it was taken.
   const QDateTime taken = PhotoCaptureDateTime(Path);
   if (taken.isValid()) texts.Date = ViewerDateText(taken);
   return texts;

@@ -72,13 +72,12 @@ struct TViewerPhotoTexts {
 };
 
 // Panels 2 and 3 for the photo Name (bare) at Path of the store's current
-// folder: from its catalogue record when the folder has a catalogue file
-// (empty when there is no record), else the file's creation time (the last
-// write where the file system keeps no creation time) and no description.
-// A record never dated (0 or before 1900) keeps its description and shows
-// the file's time; a catalogue that cannot be read counts as none and is
-// reported once through the store's Faults(). The catalogue is closed again
-// in every case.
+// folder, dated by PhotoDateTime: a record's date and description (the
+// date as the catalogue's text); without a record, or with one never dated
+// (0 or before 1900), the photo's Exif capture date, else its last-write
+// time, as ViewerDateTimeText writes it, and the record's description if
+// any. A catalogue that cannot be read counts as none and is reported once
+// through the store's Faults(). The catalogue is closed again in every case.
 TViewerPhotoTexts DescribeViewerPhoto(TCatalogueStore& Store, const QString& Name, const QString& Path);
 
 // Writes Shown turned clockwise by Angle degrees to Path through a fresh

@@ -5,6 +5,9 @@
 #include "catalogue_date.h"
 #include "catalogue_refusal.h"
 #include "core/catalogue_store.h"
+#include "core/print_orders.h"
+#include "core/viewer_logic.h"
+#include "formats/jpeg_graphic.h"
 #include "db_edit.h"
 #include "dialog_seam.h"
 #include "ini_file.h"
@@ -41,6 +44,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -49,6 +53,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "../exif_payload.h"
 
 namespace {
 
@@ -609,6 +615,8 @@ TEST_F(CatalogueFollowTest, PanelShowsAndSavesTheFirstSelectedPhoto) {
 
 // A save the engine refuses: one error box, the text stays in the field,
 // and the catalogue is closed, so the next photo's panel reads as usual.
+// Moving on tries the typed text once more and says so again, with the
+// text kept in the message panel; after that nothing is pending.
 TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPending) {
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   RefuseCatalogueWrites(Photos + "/kxpxlum.abs", "NEW.Description = 'kaputt'");
@@ -626,8 +634,12 @@ TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPen
   w.ClearMessages();
   ClickPhoto("b.png");
   EXPECT_EQ(w.edDescription->text(), "Berg");
-  EXPECT_TRUE(w.Messages().isEmpty()) << w.Messages().join("\n").toStdString();
-  EXPECT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(ErrorBoxes(script), 2);
+  ASSERT_EQ(w.Messages().size(), 1) << w.Messages().join("\n").toStdString();
+  EXPECT_TRUE(w.Messages()[0].endsWith("Der Text war: \"kaputt\"")) << w.Messages()[0].toStdString();
+  ClickPhoto("a.png");
+  ClickPhoto("b.png");
+  EXPECT_EQ(script.Requests().size(), 2u);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
 }
 
@@ -657,6 +669,96 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
   QTest::keyClick(w.edDescription, Qt::Key_Return);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Nacht der Zeitumstellung"}));
   EXPECT_DOUBLE_EQ(RecordDate(Photos, "a.png"), 45382 + 2.5 / 24);
+}
+
+// "Speichern" where no catalogue can be made, and Enter in a write-protected
+// one: a German error naming the catalogue, and the text stays typed.
+TEST_F(CatalogueFollowTest, PanelSaveThatCannotBeDoneSaysSoAndKeepsTheText) {
+  MakePhoto(Other + "/c.png");
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  TDialogScript script({}, mrOk);
+  Protect(Other, 0555);
+  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  QCoreApplication::processEvents();
+  ClickPhoto("c.png");
+  ASSERT_TRUE(w.btSaveComment->isEnabled());
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, "Hafen");
+  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  ASSERT_EQ(script.Requests().size(), 1u);
+  EXPECT_EQ(script.Requests()[0].Kind, TDialogKind::ErrorBox);
+  EXPECT_EQ(script.Requests()[0].Text, "Die Beschreibung von \"c.png\" wurde nicht gespeichert. Der Katalog \"" +
+                                           Other + "/kxpxlum.abs\" kann nicht angelegt werden: der Ordner ist "
+                                                   "schreibgeschützt.");
+  EXPECT_EQ(w.edDescription->text(), "Hafen");
+  EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));
+
+  // Leaving the folder tries once more, says so again and keeps the text
+  // in the message panel.
+  w.ClearMessages();
+  WriteRecords(Photos, {{"a.png", "Strand"}});
+  Protect(Photos + "/kxpxlum.abs", 0444);
+  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(script.Requests().size(), 2u);
+  EXPECT_EQ(script.Requests()[1].Text, script.Requests()[0].Text);
+  ASSERT_EQ(w.Messages().size(), 1);
+  EXPECT_EQ(w.Messages()[0], script.Requests()[0].Text + " Der Text war: \"Hafen\"");
+  ClickPhoto("a.png");
+  EXPECT_FALSE(w.btSaveComment->isEnabled());
+  w.edDescription->setFocus();
+  w.edDescription->selectAll();
+  QTest::keyClicks(w.edDescription, "Sand");
+  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  ASSERT_EQ(script.Requests().size(), 3u);
+  EXPECT_EQ(script.Requests()[2].Text, "Die Beschreibung von \"a.png\" wurde nicht gespeichert. Der Katalog \"" +
+                                           Photos + "/kxpxlum.abs\" ist schreibgeschützt.");
+  EXPECT_EQ(w.edDescription->text(), "Sand");
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand"}));
+}
+
+// Text typed and not saved goes with its photo when the panel is about to
+// show another photo or another folder; a folder shown with nothing
+// selected leaves the panel empty, with nothing to save.
+TEST_F(CatalogueFollowTest, PanelSavesTypedTextBeforeItShowsAnotherPhotoOrFolder) {
+  WriteRecords(Photos, {{"a.png", "Strand"}});
+  MakePhoto(Other + "/c.png");
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  TDialogScript script({}, mrOk);
+  ClickPhoto("a.png");
+  w.edDescription->setFocus();
+  w.edDescription->end(false);
+  QTest::keyClicks(w.edDescription, " am Meer");
+  ClickPhoto("b.png");
+  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand am Meer"}));
+
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, "Berg");
+  ASSERT_TRUE(w.edTime->SetText("07:45:00"));
+  const QPoint at = TreePoint(Other);
+  QTest::mouseClick(w.tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == Other; }));
+  EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand am Meer", "b.png=Berg"}));
+  EXPECT_EQ(CatalogueDateToDateTime(RecordDate(Photos, "b.png")).time(), QTime(7, 45));
+  EXPECT_TRUE(w.lvFiles->firstSelectedPath().isEmpty());
+  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_TRUE(w.edDate->IsEmpty() && w.edTime->IsEmpty());
+  EXPECT_TRUE(w.edDate->Text().isEmpty());
+  EXPECT_FALSE(w.btSaveComment->isEnabled());
+  EXPECT_FALSE(w.edDescription->isEnabled());
+  EXPECT_EQ(Records(Other), QStringList({"<none>"}));
+  EXPECT_TRUE(script.Requests().empty());
+
+  // Shown without a change, nothing is written when the panel moves on.
+  ClickPhoto("c.png");
+  EXPECT_TRUE(w.edDescription->isEnabled());
+  EXPECT_FALSE(w.edDate->IsEmpty());
+  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Records(Other), QStringList({"<none>"}));
 }
 
 TEST_F(CatalogueFollowTest, PanelLayoutOneRowWhenWide) {
@@ -857,6 +959,7 @@ TEST_F(CatalogueEditorTest, RefusedSaveStaysOnTheShownRecord) {
     QTest::keyClicks(d.edDescription, "kaputt");
     QTest::keyClick(d.edDescription, Qt::Key_PageDown);
     EXPECT_EQ(ErrorBoxes(script), 1);
+    EXPECT_TRUE(script.Requests()[0].Text.contains(Photos + "/kxpxlum.abs")) << script.Requests()[0].Text.toStdString();
     EXPECT_EQ(Selected(d), "a.png");
     EXPECT_EQ(d.edDescription->text(), "kaputt");
     d.edDescription->selectAll();
@@ -897,6 +1000,91 @@ TEST_F(CatalogueEditorTest, RefusedWithoutPhotosAndReadOnlyCatalogue) {
   });
   EXPECT_TRUE(script.Requests().empty());
   EXPECT_EQ(Records(Photos), QStringList({"a.png=eins", "b.png=zwei"}));
+}
+
+// One date for a photo wherever it is shown: the record's, else the Exif
+// capture date, else the file's last write; a damaged catalogue shows the
+// photo's own date, never 01.01.1900; the panel saves whole seconds.
+TEST_F(CatalogueEditorTest, APhotoHasOneDateInPanelTilesEditorViewerAndOrders) {
+  const QString dated = Home + "/Datiert";
+  QDir().mkpath(dated);
+  const QDateTime recorded(QDate(2020, 5, 1), QTime(10, 0));
+  const QDateTime taken(QDate(2004, 7, 1), QTime(9, 30, 15));
+  const QDateTime written(QDate(2010, 1, 1), QTime(8, 0, 7));
+  auto photo = [&](const QString& name, bool exif) {
+    TJpegGraphic g;
+    g.NewImage(8, 6, ifRgb24, nullptr, 72, 72);
+    if (exif) {
+      npl_test::ExifFields fields;
+      fields.dateTimeOriginal = "2004:07:01 09:30:15";
+      g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
+    }
+    g.SaveToFile(QFile::encodeName(dated + "/" + name).toStdString());
+    // The last write with milliseconds, which no saved date keeps.
+    const struct timespec times[2] = {{time_t(written.toSecsSinceEpoch()), 0},
+                                      {time_t(written.toSecsSinceEpoch()), 499000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dated + "/" + name).constData(), times, 0), 0);
+  };
+  photo("mit_eintrag.jpg", true);
+  photo("mit_exif.jpg", true);
+  photo("ohne.jpg", false);
+  WriteRecords(dated, {{"mit_eintrag.jpg", "Eintrag"}}, recorded);
+  struct Case {
+    const char* Name;
+    QDateTime Date;
+  };
+  const Case cases[] = {{"mit_eintrag.jpg", recorded}, {"mit_exif.jpg", taken}, {"ohne.jpg", written}};
+
+  TwNorbelPixaLumeMain& w = Start();
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  w.acViewThumbnails->trigger();
+  w.acViewDetailsInThumbnail->trigger();
+  ASSERT_TRUE(w.tvFolders->browseTo(dated));
+  QCoreApplication::processEvents();
+  TCatalogueOrderDates orders(w.Catalogue());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = dated + "/" + c.Name;
+    ClickPhoto(c.Name);
+    EXPECT_EQ(QDateTime(w.edDate->Date(), w.edTime->Time()), c.Date);
+    EXPECT_EQ(w.lvFiles->tileDetails(w.lvFiles->rowOf(c.Name), true).section(CR, 1, 1),
+              CatalogueDateText(DateTimeToCatalogueDate(c.Date)));
+    const QString viewer = DescribeViewerPhoto(w.Catalogue(), c.Name, path).Date;
+    EXPECT_TRUE(viewer == CatalogueDateText(DateTimeToCatalogueDate(c.Date)) ||
+                viewer == c.Date.toString("dd.MM.yyyy HH:mm:ss"))
+        << viewer.toStdString();
+    EXPECT_EQ(orders.CaptureDate(c.Name, path), c.Date);
+  }
+  RunEditor([&](TwDbEdit& d) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const auto lines = d.lbFotos->findItems(c.Name, Qt::MatchExactly);
+      ASSERT_EQ(lines.size(), 1);
+      d.lbFotos->scrollToItem(lines[0]);
+      QTest::mouseClick(d.lbFotos->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        d.lbFotos->visualItemRect(lines[0]).center());
+      EXPECT_EQ(QDateTime(d.edDate->Date(), d.edTime->Time()), c.Date);
+    }
+  });
+  // Saved from the panel: whole seconds.
+  ClickPhoto("ohne.jpg");
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, "Winter");
+  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(RecordDate(dated, "ohne.jpg"), DateTimeToCatalogueDate(written));
+
+  // A catalogue that cannot be read: the photo's own date.
+  {
+    QFile f(dated + "/kxpxlum.abs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("kein Katalog\n");
+  }
+  w.ClearMessages();
+  ClickPhoto("mit_exif.jpg");
+  ClickPhoto("mit_eintrag.jpg");
+  EXPECT_EQ(QDateTime(w.edDate->Date(), w.edTime->Time()), taken);
+  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(w.Messages().size(), 1) << w.Messages().join("\n").toStdString();
 }
 
 }  // namespace

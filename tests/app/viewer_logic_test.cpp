@@ -178,7 +178,7 @@ TEST_F(ViewerLogicTest, WithoutCatalogueTheFileTimeAndNoDescription) {
   EXPECT_FALSE(QFile::exists(Folder + "/kxpxlum.abs"));  // looking creates no catalogue
 }
 
-TEST_F(ViewerLogicTest, WithCatalogueTheRecordOrNothing) {
+TEST_F(ViewerLogicTest, WithCatalogueTheRecordElseThePhotosOwnDate) {
   MakePhoto(Folder + "/a.jpg", 8, 6);
   MakePhoto(Folder + "/b.jpg", 8, 6);
   const double date = DateTimeToCatalogueDate(QDateTime(QDate(2004, 7, 1), QTime(9, 30, 0)));
@@ -192,8 +192,11 @@ TEST_F(ViewerLogicTest, WithCatalogueTheRecordOrNothing) {
   EXPECT_EQ(a.Description, "Am Strand");
   EXPECT_FALSE(Store.IsOpen());
 
+  // No record: the date the photo has everywhere else.
+  TFileTimes times;
+  ASSERT_TRUE(ReadFileTimes(Folder + "/b.jpg", times));
   const TViewerPhotoTexts b = DescribeViewerPhoto(Store, "b.jpg", Folder + "/b.jpg");
-  EXPECT_TRUE(b.Date.isEmpty());
+  EXPECT_EQ(b.Date, ViewerDateTimeText(times.LastWrite));
   EXPECT_TRUE(b.Description.isEmpty());
   EXPECT_FALSE(Store.IsOpen());
 }

@@ -207,8 +207,8 @@ TEST_F(ViewerWindowTest, CataloguePanelsShowTheRecord) {
     EXPECT_EQ(ShownDate(v, &whole), "01.07.2004 09:30:00");
     EXPECT_TRUE(whole);
     EXPECT_EQ(v.PanelText(3), "Am Strand");
-    v.acNext->trigger();  // no record
-    EXPECT_TRUE(v.PanelText(2).isEmpty());
+    v.acNext->trigger();  // no record: the photo's own date
+    EXPECT_EQ(v.PanelText(2), PhotoCaptureDateTime(Photos + "/b.jpg").toString("dd.MM.yyyy HH:mm:ss"));
     EXPECT_TRUE(v.PanelText(3).isEmpty());
     v.acNext->trigger();
     EXPECT_EQ(ShownDate(v, &whole), "24.12.2008 00:00:00");
