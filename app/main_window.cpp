@@ -339,6 +339,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
 void TwNorbelPixaLumeMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
+  StopCatalogueScan();  // its worker ends after the record it is at
   // A settings file that cannot be written is reported once; the shutdown
   // goes on and the temporary copies are removed all the same.
   if (IniFile) RunShowingErrors([this] { SaveAllSettings(); });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/catalogue_details.h"
+#include "core/catalogue_scan.h"
 #include "core/catalogue_store.h"
 #include "core/folder_history.h"
 #include "core/folder_description.h"
@@ -141,11 +142,25 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // The record of OldName takes NewName (bare names or paths); never creates
   // a catalogue.
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
-  void acDbAddFolderExecute() { CatalogueCurrentFolder(); }
+  // "Verzeichnis katalogisieren": the scan of StartCatalogueScan; an error
+  // ending it is shown in the error box.
+  void acDbAddFolderExecute() { StartCatalogueScan(true); }
   // The scan where no one asked for it (start, folder change, camera fetch):
   // a catalogue that cannot be read is reported once per folder and run in
   // the message panel (Catalogue().Faults()) and stops nothing.
-  void ScanCurrentFolder();
+  void ScanCurrentFolder() { StartCatalogueScan(false); }
+  // The scan of the current folder over the file list's photos, on a worker
+  // thread of its own, so the window goes on answering: the commands that
+  // change files are off meanwhile, as during a batch, and the status bar
+  // shows its progress. Escape or leaving the folder stops it after a whole
+  // record, keeping what it wrote. A scan asked for while a batch or a
+  // fetch runs starts when it is over; one asked for while a scan of the
+  // same folder runs follows it. AskedFor: an error is shown in the error
+  // box, else it is reported as by ScanCurrentFolder.
+  void StartCatalogueScan(bool AskedFor);
+  // Stops a running scan after the record it is at and waits for it.
+  void StopCatalogueScan();
+  bool CatalogueScanRunning() const { return FScan != nullptr; }
   // The file list shows another folder: the scan, when "Katalogisieren bei
   // Verzeichniswechsel" is on. (Re-reads of the same folder after changes on
   // disk do not scan: the scan's own writes would set them off again.)
@@ -162,6 +177,25 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Connects the catalogue's list event; from the constructor.
   void BuildCatalogueControls();
   std::unique_ptr<TCatalogueStore> FCatalogue;
+  // The photos of the file list when it shows the current folder, else none.
+  QStringList ListedPhotoNames() const;
+  // The running scan: progress from its timer, the end from the worker.
+  void ShowCatalogueScanProgress();
+  // The end: by itself (then what waited for it follows), or stopped.
+  void FinishCatalogueScan();
+  void EndCatalogueScan();
+  // Runs a write of the window's own to the current folder's catalogue with
+  // a running scan stopped, and starts the scan again afterwards.
+  void WithCatalogueScanPaused(const std::function<void()>& Write);
+  class TCommandLock;
+  std::unique_ptr<TCatalogueScanRun> FScan;
+  std::unique_ptr<TCommandLock> FScanLock;
+  class QTimer* FScanTimer = nullptr;
+  int FScanGeneration = 0;
+  bool FScanAskedFor = false;
+  // Scans asked for meanwhile: after the batch or fetch, after this scan.
+  bool FScanPending = false, FScanPendingAskedFor = false;
+  bool FScanAgain = false, FScanAgainAskedFor = false;
 
  public:
   // --- end of photo catalogue store
@@ -443,8 +477,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void RunTool(int Index);
   void acBookmarksAddExecute();
   // The window's key handler, seeing keys before its controls: Ctrl+Shift+0..9
-  // go to a bookmark, Ctrl+Shift+A..Z start a tool, consumed either way.
-  // True when the key was consumed.
+  // go to a bookmark, Ctrl+Shift+A..Z start a tool, consumed either way;
+  // Escape stops a running catalogue scan. True when the key was consumed.
   bool FormKeyDown(class QKeyEvent* Event);
   // Replaces the start of tools, so that tests see program and arguments
   // without starting anything; nullptr brings back the real start.

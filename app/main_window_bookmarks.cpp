@@ -127,6 +127,11 @@ void TwNorbelPixaLumeMain::acBookmarksAddExecute() { AddBookmark(Bookmarks, Curr
 bool TwNorbelPixaLumeMain::FormKeyDown(QKeyEvent* Event) {
   const Qt::KeyboardModifiers held =
       Event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  // Escape stops a running scan, wherever the focus is in the window.
+  if (Event->key() == Qt::Key_Escape && held == Qt::NoModifier && CatalogueScanRunning()) {
+    StopCatalogueScan();
+    return true;
+  }
   if (held != (Qt::ControlModifier | Qt::ShiftModifier)) return false;
   const int key = Event->key();
   if (key >= Qt::Key_A && key <= Qt::Key_Z) {

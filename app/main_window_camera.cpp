@@ -146,6 +146,10 @@ void TwNorbelPixaLumeMain::TakeUpAfterLockedCommand(bool& CloseAfter) {
     FUsbArrivalPending = false;
     kxUSBUSBVolumeArrival(kxUSB, QString());
   }
+  if (FScanPending && !FFetchRunning && !FBatchRunning) {
+    FScanPending = false;
+    StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
+  }
 }
 
 void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
@@ -163,8 +167,8 @@ void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
 }
 
 void TwNorbelPixaLumeMain::kxUSBUSBVolumeArrival(QObject*, const QString&) {
-  if (FFetchRunning || FBatchRunning) {
-    FUsbArrivalPending = true;  // looked at again when the fetch is over
+  if (FFetchRunning || FBatchRunning || CatalogueScanRunning()) {
+    FUsbArrivalPending = true;  // looked at again when the fetch, batch or scan is over
     return;
   }
   const QString folder = edCameraPath->Text();

@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include "core/batch_rename.h"
+#include "core/batch_transform.h"
 #include "core/catalogue_transfer.h"
 #include "core/file_transfer.h"
 #include "core/photo_record.h"
@@ -32,7 +33,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -75,6 +78,9 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   tblCopy = &FCatalogue->tblCopy;
 
   connect(lvFiles, &ShellFileList::rootChanged, this, [this] { RunShowingErrors([this] { lvFilesRootChanged(); }); });
+  FScanTimer = new QTimer(this);
+  FScanTimer->setInterval(40);
+  connect(FScanTimer, &QTimer::timeout, this, [this] { ShowCatalogueScanProgress(); });
   BuildCataloguePanel();
 }
 
@@ -84,29 +90,141 @@ bool TwNorbelPixaLumeMain::OpenCatalogue(bool CreateIfMissing) { return FCatalog
 void TwNorbelPixaLumeMain::CloseCatalogue() { FCatalogue->CloseCatalogue(); }
 
 void TwNorbelPixaLumeMain::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
-  FCatalogue->RenameCatalogueRecord(OldName, NewName);
+  WithCatalogueScanPaused([&] { FCatalogue->RenameCatalogueRecord(OldName, NewName); });
   FDetails.Invalidate();
 }
 
-void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
+QStringList TwNorbelPixaLumeMain::ListedPhotoNames() const {
+  QStringList names;
   const QString folder = GetCurrentFolder();
   // The list's names are entered as photos of the current folder, so they
   // must come from that folder.
-  if (folder.isEmpty() || QDir::cleanPath(lvFiles->folder()) != QDir::cleanPath(folder)) return;
-  QStringList names;
+  if (folder.isEmpty() || QDir::cleanPath(lvFiles->folder()) != QDir::cleanPath(folder)) return names;
   for (int row = 0; row < lvFiles->count(); ++row) {
     const ShellFileItem& item = lvFiles->item(row);
     if (!item.isFolder && !item.name.isEmpty()) names << item.name;
   }
+  return names;
+}
+
+void TwNorbelPixaLumeMain::CatalogueCurrentFolder() {
+  const QStringList names = ListedPhotoNames();
+  if (names.isEmpty()) return;
   FCatalogue->CatalogueCurrentFolder(names);
   FDetails.Invalidate();
 }
 
-void TwNorbelPixaLumeMain::ScanCurrentFolder() {
-  // A scan would close the catalogue under the editor and shift the record
-  // numbers it holds; the editor's end scans instead.
+void TwNorbelPixaLumeMain::StartCatalogueScan(bool AskedFor) {
+  if (FDestroyed) return;
+  // A scan would shift the record numbers the editor holds; the editor's
+  // end scans instead.
   if (EditorHoldsCatalogue()) return;
-  FCatalogue->GuardCatalogue([this] { CatalogueCurrentFolder(); });
+  // A batch or a fetch holds the commands; the scan follows it.
+  if (FBatchRunning || FFetchRunning) {
+    FScanPending = true;
+    FScanPendingAskedFor = FScanPendingAskedFor || AskedFor;
+    return;
+  }
+  const QStringList names = ListedPhotoNames();
+  // No catalogue is made for a folder without photos.
+  if (names.isEmpty()) return;
+  const QString folder = GetCurrentFolder();
+  if (FScan) {
+    if (FScan->Folder() != folder) {
+      StopCatalogueScan();
+    } else {
+      // The folder changed while it ran (its own writes among others): once more after it.
+      FScanAgain = true;
+      FScanAgainAskedFor = FScanAgainAskedFor || AskedFor;
+      return;
+    }
+  }
+  FScanAskedFor = AskedFor;
+  FScanLock = std::make_unique<TCommandLock>(*this);
+  TWindowProgress bar(*this);
+  bar.SetProgressPosition(0);
+  bar.SetProgressMax(int(names.size()));
+  const int generation = ++FScanGeneration;
+  FScan = std::make_unique<TCatalogueScanRun>(folder, names, [this, generation] {
+    // From the worker: the end is taken up on the window's thread.
+    QMetaObject::invokeMethod(
+        this, [this, generation] {
+          if (FScan && FScanGeneration == generation) FinishCatalogueScan();
+        },
+        Qt::QueuedConnection);
+  });
+  FScanTimer->start();
+}
+
+void TwNorbelPixaLumeMain::ShowCatalogueScanProgress() {
+  if (!FScan) return;
+  if (FScan->Finished()) {
+    FinishCatalogueScan();
+    return;
+  }
+  TWindowProgress bar(*this);
+  bar.SetProgressPosition(FScan->Done());
+  const QString name = FScan->CurrentName();
+  if (!name.isEmpty()) bar.SetStatusText(ProcessingStatusText(name));
+}
+
+void TwNorbelPixaLumeMain::StopCatalogueScan() {
+  if (!FScan) return;
+  // What was asked for the folder meanwhile is over with it.
+  FScanAgain = FScanAgainAskedFor = false;
+  FScan->Stop();
+  EndCatalogueScan();
+  // A camera that arrived meanwhile, once the caller is done.
+  QTimer::singleShot(0, this, [this] {
+    bool closeAfter = false;
+    if (!FDestroyed && !FScan && !FBatchRunning && !FFetchRunning) TakeUpAfterLockedCommand(closeAfter);
+  });
+}
+
+void TwNorbelPixaLumeMain::FinishCatalogueScan() {
+  EndCatalogueScan();
+  if (FDestroyed) return;
+  if (FScanAgain) {
+    FScanAgain = false;
+    StartCatalogueScan(std::exchange(FScanAgainAskedFor, false));
+  }
+  bool closeAfter = false;
+  if (!FScan) TakeUpAfterLockedCommand(closeAfter);  // a camera that arrived meanwhile
+}
+
+void TwNorbelPixaLumeMain::EndCatalogueScan() {
+  FScanTimer->stop();
+  const std::unique_ptr<TCatalogueScanRun> run = std::move(FScan);
+  run->Stop();  // over already, or stopped after its record
+  FScanLock.reset();
+  FDetails.Invalidate();
+  if (FDestroyed) return;
+  TWindowProgress bar(*this);
+  bar.SetProgressPosition(0);
+  bar.SetStatusText(ProcessedSummaryText(run->Stopped() ? run->Done() : run->Count()));
+  if (!run->Error().isEmpty()) {
+    if (FScanAskedFor)
+      ShowErrorBox(run->Error());
+    else
+      FCatalogue->Faults().Report(CatalogueFileNameIn(run->Folder()), run->Error());
+  }
+  // The tiles show the new records; the panel keeps what the user typed.
+  if (lvFiles->thumbnailOptions().details) lvFiles->repaintItems();
+}
+
+void TwNorbelPixaLumeMain::WithCatalogueScanPaused(const std::function<void()>& Write) {
+  // Neither the write nor the scan then waits for the other's transaction;
+  // the scan keeps what it wrote and goes on from there.
+  struct TResume {
+    TwNorbelPixaLumeMain& w;
+    bool running;
+    bool askedFor;
+    ~TResume() {
+      if (running) w.StartCatalogueScan(askedFor);
+    }
+  } resume{*this, FScan != nullptr, FScanAskedFor};
+  StopCatalogueScan();
+  Write();
 }
 
 void TwNorbelPixaLumeMain::lvFilesRootChanged() {
@@ -211,6 +329,8 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
 
 void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
   if (Paths.isEmpty() || Folder.isEmpty()) return;
+  // A scan would drop the records of photos moved away before they are carried.
+  StopCatalogueScan();
   SavePendingCataloguePanel();  // in the folder the photo is in now
   TTransferResult result;
   {
@@ -315,6 +435,7 @@ void TwNorbelPixaLumeMain::lvFilesClipboardCut() {
 }
 
 void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
+  StopCatalogueScan();  // of the folder being left
   if (FDestroyed) return;  // the docks and the list still report while the window goes
   SavePendingCataloguePanel();
   // A folder the user may not write, or one on a medium mounted read-only,
@@ -394,7 +515,8 @@ void TwNorbelPixaLumeMain::SaveCataloguePanel() {
 void TwNorbelPixaLumeMain::SaveCataloguePanelTo(const QString& Path) {
   const QDateTime date =
       edDate->IsEmpty() || edTime->IsEmpty() ? QDateTime() : QDateTime(edDate->Date(), edTime->Time());
-  SavePhotoRecord(Path, edDescription->text(), date);
+  const QString text = edDescription->text();
+  WithCatalogueScanPaused([&] { SavePhotoRecord(Path, text, date); });
   if (Path == FPanelPath) {
     edDescription->setModified(false);
     FPanelDateChanged = false;
@@ -464,6 +586,7 @@ void TwNorbelPixaLumeMain::acDbEditExecute() {
   // Without a folder there is nothing to edit; without photos no catalogue
   // is made for it (the scan makes none either).
   if (GetCurrentFolder().isEmpty()) return;
+  StopCatalogueScan();  // the editor's own scan follows at once
   SavePendingCataloguePanel();  // before the editor shows the records
   CatalogueCurrentFolder();
   bool photos = false;

@@ -13,6 +13,7 @@
 #include "safe_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -421,12 +422,17 @@ bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& nam
 }
 
 void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
-  if (listedNames.isEmpty()) return;
+  CatalogueCurrentFolder(listedNames, TCatalogueScanControl());
+}
+
+bool TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames, const TCatalogueScanControl& Control) {
+  if (listedNames.isEmpty()) return true;
   RemoveLeftovers(GetCurrentFolder());  // what a killed run left half-written here
-  if (!OpenCatalogue(true)) return;
-  if (tblFotos.ReadOnly()) return;  // stays open until the next operation
+  if (!OpenCatalogue(true)) return true;
+  if (tblFotos.ReadOnly()) return true;  // stays open until the next operation
+  bool whole = false;
   try {
-    ScanOpenCatalogue(listedNames);
+    whole = ScanOpenCatalogue(listedNames, Control);
   } catch (...) {
     // A refused write must not stay pending for the next operation that
     // finds the catalogue still open.
@@ -434,36 +440,93 @@ void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
     throw;
   }
   CloseCatalogue();
+  return whole;
 }
 
-void TCatalogueStore::ScanOpenCatalogue(const QStringList& listedNames) {
+bool TCatalogueStore::ScanOpenCatalogue(const QStringList& listedNames, const TCatalogueScanControl& Control) {
   const QString folder = GetCurrentFolder();
   tblFotos.SetIndexName(kFilename);
 
-  for (const QString& listed : listedNames) {
-    const QString name = BareFileName(listed);
-    if (name.isEmpty()) continue;
-    if (tblFotos.FindKey(name)) {
-      if (tblFotos.FieldByName(kDateTime).AsDateTime() == 0) {
-        tblFotos.Edit();
+  // A journalled write per record made a folder of thousands of photos take
+  // seconds, and so did a lock taken and given back for every lookup. The
+  // scan holds the write lock (readers on other connections go on reading)
+  // and commits after a few thousand changes and every half second, so a
+  // kill loses at most that much and another writer waits no longer. A
+  // transaction without a change writes nothing. Each record is one
+  // statement: what was written before a stop or a refused write is whole
+  // and stays.
+  constexpr int kChangesPerTransaction = 2000;
+  constexpr qint64 kTransactionMs = 500;
+  int changes = 0;
+  QElapsedTimer held;
+  const auto begin = [&] {
+    dbFotos.StartTransaction();
+    held.start();
+    changes = 0;
+  };
+  const auto renewWhenDue = [&] {
+    if (changes < kChangesPerTransaction && !held.hasExpired(kTransactionMs)) return;
+    dbFotos.Commit();
+    begin();
+  };
+  const auto stopRequested = [&] { return Control.StopRequested && Control.StopRequested(); };
+
+  try {
+    begin();
+    for (int index = 0; index < listedNames.size(); ++index) {
+      renewWhenDue();
+      if (stopRequested()) {
+        dbFotos.Commit();
+        return false;
+      }
+      const QString name = BareFileName(listedNames.at(index));
+      if (name.isEmpty()) continue;
+      if (Control.Photo) Control.Photo(index, name);
+      if (tblFotos.FindKey(name)) {
+        if (tblFotos.FieldByName(kDateTime).AsDateTime() == 0) {
+          tblFotos.Edit();
+          tblFotos.FieldByName(kDateTime).SetAsDateTime(FileLastWriteDate(JoinPath(folder, name)));
+          tblFotos.Post();
+          ++changes;
+        }
+      } else {
+        tblFotos.Append();
+        tblFotos.FieldByName(kFilename).SetAsString(name);
         tblFotos.FieldByName(kDateTime).SetAsDateTime(FileLastWriteDate(JoinPath(folder, name)));
         tblFotos.Post();
+        ++changes;
       }
-    } else {
-      tblFotos.Append();
-      tblFotos.FieldByName(kFilename).SetAsString(name);
-      tblFotos.FieldByName(kDateTime).SetAsDateTime(FileLastWriteDate(JoinPath(folder, name)));
-      tblFotos.Post();
     }
-  }
 
-  QStringList folderNames;
-  bool folderRead = false;
-  Walk([&](CatalogueTable& table) {
-    if (RecordFileExists(folder, table.FieldByName(kFilename).AsString(), folderNames, folderRead)) return false;
-    table.Delete();
-    return true;
-  });
+    QStringList folderNames;
+    bool folderRead = false;
+    tblFotos.First();
+    while (!tblFotos.Eof()) {
+      renewWhenDue();
+      if (stopRequested()) {
+        dbFotos.Commit();
+        return false;
+      }
+      if (RecordFileExists(folder, tblFotos.FieldByName(kFilename).AsString(), folderNames, folderRead)) {
+        tblFotos.Next();
+        continue;
+      }
+      tblFotos.Delete();  // the cursor stands on the following record
+      ++changes;
+    }
+    dbFotos.Commit();
+  } catch (...) {
+  // The records before the failing one are whole; they stay. A commit
+    // that fails rolls back on its own.
+    try {
+      tblFotos.Cancel();
+      dbFotos.Commit();
+    } catch (...) {
+      // the first error is the one to report
+    }
+    throw;
+  }
+  return true;
 }
 
 void TCatalogueStore::CatalogueCurrentFolder() { CatalogueCurrentFolder(ListPhotoNames(GetCurrentFolder())); }

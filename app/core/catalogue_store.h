@@ -48,6 +48,15 @@ bool HasCatalogueDate(double value);
 // photo filter accepts, in ascending order of name, letter case ignored.
 QStringList ListPhotoNames(const QString& folder);
 
+// What a scan asks its caller as it goes.
+struct TCatalogueScanControl {
+  // Asked before each listed photo and each record of the removal pass:
+  // true ends the scan there, after a whole record, keeping what it wrote.
+  std::function<bool()> StopRequested;
+  // Before each listed photo: its place in the list (from 0) and bare name.
+  std::function<void(int Index, const QString& Name)> Photo;
+};
+
 // One photo of a batch rename in the current folder, by bare names.
 struct TCatalogueRename {
   QString OldName;
@@ -138,7 +147,12 @@ class TCatalogueStore {
   // dated with its last-write time; a record whose date is 0 gets that date;
   // a set date is never changed. Then every record whose file no longer
   // exists is removed. Read-only catalogue: nothing changes.
+  // The records go in a few large transactions, each begun by the scan's
+  // first change; a scan that finds nothing to do writes nothing.
   void CatalogueCurrentFolder(const QStringList& listedNames);
+  // The same, asking Control as it goes; false when it was stopped before
+  // its end.
+  bool CatalogueCurrentFolder(const QStringList& listedNames, const TCatalogueScanControl& Control);
   // The same scan over ListPhotoNames(GetCurrentFolder()).
   void CatalogueCurrentFolder();
 
@@ -210,8 +224,9 @@ class TCatalogueStore {
   CatalogueTable tblCopy;
 
  private:
-  // The scan's two passes over the open, writable catalogue.
-  void ScanOpenCatalogue(const QStringList& listedNames);
+  // The scan's two passes over the open, writable catalogue; false when
+  // stopped.
+  bool ScanOpenCatalogue(const QStringList& listedNames, const TCatalogueScanControl& Control);
   // Whether a file of the record's name exists in folder, letter case
   // ignored as for the keys; folderNames is read on first need.
   bool RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,

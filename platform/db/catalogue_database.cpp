@@ -117,7 +117,7 @@ void syncFile(const QByteArray& path) {
 }  // namespace
 
 CatalogueDatabase::CatalogueDatabase(const QString& databaseName)
-    : databaseName_(databaseName) {}
+    : databaseName_(databaseName), statements_(std::make_unique<CatalogueStatementCache>()) {}
 
 CatalogueDatabase::~CatalogueDatabase() {
   Disconnect();
@@ -245,6 +245,9 @@ void CatalogueDatabase::Connect() {
       ThrowCatalogueEngineError(connection, sqlite3_errcode(connection), what);
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    // Room for the pages a scan of a big folder changes in one transaction:
+    // a smaller cache spills them early and keeps the file locked for readers.
+    ExecCatalogueSql(connection, QStringLiteral("PRAGMA cache_size=-16384"), what);
     {
       // Reading the schema is where SQLite finds out whether it is a database.
       CatalogueStatement probe(
@@ -305,6 +308,7 @@ void CatalogueDatabase::Disconnect() {
     if (table->Active()) table->Close();
   }
   Rollback();
+  statements_->Clear();
   sqlite3_close_v2(connection_);
   connection_ = nullptr;
   connected_read_only_ = false;

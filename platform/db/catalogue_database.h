@@ -16,9 +16,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3;
+class CatalogueStatementCache;
 class CatalogueTable;
 
 class CatalogueDatabase {
@@ -75,6 +77,8 @@ class CatalogueDatabase {
 
   // The open connection, or null; for CatalogueTable.
   sqlite3* Connection() const { return connection_; }
+  // The connection's kept statements; for CatalogueTable.
+  CatalogueStatementCache& Statements() { return *statements_; }
 
  private:
   friend class CatalogueTable;
@@ -87,4 +91,5 @@ class CatalogueDatabase {
   bool connected_read_only_ = false;
   bool fresh_ = false;
   std::vector<CatalogueTable*> tables_;
+  std::unique_ptr<CatalogueStatementCache> statements_;
 };

@@ -38,12 +38,28 @@ void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& wha
   throw CatalogueError(message);
 }
 
+void CatalogueStatementCache::Clear() {
+  for (sqlite3_stmt* statement : std::as_const(statements_)) sqlite3_finalize(statement);
+  statements_.clear();
+}
+
 CatalogueStatement::CatalogueStatement(sqlite3* connection, const QString& sql,
                                        const QString& what)
     : connection_(connection), what_(what) {
+  prepare(sql, 0);
+}
+
+CatalogueStatement::CatalogueStatement(CatalogueStatementCache& cache, sqlite3* connection,
+                                       const QString& sql, const QString& what)
+    : connection_(connection), what_(what), cache_(&cache), sql_(sql) {
+  statement_ = cache.statements_.take(sql);
+  if (!statement_) prepare(sql, SQLITE_PREPARE_PERSISTENT);
+}
+
+void CatalogueStatement::prepare(const QString& sql, unsigned flags) {
   const QByteArray text = sql.toUtf8();
-  const int rc = sqlite3_prepare_v2(connection_, text.constData(), int(text.size()), &statement_,
-                                    nullptr);
+  const int rc = sqlite3_prepare_v3(connection_, text.constData(), int(text.size()), flags,
+                                    &statement_, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
@@ -51,7 +67,16 @@ CatalogueStatement::CatalogueStatement(sqlite3* connection, const QString& sql,
   }
 }
 
-CatalogueStatement::~CatalogueStatement() { sqlite3_finalize(statement_); }
+CatalogueStatement::~CatalogueStatement() {
+  if (cache_ && statement_ && !cache_->statements_.contains(sql_)) {
+    // Reset, a statement holds no lock on the file.
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    cache_->statements_.insert(sql_, statement_);
+    return;
+  }
+  sqlite3_finalize(statement_);
+}
 
 void CatalogueStatement::Bind(int index, const QVariant& value) {
   int rc = SQLITE_OK;

@@ -2,6 +2,7 @@
 // layer's error reporting. Not for use outside platform/db.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -12,9 +13,29 @@ struct sqlite3_stmt;
 // CatalogueKeyViolation for a unique-index refusal) naming what was done.
 [[noreturn]] void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what);
 
+// The prepared statements of one connection, kept by their SQL, so that the
+// lookups and writes a scan repeats for thousands of records are parsed once.
+// Cleared before the connection closes.
+class CatalogueStatementCache {
+ public:
+  CatalogueStatementCache() = default;
+  ~CatalogueStatementCache() { Clear(); }
+  CatalogueStatementCache(const CatalogueStatementCache&) = delete;
+  CatalogueStatementCache& operator=(const CatalogueStatementCache&) = delete;
+  void Clear();
+
+ private:
+  friend class CatalogueStatement;
+  QHash<QString, sqlite3_stmt*> statements_;
+};
+
 class CatalogueStatement {
  public:
   CatalogueStatement(sqlite3* connection, const QString& sql, const QString& what);
+  // The statement of cache for sql, prepared when it holds none; it goes
+  // back there, reset, at the end.
+  CatalogueStatement(CatalogueStatementCache& cache, sqlite3* connection, const QString& sql,
+                     const QString& what);
   ~CatalogueStatement();
   CatalogueStatement(const CatalogueStatement&) = delete;
   CatalogueStatement& operator=(const CatalogueStatement&) = delete;
@@ -31,9 +52,13 @@ class CatalogueStatement {
   QString Text(int column) const;
 
  private:
+  void prepare(const QString& sql, unsigned flags);
+
   sqlite3* connection_;
   sqlite3_stmt* statement_ = nullptr;
   QString what_;
+  CatalogueStatementCache* cache_ = nullptr;
+  QString sql_;
 };
 
 // Runs SQL without results (several statements allowed).

@@ -411,7 +411,9 @@ CatalogueTable::Record CatalogueTable::emptyRecord() const {
 
 bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
                            Record& out) const {
-  CatalogueStatement s(connection(), selectSql() + tail, what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+  sqlite3* c = connection();
+  CatalogueStatement s(database_->Statements(), c, selectSql() + tail,
+                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
   for (int i = 0; i < arguments.size(); ++i) s.Bind(i + 1, arguments[i]);
   if (!s.Step()) return false;
   out = recordAt(s);
@@ -529,7 +531,7 @@ void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QV
   if (state_ == CatalogueTableState::Insert) {
     QStringList marks;
     for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
-    CatalogueStatement s(c,
+    CatalogueStatement s(database_->Statements(), c,
                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(QuoteSqlIdentifier(tableName_), names.join(QStringLiteral(", ")),
                                   marks.join(QStringLiteral(", "))),
@@ -543,7 +545,7 @@ void CatalogueTable::writePending(sqlite3* c, const QStringList& names, const QV
   } else {
     QStringList sets;
     for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
-    CatalogueStatement s(c,
+    CatalogueStatement s(database_->Statements(), c,
                          QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                              .arg(QuoteSqlIdentifier(tableName_), sets.join(QStringLiteral(", ")))
                              .arg(names.size() + 1),
@@ -577,7 +579,8 @@ void CatalogueTable::Delete() {
   if (!hasCurrent_) throw CatalogueError(what(QStringLiteral("Kein Datensatz zum Löschen:")));
   const QVariant key = keyOf(current_);
   {
-    CatalogueStatement s(connection(),
+    sqlite3* c = connection();
+    CatalogueStatement s(database_->Statements(), c,
                          QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
                              .arg(QuoteSqlIdentifier(tableName_)),
                          what(QStringLiteral("Der Datensatz kann nicht gelöscht werden:")));

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
@@ -155,6 +156,11 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   EXPECT_EQ(w.findChildren<TwProgressDialog*>().size(), 0);
   EXPECT_EQ(QDir(Camera).entryList(QDir::Files), (QStringList{"3.jpg", "4.jpg", "5.jpg"}));
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg"}));
+  // The scan follows the fetch, beside the window.
+  QElapsedTimer scan;
+  scan.start();
+  while (w.CatalogueScanRunning() && scan.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(w.CatalogueScanRunning());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_EQ(w.pbFortschritt->value(), 0);
 }

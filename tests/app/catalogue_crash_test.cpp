@@ -305,6 +305,74 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
   }
 }
 
+// The child's side of the kill test below: scans the folder and stops dead
+// before the given photo.
+TEST_F(CatalogueCrashTest, ScanChild) {
+  const QByteArray folder = qgetenv("NPL_SCAN_CHILD_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "started by ScanKilledMidwayLeavesWholeRecords";
+  TCatalogueStore store;
+  store.SetCurrentFolder(QString::fromUtf8(folder));
+  const int stopAt = qEnvironmentVariableIntValue("NPL_SCAN_CHILD_STOP");
+  TCatalogueScanControl control;
+  control.Photo = [&](int index, const QString&) {
+    if (index < stopAt) return;
+    std::fputs("stopped\n", stdout);
+    std::fflush(stdout);
+    for (;;) ::pause();
+  };
+  store.CatalogueCurrentFolder(ListPhotoNames(QString::fromUtf8(folder)), control);
+  ADD_FAILURE() << "the scan should have been killed";
+}
+
+// A scan killed with kill -9 in the middle of its records leaves a catalogue
+// that opens, with the descriptions it held and whole records only: those
+// of the transactions committed before the kill. The next scan completes it
+// and takes the journal the kill left away.
+TEST_F(CatalogueCrashTest, ScanKilledMidwayLeavesWholeRecords) {
+  QStringList names;
+  for (int i = 0; i < 2500; ++i) names << QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+  MakePhotos(names);
+  ASSERT_TRUE(Store.OpenCatalogue(true));
+  Store.Add("IMG_0001.jpg", 5, "about IMG_0001.jpg");
+  Store.CloseCatalogue();
+
+  for (int stopAt : {300, 2300}) {
+    SCOPED_TRACE(stopAt);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NPL_SCAN_CHILD_FOLDER", Folder);
+    env.insert("NPL_SCAN_CHILD_STOP", QString::number(stopAt));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=CatalogueCrashTest.ScanChild"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("stopped\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("stopped\n")) << out.toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+
+    int records = 0;
+    ASSERT_TRUE(Store.OpenCatalogue(false));
+    Store.Walk([&](CatalogueTable&) {
+      ++records;
+      const QString name = Store.ReadFileName();
+      EXPECT_TRUE(QFileInfo::exists(Folder + "/" + name)) << name.toStdString();
+      EXPECT_GT(Store.ReadDateTime(), 1.0) << name.toStdString();
+      EXPECT_EQ(Store.ReadDescription(), name == "IMG_0001.jpg" ? "about IMG_0001.jpg" : "");
+      return false;
+    });
+    Store.CloseCatalogue();
+    // No record of a photo the scan had not come to; before the second
+    // kill at least the first 2,000 new records were committed together.
+    EXPECT_LE(records, stopAt + 1);
+    EXPECT_GE(records, stopAt < 2000 ? 1 : 2001);
+  }
+  Store.CatalogueCurrentFolder(names);
+  EXPECT_FALSE(QFileInfo::exists(Catalogue + "-journal"));  // the write ended what the kill left
+  EXPECT_EQ(Descriptions(Store).size(), 2500u);
+  EXPECT_EQ(Descriptions(Store)["IMG_0001.jpg"], "about IMG_0001.jpg");
+}
+
 // Renames in a folder whose catalogue cannot be written go ahead; the
 // message panel says once that the descriptions stayed behind.
 TEST_F(CatalogueCrashTest, ReadOnlyCatalogueGetsOneLineInTheMessagePanel) {

@@ -102,6 +102,8 @@ class CatalogueFollowTest : public SandboxHomeTest {
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     QCoreApplication::processEvents();
     EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    // The start-up scan runs beside the window, with the commands off.
+    EXPECT_TRUE(WaitFor([this] { return !Window->CatalogueScanRunning(); }));
     return *Window;
   }
   static void Settle(int ms = 300) {
@@ -941,6 +943,7 @@ TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
     EXPECT_EQ(d.edDescription->text(), "Eins!");
   });
   EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the scan after the editor
   EXPECT_EQ(Records(Photos), QStringList({"0.png=", "a.png=Eins!", "b.png=Zwei!"}));
   EXPECT_FALSE(w.dbFotos->Connected());
 }

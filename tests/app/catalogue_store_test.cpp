@@ -214,6 +214,59 @@ TEST_F(CatalogueStoreTest, ScanEndsClosedWhenAWriteIsRefused) {
   EXPECT_EQ(Records(), std::vector<std::string>({"a.jpg|" + QString::number(DateTimeToCatalogueDate(kWritten), 'f', 6).toStdString() + "|eins"}));
 }
 
+// The records of a scan go in one transaction: another connection reads
+// the catalogue meanwhile without waiting and sees none of them before the
+// end. A stop ends the scan after a whole record, and what it wrote stays; a
+// scan that finds nothing to do writes nothing.
+TEST_F(CatalogueStoreTest, ScanWritesInOneTransactionStopsAfterAWholeRecordAndKeepsIt) {
+  QStringList names;
+  for (int i = 0; i < 60; ++i) names << QStringLiteral("IMG_%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+  MakePhotos(names);
+  Seed({{"IMG_05.jpg", 0, "fünf"}, {"weg.jpg", 3, "gelöscht"}});
+
+  TCatalogueStore reader;
+  reader.SetCurrentFolder(Folder);
+  int seenDuring = -1;
+  TCatalogueScanControl control;
+  control.Photo = [&](int index, const QString&) {
+    if (index != 40) return;
+    ASSERT_TRUE(reader.OpenCatalogue(false));
+    seenDuring = reader.tblFotos.RecordCount();
+    reader.CloseCatalogue();
+  };
+  EXPECT_TRUE(Store.CatalogueCurrentFolder(names, control));
+  EXPECT_EQ(seenDuring, 2);  // the seeded records only
+  EXPECT_EQ(Records().size(), 60u);
+  EXPECT_EQ(Records()[5], "IMG_05.jpg|" + QString::number(DateTimeToCatalogueDate(kWritten), 'f', 6).toStdString() + "|fünf");
+
+  // A stop before the 26th photo: 25 new records, each whole.
+  ASSERT_TRUE(QFile::remove(Catalogue));
+  Seed({{"weg.jpg", 3, "gelöscht"}});
+  int asked = 0;
+  control = {};
+  control.StopRequested = [&] { return ++asked > 25; };
+  EXPECT_FALSE(Store.CatalogueCurrentFolder(names, control));
+  EXPECT_FALSE(Store.dbFotos.Connected());
+  const std::vector<std::string> kept = Records();
+  ASSERT_EQ(kept.size(), 26u);
+  const std::string date = QString::number(DateTimeToCatalogueDate(kWritten), 'f', 6).toStdString();
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(kept[size_t(i)], names[i].toStdString() + "|" + date + "|");
+  EXPECT_EQ(kept.back(), "weg.jpg|3.000000|gelöscht");  // the removal pass never came
+
+  // Whole, the scan removes the stale record; again, it writes nothing.
+  Store.CatalogueCurrentFolder(names);
+  EXPECT_EQ(Records().size(), 60u);
+  const QByteArray settled = Hash(Catalogue);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(Catalogue).constData(), &before), 0);
+  Store.CatalogueCurrentFolder(names);
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(Catalogue).constData(), &after), 0);
+  EXPECT_EQ(Hash(Catalogue), settled);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
 TEST_F(CatalogueStoreTest, PhotoRenamedInLetterCaseKeepsItsRecord) {
   MakePhotos({"IMG_1.JPG"});
   Store.CatalogueCurrentFolder();

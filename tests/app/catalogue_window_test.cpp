@@ -1,5 +1,6 @@
 // The main window's catalogue wiring: the start-up scan, the scan on folder
-// change, the command "Verzeichnis katalogisieren" and a damaged catalogue.
+// change, the command "Verzeichnis katalogisieren" running beside the window
+// and stopped by Escape or a folder change, and a damaged catalogue.
 #include "dialog_seam.h"
 #include "hidden_file.h"
 #include "ini_file.h"
@@ -9,6 +10,9 @@
 #include "sandbox_home.h"
 
 #include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTest>
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +24,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +52,7 @@ class CatalogueWindowTest : public SandboxHomeTest {
   }
   void TearDown() override {
     Window.reset();
+    TCatalogueScanRun::SetPhotoHook({});
   }
 
   static void MakePhoto(const QString& path) {
@@ -61,6 +71,16 @@ class CatalogueWindowTest : public SandboxHomeTest {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+  }
+  // The scan runs beside the window; its end comes through the event loop.
+  bool WaitForScan() {
+    return WaitFor([this] { return !Window->CatalogueScanRunning(); });
   }
   QStringList RecordNames() {
     QStringList names;
@@ -98,6 +118,7 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   EXPECT_EQ(w.acDbAddFolder->text(), "&Verzeichnis katalogisieren");
   EXPECT_EQ(w.acDbAddFolder->statusTip(), QString::fromUtf8("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"));
   w.acDbAddFolder->trigger();
+  ASSERT_TRUE(WaitForScan());
   ASSERT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_TRUE(IsMarkedHidden(Photos + "/kxpxlum.abs"));
   EXPECT_FALSE(w.dbFotos->Connected());
@@ -107,17 +128,95 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   ASSERT_TRUE(QFile::remove(Photos + "/a.png"));
   w.lvFiles->rebuild();
   w.acDbAddFolder->trigger();
+  ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), QStringList({"b.png"}));
+}
+
+// "Verzeichnis katalogisieren" on a folder of a few hundred photos, each
+// held back a little on the worker: the window shows the progress and
+// answers keys while the scan runs, with the commands that change files
+// off; Escape stops it after a whole record and what it wrote stays; a
+// folder change stops it too.
+TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
+  const QString many = Home + "/Viele";
+  QDir().mkpath(many);
+  for (int i = 0; i < 300; ++i) {
+    const QString to = many + QStringLiteral("/IMG_%1.png").arg(i, 3, 10, QLatin1Char('0'));
+    ASSERT_EQ(::link(QFile::encodeName(Photos + "/a.png").constData(), QFile::encodeName(to).constData()), 0);
+  }
+  TCatalogueScanRun::SetPhotoHook(
+      [](int, const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+  Start(false);
+  TwNorbelPixaLumeMain& w = *Window;
+  ASSERT_TRUE(w.tvFolders->browseTo(many));
+  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == many && w.lvFiles->count() == 300; }));
+  QStringList listed;
+  for (int row = 0; row < w.lvFiles->count(); ++row) listed << w.lvFiles->item(row).name;
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Home);
+
+  w.acDbAddFolder->trigger();
+  EXPECT_TRUE(w.CatalogueScanRunning());
+  EXPECT_FALSE(w.acResize->isEnabled());
+  EXPECT_FALSE(w.acDbAddFolder->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= 30; }));
+  ASSERT_TRUE(w.CatalogueScanRunning());
+  EXPECT_TRUE(w.pbFortschritt->isVisible());
+  EXPECT_EQ(w.pbFortschritt->maximum(), 300);
+  EXPECT_TRUE(w.StatusText().startsWith("Verarbeite IMG_")) << w.StatusText().toStdString();
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(w.lvFiles->focusedRow(), 299);
+  ASSERT_TRUE(w.CatalogueScanRunning());
+
+  const int shown = w.pbFortschritt->value();
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(w.CatalogueScanRunning());
+  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_TRUE(w.acResize->isEnabled());
+  EXPECT_TRUE(w.acDbAddFolder->isEnabled());
+  QStringList kept = RecordNames();
+  EXPECT_GE(kept.size(), shown);
+  EXPECT_LT(kept.size(), 300);
+  EXPECT_EQ(kept, listed.mid(0, kept.size()));
+  EXPECT_EQ(w.StatusText(), QStringLiteral("%1 Dateien verarbeitet.").arg(kept.size()));
+  ASSERT_TRUE(w.OpenCatalogue(false));
+  w.Catalogue().Walk([&](CatalogueTable&) {
+    EXPECT_GT(w.Catalogue().ReadDateTime(), 1.0) << w.Catalogue().ReadFileName().toStdString();
+    return false;
+  });
+  w.CloseCatalogue();
+
+  // Again, and the folder changes meanwhile: it stops there too, and goes
+  // on from what it wrote the next time.
+  w.acDbAddFolder->trigger();
+  ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= kept.size() + 10; }));
+  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  EXPECT_FALSE(w.CatalogueScanRunning());
+  EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));  // the option is off
+  ASSERT_TRUE(w.tvFolders->browseTo(many));
+  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == many; }));
+  const QStringList more = RecordNames();
+  EXPECT_GT(more.size(), kept.size());
+  EXPECT_EQ(more, listed.mid(0, more.size()));
+
+  TCatalogueScanRun::SetPhotoHook({});
+  w.acDbAddFolder->trigger();
+  ASSERT_TRUE(WaitForScan());
+  EXPECT_EQ(RecordNames(), listed);
+  EXPECT_EQ(w.StatusText(), "300 Dateien verarbeitet.");
 }
 
 TEST_F(CatalogueWindowTest, ScansAtStartAndOnFolderChangeWhenAsked) {
   Start(true);
   TwNorbelPixaLumeMain& w = *Window;
+  ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), QStringList({"a.png", "b.png"}));
 
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
   ASSERT_EQ(w.lvFiles->folder(), Other);
+  ASSERT_TRUE(WaitForScan());
   EXPECT_TRUE(QFileInfo::exists(Other + "/kxpxlum.abs"));
   EXPECT_EQ(RecordNames(), QStringList({"c.png"}));
 
