@@ -140,10 +140,6 @@ void TwNorbelPixaLumeMain::StartCatalogueScan(bool AskedFor) {
     }
   }
   FScanAskedFor = AskedFor;
-  FScanLock = std::make_unique<TCommandLock>(*this);
-  TWindowProgress bar(*this);
-  bar.SetProgressPosition(0);
-  bar.SetProgressMax(int(names.size()));
   const int generation = ++FScanGeneration;
   FScan = std::make_unique<TCatalogueScanRun>(folder, names, [this, generation] {
     // From the worker: the end is taken up on the window's thread.
@@ -153,6 +149,10 @@ void TwNorbelPixaLumeMain::StartCatalogueScan(bool AskedFor) {
         },
         Qt::QueuedConnection);
   });
+  FScanLock = std::make_unique<TCommandLock>(*this);
+  TWindowProgress bar(*this);
+  bar.SetProgressPosition(0);
+  bar.SetProgressMax(int(names.size()));
   FScanTimer->start();
 }
 

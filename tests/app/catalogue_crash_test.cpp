@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,6 +177,24 @@ class CatalogueCrashTest : public ::testing::Test {
     }
   }
 
+  // Runs the child test of this suite with the variables set and kills it
+  // with kill -9 once it says it stopped.
+  static void KillChildWhenStopped(const char* test, const std::vector<std::pair<QString, QString>>& variables) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables) env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=CatalogueCrashTest.") + QLatin1String(test)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("stopped\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("stopped\n")) << out.toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  }
+
   QTemporaryDir FDir;
   QString Folder, Catalogue;
   TCatalogueStore Store;
@@ -268,21 +287,10 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
     for (const QString& name : Entries(Folder)) QFile::remove(Folder + "/" + name);
     Describe(c.Files);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NPL_RENAME_CHILD_FOLDER", Folder);
-    env.insert("NPL_RENAME_CHILD_FILES", c.Files.join(','));
-    env.insert("NPL_RENAME_CHILD_MASK", c.Mask);
-    env.insert("NPL_RENAME_CHILD_STOP", QString::number(c.StopAfter));
-    child.setProcessEnvironment(env);
-    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=CatalogueCrashTest.RenameChild"});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray out;
-    while (!out.contains("stopped\n") && child.waitForReadyRead(20000)) out += child.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("stopped\n")) << out.toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_NO_FATAL_FAILURE(KillChildWhenStopped("RenameChild", {{"NPL_RENAME_CHILD_FOLDER", Folder},
+                                                                 {"NPL_RENAME_CHILD_FILES", c.Files.join(',')},
+                                                                 {"NPL_RENAME_CHILD_MASK", c.Mask},
+                                                                 {"NPL_RENAME_CHILD_STOP", QString::number(c.StopAfter)}}));
 
     // The files stand where the kill left them; the records follow on open,
     // which also finishes a ring whose first photo is still parked.
@@ -338,18 +346,8 @@ TEST_F(CatalogueCrashTest, ScanKilledMidwayLeavesWholeRecords) {
 
   for (int stopAt : {300, 2300}) {
     SCOPED_TRACE(stopAt);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NPL_SCAN_CHILD_FOLDER", Folder);
-    env.insert("NPL_SCAN_CHILD_STOP", QString::number(stopAt));
-    child.setProcessEnvironment(env);
-    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=CatalogueCrashTest.ScanChild"});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray out;
-    while (!out.contains("stopped\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("stopped\n")) << out.toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_NO_FATAL_FAILURE(KillChildWhenStopped(
+        "ScanChild", {{"NPL_SCAN_CHILD_FOLDER", Folder}, {"NPL_SCAN_CHILD_STOP", QString::number(stopAt)}}));
 
     int records = 0;
     ASSERT_TRUE(Store.OpenCatalogue(false));
