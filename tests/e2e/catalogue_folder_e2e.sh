@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# "Verzeichnis katalogisieren" in the real program under Xvfb: Alt+K opens
-# the menu "Katalog", V runs the command on a folder of photos; the
-# catalogue then holds one dated record per photo.
+# "Verzeichnis katalogisieren" in the real program under Xvfb: the menu bar
+# opened with Alt+D and walked to "Katalog" (Alt+K also names "Kopie
+# erstellen in"), V runs the command on a folder of photos; the catalogue
+# then holds one dated record per photo.
 #   catalogue_folder_e2e.sh <kxpxlum> <build folder>
 set -euo pipefail
 app=$1
@@ -16,7 +17,9 @@ for i in $(seq -w 1 40); do ln "$photos/a.jpg" "$photos/b$i.jpg"; done
 
 e2e_xvfb '
   e2e_start "$1" "$2" 1.5
-  e2e_key alt+k
+  e2e_key alt+d
+  sleep 0.5
+  e2e_key Right Right
   sleep 0.3
   e2e_key v
   sleep 1.5
