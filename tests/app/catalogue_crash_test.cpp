@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -350,20 +351,28 @@ TEST_F(CatalogueCrashTest, ScanKilledMidwayLeavesWholeRecords) {
         "ScanChild", {{"NPL_SCAN_CHILD_FOLDER", Folder}, {"NPL_SCAN_CHILD_STOP", QString::number(stopAt)}}));
 
     int records = 0;
+    qsizetype last = -1;
     ASSERT_TRUE(Store.OpenCatalogue(false));
     Store.Walk([&](CatalogueTable&) {
       ++records;
       const QString name = Store.ReadFileName();
+      last = std::max(last, names.indexOf(name));
       EXPECT_TRUE(QFileInfo::exists(Folder + "/" + name)) << name.toStdString();
       EXPECT_GT(Store.ReadDateTime(), 1.0) << name.toStdString();
       EXPECT_EQ(Store.ReadDescription(), name == "IMG_0001.jpg" ? "about IMG_0001.jpg" : "");
       return false;
     });
     Store.CloseCatalogue();
-    // No record of a photo the scan had not come to; before the second
-    // kill at least the first 2,000 new records were committed together.
+    // The records committed before the kill, of the photos in list order
+    // up to some point, never beyond where the scan was; before photo 2,300
+    // a transaction has been committed (it holds 2,000 changes at most).
     EXPECT_LE(records, stopAt + 1);
-    EXPECT_GE(records, stopAt < 2000 ? 1 : 2001);
+    if (records > 1) {
+      EXPECT_EQ(last + 1, records);
+    }
+    if (stopAt > 2000) {
+      EXPECT_GT(records, 1);
+    }
   }
   Store.CatalogueCurrentFolder(names);
   EXPECT_FALSE(QFileInfo::exists(Catalogue + "-journal"));  // the write ended what the kill left

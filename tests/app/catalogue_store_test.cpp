@@ -229,7 +229,7 @@ TEST_F(CatalogueStoreTest, ScanWritesInOneTransactionStopsAfterAWholeRecordAndKe
   int seenDuring = -1;
   TCatalogueScanControl control;
   control.Photo = [&](int index, const QString&) {
-    if (index != 40) return;
+    if (index != 10) return;
     ASSERT_TRUE(reader.OpenCatalogue(false));
     seenDuring = reader.tblFotos.RecordCount();
     reader.CloseCatalogue();
