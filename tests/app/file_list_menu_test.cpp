@@ -280,6 +280,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   EXPECT_TRUE(note.contains("[Trash Info]")) << note.toStdString();
   EXPECT_TRUE(note.contains("Path=" + QUrl::toPercentEncoding(Photos + "/a.jpg", "/"))) << note.toStdString();
   EXPECT_LT(w.lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
+  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the rescan runs beside the window
   const QStringList records = CatalogueRecords(Photos);
   EXPECT_TRUE(records.contains("b.jpg=Berg") && !records.join(",").contains("a.jpg"))
       << "the catalogue lets it go as any photo that left: " << records.join(",").toStdString();
