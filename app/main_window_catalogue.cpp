@@ -280,8 +280,14 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
     connect(e, &TMFDateTimeEdit::OnChange, this, [this] {
       if (!FPanelFilling) FPanelDateChanged = true;
     });
-  connect(dpCatalogue, &QDockWidget::visibilityChanged, this,
-          [this] { RunShowingErrors([this] { RefreshCataloguePanel(); }); });
+  // The dock reports its hiding once more while QWidget's destructor closes
+  // the window, when this object is a main window no longer: the check goes
+  // through the QObject base, whose type information is still sound then.
+  QObject* const self = this;
+  connect(dpCatalogue, &QDockWidget::visibilityChanged, this, [self] {
+    if (auto* window = qobject_cast<TwNorbelPixaLumeMain*>(self))
+      window->RunShowingErrors([window] { window->RefreshCataloguePanel(); });
+  });
 
   // The folder tree: drops and its menu.
   connect(tvFolders, &ShellFolderTree::filesDropped, this,

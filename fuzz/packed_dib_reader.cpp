@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Attempt([&] {
     TDibGraphic img;
     LoadDibFromBmpFile(img, data, size);
-    if (!img.Empty()) (void)SaveToPackedDib(img);
+    if (!img.Empty() && SmallEnoughToWrite(img.Width(), img.Height())) (void)SaveToPackedDib(img);
   });
   // An icon directory: 0, type 1 or 2, count, then 16-byte entries.
   if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0) {

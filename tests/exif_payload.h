@@ -1,6 +1,7 @@
 // Builds small Exif payloads (the bytes of an APP1 segment after its length)
 // for tests: IFD 0 with an orientation and a pointer to the Exif directory,
-// which holds the pixel dimensions and the capture date.
+// which holds the pixel dimensions and the capture date, and optionally
+// IFD 1 with a JPEG thumbnail at the end.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,7 @@ struct ExifFields {
   std::uint32_t height = 0;
   bool longDimensions = true;     // LONG or SHORT
   std::string dateTimeOriginal;   // empty: no date tag
+  std::vector<std::uint8_t> thumbnail;  // a JPEG; empty: no IFD 1
 };
 
 // Offsets inside the payload, for tests that corrupt or compare fields.
@@ -53,7 +55,8 @@ inline std::vector<std::uint8_t> MakeExif(const ExifFields& s, ExifOffsets* wher
   }
   o.exifPointerEntry = t.size();
   u16(0x8769); u16(4); u32(1); u32(std::uint32_t(exifAt));
-  u32(0);  // no next directory
+  const std::size_t nextAt = t.size();
+  u32(0);  // no next directory (IFD 1 is linked below)
   const int n1 = (s.width ? 2 : 0) + (s.dateTimeOriginal.empty() ? 0 : 1);
   o.exifIfd = t.size();
   u16(std::uint32_t(n1));
@@ -74,6 +77,17 @@ inline std::vector<std::uint8_t> MakeExif(const ExifFields& s, ExifOffsets* wher
   u32(0);
   for (char c : s.dateTimeOriginal) t.push_back(std::uint8_t(c));
   if (!s.dateTimeOriginal.empty()) t.push_back(0);
+  if (!s.thumbnail.empty()) {
+    const std::uint32_t ifd1 = std::uint32_t(t.size());
+    for (int i = 0; i < 4; ++i)
+      t[nextAt + std::size_t(s.bigEndian ? 3 - i : i)] = std::uint8_t(ifd1 >> (8 * i));
+    u16(3);
+    u16(0x0103); u16(3); u32(1); u16(6); u16(0);  // JPEG compression
+    u16(0x0201); u16(4); u32(1); u32(ifd1 + 2 + 3 * 12 + 4);
+    u16(0x0202); u16(4); u32(1); u32(std::uint32_t(s.thumbnail.size()));
+    u32(0);
+    t.insert(t.end(), s.thumbnail.begin(), s.thumbnail.end());
+  }
   std::vector<std::uint8_t> payload(6 + t.size(), 0);
   const char id[4] = {'E', 'x', 'i', 'f'};
   std::copy(id, id + 4, payload.begin());

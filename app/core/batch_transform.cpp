@@ -25,6 +25,7 @@
 #include "core/leftover_files.h"
 #include "core/rename_rule.h"
 #include "core/stream.h"
+#include "formats/exif_tags.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "kl_utils.h"
@@ -361,6 +362,7 @@ void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, 
     rotate.OnTransformProgress = onProgress;
     rotate.RotationAngle = double(Angle);
     RunPhotoStep(action, path, [&] { rotate.ApplyOnDest(*source, *dest); });
+    PhotoTurned(*dest, Angle % 90 == 0 ? npl::exif::QuarterTurnOrientation(Angle / 90) : 0);
   }
   source.reset();  // not needed for the save; frees the full-size picture early
 

@@ -180,6 +180,7 @@ void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraph
     RunPhotoStep(TPhotoAction::Rotate, Path, [&] { rotate.ApplyOnDest(*from, *dest); });
   }
   CarryPhotoMetadata(*from, *dest);
+  PhotoTurned(*dest, whole >= 0 && whole % 90 == 0 ? npl::exif::QuarterTurnOrientation(whole / 90) : 0);
   KeepPhotoQuality(Shown, *dest);
   upright.reset();
   // temporary file in the same folder, then renamed

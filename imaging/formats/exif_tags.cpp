@@ -1,5 +1,6 @@
 #include "formats/exif_tags.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace npl::exif {
@@ -12,6 +13,10 @@ constexpr std::uint16_t kTagExifIfd = 0x8769;
 constexpr std::uint16_t kTagDateTimeOriginal = 0x9003;
 constexpr std::uint16_t kTagPixelX = 0xA002;
 constexpr std::uint16_t kTagPixelY = 0xA003;
+constexpr std::uint16_t kTagImageWidth = 0x0100;
+constexpr std::uint16_t kTagImageLength = 0x0101;
+constexpr std::uint16_t kTagJpegAt = 0x0201;
+constexpr std::uint16_t kTagJpegSize = 0x0202;
 constexpr std::uint16_t kShort = 3;
 constexpr std::uint16_t kLong = 4;
 constexpr std::uint16_t kAscii = 2;
@@ -134,6 +139,26 @@ int orientationOf(const Matrix& m) {
   return 1;
 }
 
+// The TIFF structure behind the Exif identifier; false when its header is
+// not one.
+bool tiffOf(const std::uint8_t* Data, std::size_t Size, Tiff& t) {
+  if (!IsExifPayload(Data, Size) || Size - kHeader < 8) return false;
+  t = Tiff{Data + kHeader, Size - kHeader, false};
+  if (t.base[0] == 'M' && t.base[1] == 'M')
+    t.big = true;
+  else if (!(t.base[0] == 'I' && t.base[1] == 'I'))
+    return false;
+  return t.u16(2) == 42;
+}
+
+// The bytes a directory's table takes, from its entry count to its pointer
+// to the next one.
+std::size_t tableBytes(const Tiff& t, std::size_t Offset) { return 2 + std::size_t(t.u16(Offset)) * 12 + 4; }
+
+bool overlaps(std::size_t At, std::size_t Size, std::size_t From, std::size_t Bytes) {
+  return At < From + Bytes && From < At + Size;
+}
+
 }  // namespace
 
 bool IsExifPayload(const std::uint8_t* Data, std::size_t Size) {
@@ -141,13 +166,8 @@ bool IsExifPayload(const std::uint8_t* Data, std::size_t Size) {
 }
 
 bool ParseExif(const std::uint8_t* Data, std::size_t Size, ExifLayout& Layout) {
-  if (!IsExifPayload(Data, Size) || Size - kHeader < 8) return false;
-  Tiff t{Data + kHeader, Size - kHeader, false};
-  if (t.base[0] == 'M' && t.base[1] == 'M')
-    t.big = true;
-  else if (!(t.base[0] == 'I' && t.base[1] == 'I'))
-    return false;
-  if (t.u16(2) != 42) return false;
+  Tiff t{};
+  if (!tiffOf(Data, Size, t)) return false;
 
   ExifLayout found;
   found.BigEndian = t.big;
@@ -228,6 +248,165 @@ bool UpdateTags(std::uint8_t* Data, std::size_t Size, int Orientation, std::uint
     }
   }
   return true;
+}
+
+bool FindThumbnail(const std::uint8_t* Data, std::size_t Size, ExifThumbnail& Thumbnail) {
+  ExifLayout layout;
+  Tiff t{};
+  if (!ParseExif(Data, Size, layout) || !tiffOf(Data, Size, t)) return false;
+  // IFD 0 lies inside: ParseExif has walked it.
+  const std::uint32_t ifd0 = t.u32(4);
+  const std::size_t next = ifd0 + tableBytes(t, ifd0) - 4;
+  const std::uint32_t ifd1 = t.u32(next);
+  if (ifd1 == 0) return false;
+  std::uint32_t exifIfd = 0;
+  walkIfd(t, ifd0, [&](const Entry& e) {
+    if (e.tag == kTagExifIfd && exifIfd == 0) exifIfd = t.u32(e.valueField);
+    return true;
+  });
+
+  ExifThumbnail found;
+  found.NextIfdAt = kHeader + next;
+  std::size_t jpegAtField = 0, jpegSizeField = 0, orientationAt = 0, widthAt = 0, heightAt = 0;
+  bool widthLong = false, heightLong = false;
+  const bool ok = ifd1 != ifd0 && walkIfd(t, ifd1, [&](const Entry& e) {
+    const bool oneLong = e.type == kLong && e.count == 1;
+    if (e.tag == kTagJpegAt && oneLong && jpegAtField == 0) jpegAtField = e.valueField;
+    else if (e.tag == kTagJpegSize && oneLong && jpegSizeField == 0) jpegSizeField = e.valueField;
+    else if (e.tag == kTagOrientation && e.type == kShort && e.count == 1 && orientationAt == 0) orientationAt = e.valueField;
+    else if (e.tag == kTagImageWidth) noteDimension(e, widthAt, widthLong);
+    else if (e.tag == kTagImageLength) noteDimension(e, heightAt, heightLong);
+    return true;
+  });
+  // A directory that shares bytes with IFD 0's or the Exif table is no
+  // thumbnail's: it is unlinked, never cleared.
+  const std::size_t tables[2][2] = {{ifd0, tableBytes(t, ifd0)},
+                                    {exifIfd, exifIfd != 0 && t.has(exifIfd, 2) ? tableBytes(t, exifIfd) : 0}};
+  auto clash = [&](std::size_t at, std::size_t bytes) {
+    for (const auto& table : tables)
+      if (table[1] != 0 && overlaps(at, bytes, table[0], table[1])) return true;
+    return false;
+  };
+  if (ok && !clash(ifd1, tableBytes(t, ifd1))) {
+    found.Ifd1 = kHeader + ifd1;
+    if (orientationAt) found.OrientationAt = kHeader + orientationAt;
+    if (widthAt) found.WidthAt = kHeader + widthAt, found.WidthIsLong = widthLong;
+    if (heightAt) found.HeightAt = kHeader + heightAt, found.HeightIsLong = heightLong;
+    if (jpegAtField && jpegSizeField) {
+      const std::uint32_t at = t.u32(jpegAtField), bytes = t.u32(jpegSizeField);
+      if (at >= 8 && bytes > 0 && t.has(at, bytes) && !clash(at, bytes) && !overlaps(at, bytes, ifd1, tableBytes(t, ifd1))) {
+        found.JpegAt = kHeader + at;
+        found.JpegSize = bytes;
+        found.JpegAtField = kHeader + jpegAtField;
+        found.JpegSizeField = kHeader + jpegSizeField;
+      }
+    }
+  }
+  Thumbnail = found;
+  return true;
+}
+
+bool ReplaceThumbnail(std::vector<std::uint8_t>& Payload, const std::vector<std::uint8_t>& Jpeg,
+                      std::uint32_t Width, std::uint32_t Height, std::size_t MaxSize) {
+  ExifThumbnail th;
+  if (!FindThumbnail(Payload.data(), Payload.size(), th) || th.JpegAt == 0 || Jpeg.empty()) return false;
+  const bool big = Payload[kHeader] == 'M';
+  std::size_t at = th.JpegAt;
+  if (Jpeg.size() > th.JpegSize) {
+    // Appended; an old thumbnail that ends the payload is cut off first.
+    const std::size_t end = th.JpegAt + th.JpegSize == Payload.size() ? th.JpegAt : Payload.size();
+    if (end + Jpeg.size() > MaxSize || end - kHeader > 0xFFFFFFFFu) return false;
+    Payload.resize(end);
+    if (end != th.JpegAt) std::fill_n(Payload.begin() + std::ptrdiff_t(th.JpegAt), th.JpegSize, std::uint8_t(0));
+    Payload.insert(Payload.end(), Jpeg.begin(), Jpeg.end());
+    at = end;
+  } else {
+    std::copy(Jpeg.begin(), Jpeg.end(), Payload.begin() + std::ptrdiff_t(at));
+    std::fill_n(Payload.begin() + std::ptrdiff_t(at + Jpeg.size()), th.JpegSize - Jpeg.size(), std::uint8_t(0));
+  }
+  std::uint8_t* p = Payload.data();
+  put32(p + th.JpegAtField, std::uint32_t(at - kHeader), big);
+  put32(p + th.JpegSizeField, std::uint32_t(Jpeg.size()), big);
+  if (th.OrientationAt) put16(p + th.OrientationAt, 1, big);
+  if (th.WidthAt && (th.WidthIsLong || Width <= 0xFFFF)) {
+    if (th.WidthIsLong) put32(p + th.WidthAt, Width, big);
+    else put16(p + th.WidthAt, std::uint16_t(Width), big);
+  }
+  if (th.HeightAt && (th.HeightIsLong || Height <= 0xFFFF)) {
+    if (th.HeightIsLong) put32(p + th.HeightAt, Height, big);
+    else put16(p + th.HeightAt, std::uint16_t(Height), big);
+  }
+  return true;
+}
+
+bool RemoveThumbnail(std::vector<std::uint8_t>& Payload) {
+  ExifThumbnail th;
+  if (!FindThumbnail(Payload.data(), Payload.size(), th)) return false;
+  const bool big = Payload[kHeader] == 'M';
+  put32(Payload.data() + th.NextIfdAt, 0, big);
+  // IFD 1's table and the thumbnail are cleared, and cut off where they end
+  // the payload.
+  std::size_t regions[2][2] = {{0, 0}, {0, 0}};
+  if (th.Ifd1) {
+    const Tiff t{Payload.data() + kHeader, Payload.size() - kHeader, big};
+    regions[0][0] = th.Ifd1;
+    regions[0][1] = tableBytes(t, th.Ifd1 - kHeader);
+  }
+  if (th.JpegAt) regions[1][0] = th.JpegAt, regions[1][1] = th.JpegSize;
+  for (const auto& r : regions)
+    if (r[1]) std::fill_n(Payload.begin() + std::ptrdiff_t(r[0]), r[1], std::uint8_t(0));
+  std::size_t end = Payload.size();
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& r : regions)
+      if (r[1] && r[0] + r[1] == end) end = r[0];
+  Payload.resize(end);
+  return true;
+}
+
+bool IsXmpPayload(const std::uint8_t* Data, std::size_t Size) {
+  static constexpr char kId[] = "http://ns.adobe.com/xap/1.0/";  // and its terminating zero
+  return Data && Size >= sizeof kId && std::memcmp(Data, kId, sizeof kId) == 0;
+}
+
+bool SetXmpOrientation(std::vector<std::uint8_t>& Payload, int Orientation) {
+  if (!IsXmpPayload(Payload.data(), Payload.size()) || Orientation < 1 || Orientation > 8) return false;
+  static constexpr char kName[] = "tiff:Orientation";
+  constexpr std::size_t kLength = sizeof kName - 1;
+  auto space = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  bool found = false;
+  for (auto it = Payload.begin();;) {
+    it = std::search(it, Payload.end(), kName, kName + kLength);
+    if (it == Payload.end()) break;
+    std::size_t i = std::size_t(it - Payload.begin());
+    const std::uint8_t before = i > 0 ? Payload[i - 1] : 0;
+    i += kLength;
+    auto skip = [&] {
+      while (i < Payload.size() && space(Payload[i])) ++i;
+    };
+    skip();
+    bool value = false;
+    if (space(before) && i < Payload.size() && Payload[i] == '=') {  // an attribute: ="6"
+      ++i;
+      skip();
+      value = i < Payload.size() && (Payload[i] == '"' || Payload[i] == '\'');
+      ++i;
+    } else if (before == '<' && i < Payload.size() && Payload[i] == '>') {  // an element: >6<
+      ++i;
+      value = true;
+    }
+    if (value) {
+      skip();
+      std::size_t end = i;
+      while (end < Payload.size() && Payload[end] >= '0' && Payload[end] <= '9') ++end;
+      if (end > i) {
+        Payload[i] = std::uint8_t('0' + Orientation);
+        Payload.erase(Payload.begin() + std::ptrdiff_t(i + 1), Payload.begin() + std::ptrdiff_t(end));
+        found = true;
+      }
+    }
+    it = Payload.begin() + std::ptrdiff_t(std::min(i, Payload.size()));
+  }
+  return found;
 }
 
 bool ReadDateTimeOriginal(const std::uint8_t* Data, std::size_t Size, ExifDateTime& Out) {

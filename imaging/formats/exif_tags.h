@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace npl::exif {
 
@@ -42,6 +43,40 @@ int ReadOrientation(const std::uint8_t* Data, std::size_t Size);
 // not parse or a value does not fit its tag.
 bool UpdateTags(std::uint8_t* Data, std::size_t Size, int Orientation, std::uint32_t Width,
                 std::uint32_t Height);
+
+// The thumbnail of IFD 1 (the directory IFD 0 points on to), when there is
+// one. Offsets are from the start of the payload, 0 for what is not there.
+struct ExifThumbnail {
+  std::size_t NextIfdAt = 0;     // IFD 0's pointer to IFD 1
+  std::size_t Ifd1 = 0;          // IFD 1's entry count; 0 when its table does not lie inside
+  std::size_t JpegAt = 0;        // the JPEG thumbnail's bytes, lying wholly inside
+  std::size_t JpegSize = 0;
+  std::size_t JpegAtField = 0;   // the LONG value fields of JPEGInterchangeFormat
+  std::size_t JpegSizeField = 0; // and of its length
+  std::size_t OrientationAt = 0; // IFD 1's own orientation (SHORT)
+  std::size_t WidthAt = 0, HeightAt = 0;  // ImageWidth and ImageLength of IFD 1
+  bool WidthIsLong = false, HeightIsLong = false;
+};
+// False when the payload does not parse or has no IFD 1; true with Jpeg* 0
+// for an IFD 1 that holds no JPEG thumbnail inside the segment.
+bool FindThumbnail(const std::uint8_t* Data, std::size_t Size, ExifThumbnail& Thumbnail);
+// Puts Jpeg in place of the JPEG thumbnail, with its size Width x Height
+// where IFD 1 names one, and IFD 1's orientation to 1 where it has the tag:
+// in the old place when it fits there (the rest cleared), else at the end
+// of the payload. False, with nothing changed, when the payload has no JPEG
+// thumbnail or would grow beyond MaxSize.
+bool ReplaceThumbnail(std::vector<std::uint8_t>& Payload, const std::vector<std::uint8_t>& Jpeg,
+                      std::uint32_t Width, std::uint32_t Height, std::size_t MaxSize);
+// Ends the directory chain at IFD 0 and clears IFD 1 and its thumbnail
+// (cut off when they end the payload). False when there is no IFD 1.
+bool RemoveThumbnail(std::vector<std::uint8_t>& Payload);
+
+// An XMP packet: the payload of an APP1 segment that starts with Adobe's
+// namespace identifier.
+bool IsXmpPayload(const std::uint8_t* Data, std::size_t Size);
+// Sets every tiff:Orientation of the packet (attribute or element) to
+// Orientation (1..8); false when the packet has none.
+bool SetXmpOrientation(std::vector<std::uint8_t>& Payload, int Orientation);
 
 // DateTimeOriginal split into its fields when it is a real date and time
 // (blanks or zeros, as cameras without a clock write, give false).

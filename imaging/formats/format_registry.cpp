@@ -136,5 +136,9 @@ void TurnPhotoUpright(TDibGraphic& Image) {
   const int orientation = c->PhotoOrientation();
   if (orientation == 1) return;
   ApplyOrientation(Image, orientation);
-  c->SetPhotoOrientation(1);
+  c->PhotoTurned(orientation);
+}
+
+void PhotoTurned(TDibGraphic& Image, int Orientation) {
+  if (TPhotoMetadataCarrier* c = carrierOf(Image)) c->PhotoTurned(Orientation);
 }

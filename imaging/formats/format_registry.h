@@ -97,6 +97,11 @@ class TPhotoMetadataCarrier {
   virtual int PhotoOrientation() const = 0;
   // Sets the kept orientation where the kept metadata has the tag.
   virtual void SetPhotoOrientation(int Orientation) = 0;
+  // The pixels were turned by the orientation transform Orientation (1..8;
+  // 0 for a turn that is none of them) and are now shown as they are: the
+  // kept orientation becomes 1 and the kept thumbnail turns the same way,
+  // or is dropped where it cannot.
+  virtual void PhotoTurned(int Orientation) = 0;
   // Takes the metadata of Source (nothing when Source keeps none).
   virtual void CopyPhotoMetadata(const TPhotoMetadataCarrier& Source) = 0;
   // Loads turn the picture upright as its orientation says.
@@ -123,5 +128,9 @@ void SetLoadUpright(TDibGraphic& Image, bool Value);
 void CarryPhotoMetadata(const TDibGraphic& Source, TDibGraphic& Dest);
 // Dest writes at Source's own quality, but not below the default of 80.
 void KeepPhotoQuality(const TDibGraphic& Source, TDibGraphic& Dest);
-// Turns the picture upright as its kept orientation says, then sets it to 1.
+// Turns the picture upright as its kept orientation says, then sets it to 1
+// (the kept thumbnail turns with it).
 void TurnPhotoUpright(TDibGraphic& Image);
+// Tells an image of a metadata-keeping format that its pixels were turned by
+// the orientation transform Orientation (see TPhotoMetadataCarrier).
+void PhotoTurned(TDibGraphic& Image, int Orientation);

@@ -72,6 +72,49 @@ void fitExifToSize(Marker& m, int Width, int Height, int Orientation) {
   npl::exif::UpdateTags(m.Data.data(), m.Data.size(), Orientation, std::uint32_t(Width), std::uint32_t(Height));
 }
 
+bool isXmp(const Marker& m) { return m.Code == 0xE1 && npl::exif::IsXmpPayload(m.Data.data(), m.Data.size()); }
+
+// The Exif thumbnail (IFD 1) turned with its photo by the orientation
+// transform Orientation: decoded, turned, encoded again in its place. One
+// that cannot be turned (no JPEG, damaged, grown beyond the segment, a turn
+// that is no orientation) is removed, so that no viewer shows it turned
+// otherwise than the photo.
+void turnExifThumbnail(Marker& m, int Orientation) {
+  npl::exif::ExifThumbnail th;
+  if (Orientation == 1 || !isExif(m) || !npl::exif::FindThumbnail(m.Data.data(), m.Data.size(), th)) return;
+  bool turned = false;
+  if (th.JpegAt != 0 && Orientation >= 2 && Orientation <= 8) {
+    try {
+      TJpegGraphic thumbnail;
+      TMemoryStream in(m.Data.data() + th.JpegAt, th.JpegSize);
+      thumbnail.LoadFromStream(in);
+      if (!thumbnail.LoadedDamaged()) {
+        ApplyOrientation(thumbnail, Orientation);
+        thumbnail.Markers.clear();
+        thumbnail.SetSaveQuality(std::max(80, thumbnail.SourceQuality()));
+        TMemoryStream out;
+        thumbnail.SaveToStream(out);
+        turned = npl::exif::ReplaceThumbnail(m.Data, out.Bytes(), std::uint32_t(thumbnail.Width()),
+                                             std::uint32_t(thumbnail.Height()), 65533);
+      }
+    } catch (const std::exception&) {
+      // removed below
+    }
+  }
+  if (!turned) npl::exif::RemoveThumbnail(m.Data);
+}
+
+// The kept segments after the pixels were turned by Orientation: Exif and
+// XMP say orientation 1, the thumbnail turns along.
+void uprightMarker(Marker& m, int Orientation) {
+  if (isExif(m)) {
+    turnExifThumbnail(m, Orientation);
+    npl::exif::UpdateTags(m.Data.data(), m.Data.size(), 1, 0, 0);
+  } else if (isXmp(m)) {
+    npl::exif::SetXmpOrientation(m.Data, 1);
+  }
+}
+
 class MemoryReader : public ByteReader {
  public:
   MemoryReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
@@ -200,7 +243,7 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     const int orientation = PhotoOrientation();
     if (orientation != 1) {
       ApplyOrientation(*this, orientation);
-      SetPhotoOrientation(1);
+      PhotoTurned(orientation);
     }
   }
   NotifyProgress(this, 100, 0, 100, 255, OnReadWriteProgress);
@@ -273,6 +316,14 @@ int TJpegGraphic::PhotoOrientation() const {
 void TJpegGraphic::SetPhotoOrientation(int Orientation) {
   if (Marker* exif = FindExifMarker(Markers))
     npl::exif::UpdateTags(exif->Data.data(), exif->Data.size(), Orientation, 0, 0);
+  for (Marker& m : Markers)
+    if (isXmp(m)) npl::exif::SetXmpOrientation(m.Data, Orientation);
+}
+
+void TJpegGraphic::PhotoTurned(int Orientation) {
+  if (Marker* exif = FindExifMarker(Markers)) uprightMarker(*exif, Orientation);
+  for (Marker& m : Markers)
+    if (isXmp(m)) uprightMarker(m, Orientation);
 }
 
 void TJpegGraphic::CopyPhotoMetadata(const TPhotoMetadataCarrier& Source) {
@@ -334,7 +385,11 @@ std::vector<Marker> ReadJpegMetadata(TStream& Stream) {
 }
 
 namespace {
-void editTurnedMarker(Marker& m, int Width, int Height, void*) { fitExifToSize(m, Width, Height, 1); }
+// Context: the orientation transform the turn applied.
+void editTurnedMarker(Marker& m, int Width, int Height, void* Context) {
+  uprightMarker(m, *static_cast<const int*>(Context));
+  fitExifToSize(m, Width, Height, 1);
+}
 }  // namespace
 
 namespace {
@@ -380,7 +435,8 @@ bool turnLosslessly(const std::string& Source, const std::string& Target, int Qu
     Prepared = PrepareFileAtomically(Target, [&](TStream& out) {
       MemoryReader reader(bytes.data(), bytes.size());
       StreamWriter writer(out);
-      if (!npl::jpeg::TransformLossless(reader, writer, orientation, editTurnedMarker, nullptr, limit))
+      int turn = orientation;
+      if (!npl::jpeg::TransformLossless(reader, writer, orientation, editTurnedMarker, &turn, limit))
         throw EJpegError("The JPEG picture is not made of whole blocks");
     });
   } catch (const npl::jpeg::DamagedData& e) {

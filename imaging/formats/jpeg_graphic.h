@@ -70,6 +70,7 @@ class TJpegGraphic : public TDibGraphic, public TPhotoMetadataCarrier {
   // TPhotoMetadataCarrier
   int PhotoOrientation() const override;
   void SetPhotoOrientation(int Orientation) override;
+  void PhotoTurned(int Orientation) override;
   void CopyPhotoMetadata(const TPhotoMetadataCarrier& Source) override;
   void SetLoadUpright(bool Value) override { LoadUpright = Value; }
   bool LoadedDamaged() const override { return FLastDamaged; }

@@ -173,6 +173,16 @@ bool isGrayRamp(const TMaxLogPalette& Palette, int BitDepth) {
   return true;
 }
 
+// True when Palette begins with Colors (0x00RRGGBB), entry by entry.
+bool sameColors(const TMaxLogPalette& Palette, const std::vector<uint32_t>& Colors) {
+  if (PaletteEntryCount(Palette) < static_cast<int>(Colors.size())) return false;
+  for (size_t i = 0; i < Colors.size(); ++i) {
+    const TPaletteEntry& e = Palette.palPalEntry[i];
+    if (MakeColor(e.peRed, e.peGreen, e.peBlue) != Colors[i]) return false;
+  }
+  return true;
+}
+
 // The pixel format for a bit depth and colour type; raises EPNGError for a
 // combination PNG does not allow.
 TImageFormat chooseFormat(int BitDepth, int ColorType) {
@@ -215,6 +225,7 @@ void TPngGraphic::Assign(const TGraphic* Source) {
     InterlacedSave = png->InterlacedSave;
     StoreBackground = png->StoreBackground;
     StoreTransparency = png->StoreTransparency;
+    FileTransparency = png->FileTransparency;
   }
   TDibGraphic::Assign(Source);
 }
@@ -289,6 +300,10 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     matte.gray = static_cast<png_uint_16>(std::nearbyint(luminance(MatteColor) * maxSample / 255.0));
   }
 
+  // What the file makes transparent is decided by its tRNS alone.
+  StoreTransparency = false;
+  FileTransparency = TFileTransparency{};
+
   uint16_t xdpi = 0, ydpi = 0;
   int passes = 1;
   png_size_t rowBytes = 0;
@@ -304,6 +319,7 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     if (format == ifRgb24) png_set_bgr(h.Png);
 
     int intent = 0;
+    bool valuesKept = true;  // no gamma correction changes a sample
     if (png_get_sRGB(h.Png, h.Info, &intent) != 0) {
       png_set_sRGB(h.Png, h.Info, intent);  // sRGB: no gamma correction
     } else if (bitDepth > 2) {
@@ -313,45 +329,57 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
       else
         FileGamma = 0.5;
       png_set_gamma(h.Png, ScreenGamma, FileGamma);
+      valuesKept = std::abs(FileGamma * ScreenGamma - 1.0) < 1e-9;
     }
 
+    // A gray or true colour file names one key colour transparent. Where
+    // its samples arrive unchanged (no 16-bit stripping, no gamma
+    // correction) those pixels keep the key, so that a re-save marks
+    // exactly them transparent again; otherwise they are composited like
+    // alpha, and a re-save writes no transparency.
+    png_bytep transAlpha = nullptr;
+    int transCount = 0;
+    png_color_16p transValue = nullptr;
+    const bool haveTrns = png_get_tRNS(h.Png, h.Info, &transAlpha, &transCount, &transValue) != 0;
+    const bool keyKept = haveTrns && transValue != nullptr && bitDepth <= 8 && valuesKept &&
+                         (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB);
+
     png_color_16p fileBackground = nullptr;
-    const uint32_t matteBefore = MatteColor;
-    const bool fileBackgroundUsed =
-        png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr && !ReplaceFileBackground;
-    fileBackground = nullptr;
     if (png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr) {
       const int sampleDepth = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : bitDepth;
       MatteColor = MakeColor(sampleTo8(fileBackground->red, sampleDepth), sampleTo8(fileBackground->green, sampleDepth),
                              sampleTo8(fileBackground->blue, sampleDepth));
       StoreBackground = true;
-      if (ReplaceFileBackground)
-        png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
-      else
-        png_set_background(h.Png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
-    } else {
+      // Without an alpha channel a kept key leaves nothing to composite.
+      if (!keyKept) {
+        if (ReplaceFileBackground)
+          png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        else
+          png_set_background(h.Png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+      }
+    } else if (!keyKept) {
       png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     }
 
-    // A tRNS chunk asks for transparency: its pixels now show the colour
-    // they were composited over, and a save of this image marks that colour
-    // transparent again. For a palette the most transparent entry counts.
-    png_bytep transAlpha = nullptr;
-    int transCount = 0;
-    png_color_16p transValue = nullptr;
-    if (png_get_tRNS(h.Png, h.Info, &transAlpha, &transCount, &transValue) != 0) {
+    // A palette file keeps its alpha table by index (the entries show the
+    // colours they were composited over); TransparencyColor is the most
+    // transparent entry's colour as shown.
+    if (keyKept) {
       StoreTransparency = true;
-      const uint32_t shown = fileBackgroundUsed ? MatteColor : matteBefore;
-      if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        transparentIndex = 0;
-        for (int i = 1; i < transCount && transAlpha != nullptr; ++i)
-          if (transAlpha[i] < transAlpha[transparentIndex]) transparentIndex = i;
-      } else if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
-        const uint8_t level = luminance(shown);
+      if (colorType == PNG_COLOR_TYPE_GRAY) {
+        const uint8_t level = sampleTo8(transValue->gray, bitDepth);
         TransparencyColor = MakeColor(level, level, level);
+        FileTransparency.GrayKey = true;
       } else {
-        TransparencyColor = shown;
+        TransparencyColor = MakeColor(static_cast<uint8_t>(transValue->red), static_cast<uint8_t>(transValue->green),
+                                      static_cast<uint8_t>(transValue->blue));
       }
+    } else if (haveTrns && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha != nullptr && transCount > 0) {
+      StoreTransparency = true;
+      FileTransparency.Alpha.assign(transAlpha, transAlpha + std::min(transCount, 256));
+      transparentIndex = 0;
+      for (int i = 1; i < transCount; ++i)
+        if (transAlpha[i] < transAlpha[transparentIndex]) transparentIndex = i;
     }
 
     png_uint_32 resX = 0, resY = 0;
@@ -379,6 +407,9 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
         const png_color& c = entries[transparentIndex];
         TransparencyColor = MakeColor(c.red, c.green, c.blue);
       }
+      if (!FileTransparency.Alpha.empty())
+        for (int i = 0; i < count; ++i)
+          FileTransparency.Palette.push_back(MakeColor(entries[i].red, entries[i].green, entries[i].blue));
       palette.palVersion = 0x300;
       palette.palNumEntries = static_cast<uint16_t>(count);
       for (int i = 0; i < count; ++i) {
@@ -459,15 +490,28 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
 
   const TImageFormat format = ImageFormat();
   const int bitDepth = std::min(BitsPerPixel(format), 8);  // raises for an invalid format
+  // A palette file's alpha table is written again by index while the image
+  // still has the palette it belongs to; an image whose colours were changed
+  // since gets no transparency from it.
+  const bool fileAlpha = StoreTransparency && !FileTransparency.Alpha.empty();
+  const bool alphaKept = fileAlpha && format != ifRgb24 && sameColors(*LogPalette(), FileTransparency.Palette);
   int colorType = PNG_COLOR_TYPE_PALETTE;
   if (format == ifRgb24) {
     colorType = PNG_COLOR_TYPE_RGB;
-  } else if (format == ifBlackWhite || format == ifGray16 || format == ifGray256) {
+  } else if ((format == ifBlackWhite || format == ifGray16 || format == ifGray256) && !alphaKept) {
     // The gray colour type stores levels, not indices: an image whose palette
     // is not the plain gray ramp keeps its colours as a palette file.
     colorType = isGrayRamp(*LogPalette(), bitDepth) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
   }
-  if (StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY) throw EPNGError(kGrayTransparency);
+  // A gray file's key level is written as the gray tRNS it came from, when
+  // the image's depth still holds that level.
+  const int maxLevel = (1 << bitDepth) - 1;
+  const uint8_t keyLevel = static_cast<uint8_t>(TransparencyColor & 0xFF);
+  const bool grayKey = StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY && FileTransparency.GrayKey;
+  const bool grayKeyKept = grayKey && TransparencyColor == MakeColor(keyLevel, keyLevel, keyLevel) &&
+                           keyLevel * maxLevel % 255 == 0;
+  if (StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY && !grayKey) throw EPNGError(kGrayTransparency);
+  const bool writeTrns = StoreTransparency && (fileAlpha ? alphaKept : grayKey ? grayKeyKept : true);
 
   // Everything libpng is given is prepared here, outside the guarded steps.
   png_color plte[256]{};
@@ -499,12 +543,17 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
   std::memset(transTable, 255, sizeof transTable);
   png_color_16 transColor{};
   // A palette's tRNS holds one entry per palette colour, never more.
-  const int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? std::max(plteCount, 1) : 1;
-  if (StoreTransparency) {
+  int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? std::max(plteCount, 1) : 1;
+  if (writeTrns) {
     if (format == ifRgb24) {
       transColor.red = (TransparencyColor >> 16) & 0xFF;
       transColor.green = (TransparencyColor >> 8) & 0xFF;
       transColor.blue = TransparencyColor & 0xFF;
+    } else if (colorType == PNG_COLOR_TYPE_GRAY) {
+      transColor.gray = static_cast<png_uint_16>(keyLevel * maxLevel / 255);
+    } else if (alphaKept) {
+      transCount = std::min(static_cast<int>(FileTransparency.Alpha.size()), transCount);
+      std::memcpy(transTable, FileTransparency.Alpha.data(), static_cast<size_t>(transCount));
     } else if (PaletteConverter() != nullptr) {
       const uint16_t index = PaletteConverter()->NearestIndex(TransparencyColor);
       if (index < transCount) transTable[index] = 0;
@@ -531,8 +580,8 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
                  PNG_RESOLUTION_METER);
     png_set_gAMA(h.Png, h.Info, FileGamma);
     if (StoreBackground) png_set_bKGD(h.Png, h.Info, &background);
-    if (StoreTransparency) {
-      if (format == ifRgb24)
+    if (writeTrns) {
+      if (colorType != PNG_COLOR_TYPE_PALETTE)
         png_set_tRNS(h.Png, h.Info, nullptr, 1, &transColor);
       else
         png_set_tRNS(h.Png, h.Info, transTable, transCount, nullptr);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/dib_graphic.h"
 
@@ -35,14 +36,17 @@ class TPngGraphic : public TDibGraphic {
   std::unique_ptr<TGraphic> createSame() const override { return std::make_unique<TPngGraphic>(); }
   const char* ClassName() const override { return "TPngGraphic"; }
 
-  // From another TPngGraphic: the eight PNG settings below first, then the
-  // picture (TDibGraphic::Assign). From any other source: the picture only.
+  // From another TPngGraphic: the eight PNG settings and FileTransparency
+  // below first, then the picture (TDibGraphic::Assign). From any other
+  // source: the picture only.
   void Assign(const TGraphic* Source) override;
   // True exactly for the 8-byte PNG signature; the position is left as it was.
   bool IsValidFormat(TStream& Stream) override;
   // Reads the PNG at the stream's position (the index is ignored). Besides the
   // image it sets FileGamma (from gAMA, unless the file is sRGB or has a bit
-  // depth of 1 or 2) and, for a file with bKGD, MatteColor and StoreBackground.
+  // depth of 1 or 2), for a file with bKGD MatteColor and StoreBackground,
+  // and StoreTransparency with FileTransparency (see below) as the file's
+  // tRNS allows a re-save to keep it.
   // A failed read raises EPNGError (or the stream's own error) and leaves the
   // image as far as it was decoded.
   void LoadFrame(TStream& Stream, int Index) override;
@@ -59,4 +63,17 @@ class TPngGraphic : public TDibGraphic {
   bool InterlacedSave = true;      // write Adam7-interlaced
   bool StoreBackground = false;    // write bKGD from MatteColor
   bool StoreTransparency = false;  // write tRNS from TransparencyColor
+
+  // The transparency of the file read, which a re-save keeps exactly (set by
+  // the reader from tRNS, copied by Assign). A palette file keeps the alpha
+  // of each entry, written again while the image still has that palette; a
+  // gray or true colour file keeps its pixels of the key colour unchanged,
+  // and TransparencyColor is that key (GrayKey: a gray file's level, which
+  // a gray image writes as its tRNS).
+  struct TFileTransparency {
+    std::vector<uint8_t> Alpha;     // by palette index; empty: none
+    std::vector<uint32_t> Palette;  // the entries (0x00RRGGBB) Alpha belongs to
+    bool GrayKey = false;
+  };
+  TFileTransparency FileTransparency;
 };

@@ -322,8 +322,12 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
   const int64_t bitsPerPixel = int64_t(bitsPerSample) * bytesPerPixel;
   const bool tiled = TIFFIsTiled(tif) != 0;
 
+  // CIELab samples are no RGB: libtiff's RGBA reader converts them (and
+  // refuses the other Lab encodings by name).
+  const bool lab = photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB ||
+                   photometric == PHOTOMETRIC_ITULAB;
   bool rgba = compression == COMPRESSION_JPEG || tiled || photometric == PHOTOMETRIC_SEPARATED ||
-              photometric == PHOTOMETRIC_YCBCR || bitsPerSample > 8 || planar > PLANARCONFIG_CONTIG ||
+              photometric == PHOTOMETRIC_YCBCR || lab || bitsPerSample > 8 || planar > PLANARCONFIG_CONTIG ||
               (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24);
   // Samples that do not make up the pixel size computed above (several
   // sub-byte samples, a stray extra sample) cannot be copied row by row.
@@ -505,6 +509,14 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
   } else if (useRgba) {
     NotifyProgress(this, 5, 0, 100, 255, OnReadWriteProgress);
     char message[1024] = {};
+    // Without a WhitePoint tag libtiff would take D50 as Lab's white and
+    // show L = 100 yellowish through its sRGB (D65) table; D65, as other
+    // readers assume, keeps white white.
+    float* whitePoint = nullptr;
+    if (lab && TIFFGetField(tif, TIFFTAG_WHITEPOINT, &whitePoint) != 1) {
+      float d65[2] = {0.3127F, 0.3290F};
+      TIFFSetField(tif, TIFFTAG_WHITEPOINT, d65);
+    }
     TIFFRGBAImage image{};
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message))
       RaiseTiffError(FormatText("Unsupported image, photometric %d with %d samples of %d bits", int(photometric),

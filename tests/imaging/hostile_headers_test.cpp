@@ -41,6 +41,17 @@ using hostile::Bytes;
 
 namespace {
 
+// The CPU time one answer may take. The sanitizers' instrumentation and the
+// shadow memory they keep for every large block make the same work two to
+// three times dearer, and a parallel run of the whole instrumented suite
+// adds cache contention on top: there only a hang or a real walk over the
+// claimed size is told apart from the answer at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kAnswerCpuSeconds = 4.0;
+#else
+constexpr double kAnswerCpuSeconds = 1.0;
+#endif
+
 // What a child process reports about one piece of work.
 struct Outcome {
   bool Finished = false;
@@ -221,7 +232,7 @@ TEST(HostileHeaders, TinyFilesClaimingHugeImagesAreAnsweredAtOnce) {
     const Outcome o = runInChild([&] { return c.Load(c.File); });
     ASSERT_TRUE(o.Finished) << "no answer";
     // CPU time, so that a busy machine does not make the limit flaky.
-    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.CpuSeconds, kAnswerCpuSeconds) << o.Result;
     EXPECT_LT(o.WallSeconds, 10.0) << o.Result;
     EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
     std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
@@ -319,7 +330,7 @@ TEST(HostileHeaders, TinyFilesClaimingHugePicturesAreNotTurned) {
     });
     ASSERT_TRUE(o.Finished) << "no answer";
     EXPECT_EQ(o.Result, c.Answer);
-    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.CpuSeconds, kAnswerCpuSeconds) << o.Result;
     EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);

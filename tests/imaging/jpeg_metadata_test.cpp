@@ -589,6 +589,124 @@ TEST(JpegLossless, EveryOrientationIsWrittenUprightInTheDctDomain) {
   }
 }
 
+// --- the Exif thumbnail and XMP follow the turn -----------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> jpegBytes(TJpegGraphic& g) {
+  TMemoryStream s;
+  g.SaveToStream(s);
+  return s.Bytes();
+}
+
+// The photo's markers with a 16 x 12 thumbnail of its picture in IFD 1 and
+// an XMP packet naming the orientation both ways it may be written.
+std::vector<Marker> markersWithThumbnail(int orientation, bool bigEndian) {
+  TJpegGraphic thumb;
+  paint(thumb, 16, 12);
+  ExifFields fields;
+  fields.bigEndian = bigEndian;
+  fields.orientation = orientation;
+  fields.width = 64;
+  fields.height = 48;
+  fields.thumbnail = jpegBytes(thumb);
+  const std::string o = std::to_string(orientation);
+  const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                          "<rdf:Description tiff:Orientation=\"" + o + "\"/><tiff:Orientation>" + o +
+                          "</tiff:Orientation>";
+  return {{0xE1, MakeExif(fields)}, {0xE1, std::vector<std::uint8_t>(xmp.begin(), xmp.end())}};
+}
+
+// The IFD 1 thumbnail of the Exif among markers, decoded; nothing without one.
+std::unique_ptr<TJpegGraphic> thumbnailOf(const std::vector<Marker>& markers) {
+  const Marker* exif = FindExifMarker(markers);
+  npl::exif::ExifThumbnail th;
+  if (!exif || !npl::exif::FindThumbnail(exif->Data.data(), exif->Data.size(), th) || th.JpegAt == 0) return nullptr;
+  auto g = std::make_unique<TJpegGraphic>();
+  TMemoryStream s(exif->Data.data() + th.JpegAt, th.JpegSize);
+  g->LoadFromStream(s);
+  return g;
+}
+
+std::string xmpOf(const std::vector<Marker>& markers) {
+  for (const Marker& m : markers)
+    if (npl::exif::IsXmpPayload(m.Data.data(), m.Data.size())) return std::string(m.Data.begin(), m.Data.end());
+  return {};
+}
+
+}  // namespace
+
+// A turn (lossless, or the load that turns the picture upright) turns the
+// thumbnail with the photo: it shows what the photo now shows, at the new
+// proportions, and XMP says orientation 1 as Exif does.
+TEST(JpegLossless, TheExifThumbnailAndXmpOrientationFollowTheTurn) {
+  TempDir dir;
+  for (bool big : {false, true})
+    for (int o = 1; o <= 8; ++o) {
+      SCOPED_TRACE("orientation " + std::to_string(o) + (big ? " MM" : " II"));
+      writePhoto(dir.file("t.jpg"), 64, 48, 92, markersWithThumbnail(o, big));
+      auto original = thumbnailOf(markersOf(dir.file("t.jpg")));
+      ASSERT_TRUE(original);
+      // What the photo shows after a quarter turn to the right.
+      auto expected = std::make_unique<TJpegGraphic>();
+      expected->Assign(original.get());
+      ApplyOrientation(*expected, o);
+      auto upright = std::make_unique<TJpegGraphic>();
+      upright->Assign(expected.get());
+      ApplyOrientation(*expected, 6);
+
+      ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("t.jpg"), dir.file("r.jpg"), 1));
+      const auto markers = markersOf(dir.file("r.jpg"));
+      auto turned = thumbnailOf(markers);
+      ASSERT_TRUE(turned);
+      auto photo = load(dir.file("r.jpg"));
+      EXPECT_EQ(turned->Width() * photo->Height(), turned->Height() * photo->Width());
+      ASSERT_EQ(turned->Width(), expected->Width());
+      ASSERT_EQ(turned->Height(), expected->Height());
+      EXPECT_LT(meanDifference(*turned, *expected), 4.0);
+      const std::string xmp = xmpOf(markers);
+      EXPECT_NE(xmp.find("tiff:Orientation=\"1\""), std::string::npos) << xmp;
+      EXPECT_NE(xmp.find("<tiff:Orientation>1</tiff:Orientation>"), std::string::npos) << xmp;
+
+      // Loaded upright, the kept thumbnail is upright as well.
+      auto shown = load(dir.file("t.jpg"), true);
+      auto kept = thumbnailOf(shown->Markers);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->Width() > kept->Height(), shown->Width() > shown->Height());
+      ASSERT_EQ(kept->Width(), upright->Width());
+      EXPECT_LT(meanDifference(*kept, *upright), 4.0);
+      EXPECT_NE(xmpOf(shown->Markers).find("tiff:Orientation=\"1\""), std::string::npos);
+    }
+}
+
+// A thumbnail that is no JPEG the library reads, or a turn by an angle that
+// is no quarter, cannot be turned: IFD 1 and its bytes are removed, and the
+// rest of the Exif stays sound.
+TEST(JpegLossless, AThumbnailThatCannotBeTurnedIsRemoved) {
+  TempDir dir;
+  ExifFields fields;
+  fields.orientation = 1;
+  fields.width = 64;
+  fields.height = 48;
+  fields.thumbnail.assign(300, 0x42);
+  writePhoto(dir.file("b.jpg"), 64, 48, 92, {{0xE1, MakeExif(fields)}});
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("b.jpg"), dir.file("b.jpg"), 1));
+  const auto markers = markersOf(dir.file("b.jpg"));
+  ASSERT_FALSE(markers.empty());
+  npl::exif::ExifThumbnail th;
+  EXPECT_FALSE(npl::exif::FindThumbnail(markers[0].Data.data(), markers[0].Data.size(), th));
+  EXPECT_LT(markers[0].Data.size(), MakeExif(fields).size() - 300);
+  npl::exif::ExifLayout l;
+  ASSERT_TRUE(npl::exif::ParseExif(markers[0].Data.data(), markers[0].Data.size(), l));
+  EXPECT_EQ(markers[0].Data[l.WidthAt], 48);
+
+  TJpegGraphic g;
+  paint(g, 64, 48);
+  g.Markers = markersWithThumbnail(1, false);
+  PhotoTurned(g, 0);
+  EXPECT_FALSE(thumbnailOf(g.Markers));
+}
+
 TEST(JpegLossless, PictureOfPartialBlocksIsLeftToTheCaller) {
   TempDir dir;
   writePhoto(dir.file("p.jpg"), 100, 75, 95, {});

@@ -91,7 +91,7 @@ TEST(JpegTestdata, DecodableFilesLoadAtTheirSizeAndBrokenOnesFailCleanly) {
 TEST(JpegTestdata, ImgprobeDumpMatchesImageMagickOnBaselineFiles) {
   NPL_REQUIRE_TESTDATA();
   if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-  if (!fs::exists(NPL_IMGPROBE)) GTEST_SKIP() << "imgprobe not built";
+  ASSERT_TRUE(fs::exists(NPL_IMGPROBE)) << "imgprobe not built: " << NPL_IMGPROBE;
   const fs::path tmp = fs::temp_directory_path() / ("npl_imgprobe_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
   int compared = 0;

@@ -6,11 +6,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/library.h"
+#include "format_testdata.h"
 #include "formats/png_graphic.h"
 
 namespace {
@@ -449,7 +453,8 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   EXPECT_EQ(c16.GetPixel(0, 0), 0x123456u);
   EXPECT_EQ(c16.GetPixel(1, 0), 0x80FF40u);
 
-  // A transparent level of a low-depth gray file takes the matte's level.
+  // The transparent level of a gray file keeps its level, which is the key
+  // a save marks transparent again; only alpha is composited.
   PngSpec g4;
   g4.Width = 2, g4.Depth = 4, g4.ColorType = 0;
   g4.Rows = {{0x36}};
@@ -458,8 +463,10 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   t4.MatteColor = 0xFFFFFF;
   load(t4, makePng(g4));
   ASSERT_EQ(t4.ImageFormat(), ifGray16);
-  EXPECT_EQ(t4.GetPaletteIndex(0, 0), 15u);
+  EXPECT_EQ(t4.GetPaletteIndex(0, 0), 3u);
   EXPECT_EQ(t4.GetPaletteIndex(1, 0), 6u);
+  EXPECT_EQ(t4.TransparencyColor, 0x333333u);
+  EXPECT_TRUE(t4.StoreTransparency && t4.FileTransparency.GrayKey);
   // A transparent palette entry becomes the matte colour.
   PngSpec p8;
   p8.Width = 2, p8.Depth = 8, p8.ColorType = 3;
@@ -513,8 +520,8 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
 }
 
 TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
-  // True colour: the transparent pixels show the matte, which a save marks
-  // transparent again.
+  // True colour: the transparent pixels keep the key colour, which a save
+  // marks transparent again.
   PngSpec rgb;
   rgb.Width = 2, rgb.Depth = 8, rgb.ColorType = 2;
   rgb.Rows = {{10, 20, 30, 200, 100, 50}};
@@ -524,16 +531,17 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
   load(g, makePng(rgb));
   EXPECT_TRUE(g.StoreTransparency);
   EXPECT_FALSE(g.StoreBackground);
-  EXPECT_EQ(g.GetPixel(1, 0), 0x0000FFu);
-  EXPECT_EQ(g.TransparencyColor, 0x0000FFu);
+  EXPECT_EQ(g.GetPixel(1, 0), 0xC86432u);
+  EXPECT_EQ(g.TransparencyColor, 0xC86432u);
   TPngGraphic fresh;
   fresh.Assign(&g);
   const auto cs = chunksOf(save(fresh));
   const Chunk* trns = findChunk(cs, "tRNS");
   ASSERT_NE(trns, nullptr);
-  EXPECT_EQ(trns->Data, u16s({0, 0, 0xFF}));
+  EXPECT_EQ(trns->Data, u16s({200, 100, 50}));
 
-  // Palette: the most transparent entry counts; the table has the palette's length.
+  // Palette: the file's alpha table comes back by index; TransparencyColor
+  // is the most transparent entry as shown.
   PngSpec p8;
   p8.Width = 3, p8.Depth = 8, p8.ColorType = 3;
   p8.Rows = {{0, 1, 2}};
@@ -548,7 +556,7 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
   const auto again8 = chunksOf(save(again));
   const Chunk* table = findChunk(again8, "tRNS");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->Data, (Bytes{255, 0, 255}));
+  EXPECT_EQ(table->Data, (Bytes{255, 0}));
 
   // Without tRNS nothing is asked for.
   PngSpec plain = rgb;
@@ -556,6 +564,82 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
   TPngGraphic n;
   load(n, makePng(plain));
   EXPECT_FALSE(n.StoreTransparency);
+}
+
+// What the image view's save does with a PNG that has tRNS: the re-saved
+// file is transparent exactly where the file was, read by ImageMagick (the
+// matte colour, black, is also an opaque colour of every picture). Where
+// the file's samples do not arrive unchanged, nothing is made transparent.
+TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("npl-png-trns-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  PngSpec pal8;  // entry 1 (white) transparent, 2 half, 3 a second opaque black
+  pal8.Width = 4, pal8.Height = 2, pal8.Depth = 8, pal8.ColorType = 3;
+  pal8.Rows = {{0, 1, 2, 3}, {1, 0, 3, 1}};
+  pal8.Chunks = {{"PLTE", {0, 0, 0, 255, 255, 255, 200, 0, 0, 0, 0, 0}}, {"tRNS", {255, 0, 128}}};
+  PngSpec pal2 = pal8;  // 2 bits: the palette widens to 16 entries in the image
+  pal2.Depth = 2;
+  pal2.Rows = {{0x1B}, {0x4D}};
+  PngSpec rgb;  // white is the key; black pixels stay opaque
+  rgb.Width = 3, rgb.Height = 2, rgb.Depth = 8, rgb.ColorType = 2;
+  rgb.Rows = {{0, 0, 0, 255, 255, 255, 9, 8, 7}, {255, 255, 255, 0, 0, 0, 255, 255, 254}};
+  rgb.Chunks = {{"tRNS", u16s({255, 255, 255})}};
+  PngSpec gray;
+  gray.Width = 3, gray.Depth = 8, gray.ColorType = 0;
+  gray.Rows = {{0, 255, 254}};
+  gray.Chunks = {{"tRNS", u16s({255})}};
+  PngSpec rgb16 = rgb;  // two 16-bit colours become one 8-bit colour: not kept
+  rgb16.Depth = 16;
+  rgb16.Rows = {u16s({0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFF00, 0xFF00, 0xFF00}),
+                u16s({0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF})};
+  rgb16.Chunks = {{"tRNS", u16s({0xFFFF, 0xFFFF, 0xFFFF})}};
+  const struct {
+    const char* Name;
+    const PngSpec* Spec;
+    bool Kept;
+  } cases[] = {{"palette8", &pal8, true}, {"palette2", &pal2, true}, {"rgb", &rgb, true},
+               {"gray", &gray, true},     {"rgb16", &rgb16, false}};
+  auto alphaOf = [](const fs::path& f) { return npl_test::magickRgb(f, "-alpha extract -depth 8"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path original = dir / (std::string(c.Name) + ".png"), resaved = dir / (std::string(c.Name) + "-2.png");
+    const Bytes bytes = makePng(*c.Spec);
+    std::ofstream(original, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    TPngGraphic loaded;
+    loaded.LoadFromFile(original.string());
+    EXPECT_EQ(loaded.StoreTransparency, c.Kept);
+    TPngGraphic fresh;
+    fresh.Assign(&loaded);
+    fresh.SaveToFile(resaved.string());
+    const auto before = alphaOf(original), after = alphaOf(resaved);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->rgb.size(), after->rgb.size());
+    if (c.Kept) {
+      EXPECT_EQ(before->rgb, after->rgb);
+      EXPECT_NE(std::count(before->rgb.begin(), before->rgb.end(), 0), 0);  // something was transparent
+    } else {
+      EXPECT_EQ(std::count(after->rgb.begin(), after->rgb.end(), 255), std::ptrdiff_t(after->rgb.size()));
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A palette image whose colours changed since the load (a gray conversion)
+// does not take the file's alpha table: the entries mean other colours now.
+TEST(PngWriter, TheFilesAlphaTableGoesOnlyWithItsPalette) {
+  PngSpec p8;
+  p8.Width = 2, p8.Depth = 8, p8.ColorType = 3;
+  p8.Rows = {{0, 1}};
+  p8.Chunks = {{"PLTE", {10, 20, 30, 40, 50, 60}}, {"tRNS", {255, 0}}};
+  TPngGraphic loaded;
+  load(loaded, makePng(p8));
+  TMaxLogPalette other = testPalette(2);
+  TPngGraphic changed;
+  changed.Assign(&loaded);
+  changed.NewImage(2, 1, ifColor256, &other, 72, 72);
+  EXPECT_EQ(findChunk(chunksOf(save(changed)), "tRNS"), nullptr);
 }
 
 TEST(PngReader, ResaveThroughAssignKeepsBackgroundAndSavesGray) {

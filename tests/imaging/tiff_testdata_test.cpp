@@ -163,6 +163,10 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
       {"tiff/pillow/copyleft.tiff", 0},
       {"tiff/pillow/hopper_jpg.tif", 3},
       {"tiff/image-tiff/seq/seq-1c-8b-tiled-lzw-20f3db0c.tiff", 0},
+      // CIELab through libtiff's RGBA reader (white, and a green), whose
+      // display table has a plain 2.2 gamma where ImageMagick takes sRGB's curve.
+      {"tiff/pillow/lab.tif", 1},
+      {"tiff/pillow/lab-green.tif", 6},
   };
   int compared = 0;
   for (const auto& [path, tolerance] : files) {
