@@ -361,9 +361,6 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
       png_set_background(h.Png, &matte, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     }
 
-    // A palette file keeps its alpha table by index (the entries show the
-    // colours they were composited over); TransparencyColor is the most
-    // transparent entry's colour as shown.
     if (keyKept) {
       StoreTransparency = true;
       if (colorType == PNG_COLOR_TYPE_GRAY) {
@@ -375,6 +372,9 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
                                       static_cast<uint8_t>(transValue->blue));
       }
     } else if (haveTrns && colorType == PNG_COLOR_TYPE_PALETTE && transAlpha != nullptr && transCount > 0) {
+      // A palette file keeps its alpha table by index (the entries show the
+      // colours they were composited over); TransparencyColor is the most
+      // transparent entry's colour as shown.
       StoreTransparency = true;
       FileTransparency.Alpha.assign(transAlpha, transAlpha + std::min(transCount, 256));
       transparentIndex = 0;

@@ -245,6 +245,41 @@ TEST_F(BatchFixture, TurnOfPartialBlocksKeepsTheSourceQuality) {
   EXPECT_LT(MeanDifference(source, turned), 1.5);
 }
 
+// On the decoding road too the Exif thumbnail turns with the photo: upright
+// first as the orientation says, then by the turn, at the new proportions.
+TEST_F(BatchFixture, TurnOfPartialBlocksTurnsTheExifThumbnail) {
+  TJpegGraphic thumbnail;
+  thumbnail.NewImage(20, 15, ifRgb24, nullptr, 72, 72);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 20; ++x) thumbnail.SetPixel(x, y, MakeColor(x < 7 ? 220 : 40, uint8_t(12 * y), 90));
+  TMemoryStream bytes;
+  thumbnail.SaveToStream(bytes);
+  for (int orientation : {1, 6}) {
+    SCOPED_TRACE(orientation);
+    npl_test::ExifFields fields;
+    fields.orientation = orientation;
+    fields.width = 100;
+    fields.height = 75;
+    fields.thumbnail = bytes.Bytes();
+    MakeCameraPhoto(Dir / "t.jpg", 100, 75, 95, {{0xE1, npl_test::MakeExif(fields)}});
+    ASSERT_EQ(Rotate({Q(Dir / "t.jpg")}, 90), TBatchOutcome::Done);
+    const std::vector<Marker> m = MarkersOf(Dir / "t.jpg");
+    const Marker* exif = FindExifMarker(m);
+    ASSERT_NE(exif, nullptr);
+    npl::exif::ExifThumbnail th;
+    ASSERT_TRUE(npl::exif::FindThumbnail(exif->Data.data(), exif->Data.size(), th));
+    ASSERT_NE(th.JpegAt, 0u);
+    TJpegGraphic turned;
+    TMemoryStream in(exif->Data.data() + th.JpegAt, th.JpegSize);
+    turned.LoadFromStream(in);
+    TJpegGraphic expected;
+    expected.Assign(&thumbnail);
+    ApplyOrientation(expected, npl::exif::ComposeOrientations(orientation, 6));
+    EXPECT_EQ(turned.Width(), expected.Width());
+    EXPECT_LT(MeanDifference(expected, turned), 6.0);
+  }
+}
+
 // A hostile Exif does not stop the batch; it is copied as it was.
 TEST_F(BatchFixture, HostileExifIsCopiedUntouched) {
   npl_test::ExifOffsets at;
