@@ -272,8 +272,9 @@ TEST_F(BatchFixture, TurnOfPartialBlocksTurnsTheExifThumbnail) {
     TJpegGraphic turned;
     TMemoryStream in(exif->Data.data() + th.JpegAt, th.JpegSize);
     turned.LoadFromStream(in);
-    TJpegGraphic expected;
-    expected.Assign(&thumbnail);
+    TJpegGraphic expected;  // the thumbnail as stored, turned
+    TMemoryStream stored(bytes.Memory(), size_t(bytes.Size()));
+    expected.LoadFromStream(stored);
     ApplyOrientation(expected, npl::exif::ComposeOrientations(orientation, 6));
     EXPECT_EQ(turned.Width(), expected.Width());
     EXPECT_LT(MeanDifference(expected, turned), 6.0);
