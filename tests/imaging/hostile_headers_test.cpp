@@ -41,16 +41,27 @@ using hostile::Bytes;
 
 namespace {
 
-// The CPU time one answer may take. The sanitizers' instrumentation and the
-// shadow memory they keep for every large block make the same work two to
-// three times dearer, and a parallel run of the whole instrumented suite
-// adds cache contention on top: there only a hang or a real walk over the
-// claimed size is told apart from the answer at once.
+// Under the address sanitizer every allocation carries red zones and freed
+// memory waits in quarantine: a file of thousands of small pages costs a
+// few times what it costs in the program. Its instrumentation and the shadow
+// memory of every large block make the same work two to three times dearer,
+// and a parallel run of the whole instrumented suite adds cache contention
+// on top: there only a hang or a real walk over the claimed size is told
+// apart from the answer at once.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kAnswerCpuSeconds = 4.0;
+constexpr int kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerFactor = 4;
 #else
-constexpr double kAnswerCpuSeconds = 1.0;
+constexpr int kSanitizerFactor = 1;
 #endif
+#else
+constexpr int kSanitizerFactor = 1;
+#endif
+
+// The CPU time one answer may take.
+constexpr double kAnswerCpuSeconds = 1.0 * kSanitizerFactor;
 
 // What a child process reports about one piece of work.
 struct Outcome {
@@ -172,21 +183,6 @@ std::vector<Crafted> craftedHeaders() {
       {"png_reader", "gray2-40000x40000.png", hostile::Png2Bit(40000, 40000), loadBytes<TPngGraphic>},
   };
 }
-
-// Under the address sanitizer every allocation carries red zones and freed
-// memory waits in quarantine: a file of thousands of small pages costs a
-// few times what it costs in the program.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerFactor = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSanitizerFactor = 4;
-#else
-constexpr int kSanitizerFactor = 1;
-#endif
-#else
-constexpr int kSanitizerFactor = 1;
-#endif
 
 template <class G>
 std::string loadAllBytes(const Bytes& b) {
