@@ -286,7 +286,7 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   QObject* const self = this;
   connect(dpCatalogue, &QDockWidget::visibilityChanged, this, [self] {
     if (auto* window = qobject_cast<TwNorbelPixaLumeMain*>(self))
-      window->RunShowingErrors([window] { window->RefreshCataloguePanel(); });
+      RunShowingErrors([window] { window->RefreshCataloguePanel(); });
   });
 
   // The folder tree: drops and its menu.
