@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeView>
@@ -243,9 +244,8 @@ class ShellItemDelegate : public QStyledItemDelegate {
     const int capH = captionHeight(option);
     if (capH > 0) {
       const QRect capRect(box.x() - 6, y + 2, box.width() + 12, capH - 2);
-      const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                         Qt::ElideMiddle, capRect.width());
-      painter->drawText(capRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+      drawLine(painter, capRect.topLeft(), capRect.width(), index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
+               option.font, option.fontMetrics);
       y += capH;
     }
     if (o.details) {
@@ -258,16 +258,36 @@ class ShellItemDelegate : public QStyledItemDelegate {
       int ly = detailRect.y();
       for (const QString& line : lines) {
         if (ly + fm.height() > detailRect.bottom() + 1) break;
-        painter->drawText(QRect(detailRect.x(), ly, detailRect.width(), fm.height()),
-                          Qt::AlignHCenter | Qt::TextSingleLine,
-                          fm.elidedText(line, Qt::ElideRight, detailRect.width()));
+        drawLine(painter, QPoint(detailRect.x(), ly), detailRect.width(), line, Qt::ElideRight, small, fm);
         ly += fm.height();
       }
     }
     painter->restore();
   }
 
+  // One line of a tile, cut to Width and centred under TopLeft's row. Laying
+  // text out is the dearest part of a repaint, so each line is laid out once
+  // per text, width and font and then only drawn.
+  void drawLine(QPainter* painter, QPoint TopLeft, int Width, const QString& Text, Qt::TextElideMode Elide,
+                const QFont& Font, const QFontMetrics& Metrics) const {
+    if (Text.isEmpty()) return;
+    const QString key = QString::number(qHash(Font)) + QChar(0) + QString::number(Width) + QChar(0) + QString::number(int(Elide)) +
+                        QChar(0) + Text;
+    auto it = m_lines.constFind(key);
+    if (it == m_lines.constEnd()) {
+      // A bound, not a policy: a screenful is a few hundred lines.
+      if (m_lines.size() > 4096) m_lines.clear();
+      QStaticText line(Metrics.elidedText(Text, Elide, Width));
+      line.setTextFormat(Qt::PlainText);
+      line.prepare(QTransform(), Font);
+      it = m_lines.insert(key, line);
+    }
+    const int x = TopLeft.x() + (Width - qRound(it->size().width())) / 2;
+    painter->drawStaticText(QPoint(x, TopLeft.y()), *it);
+  }
+
   ShellFileList* m_list;
+  mutable QHash<QString, QStaticText> m_lines;
 };
 
 ShellFileList::ShellFileList(QWidget* parent)
