@@ -11,6 +11,7 @@
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "file_name_text.h"
+#include "window_seams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -503,9 +504,6 @@ void TwNorbelPixaLumeMain::acSelectAllExecute() { lvFiles->selectAll(); }
 void TwNorbelPixaLumeMain::acViewReadOnlyExecute() { SetReadOnlyMode(!FReadOnlyMode); }
 // "Ausschneiden" cuts (a paste moves the photos), "Kopieren" copies, as
 // their captions say and as the desktop's file managers read the clipboard.
-void TwNorbelPixaLumeMain::acCutExecute() { lvFiles->cutToClipboard(); }
-void TwNorbelPixaLumeMain::acCopyExecute() { lvFiles->copyToClipboard(); }
-void TwNorbelPixaLumeMain::acPasteExecute() { lvFiles->pasteFromClipboard(); }
 
 // --- window events -------------------------------------------------------------
 

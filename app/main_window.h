@@ -48,12 +48,13 @@ class ShellFolderTree;
 class TMFButtonEdit;
 class TMFDateTimeEdit;
 class TMFEdit;
+class TTransferController;
+class TWindowTransferSeams;
 class TwDbEdit;
 class TwDiaShow;
 class TwFotoEffects;
 class TwNorbelPixaLumeMain;
 class TwNorbelPixaLumeSettings;
-struct TTransferResult;
 
 // The preview is the image library's view. Its header is included only by
 // main_window_preview.cpp, which keeps it apart from the edit controls'.
@@ -201,24 +202,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // --- end of photo catalogue store
 
   // --- catalogue following file operations, catalogue panel, tile details
-  //     (main_window_catalogue.cpp, core/file_transfer.h, core/catalogue_transfer.h)
-  // Copies or moves Paths into Folder (asking before anything is replaced),
-  // the catalogue records of the photos following them (TPhotoTransfer).
-  // Failures are listed in the message panel and shown in one warning; a
-  // catalogue error is shown once. Scans wait until it is done.
-  void TransferFiles(const QStringList& Paths, const QString& Folder, bool Move);
-  // What became of the descriptions where a catalogue could not follow a
-  // transfer: in the message panel and in one error box.
-  void ShowTransferCatalogueErrors(const TTransferResult& Result);
-  // Files dropped on a folder of the tree: Move, or a copy with Ctrl held or
-  // across file systems (the tree decides).
-  void tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action);
-  // The tree's context menu of Folder: "Einfügen" (into Folder) and "Neu"
-  // (into the folder shown).
-  void tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos);
-  // "Einfügen" of the tree's menu: the clipboard's files into Folder, moved
-  // when they were cut.
-  void PasteIntoFolder(const QString& Folder);
+  //     (main_window_catalogue.cpp, core/catalogue_transfer.h; drops and
+  //     pastes in transfer_controller.h)
   // In-place rename in the file list.
   void lvFilesEditing(const QString& Path);
   void lvFilesEdited(const QString& OldPath, const QString& NewPath);
@@ -227,8 +212,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void RenameInPlaceFailed(const QString& Path, const QString& Message);
   // The rescans while "Katalogisieren bei Verzeichniswechsel" is on.
   void lvFilesUpdating();
-  void lvFilesEndDrag();
-  void lvFilesClipboardCut();
   // Before the list leaves Leaving: no thumbnail cache file is written into
   // a folder that cannot be written.
   void lvFilesRootChanging(const QString& Leaving);
@@ -254,7 +237,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acDbEditExecute();
   // The records the tiles show, read once per catalogue state.
   TCatalogueDetails& CatalogueDetails() { return FDetails; }
-  bool TransferRunning() const { return FTransferRunning; }
 
   QWidget* pnCatalogue = nullptr;
   QLabel* txDescription = nullptr;
@@ -276,7 +258,9 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   bool FPanelFilling = false;     // the panel's fields are being set, not typed into
   bool FPanelDateChanged = false; // the date or time was changed since shown
   TCatalogueDetails FDetails;
-  bool FTransferRunning = false;
+  // Drops, pastes, cut and copy; it goes before the controls it works on.
+  std::unique_ptr<TWindowTransferSeams> FTransferSeams;
+  std::unique_ptr<TTransferController> FTransfer;
   QString FListFolder;  // the folder of the list's last update
 
  public:
@@ -420,8 +404,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // its name for editing; a template is copied there under a free name.
   void pmNewMenuCreateFolder();
   void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
-  // The file list's paste: the sources copied, or moved after a cut, into Target.
-  void lvFilesPasteRequested(const QStringList& Sources, bool Move, const QString& Target);
   // The visited folders, linked to tvFolders.
   TFolderHistory vsHistory;
   QMenu* tiGoBack = nullptr;
@@ -536,9 +518,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void acEffectsExecute();
   void acSelectAllExecute();
   void acViewReadOnlyExecute();
-  void acCutExecute();
-  void acCopyExecute();
-  void acPasteExecute();
 
   // --- view styles, layouts, panel toggles and settings panel (main_window_layout.cpp)
   // The folder chooser of the settings panel: starts at Folder; on

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "error_box.h"
+#include "transfer_controller.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -114,15 +115,15 @@ void TwNorbelPixaLumeMain::CreateActions() {
              [this] { acSelectAllExecute(); });
   MakeAction(acCut, "acCut", QStringLiteral("&Ausschneiden"), {},
              QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
-             QStringLiteral("edit-cut"), [this] { acCutExecute(); });
+             QStringLiteral("edit-cut"), [this] { FTransfer->acCutExecute(); });
   MakeAction(acCopy, "acCopy", QStringLiteral("&Kopieren"), {},
              QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
                  QStringLiteral("Einfügen") + quote +
                  QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
-             QStringLiteral("edit-copy"), [this] { acCopyExecute(); });
+             QStringLiteral("edit-copy"), [this] { FTransfer->acCopyExecute(); });
   MakeAction(acPaste, "acPaste", QStringLiteral("&Einfügen"), {},
              QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
-             QStringLiteral("edit-paste"), [this] { acPasteExecute(); });
+             QStringLiteral("edit-paste"), [this] { FTransfer->acPasteExecute(); });
   MakeAction(acCamera, "acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
              QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"), QStringLiteral("camera-photo"),
              [this] { acCameraExecute(); });

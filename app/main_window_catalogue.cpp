@@ -1,28 +1,25 @@
 // The main window's side of the photo catalogue: the current folder for the
 // store, the scans over the file list's photos, the records that follow
-// photos dropped, pasted or renamed, the catalogue panel, the tile details
-// and the catalogue editor's command.
+// photos renamed, the catalogue panel, the tile details and the catalogue
+// editor's command. Drops and pastes are the transfer controller's.
 #include "main_window.h"
 
 #include "core/batch_rename.h"
 #include "core/batch_transform.h"
-#include "core/catalogue_transfer.h"
-#include "core/file_transfer.h"
 #include "core/photo_record.h"
 #include "db_edit.h"
 #include "error_box.h"
 #include "kl_utils.h"
 #include "message_dialog.h"
 #include "mf_date_time_edit.h"
-#include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
+#include "transfer_controller.h"
 #include "window_seams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -32,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -289,19 +285,13 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
       RunShowingErrors([window] { window->RefreshCataloguePanel(); });
   });
 
-  // The folder tree: drops and its menu.
-  connect(tvFolders, &ShellFolderTree::filesDropped, this,
-          [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
-            RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });
-          });
+  // The folder tree's menu, run by the transfer controller.
   pmFolders = new QMenu(this);
   pmFolders->setObjectName(QStringLiteral("pmFolders"));
   miFoldersPaste = pmFolders->addAction(QStringLiteral("&Einfügen"));
   miFoldersPaste->setObjectName(QStringLiteral("miFoldersPaste"));
   pmFolders->addSeparator();
   pmFolders->addMenu(pmNewMenu);  // "Neu", filled as it opens (main_window_navigation.cpp)
-  connect(tvFolders, &ShellFolderTree::contextMenuRequested, this,
-          [this](const QString& folder, const QPoint& pos) { tvFoldersContextMenu(folder, pos); });
 
   // The file list: in-place rename, rescans, the cache file and the tiles.
   connect(lvFiles, &ShellFileList::editingStarted, this, [this](const QString& p) { lvFilesEditing(p); });
@@ -322,78 +312,15 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   connect(tvFolders, &ShellFolderTree::renameFailed, this,
           [this](const QString& p, const QString& message) { RenameInPlaceFailed(p, message); }, Qt::QueuedConnection);
   connect(lvFiles, &ShellFileList::updateFinished, this, [this] { lvFilesUpdating(); });
-  connect(lvFiles, &ShellFileList::dragFinished, this, [this] { RunShowingErrors([this] { lvFilesEndDrag(); }); });
-  connect(lvFiles, &ShellFileList::clipboardCut, this, [this] { RunShowingErrors([this] { lvFilesClipboardCut(); }); });
   connect(lvFiles, &ShellFileList::rootChanging, this,
           [this](const QString& leaving, const QString&) { lvFilesRootChanging(leaving); });
   lvFiles->setTileDetailsHook([this](int row, bool forHint) { return lvFilesThumbsGetDetails(row, forHint); });
   FDetails.SetErrorSink(
       [this](const QString& file, const QString& error) { FCatalogue->Faults().Report(file, error); });
-}
 
-// --- photos carried to another folder ---------------------------------------------
-
-void TwNorbelPixaLumeMain::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
-  if (Paths.isEmpty() || Folder.isEmpty()) return;
-  // A scan would drop the records of photos moved away before they are carried.
-  StopCatalogueScan();
-  SavePendingCataloguePanel();  // in the folder the photo is in now
-  TTransferResult result;
-  {
-    // No scan may run while questions are open: it would drop the records
-    // of photos already moved before they are carried.
-    TFlagGuard busy(FTransferRunning);
-    TDialogPrompter prompter;
-    result = TPhotoTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
-    for (const QString& line : result.Errors) AddMessage(line);
-    ShowTransferCatalogueErrors(result);
-    FDetails.Invalidate();
-    if (!result.Errors.isEmpty()) {
-      QStringList shown = result.Errors.mid(0, 8);
-      if (result.Errors.size() > shown.size()) shown << QStringLiteral("…");
-      ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden übertragen."), shown.join(QLatin1Char('\n')),
-                     mkWarning, mbsOK, 0);
-    }
-  }
-  if (!result.Done.isEmpty()) {
-    lvFiles->rebuild();
-    tvFolders->refreshNode(Folder);
-    if (cbScanFolderChange->isChecked()) ScanCurrentFolder();
-    RefreshCataloguePanel();
-  }
-}
-
-void TwNorbelPixaLumeMain::ShowTransferCatalogueErrors(const TTransferResult& Result) {
-  if (Result.CatalogueErrors.isEmpty()) return;
-  for (const QString& line : Result.CatalogueErrors) AddMessage(line);
-  ShowErrorBox(Result.CatalogueErrors.join(QStringLiteral("\n\n")));
-}
-
-void TwNorbelPixaLumeMain::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {
-  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
-  TransferFiles(Paths, Folder, Action == Qt::MoveAction);
-}
-
-void TwNorbelPixaLumeMain::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
-  if (Folder.isEmpty()) return;
-  QStringList paths;
-  bool cut = false;
-  miFoldersPaste->setEnabled(!tvFolders->isReadOnly() &&
-                             readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
-  // New items go into the folder shown, the tree's selected one.
-  pmNewMenu->setEnabled(!FReadOnlyMode && !CurrentFolder().isEmpty());
-  QAction* chosen = pmFolders->exec(GlobalPos);
-  if (chosen == miFoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
-}
-
-void TwNorbelPixaLumeMain::PasteIntoFolder(const QString& Folder) {
-  if (tvFolders->isReadOnly() || Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
-  QStringList paths;
-  bool cut = false;
-  if (!readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut)) return;
-  TransferFiles(paths, Folder, cut);
-  // Cut files are pasted once, as in the file managers.
-  if (cut) QApplication::clipboard()->clear();
+  FTransferSeams = std::make_unique<TWindowTransferSeams>(*this);
+  FTransfer = std::make_unique<TTransferController>(
+      *FTransferSeams, TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu});
 }
 
 // --- the file list's events --------------------------------------------------------
@@ -424,20 +351,10 @@ void TwNorbelPixaLumeMain::lvFilesUpdating() {
   const bool sameFolder = folder == FListFolder;
   FListFolder = folder;
   FDetails.Invalidate();
-  if (!sameFolder || FTransferRunning || !cbScanFolderChange->isChecked()) return;
+  if (!sameFolder || FTransfer->TransferRunning() || !cbScanFolderChange->isChecked()) return;
   // The list re-reads itself whenever the folder changes on disk: a
   // catalogue that cannot be read is said once, not at every change.
   ScanCurrentFolder();
-}
-
-void TwNorbelPixaLumeMain::lvFilesEndDrag() {
-  if (FDestroyed) return;  // the docks and the list still report while the window goes
-  lvFiles->rebuild();
-  if (!FTransferRunning && cbScanFolderChange->isChecked()) ScanCurrentFolder();
-}
-
-void TwNorbelPixaLumeMain::lvFilesClipboardCut() {
-  if (!FTransferRunning && cbScanFolderChange->isChecked()) ScanCurrentFolder();
 }
 
 void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {

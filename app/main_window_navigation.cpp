@@ -1,10 +1,8 @@
-// Going up, back and forward between folders, the file clipboard, "Senden
-// an", the "Neu" menu of the folder tree and the message panel's commands.
+// Going up, back and forward between folders, "Senden an", the "Neu" menu
+// of the folder tree and the message panel's commands.
 // The work lies in core/folder_history, core/message_log, core/new_items and
 // platform/launch/send_to; here it is wired to the controls.
-#include "core/catalogue_transfer.h"
 #include "core/external_tools.h"
-#include "core/file_transfer.h"
 #include "core/mail_sending.h"
 #include "core/message_log.h"
 #include "core/new_items.h"
@@ -12,7 +10,6 @@
 #include "file_dialogs.h"
 #include "main_window.h"
 #include "send_to.h"
-#include "shell_clipboard.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "window_seams.h"
@@ -22,7 +19,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMimeData>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,11 +57,6 @@ void TwNorbelPixaLumeMain::BuildNavigationControls() {
     if (vsHistory.Visit(path)) vsHistoryChange();
   });
   vsHistoryChange();
-
-  connect(lvFiles, &ShellFileList::pasteRequested, this,
-          [this](const QStringList& sources, bool move, const QString& target) {
-            RunShowingErrors([&] { lvFilesPasteRequested(sources, move, target); });
-          });
 
   connect(tiSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tbSendToPopup(); }); });
 
@@ -198,25 +189,4 @@ void TwNorbelPixaLumeMain::pmNewMenuCreateFromTemplate(const QString& TemplateFi
   const QString parent = CurrentFolder();
   if (parent.isEmpty() || FReadOnlyMode) return;
   CreateFromTemplate(parent, TemplateFile);
-}
-
-// --- clipboard ---------------------------------------------------------------
-
-void TwNorbelPixaLumeMain::lvFilesPasteRequested(const QStringList& Sources, bool Move, const QString& Target) {
-  if (FReadOnlyMode || Target.isEmpty() || Sources.isEmpty()) return;
-  TDialogPrompter prompter;
-  const TTransferResult result =
-      TPhotoTransfer(prompter).Transfer(Sources, Target, Move ? TTransferMode::Move : TTransferMode::Copy);
-  for (const QString& error : result.Errors) AddMessage(error);
-  ShowTransferCatalogueErrors(result);
-  // Files that were cut are where the paste put them now: as in a file
-  // manager, the clipboard no longer offers them from their old place.
-  if (Move && !result.Done.isEmpty()) {
-    QStringList onClipboard;
-    bool cut = false;
-    if (readFileClipboardData(QApplication::clipboard()->mimeData(), &onClipboard, &cut) && cut &&
-        onClipboard == Sources)
-      QApplication::clipboard()->clear();
-  }
-  lvFiles->rebuild();
 }

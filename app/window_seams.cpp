@@ -1,5 +1,6 @@
 #include "window_seams.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -55,3 +56,22 @@ void TWindowProgress::SetBusy(bool Busy) { FBusy.SetBusy(Busy); }
 void TWindowProgress::ClearMessages() { FWindow.ClearMessages(); }
 
 void TWindowProgress::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
+
+void TWindowTransferSeams::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
+
+bool TWindowTransferSeams::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
+
+QString TWindowTransferSeams::CurrentFolder() const { return FWindow.CurrentFolder(); }
+
+void TWindowTransferSeams::PrepareCatalogueForTransfer() {
+  FWindow.StopCatalogueScan();
+  FWindow.SavePendingCataloguePanel();  // in the folder the photo is in now
+}
+
+void TWindowTransferSeams::CatalogueRecordsChanged() { FWindow.CatalogueDetails().Invalidate(); }
+
+void TWindowTransferSeams::ScanAfterChange() {
+  if (FWindow.cbScanFolderChange->isChecked()) FWindow.ScanCurrentFolder();
+}
+
+void TWindowTransferSeams::RefreshCataloguePanel() { FWindow.RefreshCataloguePanel(); }

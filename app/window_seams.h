@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/command_seams.h"
+#include "transfer_controller.h"
 
 class TwNorbelPixaLumeMain;
 
@@ -60,4 +61,22 @@ class TWindowProgress : public TBatchProgressSink, public TBatchMessageLog {
 
  private:
   TWaitCursor FBusy;
+};
+
+// What the transfer controller asks of the window: its message panel, its
+// read-only mode, and the catalogue's scan, panel and tile details.
+class TWindowTransferSeams : public TTransferWindow {
+ public:
+  explicit TWindowTransferSeams(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+
+  void AddMessage(const QString& Text) override;
+  bool ReadOnlyMode() const override;
+  QString CurrentFolder() const override;
+  void PrepareCatalogueForTransfer() override;
+  void CatalogueRecordsChanged() override;
+  void ScanAfterChange() override;
+  void RefreshCataloguePanel() override;
+
+ private:
+  TwNorbelPixaLumeMain& FWindow;
 };

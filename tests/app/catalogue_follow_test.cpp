@@ -41,12 +41,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <functional>
@@ -312,6 +315,60 @@ TEST_F(CatalogueFollowTest, PasteThroughAnotherFoldersMenu) {
   QStringList paths;
   bool cut = false;
   EXPECT_FALSE(readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+}
+
+// "Einfügen" in the file list takes the road of every drop and paste: while
+// its question is open neither a scan nor a second paste starts; at the end
+// a photo that could not be carried is named in the message panel and in
+// one warning, and the panel shows the record that came with the photo.
+TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
+  MakePhoto(Photos + "/c.png");
+  MakePhoto(Other + "/b.png", 5, 5);
+  WriteRecords(Photos, {{"b.png", "neu"}, {"c.png", "verschwunden"}});
+  WriteRecords(Other, {{"b.png", "alt"}});
+  TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/b.png", Photos + "/c.png"}, false));
+  ASSERT_TRUE(QFile::remove(Photos + "/c.png"));  // gone by the time of the paste
+  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));
+  ClickPhoto("b.png");
+  ASSERT_EQ(w.edDescription->text(), "alt");
+  auto* paste = qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(w.acPaste));
+  ASSERT_NE(paste, nullptr);
+
+  int questions = 0;
+  bool scanWhileAsking = false;
+  std::vector<DialogRequest> others;
+  {
+    TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+      if (r.Headline != "Datei ersetzen?") {
+        others.push_back(r);
+        return DialogAnswer{mrOk};
+      }
+      ++questions;
+      // Meanwhile the list re-reads the folder, and "Einfügen" is clicked once more.
+      w.lvFiles->rebuild();
+      QCoreApplication::processEvents();
+      scanWhileAsking = scanWhileAsking || w.CatalogueScanRunning();
+      QTest::mouseClick(paste, Qt::LeftButton);
+      return DialogAnswer{mrYes};
+    });
+    QTest::mouseClick(paste, Qt::LeftButton);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the scan after the paste
+  EXPECT_EQ(questions, 1) << "a click on \"Einfügen\" is refused while a paste asks";
+  EXPECT_FALSE(scanWhileAsking);
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_EQ(others[0].Headline, "Nicht alle Dateien wurden übertragen.");
+  EXPECT_TRUE(others[0].Text.contains("c.png")) << others[0].Text.toStdString();
+  const QStringList messages = w.Messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) { return m.contains("c.png"); }))
+      << messages.join("\n").toStdString();
+  EXPECT_EQ(QImage(Other + "/b.png").width(), 20);
+  EXPECT_EQ(Records(Other), QStringList({"b.png=neu"}));
+  EXPECT_EQ(w.edDescription->text(), "neu");
 }
 
 // A target catalogue that cannot be written: one error box naming it and

@@ -1,0 +1,131 @@
+#include "transfer_controller.h"
+
+#include "core/catalogue_transfer.h"
+#include "error_box.h"
+#include "message_dialog.h"
+#include "shell_clipboard.h"
+#include "shell_file_list.h"
+#include "shell_folder_tree.h"
+#include "window_seams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+
+TTransferController::TTransferController(TTransferWindow& Window, const TControls& Controls)
+    : FWindow(Window), FControls(Controls) {
+  connect(FControls.Folders, &ShellFolderTree::filesDropped, this,
+          [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
+            RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });
+          });
+  connect(FControls.Folders, &ShellFolderTree::contextMenuRequested, this,
+          [this](const QString& folder, const QPoint& pos) { tvFoldersContextMenu(folder, pos); });
+  connect(FControls.Files, &ShellFileList::pasteRequested, this,
+          [this](const QStringList& sources, bool move, const QString& target) {
+            RunShowingErrors([&] { lvFilesPasteRequested(sources, move, target); });
+          });
+  connect(FControls.Files, &ShellFileList::dragFinished, this, [this] { RunShowingErrors([this] { lvFilesEndDrag(); }); });
+  connect(FControls.Files, &ShellFileList::clipboardCut, this,
+          [this] { RunShowingErrors([this] { lvFilesClipboardCut(); }); });
+}
+
+TTransferResult TTransferController::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
+  TTransferResult result;
+  // A second transfer while the first asks its questions would carry
+  // photos and records the first has not finished with.
+  if (Paths.isEmpty() || Folder.isEmpty() || FTransferRunning) return result;
+  FWindow.PrepareCatalogueForTransfer();
+  {
+    // No scan may run while questions are open: it would drop the records
+    // of photos already moved before they are carried.
+    FTransferRunning = true;
+    struct TOver {
+      bool& running;
+      ~TOver() { running = false; }
+    } over{FTransferRunning};
+    TDialogPrompter prompter;
+    result = TPhotoTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
+    for (const QString& line : result.Errors) FWindow.AddMessage(line);
+    ShowTransferCatalogueErrors(result);
+    FWindow.CatalogueRecordsChanged();
+    if (!result.Errors.isEmpty()) {
+      QStringList shown = result.Errors.mid(0, 8);
+      if (result.Errors.size() > shown.size()) shown << QStringLiteral("…");
+      ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden übertragen."), shown.join(QLatin1Char('\n')),
+                     mkWarning, mbsOK, 0);
+    }
+  }
+  if (!result.Done.isEmpty()) {
+    FControls.Files->rebuild();
+    FControls.Folders->refreshNode(Folder);
+    FWindow.ScanAfterChange();
+    FWindow.RefreshCataloguePanel();
+  }
+  return result;
+}
+
+void TTransferController::ShowTransferCatalogueErrors(const TTransferResult& Result) {
+  if (Result.CatalogueErrors.isEmpty()) return;
+  for (const QString& line : Result.CatalogueErrors) FWindow.AddMessage(line);
+  ShowErrorBox(Result.CatalogueErrors.join(QStringLiteral("\n\n")));
+}
+
+void TTransferController::PasteFiles(const QStringList& Sources, bool Move, const QString& Folder) {
+  if (FWindow.ReadOnlyMode() || Folder.isEmpty() || Sources.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  const TTransferResult result = TransferFiles(Sources, Folder, Move);
+  // Cut files are pasted once, as in the file managers: the clipboard no
+  // longer offers them from their old place (unless it holds others now).
+  if (Move && !result.Done.isEmpty()) {
+    QStringList onClipboard;
+    bool cut = false;
+    if (readFileClipboardData(QApplication::clipboard()->mimeData(), &onClipboard, &cut) && cut &&
+        onClipboard == Sources)
+      QApplication::clipboard()->clear();
+  }
+}
+
+void TTransferController::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {
+  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  TransferFiles(Paths, Folder, Action == Qt::MoveAction);
+}
+
+void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
+  if (Folder.isEmpty()) return;
+  QStringList paths;
+  bool cut = false;
+  FControls.FoldersPaste->setEnabled(!FControls.Folders->isReadOnly() &&
+                                     readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+  // New items go into the folder shown, the tree's selected one.
+  FControls.NewMenu->setEnabled(!FWindow.ReadOnlyMode() && !FWindow.CurrentFolder().isEmpty());
+  QAction* chosen = FControls.FoldersMenu->exec(GlobalPos);
+  if (chosen == FControls.FoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
+}
+
+void TTransferController::PasteIntoFolder(const QString& Folder) {
+  // The tree is read-only also while a command holds the files.
+  if (FControls.Folders->isReadOnly()) return;
+  QStringList paths;
+  bool cut = false;
+  if (!readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut)) return;
+  PasteFiles(paths, cut, Folder);
+}
+
+void TTransferController::lvFilesPasteRequested(const QStringList& Sources, bool Move, const QString& Target) {
+  PasteFiles(Sources, Move, Target);
+}
+
+void TTransferController::acCutExecute() { FControls.Files->cutToClipboard(); }
+void TTransferController::acCopyExecute() { FControls.Files->copyToClipboard(); }
+void TTransferController::acPasteExecute() { FControls.Files->pasteFromClipboard(); }
+
+void TTransferController::lvFilesEndDrag() {
+  FControls.Files->rebuild();
+  if (!FTransferRunning) FWindow.ScanAfterChange();
+}
+
+void TTransferController::lvFilesClipboardCut() {
+  if (!FTransferRunning) FWindow.ScanAfterChange();
+}
