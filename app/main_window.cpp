@@ -11,6 +11,7 @@
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
 #include "file_name_text.h"
+#include "catalogue_controller.h"
 #include "window_seams.h"
 
 #include <QAction>
@@ -331,7 +332,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
   LoadSettings();
   FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
   // A damaged catalogue is reported once in the message panel; the window still comes up.
-  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { ScanCurrentFolder(); });
+  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { FCatalogueControl->ScanCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);
   // hints reach status panel 1 through event(); the new-item menu comes
   // with its own work.
@@ -340,7 +341,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
 void TwNorbelPixaLumeMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  StopCatalogueScan();  // its worker ends after the record it is at
+  FCatalogueControl->StopCatalogueScan();  // its worker ends after the record it is at
   // A settings file that cannot be written is reported once; the shutdown
   // goes on and the temporary copies are removed all the same.
   if (IniFile) RunShowingErrors([this] { SaveAllSettings(); });
@@ -465,7 +466,7 @@ void TwNorbelPixaLumeMain::lvFilesChange() {
   // A photo the preview cannot read says so in the preview itself; the rest
   // of the selection change still happens.
   RunShowingErrors([this] { RefreshPreview(); });
-  RunShowingErrors([this] { RefreshCataloguePanel(); });
+  RunShowingErrors([this] { FCatalogueControl->RefreshCataloguePanel(); });
 }
 
 void TwNorbelPixaLumeMain::lvFilesShellExecute(const QString& path, bool* allow) {

@@ -47,6 +47,8 @@ class ShellFileList;
 class ShellFolderTree;
 class TMFButtonEdit;
 class TMFDateTimeEdit;
+class TCatalogueController;
+class TCatalogueWindow;
 class TMFEdit;
 class TTransferController;
 class TWindowTransferSeams;
@@ -85,7 +87,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   int FLayout = 0;
   int FProgressBase = 0;
   bool FCameraPresent = false;
-  QString FEditedFileName;
   QStringList Bookmarks;
   QStringList Tools;
   QWidget* FMeasureBox = nullptr;
@@ -138,34 +139,9 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Readers use Catalogue().TryOpenCatalogue, which reports instead.
   bool OpenCatalogue(bool CreateIfMissing);
   void CloseCatalogue();
-  // Brings the current folder's catalogue in line with the file list's photos.
-  void CatalogueCurrentFolder();
-  // The record of OldName takes NewName (bare names or paths); never creates
-  // a catalogue.
-  void RenameCatalogueRecord(const QString& OldName, const QString& NewName);
-  // "Verzeichnis katalogisieren": the scan of StartCatalogueScan; an error
-  // ending it is shown in the error box.
-  void acDbAddFolderExecute() { StartCatalogueScan(true); }
-  // The scan where no one asked for it (start, folder change, camera fetch):
-  // a catalogue that cannot be read is reported once per folder and run in
-  // the message panel (Catalogue().Faults()) and stops nothing.
-  void ScanCurrentFolder() { StartCatalogueScan(false); }
-  // The scan of the current folder over the file list's photos, on a worker
-  // thread of its own, so the window goes on answering: the commands that
-  // change files are off meanwhile, as during a batch, and the status bar
-  // shows its progress. Escape or leaving the folder stops it after a whole
-  // record, keeping what it wrote. A scan asked for while a batch or a
-  // fetch runs starts when it is over; one asked for while a scan of the
-  // same folder runs follows it. AskedFor: an error is shown in the error
-  // box, else it is reported as by ScanCurrentFolder.
-  void StartCatalogueScan(bool AskedFor);
-  // Stops a running scan after the record it is at and waits for it.
-  void StopCatalogueScan();
-  bool CatalogueScanRunning() const { return FScan != nullptr; }
-  // The file list shows another folder: the scan, when "Katalogisieren bei
-  // Verzeichniswechsel" is on. (Re-reads of the same folder after changes on
-  // disk do not scan: the scan's own writes would set them off again.)
-  void lvFilesRootChanged();
+  // The panel, the scans, the tile details, the records that follow
+  // in-place renames and the catalogue editor's command.
+  TCatalogueController& CatalogueController() { return *FCatalogueControl; }
   // The store and its components: dbFotos/tblFotos the current folder's
   // catalogue, dbCopy/tblCopy another folder's during a record transfer.
   TCatalogueStore& Catalogue() { return *FCatalogue; }
@@ -175,69 +151,22 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   CatalogueTable* tblCopy = nullptr;
 
  private:
-  // Connects the catalogue's list event; from the constructor.
+  // The store, then the controls of the catalogue and the transfers; from the constructor.
   void BuildCatalogueControls();
   std::unique_ptr<TCatalogueStore> FCatalogue;
-  // The photos of the file list when it shows the current folder, else none.
-  QStringList ListedPhotoNames() const;
-  // The running scan: progress from its timer, the end from the worker.
-  void ShowCatalogueScanProgress();
-  // The end: by itself (then what waited for it follows), or stopped.
-  void FinishCatalogueScan();
-  void EndCatalogueScan();
-  // Runs a write of the window's own to the current folder's catalogue with
-  // a running scan stopped, and starts the scan again afterwards.
-  void WithCatalogueScanPaused(const std::function<void()>& Write);
-  class TCommandLock;
-  std::unique_ptr<TCatalogueScanRun> FScan;
-  std::unique_ptr<TCommandLock> FScanLock;
-  class QTimer* FScanTimer = nullptr;
-  int FScanGeneration = 0;
-  bool FScanAskedFor = false;
-  // Scans asked for meanwhile: after the batch or fetch, after this scan.
-  bool FScanPending = false, FScanPendingAskedFor = false;
-  bool FScanAgain = false, FScanAgainAskedFor = false;
 
  public:
   // --- end of photo catalogue store
 
-  // --- catalogue following file operations, catalogue panel, tile details
-  //     (main_window_catalogue.cpp, core/catalogue_transfer.h; drops and
-  //     pastes in transfer_controller.h)
-  // In-place rename in the file list.
-  void lvFilesEditing(const QString& Path);
-  void lvFilesEdited(const QString& OldPath, const QString& NewPath);
-  void lvFilesEditCancelled(const QString& Path);
-  // An in-place rename in the file list or the folder tree was refused.
-  void RenameInPlaceFailed(const QString& Path, const QString& Message);
-  // The rescans while "Katalogisieren bei Verzeichniswechsel" is on.
-  void lvFilesUpdating();
+  // --- the catalogue panel's controls and the folder tree's menu
+  //     (main_window_catalogue.cpp; their work is done in
+  //     catalogue_controller.h and transfer_controller.h)
   // Before the list leaves Leaving: no thumbnail cache file is written into
   // a folder that cannot be written.
   void lvFilesRootChanging(const QString& Leaving);
-  // The lines of a thumbnail tile or of its hint ("\r" between lines).
-  // Never opens a dialog: a catalogue that cannot be read counts as absent
-  // and is reported once per folder in the message panel.
-  QString lvFilesThumbsGetDetails(int Row, bool HintDetails);
-  // Text shortened to one line of a tile, with "…" at its end.
-  QString FitTextToTile(const QString& Text) const;
-  // The catalogue panel: shows and saves the first selected photo's data.
-  // A refused save throws the catalogue's error; the fields keep the text.
-  void RefreshCataloguePanel();
-  void SaveCataloguePanel();
-  // What was typed into the panel and not saved yet is saved for the photo
-  // the panel shows, as Enter would save it, before the panel shows another
-  // photo or folder or a command moves, renames or edits photos; a failure
-  // is shown in the error box and the text kept in the message panel.
-  void SavePendingCataloguePanel();
   // Places the panel's controls by its width: one row from 370 (more where
   // the font needs it: every label and field whole), else a column.
   void dpCatalogueResize();
-  void acDbRefreshThumbnailsExecute();
-  void acDbEditExecute();
-  // The records the tiles show, read once per catalogue state.
-  TCatalogueDetails& CatalogueDetails() { return FDetails; }
-
   QWidget* pnCatalogue = nullptr;
   QLabel* txDescription = nullptr;
   QLineEdit* edDescription = nullptr;
@@ -250,21 +179,18 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   QAction* miFoldersPaste = nullptr;
 
  private:
-  // The panel's controls, the tree's menu and the list's events; from the constructor.
+  // The panel's controls and the tree's menu; from BuildCatalogueControls.
   void BuildCataloguePanel();
-  void ShowCataloguePanel();
-  void SaveCataloguePanelTo(const QString& Path);
-  QString FPanelPath;             // the photo whose data the panel's fields hold
-  bool FPanelFilling = false;     // the panel's fields are being set, not typed into
-  bool FPanelDateChanged = false; // the date or time was changed since shown
-  TCatalogueDetails FDetails;
+  // What the catalogue controller asks of the window (main_window_catalogue.cpp).
+  class TCatalogueSeams;
+  std::unique_ptr<TCatalogueWindow> FCatalogueSeams;
+  std::unique_ptr<TCatalogueController> FCatalogueControl;
   // Drops, pastes, cut and copy; it goes before the controls it works on.
   std::unique_ptr<TWindowTransferSeams> FTransferSeams;
   std::unique_ptr<TTransferController> FTransfer;
-  QString FListFolder;  // the folder of the list's last update
 
  public:
-  // --- end of catalogue following file operations
+  // --- end of the catalogue panel's controls
 
   // --- batch scale and rotate (main_window_batch.cpp, main_window_batch.h)
   // The selected photos, in list order, scaled by the settings panel

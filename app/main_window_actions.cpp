@@ -2,6 +2,7 @@
 // shortcut, hint and icon, and the menus and toolbars that show them.
 #include "main_window.h"
 
+#include "catalogue_controller.h"
 #include "error_box.h"
 #include "transfer_controller.h"
 
@@ -243,13 +244,13 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acDbAddFolder, "acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
              QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
              QStringLiteral("list-add"),
-             [this] { acDbAddFolderExecute(); });
+             [this] { FCatalogueControl->acDbAddFolderExecute(); });
   MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
              QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"),
-             [this] { acDbEditExecute(); });
+             [this] { FCatalogueControl->acDbEditExecute(); });
   MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
              QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
-             QStringLiteral("view-refresh"), [this] { acDbRefreshThumbnailsExecute(); });
+             QStringLiteral("view-refresh"), [this] { FCatalogueControl->acDbRefreshThumbnailsExecute(); });
   MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
              QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"),
              [this] { acBookmarksAddExecute(); });

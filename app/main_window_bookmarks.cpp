@@ -2,6 +2,7 @@
 // and the tools menu, rebuilt each time they open, and the Ctrl+Shift keys
 // that reach the first ten bookmarks and the first 26 tools whether or not a
 // menu was ever opened.
+#include "catalogue_controller.h"
 #include "core/external_tools.h"
 #include "error_box.h"
 #include "main_window.h"
@@ -128,8 +129,8 @@ bool TwNorbelPixaLumeMain::FormKeyDown(QKeyEvent* Event) {
   const Qt::KeyboardModifiers held =
       Event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   // Escape stops a running scan, wherever the focus is in the window.
-  if (Event->key() == Qt::Key_Escape && held == Qt::NoModifier && CatalogueScanRunning()) {
-    StopCatalogueScan();
+  if (Event->key() == Qt::Key_Escape && held == Qt::NoModifier && FCatalogueControl->CatalogueScanRunning()) {
+    FCatalogueControl->StopCatalogueScan();
     return true;
   }
   if (held != (Qt::ControlModifier | Qt::ShiftModifier)) return false;

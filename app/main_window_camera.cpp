@@ -3,6 +3,7 @@
 // list and catalogue behind the fetch's interfaces, acCamera, and the USB
 // volume events that start a fetch when the camera folder appears. The work
 // itself is TCameraFetch's.
+#include "catalogue_controller.h"
 #include "main_window.h"
 
 #include "core/camera_fetch.h"
@@ -64,7 +65,7 @@ class TMainWindowCameraAdapter : public TCameraFetchProgress, public TCameraFetc
   }
 
   void RebuildList() override { FWindow.lvFiles->rebuild(); }
-  void CatalogueCurrentFolder() override { FWindow.ScanCurrentFolder(); }
+  void CatalogueCurrentFolder() override { FWindow.CatalogueController().ScanCurrentFolder(); }
 
  private:
   TwNorbelPixaLumeMain& FWindow;
@@ -146,10 +147,7 @@ void TwNorbelPixaLumeMain::TakeUpAfterLockedCommand(bool& CloseAfter) {
     FUsbArrivalPending = false;
     kxUSBUSBVolumeArrival(kxUSB, QString());
   }
-  if (FScanPending && !FFetchRunning && !FBatchRunning) {
-    FScanPending = false;
-    StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
-  }
+  FCatalogueControl->StartPendingScan();
 }
 
 void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
@@ -167,7 +165,7 @@ void TwNorbelPixaLumeMain::RunFetch(bool Ask) {
 }
 
 void TwNorbelPixaLumeMain::kxUSBUSBVolumeArrival(QObject*, const QString&) {
-  if (FFetchRunning || FBatchRunning || CatalogueScanRunning()) {
+  if (FFetchRunning || FBatchRunning || FCatalogueControl->CatalogueScanRunning()) {
     FUsbArrivalPending = true;  // looked at again when the fetch, batch or scan is over
     return;
   }

@@ -7,6 +7,7 @@
 #include "desktop_entry_launcher.h"
 #include "desktop_trash.h"
 #include "error_box.h"
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "message_dialog.h"
 #include "shell_file_list.h"
@@ -148,7 +149,7 @@ void TwNorbelPixaLumeMain::TrashFiles(const QStringList& Paths) {
   // The list reads the folder again; the catalogue takes a trashed photo as
   // any photo that has left the folder (the rescan of lvFilesUpdating).
   lvFiles->rebuild();
-  RefreshCataloguePanel();
+  FCatalogueControl->RefreshCataloguePanel();
   if (!failures.isEmpty()) {
     QStringList shown = failures.mid(0, 8);
     if (failures.size() > shown.size()) shown << QStringLiteral("…");

@@ -1,6 +1,7 @@
 // The main window's side of the batch rename: the settings panel's rename
 // page read once per command, the window behind the renamer's interfaces,
 // the rename dialog, and the two actions "U&mbenennen" and "&Umbenennen...".
+#include "catalogue_controller.h"
 #include "core/batch_rename.h"
 #include "error_box.h"
 #include "main_window.h"
@@ -24,7 +25,7 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
  public:
   explicit TMainWindowRenameAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName) override {
-    FWindow.RenameCatalogueRecord(OldName, NewName);
+    FWindow.CatalogueController().RenameCatalogueRecord(OldName, NewName);
   }
   TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) override {
     return TStoreRenameCatalogue(FWindow.Catalogue()).BeginRenames(Moves);
@@ -39,7 +40,7 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
 }  // namespace
 
 void TwNorbelPixaLumeMain::RenameSelection() {
-  SavePendingCataloguePanel();  // under the photo's present name
+  FCatalogueControl->SavePendingCataloguePanel();  // under the photo's present name
   TRenameSettings settings;
   settings.Mask = edMask->Text();
   settings.ZeroFill = edZeros->value();

@@ -1,12 +1,12 @@
 #include "window_seams.h"
 
-#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QProgressBar>
 
 #include <algorithm>
 
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "message_dialog.h"
 
@@ -64,14 +64,14 @@ bool TWindowTransferSeams::ReadOnlyMode() const { return FWindow.FReadOnlyMode; 
 QString TWindowTransferSeams::CurrentFolder() const { return FWindow.CurrentFolder(); }
 
 void TWindowTransferSeams::PrepareCatalogueForTransfer() {
-  FWindow.StopCatalogueScan();
-  FWindow.SavePendingCataloguePanel();  // in the folder the photo is in now
+  FWindow.CatalogueController().StopCatalogueScan();
+  FWindow.CatalogueController().SavePendingCataloguePanel();  // in the folder the photo is in now
 }
 
-void TWindowTransferSeams::CatalogueRecordsChanged() { FWindow.CatalogueDetails().Invalidate(); }
+void TWindowTransferSeams::CatalogueRecordsChanged() { FWindow.CatalogueController().CatalogueDetails().Invalidate(); }
 
 void TWindowTransferSeams::ScanAfterChange() {
-  if (FWindow.cbScanFolderChange->isChecked()) FWindow.ScanCurrentFolder();
+  FWindow.CatalogueController().ScanAfterChange();
 }
 
-void TWindowTransferSeams::RefreshCataloguePanel() { FWindow.RefreshCataloguePanel(); }
+void TWindowTransferSeams::RefreshCataloguePanel() { FWindow.CatalogueController().RefreshCataloguePanel(); }

@@ -6,6 +6,7 @@
 #include "core/catalogue_store.h"
 #include "dialog_seam.h"
 #include "ini_file.h"
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "message_dialog.h"
 #include "mf_edit.h"
@@ -159,8 +160,8 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   // The scan follows the fetch, beside the window.
   QElapsedTimer scan;
   scan.start();
-  while (w.CatalogueScanRunning() && scan.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_FALSE(w.CatalogueScanRunning());
+  while (w.CatalogueController().CatalogueScanRunning() && scan.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_EQ(w.pbFortschritt->value(), 0);
 }

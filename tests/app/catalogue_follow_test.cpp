@@ -11,6 +11,7 @@
 #include "db_edit.h"
 #include "dialog_seam.h"
 #include "ini_file.h"
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "mf_date_time_edit.h"
 #include "shell_clipboard.h"
@@ -106,7 +107,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
     QCoreApplication::processEvents();
     EXPECT_EQ(Window->lvFiles->folder(), Photos);
     // The start-up scan runs beside the window, with the commands off.
-    EXPECT_TRUE(WaitFor([this] { return !Window->CatalogueScanRunning(); }));
+    EXPECT_TRUE(WaitFor([this] { return !Window->CatalogueController().CatalogueScanRunning(); }));
     return *Window;
   }
   static void Settle(int ms = 300) {
@@ -332,7 +333,7 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
   ASSERT_TRUE(QFile::remove(Photos + "/c.png"));  // gone by the time of the paste
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
   ClickPhoto("b.png");
   ASSERT_EQ(w.edDescription->text(), "alt");
   auto* paste = qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(w.acPaste));
@@ -351,13 +352,13 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
       // Meanwhile the list re-reads the folder, and "Einfügen" is clicked once more.
       w.lvFiles->rebuild();
       QCoreApplication::processEvents();
-      scanWhileAsking = scanWhileAsking || w.CatalogueScanRunning();
+      scanWhileAsking = scanWhileAsking || w.CatalogueController().CatalogueScanRunning();
       QTest::mouseClick(paste, Qt::LeftButton);
       return DialogAnswer{mrYes};
     });
     QTest::mouseClick(paste, Qt::LeftButton);
   }
-  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the scan after the paste
+  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));  // the scan after the paste
   EXPECT_EQ(questions, 1) << "a click on \"Einfügen\" is refused while a paste asks";
   EXPECT_FALSE(scanWhileAsking);
   ASSERT_EQ(others.size(), 1u);
@@ -444,7 +445,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
   QTest::keyClick(view, Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(w.FEditedFileName, "a.png");
+  EXPECT_EQ(w.CatalogueController().EditedFileName(), "a.png");
   editor->selectAll();
   QTest::keyClicks(editor, "Meer.png");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -460,7 +461,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
   QTest::keyClicks(editor, "weg.png");
   QTest::keyClick(editor, Qt::Key_Escape);
   Settle(100);
-  EXPECT_TRUE(w.FEditedFileName.isEmpty());
+  EXPECT_TRUE(w.CatalogueController().EditedFileName().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/b.png"));
   EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
 }
@@ -487,7 +488,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNoth
   EXPECT_EQ(shown.Kind, TDialogKind::Message);
   EXPECT_EQ(shown.Headline, "Umbenennen nicht möglich.");
   EXPECT_EQ(shown.Text, "Die Datei \"a.png\" kann nicht in \"b.png\" umbenannt werden: die Datei \"b.png\" gibt es schon.");
-  EXPECT_TRUE(w.FEditedFileName.isEmpty());
+  EXPECT_TRUE(w.CatalogueController().EditedFileName().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Photos + "/b.png"));
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
 
@@ -552,7 +553,7 @@ TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
   const QStringList tile = w.lvFiles->tileDetails(a, false).split(CR);
   ASSERT_EQ(tile.size(), 4);
   EXPECT_TRUE(tile[0].endsWith(QChar(0x2026)) && tile[0].size() < longText.size()) << tile[0].toStdString();
-  EXPECT_EQ(tile[0], w.FitTextToTile(longText));
+  EXPECT_EQ(tile[0], w.CatalogueController().FitTextToTile(longText));
   EXPECT_EQ(tile.mid(1), QStringList({dateText, "a.png", "20x10"}));
   // Without record: an empty first line and the file's date.
   const QString fileDate = CatalogueDateText(DateTimeToCatalogueDate(QFileInfo(Photos + "/b.png").lastModified()));
@@ -567,9 +568,9 @@ TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
   QToolTip::hideText();
 
   // Painting reads the catalogue once, not once per tile.
-  const int loads = w.CatalogueDetails().LoadCount();
+  const int loads = w.CatalogueController().CatalogueDetails().LoadCount();
   for (int i = 0; i < 5; ++i) view->viewport()->repaint();
-  EXPECT_EQ(w.CatalogueDetails().LoadCount(), loads);
+  EXPECT_EQ(w.CatalogueController().CatalogueDetails().LoadCount(), loads);
   // A change of the catalogue file is seen.
   WriteRecords(Photos, {{"b.png", "neu"}}, date);
   EXPECT_EQ(w.lvFiles->tileDetails(b, true).section(CR, 0, 0), "neu");
@@ -1000,7 +1001,7 @@ TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
     EXPECT_EQ(d.edDescription->text(), "Eins!");
   });
   EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
-  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the scan after the editor
+  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));  // the scan after the editor
   EXPECT_EQ(Records(Photos), QStringList({"0.png=", "a.png=Eins!", "b.png=Zwei!"}));
   EXPECT_FALSE(w.dbFotos->Connected());
 }

@@ -4,6 +4,7 @@
 #include "dialog_seam.h"
 #include "hidden_file.h"
 #include "ini_file.h"
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"
@@ -80,7 +81,7 @@ class CatalogueWindowTest : public SandboxHomeTest {
   }
   // The scan runs beside the window; its end comes through the event loop.
   bool WaitForScan() {
-    return WaitFor([this] { return !Window->CatalogueScanRunning(); });
+    return WaitFor([this] { return !Window->CatalogueController().CatalogueScanRunning(); });
   }
   QStringList RecordNames() {
     QStringList names;
@@ -157,21 +158,21 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   QTest::keyClick(view, Qt::Key_Home);
 
   w.acDbAddFolder->trigger();
-  EXPECT_TRUE(w.CatalogueScanRunning());
+  EXPECT_TRUE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_FALSE(w.acResize->isEnabled());
   EXPECT_FALSE(w.acDbAddFolder->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= 30; }));
-  ASSERT_TRUE(w.CatalogueScanRunning());
+  ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_TRUE(w.pbFortschritt->isVisible());
   EXPECT_EQ(w.pbFortschritt->maximum(), 300);
   EXPECT_TRUE(w.StatusText().startsWith("Verarbeite IMG_")) << w.StatusText().toStdString();
   QTest::keyClick(view, Qt::Key_End);
   EXPECT_EQ(w.lvFiles->focusedRow(), 299);
-  ASSERT_TRUE(w.CatalogueScanRunning());
+  ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
 
   const int shown = w.pbFortschritt->value();
   QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_FALSE(w.CatalogueScanRunning());
+  EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_EQ(w.pbFortschritt->value(), 0);
   EXPECT_TRUE(w.acResize->isEnabled());
   EXPECT_TRUE(w.acDbAddFolder->isEnabled());
@@ -192,7 +193,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   w.acDbAddFolder->trigger();
   ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= kept.size() + 10; }));
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
-  EXPECT_FALSE(w.CatalogueScanRunning());
+  EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));  // the option is off
   ASSERT_TRUE(w.tvFolders->browseTo(many));
   ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == many; }));

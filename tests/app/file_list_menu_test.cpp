@@ -5,6 +5,7 @@
 
 #include "core/catalogue_store.h"
 #include "dialog_seam.h"
+#include "catalogue_controller.h"
 #include "main_window.h"
 #include "mf_edit.h"
 #include "shell_clipboard.h"
@@ -280,7 +281,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   EXPECT_TRUE(note.contains("[Trash Info]")) << note.toStdString();
   EXPECT_TRUE(note.contains("Path=" + QUrl::toPercentEncoding(Photos + "/a.jpg", "/"))) << note.toStdString();
   EXPECT_LT(w.lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
-  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueScanRunning(); }));  // the rescan runs beside the window
+  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));  // the rescan runs beside the window
   const QStringList records = CatalogueRecords(Photos);
   EXPECT_TRUE(records.contains("b.jpg=Berg") && !records.join(",").contains("a.jpg"))
       << "the catalogue lets it go as any photo that left: " << records.join(",").toStdString();
