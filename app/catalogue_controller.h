@@ -22,7 +22,7 @@ class QPushButton;
 class QTimer;
 class ShellFileList;
 class ShellFolderTree;
-class TBatchProgressSink;
+class TCommandProgressSink;
 class TCatalogueScanRun;
 class TCatalogueStore;
 class TMFDateTimeEdit;
@@ -45,7 +45,7 @@ class TCatalogueWindow {
   // After a scan: what waited for it (a camera that arrived meanwhile).
   virtual void TakeUpAfterScan() = 0;
   // The progress bar and status panel 1.
-  virtual TBatchProgressSink& Progress() = 0;
+  virtual TCommandProgressSink& Progress() = 0;
 };
 
 class TCatalogueController : public QObject {

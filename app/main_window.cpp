@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "core/command_line.h"
+#include "core/program_folders.h"
 #include "core/rename_rule.h"
 #include "db_edit.h"
 #include "dia_show.h"

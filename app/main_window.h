@@ -9,7 +9,7 @@
 #include "core/catalogue_store.h"
 #include "core/folder_history.h"
 #include "core/folder_description.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "core/removable_media.h"
 #include "core/settings_store.h"
 #include "ini_file.h"

@@ -59,7 +59,7 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
     bool closeAfter = false;
     FWindow.TakeUpAfterLockedCommand(closeAfter);
   }
-  TBatchProgressSink& Progress() override { return FBar; }
+  TCommandProgressSink& Progress() override { return FBar; }
 
  private:
   TwNorbelPixaLumeMain& FWindow;

@@ -3,6 +3,7 @@
 // by the width the panel gets, and its folder choosers.
 #include "main_window.h"
 
+#include "core/program_folders.h"
 #include "core/settings_panel_layout.h"
 #include "error_box.h"
 #include "file_dialogs.h"

@@ -6,6 +6,7 @@
 #include "core/mail_sending.h"
 #include "core/message_log.h"
 #include "core/new_items.h"
+#include "core/program_folders.h"
 #include "error_box.h"
 #include "file_dialogs.h"
 #include "main_window.h"

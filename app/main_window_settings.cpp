@@ -2,6 +2,8 @@
 // window placement and the places of the toolbars and dockable panels.
 #include "main_window.h"
 
+#include "core/program_folders.h"
+
 #include "mf_edit.h"
 #include "shell_file_list.h"
 #include "shell_folder_tree.h"

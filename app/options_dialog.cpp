@@ -1,6 +1,7 @@
 #include "options_dialog.h"
 
-#include "core/main_services.h"
+#include "core/external_tools.h"
+#include "core/program_folders.h"
 #include "core/mail_sending.h"
 #include "core/rename_rule.h"
 #include "core/settings_store.h"

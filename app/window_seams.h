@@ -35,7 +35,7 @@ class TWaitCursor : public TBusyIndicator {
 };
 
 // The prompter of the program: ShowMessageDlg with help context 0.
-class TDialogPrompter : public TBatchPrompter {
+class TDialogPrompter : public TCommandPrompter {
  public:
   int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
                   TMessageButtons Buttons) override;
@@ -43,7 +43,7 @@ class TDialogPrompter : public TBatchPrompter {
 
 // The window's progress bar, status panel 1, cursor and message panel.
 // Lives for one command.
-class TWindowProgress : public TBatchProgressSink, public TBatchMessageLog {
+class TWindowProgress : public TCommandProgressSink, public TCommandMessageLog {
  public:
   explicit TWindowProgress(TwNorbelPixaLumeMain& Window);
   ~TWindowProgress() override;

@@ -56,10 +56,10 @@ long peakRssKiB() {
 }
 
 // --- the window's side, answered without a window --------------------------
-class TConsoleSide : public TBatchPrompter,
-                     public TBatchProgressSink,
+class TConsoleSide : public TCommandPrompter,
+                     public TCommandProgressSink,
                      public TBatchFileList,
-                     public TBatchMessageLog {
+                     public TCommandMessageLog {
  public:
   int ShowMessage(const QString& Headline, const QString& Text, TMessageKind, TMessageButtons Buttons) override {
     std::fprintf(stderr, "[%s] %s\n", Headline.toUtf8().constData(), Text.toUtf8().constData());

@@ -23,7 +23,7 @@
 
 namespace {
 
-struct TNoQuestions : TBatchPrompter {
+struct TNoQuestions : TCommandPrompter {
   int ShowMessage(const QString&, const QString&, TMessageKind, TMessageButtons) override { return mrCancel; }
 };
 

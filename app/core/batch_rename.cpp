@@ -164,7 +164,7 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
 
 // --- the batch ------------------------------------------------------------------
 
-TBatchRenamer::TBatchRenamer(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+TBatchRenamer::TBatchRenamer(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TCommandMessageLog& Messages,
                              TRenameCatalogue& Catalogue, TRenameFileList& FileList, TRenameFileSystem* FileSystem)
     : FPrompter(Prompter),
       FProgress(Progress),
@@ -179,7 +179,7 @@ namespace {
 // the progress bar back to 0, the list rebuilt to show what changed.
 class TBatchEnd {
  public:
-  TBatchEnd(TBatchProgressSink& progress, TRenameFileList& fileList) : FProgress(progress), FFileList(fileList) {}
+  TBatchEnd(TCommandProgressSink& progress, TRenameFileList& fileList) : FProgress(progress), FFileList(fileList) {}
   ~TBatchEnd() {
     try {
       FProgress.SetProgressPosition(0);
@@ -190,7 +190,7 @@ class TBatchEnd {
   }
 
  private:
-  TBatchProgressSink& FProgress;
+  TCommandProgressSink& FProgress;
   TRenameFileList& FFileList;
 };
 

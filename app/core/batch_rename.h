@@ -23,7 +23,7 @@
 // message panel.
 #pragma once
 
-#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 #include <QList>
 #include <QString>
@@ -151,7 +151,7 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
 class TBatchRenamer {
  public:
   // Without FileSystem the real one (TPosixRenameFileSystem) is used.
-  TBatchRenamer(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+  TBatchRenamer(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TCommandMessageLog& Messages,
                 TRenameCatalogue& Catalogue, TRenameFileList& FileList, TRenameFileSystem* FileSystem = nullptr);
 
   // The batch rename of SelectedPaths (full paths, list order). Progress
@@ -162,9 +162,9 @@ class TBatchRenamer {
   TRenameOutcome RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings);
 
  private:
-  TBatchPrompter& FPrompter;
-  TBatchProgressSink& FProgress;
-  TBatchMessageLog& FMessages;
+  TCommandPrompter& FPrompter;
+  TCommandProgressSink& FProgress;
+  TCommandMessageLog& FMessages;
   TRenameCatalogue& FCatalogue;
   TRenameFileList& FFileList;
   TPosixRenameFileSystem FPosix;

@@ -30,7 +30,7 @@
 #include "formats/jpeg_graphic.h"
 #include "kl_utils.h"
 #include "safe_files.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "core/photo_errors.h"
 #include "transforms/resize_transform.h"
 #include "transforms/rotate_transform.h"
@@ -128,8 +128,8 @@ bool isAnswerYes(int Result) { return Result == mrYes || Result == mrYesToAll; }
 
 }  // namespace
 
-TBatchProcessor::TBatchProcessor(TBatchPrompter& Prompter, TBatchProgressSink& Progress,
-                                 TBatchFileList& FileList, TBatchMessageLog& Messages)
+TBatchProcessor::TBatchProcessor(TCommandPrompter& Prompter, TCommandProgressSink& Progress,
+                                 TBatchFileList& FileList, TCommandMessageLog& Messages)
     : FPrompter(Prompter), FProgress(Progress), FFileList(FileList), FMessages(Messages) {}
 
 TBatchOutcome TBatchProcessor::ResizeSelection(const QStringList& SelectedPaths,
@@ -232,7 +232,7 @@ QString CheckBatchPlan(const TBatchPlan& Plan) {
   return QString();
 }
 
-bool AskBatchPlan(const TBatchPlan& Plan, TBatchPrompter& Prompter) {
+bool AskBatchPlan(const TBatchPlan& Plan, TCommandPrompter& Prompter) {
   if (!Plan.Resize) return true;  // rotation asks nothing
   const TBatchSettings& settings = Plan.Settings;
   if (settings.TargetMode == TBatchTargetMode::Copy) {

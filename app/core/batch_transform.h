@@ -18,7 +18,7 @@
 // into place strictly in selection order (rename, file times, thumbnail,
 // progress), so that what the user sees is what a batch of one photo after
 // the other shows, only sooner. While it waits for a worker it lets the
-// window repaint (TBatchProgressSink::ProcessPendingEvents).
+// window repaint (TCommandProgressSink::ProcessPendingEvents).
 #pragma once
 
 #include <QString>
@@ -29,7 +29,7 @@
 #include <exception>
 #include <vector>
 
-#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 #include "core/file_times.h"
 #include "core/stream.h"  // TPreparedFile
 
@@ -126,7 +126,7 @@ TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Set
 QString CheckBatchPlan(const TBatchPlan& Plan);
 // The questions of the plan (scaling only); true when the batch may go on,
 // that is when every question was answered Yes.
-bool AskBatchPlan(const TBatchPlan& Plan, TBatchPrompter& Prompter);
+bool AskBatchPlan(const TBatchPlan& Plan, TCommandPrompter& Prompter);
 
 // One photo processed up to the rename: its result lies in a temporary file
 // beside the target (or nowhere, on failure).
@@ -157,8 +157,8 @@ uint64_t BatchPhotoMemoryEstimate(const TBatchPlan& Plan, int Index);
 
 class TBatchProcessor {
  public:
-  TBatchProcessor(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchFileList& FileList,
-                  TBatchMessageLog& Messages);
+  TBatchProcessor(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TBatchFileList& FileList,
+                  TCommandMessageLog& Messages);
 
   // The batch over SelectedPaths (full paths, list order). Resize scales by
   // Settings.Percent into the target of Settings.TargetMode; Rotate turns by
@@ -185,10 +185,10 @@ class TBatchProcessor {
   // Puts photo Index of Plan into place on the calling thread.
   void CommitPhoto(const TBatchPlan& Plan, int Index, TPreparedPhoto& Photo);
 
-  TBatchPrompter& FPrompter;
-  TBatchProgressSink& FProgress;
+  TCommandPrompter& FPrompter;
+  TCommandProgressSink& FProgress;
   TBatchFileList& FFileList;
-  TBatchMessageLog& FMessages;
+  TCommandMessageLog& FMessages;
   int FProgressBase = 0;
   int FWorkers = 0;
 };

@@ -1,7 +1,7 @@
 #include "core/camera_fetch.h"
 
 #include "core/leftover_files.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
 
@@ -80,8 +80,8 @@ bool IsSameFolder(const QString& a, const QString& b) {
   return !ca.isEmpty() && ca == cb;
 }
 
-TCameraFetch::TCameraFetch(TBatchPrompter& Prompter, TCameraFetchProgress& Progress, TCameraFetchFolder& Folder,
-                           TBatchMessageLog& Messages)
+TCameraFetch::TCameraFetch(TCommandPrompter& Prompter, TCameraFetchProgress& Progress, TCameraFetchFolder& Folder,
+                           TCommandMessageLog& Messages)
     : FPrompter(Prompter), FProgress(Progress), FFolder(Folder), FMessages(Messages) {}
 
 TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Settings, bool Ask) {

@@ -17,11 +17,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 // The main window's progress bar and status panel 1, and the progress dialog
 // of one fetch.
-class TCameraFetchProgress : public TBatchProgressSink {
+class TCameraFetchProgress : public TCommandProgressSink {
  public:
   // Creates and shows the progress dialog (not modal).
   virtual void OpenDialog() = 0;
@@ -103,8 +103,8 @@ bool IsSameFolder(const QString& a, const QString& b);
 
 class TCameraFetch {
  public:
-  TCameraFetch(TBatchPrompter& Prompter, TCameraFetchProgress& Progress, TCameraFetchFolder& Folder,
-               TBatchMessageLog& Messages);
+  TCameraFetch(TCommandPrompter& Prompter, TCameraFetchProgress& Progress, TCameraFetchFolder& Folder,
+               TCommandMessageLog& Messages);
 
   // The fetch; Ask adds the opening question in copy mode (move mode always
   // asks). Copies that failed are named by count in one warning at the end. Never throws on its own; an exception of the catalogue scan at
@@ -112,8 +112,8 @@ class TCameraFetch {
   TCameraFetchResult FetchFromCamera(const TCameraFetchSettings& Settings, bool Ask);
 
  private:
-  TBatchPrompter& FPrompter;
+  TCommandPrompter& FPrompter;
   TCameraFetchProgress& FProgress;
   TCameraFetchFolder& FFolder;
-  TBatchMessageLog& FMessages;
+  TCommandMessageLog& FMessages;
 };

@@ -7,7 +7,7 @@
 #include "catalogue_collation.h"
 #include "catalogue_date.h"
 #include "core/leftover_files.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
 #include "safe_files.h"

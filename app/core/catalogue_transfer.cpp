@@ -50,7 +50,7 @@ QString WriteFailure(const QString& catalogue, const CatalogueError& error) {
 
 }  // namespace
 
-TPhotoTransfer::TPhotoTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem)
+TPhotoTransfer::TPhotoTransfer(TCommandPrompter& Prompter, TTransferFileSystem* FileSystem)
     : FFiles(Prompter, FileSystem) {}
 
 TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode) {

@@ -45,7 +45,7 @@ enum class TTransferStage {
 class TPhotoTransfer {
  public:
   // Without FileSystem the real one is used.
-  explicit TPhotoTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem = nullptr);
+  explicit TPhotoTransfer(TCommandPrompter& Prompter, TTransferFileSystem* FileSystem = nullptr);
 
   // As TFileTransfer::Transfer, the records following.
   TTransferResult Transfer(const QStringList& Sources, const QString& Folder, TTransferMode Mode);

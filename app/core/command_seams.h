@@ -10,9 +10,9 @@
 // Asks the user. Returns the dialog result: 1 OK, 2 Cancel (also the close
 // box), 6 Yes, 7 No, 8 All, 9 No to all, 10 Yes to all. An empty Headline
 // takes the kind's default ("Warnung").
-class TBatchPrompter {
+class TCommandPrompter {
  public:
-  virtual ~TBatchPrompter() = default;
+  virtual ~TCommandPrompter() = default;
   virtual int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
                           TMessageButtons Buttons) = 0;
 };
@@ -26,9 +26,9 @@ class TBusyIndicator {
 };
 
 // The main window's progress bar and status panel 1 (and its busy cursor).
-class TBatchProgressSink : public TBusyIndicator {
+class TCommandProgressSink : public TBusyIndicator {
  public:
-  virtual ~TBatchProgressSink() = default;
+  virtual ~TCommandProgressSink() = default;
   virtual void SetProgressMax(int Max) = 0;
   virtual void SetProgressPosition(int Position) = 0;
   // Status panel 1 := Text, and the status bar repaints at once (a step on
@@ -59,9 +59,9 @@ class TBusyScope {
 };
 
 // The main window's message panel.
-class TBatchMessageLog {
+class TCommandMessageLog {
  public:
-  virtual ~TBatchMessageLog() = default;
+  virtual ~TCommandMessageLog() = default;
   virtual void ClearMessages() = 0;
   virtual void AddMessage(const QString& Text) = 0;
 };

@@ -1,12 +1,25 @@
 #include "core/external_tools.h"
 
-#include "core/main_services.h"
+#include "kl_utils.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <vector>
+
+void SplitToolEntry(const QString& entry, QString& title, QString& command, QString& parameters) {
+  QString rest = entry;
+  title = CutToken(rest, u'|');
+  command = CutToken(rest, u'|');
+  parameters = CutToken(rest, u'|');  // a third "|" ends the parameters
+}
+
+TToolEntry SplitToolEntry(const QString& entry) {
+  TToolEntry result;
+  SplitToolEntry(entry, result.Title, result.Command, result.Parameters);
+  return result;
+}
 
 bool AddBookmark(QStringList& Bookmarks, const QString& Folder) {
   if (Folder.isEmpty() || Bookmarks.contains(Folder, Qt::CaseSensitive)) return false;

@@ -24,6 +24,16 @@
 #include <QString>
 #include <QStringList>
 
+// A tool entry "title|command|parameters" cut at the first and second "|";
+// missing parts are empty; the parameters end at a third "|", if any.
+struct TToolEntry {
+  QString Title;
+  QString Command;
+  QString Parameters;
+};
+TToolEntry SplitToolEntry(const QString& entry);
+void SplitToolEntry(const QString& entry, QString& title, QString& command, QString& parameters);
+
 // Appends Folder unless Bookmarks holds it already. Paths are compared as
 // the file system names them: "/a" and "/A" are two folders. True when it
 // was appended.

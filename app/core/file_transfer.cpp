@@ -82,7 +82,7 @@ bool IsFolder(const QString& path) {
 
 }  // namespace
 
-TFileTransfer::TFileTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem)
+TFileTransfer::TFileTransfer(TCommandPrompter& Prompter, TTransferFileSystem* FileSystem)
     : FPrompter(Prompter), FFileSystem(FileSystem ? *FileSystem : FPosix) {}
 
 int TFileTransfer::CopyOne(const QString& Source, const QString& Target, bool Replace) {

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "core/batch_rename.h"     // TPosixRenameFileSystem
-#include "core/command_seams.h"  // TBatchPrompter
+#include "core/command_seams.h"  // TCommandPrompter
 
 #include <QList>
 #include <QString>
@@ -95,7 +95,7 @@ class TTransferFileSystem : public TPosixRenameFileSystem {
 class TFileTransfer {
  public:
   // Without FileSystem the real one is used.
-  explicit TFileTransfer(TBatchPrompter& Prompter, TTransferFileSystem* FileSystem = nullptr);
+  explicit TFileTransfer(TCommandPrompter& Prompter, TTransferFileSystem* FileSystem = nullptr);
 
   // Copies or moves Sources (full paths, in this order) into Folder under
   // their own names. A source that is already in Folder is kept, unasked. A
@@ -113,7 +113,7 @@ class TFileTransfer {
   int CarryOne(const QString& Source, const QString& Target, TTransferMode Mode, bool Replace, bool& Moved);
   int CopyOne(const QString& Source, const QString& Target, bool Replace);
 
-  TBatchPrompter& FPrompter;
+  TCommandPrompter& FPrompter;
   TTransferFileSystem FPosix;
   TTransferFileSystem& FFileSystem;
 };

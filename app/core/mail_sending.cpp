@@ -3,7 +3,7 @@
 #include "core/dib_graphic.h"
 #include "core/errors.h"
 #include "core/helpers.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "core/photo_errors.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"

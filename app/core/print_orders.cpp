@@ -3,7 +3,7 @@
 #include "core/capture_date.h"
 
 #include "core/catalogue_store.h"
-#include "core/main_services.h"
+#include "core/photo_names.h"
 #include "catalogue_date.h"
 #include "hidden_file.h"
 #include "kl_utils.h"
@@ -155,7 +155,7 @@ bool OrderFolderHoldsFiles(const QString& Folder) {
   return false;
 }
 
-TPrintOrders::TPrintOrders(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+TPrintOrders::TPrintOrders(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TCommandMessageLog& Messages,
                            TOrderDateSource& Dates, QString& CheckedOrderFolder)
     : FPrompter(Prompter), FProgress(Progress), FMessages(Messages), FDates(Dates),
       FCheckedOrderFolder(CheckedOrderFolder) {}

@@ -18,7 +18,7 @@
 // An empty or relative base folder is refused with a warning.
 #pragma once
 
-#include "core/command_seams.h"  // TBatchPrompter, TBatchProgressSink, TBatchMessageLog
+#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 #include <QDateTime>
 #include <QString>
@@ -97,7 +97,7 @@ bool OrderFolderHoldsFiles(const QString& Folder);
 
 class TPrintOrders {
  public:
-  TPrintOrders(TBatchPrompter& Prompter, TBatchProgressSink& Progress, TBatchMessageLog& Messages,
+  TPrintOrders(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TCommandMessageLog& Messages,
                TOrderDateSource& Dates, QString& CheckedOrderFolder);
 
   // The folder tree re-reads the base folder (new order folders appear).
@@ -118,9 +118,9 @@ class TPrintOrders {
   void RefreshFolders(const QString& BaseFolder);
   TOrderOutcome Fail(const QString& Text, const QString& BaseFolder);
 
-  TBatchPrompter& FPrompter;
-  TBatchProgressSink& FProgress;
-  TBatchMessageLog& FMessages;
+  TCommandPrompter& FPrompter;
+  TCommandProgressSink& FProgress;
+  TCommandMessageLog& FMessages;
   TOrderDateSource& FDates;
   QString& FCheckedOrderFolder;
   std::function<void(const QString&)> FRefresh;

@@ -32,10 +32,10 @@ namespace fs = std::filesystem;
 
 // One recorder for all four interfaces: every call becomes one line in
 // Events, so a test sees what happened and in which order.
-class TRecorder : public TBatchPrompter,
-                  public TBatchProgressSink,
+class TRecorder : public TCommandPrompter,
+                  public TCommandProgressSink,
                   public TBatchFileList,
-                  public TBatchMessageLog {
+                  public TCommandMessageLog {
  public:
   struct Question {
     QString Headline, Text;

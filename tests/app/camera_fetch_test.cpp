@@ -18,10 +18,10 @@
 
 namespace {
 
-class TFetchRecorder : public TBatchPrompter,
+class TFetchRecorder : public TCommandPrompter,
                        public TCameraFetchProgress,
                        public TCameraFetchFolder,
-                       public TBatchMessageLog {
+                       public TCommandMessageLog {
  public:
   struct Question {
     QString Headline, Text;

@@ -58,7 +58,7 @@ std::map<QString, QString> Descriptions(TCatalogueStore& store) {
   return out;
 }
 
-struct Silent : TBatchPrompter, TBatchProgressSink, TBatchMessageLog, TRenameFileList {
+struct Silent : TCommandPrompter, TCommandProgressSink, TCommandMessageLog, TRenameFileList {
   QStringList Log;
   QStringList Shown;
   int ShowMessage(const QString&, const QString& t, TMessageKind, TMessageButtons) override {
@@ -514,7 +514,7 @@ TEST_F(TransferCrashTest, Child) {
   const QString stop = qEnvironmentVariable("NPL_TRANSFER_STOP");
   StoppingTransferFileSystem fs;
   if (stop.startsWith("call ")) fs.StopAfter = stop.mid(5).toInt();
-  struct Replacing : TBatchPrompter {
+  struct Replacing : TCommandPrompter {
     int ShowMessage(const QString&, const QString&, TMessageKind, TMessageButtons) override { return mrAll; }
   } prompter;
   TPhotoTransfer transfer(prompter, &fs);

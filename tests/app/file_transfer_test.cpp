@@ -30,7 +30,7 @@
 
 namespace {
 
-struct TScriptedPrompter : TBatchPrompter {
+struct TScriptedPrompter : TCommandPrompter {
   struct Question {
     QString Headline, Text;
     TMessageButtons Buttons;

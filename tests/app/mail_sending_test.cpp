@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/mail_sending.h"
-#include "core/main_services.h"
+#include "core/program_folders.h"
 #include "ini_file.h"
 
 #include <QDir>

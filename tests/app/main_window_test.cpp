@@ -1,3 +1,4 @@
+#include "core/program_folders.h"
 #include "dia_show.h"
 #include "dialog_seam.h"
 #include "ini_file.h"

@@ -93,6 +93,28 @@ TEST(FolderHistory, ParentFolder) {
   for (const auto& [folder, parent] : cases) EXPECT_EQ(ParentFolder(folder), parent) << folder;
 }
 
+TEST(ExternalTools, EntryIsCutAtTheFirstTwoBars) {
+  struct Case {
+    const char* Entry;
+    const char* Title;
+    const char* Command;
+    const char* Parameters;
+  };
+  const Case cases[] = {
+      {"Gimp|/usr/bin/gimp|%f", "Gimp", "/usr/bin/gimp", "%f"},
+      {"Titel|befehl", "Titel", "befehl", ""},
+      {"nur", "nur", "", ""},
+      {"", "", "", ""},
+      {"a|b|c|d", "a", "b", "c"},
+  };
+  for (const Case& c : cases) {
+    const TToolEntry e = SplitToolEntry(QString::fromUtf8(c.Entry));
+    EXPECT_EQ(e.Title, c.Title) << c.Entry;
+    EXPECT_EQ(e.Command, c.Command) << c.Entry;
+    EXPECT_EQ(e.Parameters, c.Parameters) << c.Entry;
+  }
+}
+
 TEST(ExternalTools, ArgumentsReplaceEachPlaceholderOnce) {
   const QStringList two = {"/Bilder/a b.jpg", "/Bilder/c\"d %a.jpg"};
   struct Case {

@@ -24,7 +24,7 @@ struct Asked {
   TMessageButtons Buttons;
 };
 
-class ScriptedPrompter : public TBatchPrompter {
+class ScriptedPrompter : public TCommandPrompter {
  public:
   std::vector<int> Answers;  // in turn, then Fallback
   int Fallback = mrNo;
@@ -36,7 +36,7 @@ class ScriptedPrompter : public TBatchPrompter {
   }
 };
 
-class Recorder : public TBatchProgressSink, public TBatchMessageLog {
+class Recorder : public TCommandProgressSink, public TCommandMessageLog {
  public:
   int Max = -1;
   std::vector<int> Positions;

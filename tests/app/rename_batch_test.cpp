@@ -17,7 +17,7 @@
 
 namespace {
 
-struct FakeWindow : TBatchPrompter, TBatchProgressSink, TBatchMessageLog, TRenameCatalogue, TRenameFileList {
+struct FakeWindow : TCommandPrompter, TCommandProgressSink, TCommandMessageLog, TRenameCatalogue, TRenameFileList {
   struct Shown {
     QString Headline, Text;
   };

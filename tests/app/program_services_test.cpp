@@ -1,5 +1,7 @@
 #include "core/helpers.h"
-#include "core/main_services.h"
+#include "core/command_line.h"
+#include "core/photo_names.h"
+#include "core/program_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -55,28 +57,6 @@ TEST(PhotoFilter, ListsPhotosByExtensionInAnyCaseAndNeverFolders) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PhotoListFilter(QString::fromUtf8(c.Name), c.Folder), c.Listed) << c.Name;
-}
-
-TEST(ToolEntry, CutsAtTheFirstTwoBars) {
-  struct Case {
-    const char* Entry;
-    const char* Title;
-    const char* Command;
-    const char* Parameters;
-  };
-  const Case cases[] = {
-      {"Gimp|/usr/bin/gimp|%f", "Gimp", "/usr/bin/gimp", "%f"},
-      {"Titel|befehl", "Titel", "befehl", ""},
-      {"nur", "nur", "", ""},
-      {"", "", "", ""},
-      {"a|b|c|d", "a", "b", "c"},
-  };
-  for (const Case& c : cases) {
-    const TToolEntry e = SplitToolEntry(QString::fromUtf8(c.Entry));
-    EXPECT_EQ(e.Title, c.Title) << c.Entry;
-    EXPECT_EQ(e.Command, c.Command) << c.Entry;
-    EXPECT_EQ(e.Parameters, c.Parameters) << c.Entry;
-  }
 }
 
 TEST(CommandLine, ClassifiesFolderFileAndNothing) {

@@ -1,0 +1,32 @@
+#include "core/photo_names.h"
+
+const std::array<QString, 5>& PhotoExtensions() {
+  static const std::array<QString, 5> table = {
+      QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+      QStringLiteral(".bmp"), QStringLiteral(".pcx")};
+  return table;
+}
+
+QString FileExtensionOf(const QString& name) {
+  const QString bare = name.mid(name.lastIndexOf(u'/') + 1);
+  const qsizetype dot = bare.lastIndexOf(u'.');
+  return dot < 0 ? QString() : bare.mid(dot);
+}
+
+bool IsPhotoFileName(const QString& name) {
+  const QString ext = FileExtensionOf(name).toLower();
+  if (ext.isEmpty()) return false;
+  for (const QString& entry : PhotoExtensions())
+    if (ext == entry) return true;
+  return false;
+}
+
+bool PhotoListFilter(const QString& name, bool isFolder) { return !isFolder && IsPhotoFileName(name); }
+
+QString FileCountText(int Count) {
+  return QString::number(Count) + (Count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
+}
+
+QString FolderUnreadableText(const QString& Folder) {
+  return QStringLiteral("Auf das Verzeichnis ") + Folder + QStringLiteral(" kann nicht zugegriffen werden.");
+}
