@@ -320,9 +320,8 @@ void TwNorbelPixaLumeMain::UpdateFolderFieldEnabled() { edFolder->setEnabled(rbC
 
 void TwNorbelPixaLumeMain::FormCreate() {
   DeleteTempMailCopies();
-  Bookmarks.clear();
-  Tools.clear();
-  FLayout = 0;
+  FBookmarkControl->Bookmarks.clear();
+  FBookmarkControl->Tools.clear();
   // The XDG base folder is made when missing, as the XDG base-directory rules ask, so
   // a new account keeps its settings there and not beside the executable.
   if (const QString appData = ApplicationDataFolder(); !appData.isEmpty()) QDir().mkpath(appData);
@@ -348,8 +347,8 @@ void TwNorbelPixaLumeMain::FormDestroy() {
   // goes on and the temporary copies are removed all the same.
   if (IniFile) RunShowingErrors([this] { SaveAllSettings(); });
   IniFile.reset();
-  Bookmarks.clear();
-  Tools.clear();
+  FBookmarkControl->Bookmarks.clear();
+  FBookmarkControl->Tools.clear();
   DeleteTempMailCopies();
 }
 
@@ -371,7 +370,7 @@ QStringList TwNorbelPixaLumeMain::Messages() const {
 }
 
 void TwNorbelPixaLumeMain::RefreshPreview() {
-  if (FLayout == 2) return;
+  if (FLayoutControl && FLayoutControl->Layout() == TLayoutMode::NoPreview) return;
   const QString path = lvFiles->firstSelectedPath();
   if (path.isEmpty() || !IsRegularFile(path)) return;
   ShowPreviewOf(path);
@@ -397,19 +396,16 @@ void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const Q
   const TCommandLineTarget target = ClassifyCommandLine(arguments, currentDir);
   // "Zurück" offers only folders shown in this run: the last session's
   // folder, left by the argument before anyone saw it, is no visit.
-  auto restartHistory = [this] {
-    vsHistory.Restart(CurrentFolder());
-    vsHistoryChange();
-  };
+  auto restartHistory = [this] { FNavigationControl->RestartHistory(CurrentFolder()); };
   switch (target.Kind) {
     case TCommandLineKind::None:
       return;
     case TCommandLineKind::Folder:
-      tvFolders->browseTo(target.Folder);
+      FNavigationControl->GoToFolder(target.Folder);
       restartHistory();
       return;
     case TCommandLineKind::File:
-      tvFolders->browseTo(target.Folder);
+      FNavigationControl->GoToFolder(target.Folder);
       if (lvFiles->folder() != target.Folder) lvFiles->browseTo(target.Folder);
       restartHistory();
       lvFiles->browseTo(target.File);
@@ -431,20 +427,18 @@ void TwNorbelPixaLumeMain::SetStatusText(const QString& text) {
 
 QString TwNorbelPixaLumeMain::StatusText() const { return txStatusText->text(); }
 
-void TwNorbelPixaLumeMain::SetLayout(int layout) {
-  const int old = FLayout;
-  FLayout = layout;
+void TwNorbelPixaLumeMain::PlacePreviewAndList(TLayoutMode layout) {
   auto put = [](QWidget* child, QWidget* panel) {
     if (child->parentWidget() != panel) panel->layout()->addWidget(child);
   };
   switch (layout) {
-    case 0:
-    case 2:
+    case TLayoutMode::SmallPreview:
+    case TLayoutMode::NoPreview:
       put(FPreviewWidget, spPreview);
       put(lvFiles, spRight);
-      spPreview->setVisible(layout == 0);
+      spPreview->setVisible(layout == TLayoutMode::SmallPreview);
       break;
-    case 1:
+    case TLayoutMode::LargePreview:
       put(lvFiles, spPreview);
       put(FPreviewWidget, spRight);
       spPreview->setVisible(true);
@@ -452,8 +446,6 @@ void TwNorbelPixaLumeMain::SetLayout(int layout) {
     default:
       break;
   }
-  if (old == 2 && layout != 2) RefreshPreview();
-  FitTreeHeight();
 }
 
 QString TwNorbelPixaLumeMain::CurrentFolder() const { return tvFolders->selectedPath(); }

@@ -4,6 +4,7 @@
 // (settings file, messages, preview, read-only mode, progress and status).
 #pragma once
 
+#include "bookmarks_controller.h"
 #include "core/catalogue_details.h"
 #include "core/catalogue_scan.h"
 #include "core/catalogue_store.h"
@@ -13,6 +14,8 @@
 #include "core/removable_media.h"
 #include "core/settings_store.h"
 #include "ini_file.h"
+#include "layout_controller.h"
+#include "navigation_controller.h"
 #include "project_info.h"
 
 #include <QIcon>
@@ -75,7 +78,10 @@ extern TwDbEdit* wDbEdit;
 extern TwNorbelPixaLumeSettings* wNorbelPixaLumeSettings;
 extern TwFotoEffects* wFotoEffects;
 
-class TwNorbelPixaLumeMain : public QMainWindow {
+class TwNorbelPixaLumeMain : public QMainWindow,
+                             private TLayoutWindow,
+                             private TBookmarksWindow,
+                             private TNavigationWindow {
   Q_OBJECT
 
  public:
@@ -84,22 +90,19 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
   // --- fields
   std::unique_ptr<TkxIniFile> IniFile;
-  int FLayout = 0;
   int FProgressBase = 0;
   bool FCameraPresent = false;
-  QStringList Bookmarks;
-  QStringList Tools;
   QWidget* FMeasureBox = nullptr;
   bool FReadOnlyMode = false;
   QString FCheckedOrderFolder;
 
   // --- services
   void ClearMessages();
-  void AddMessage(const QString& text);
+  void AddMessage(const QString& text) override;
   QStringList Messages() const;
   // Loads the file list's first selected file into the preview (frame 0)
-  // unless the layout is 2; a missing file keeps what is shown.
-  void RefreshPreview();
+  // unless the layout shows no preview; a missing file keeps what is shown.
+  void RefreshPreview() override;
   void SetReadOnlyMode(bool value);
   // Browses to the command-line folder, or opens the viewer on a file; see
   // ClassifyCommandLine. Without arguments given, the program's own are used.
@@ -110,11 +113,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // Status panel 1 := text, repainted at once (before the next events are handled).
   void SetStatusText(const QString& text);
   QString StatusText() const;
-  void SetLayout(int layout);
   // The full path of the folder selected in the tree.
-  QString CurrentFolder() const;
+  QString CurrentFolder() const override;
   // The file list's selected files in list order.
-  QStringList SelectedPaths() const;
+  QStringList SelectedPaths() const override;
   QStringList SelectedNames() const;
   // After a photo changed: its thumbnail is made again, the folder's cache
   // file read again.
@@ -303,17 +305,10 @@ class TwNorbelPixaLumeMain : public QMainWindow {
 
   // --- end of e-mail sending
 
-  // --- folder navigation, clipboard, send-to, new items, messages (main_window_navigation.cpp)
-  // "Aufwärts": the tree goes to the parent of the folder shown; nothing at "/".
-  void acPrevFolderExecute();
-  // "Zurück", "Vor": one entry of vsHistory back or forward.
-  void acGoBackExecute();
-  void acGoForwardExecute();
-  // Goes to entry Index of vsHistory (the drop-down lists' items).
-  void GoToHistoryEntry(qsizetype Index);
-  // After every change of vsHistory: the drop-downs refilled, the buttons'
-  // states set.
-  void vsHistoryChange();
+  // --- folder navigation (navigation_controller.h), clipboard, send-to, new items, messages
+  //     (main_window_navigation.cpp)
+  // Up, back, forward and every folder change of a command.
+  TNavigationController& NavigationControl() { return *FNavigationControl; }
   void acClearMessagesExecute() { ClearMessages(); }
   // The log into a file chosen with dSave, each line ending CR LF.
   void acExportMessagesExecute();
@@ -330,15 +325,14 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // its name for editing; a template is copied there under a free name.
   void pmNewMenuCreateFolder();
   void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
-  // The visited folders, linked to tvFolders.
-  TFolderHistory vsHistory;
-  QMenu* tiGoBack = nullptr;
-  QMenu* tiGoForward = nullptr;
   class TkxSaveDialog* dSave = nullptr;
 
  private:
   // Makes the history drop-downs, dSave and the menus' fillers; from the constructor.
   void BuildNavigationControls();
+  TNavigationController* FNavigationControl = nullptr;
+  QString ShownFolder() const override;
+  bool BrowseTree(const QString& Folder) override;
 
  public:
   // --- end of folder navigation
@@ -354,7 +348,7 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void tiOpenWithPopup();
   // A started program or helper ended in failure (or could not start): the
   // text goes into the message panel and a warning box with Headline.
-  void ReportProgramFailure(const QString& Headline, const QString& Text);
+  void ReportProgramFailure(const QString& Headline, const QString& Text) override;
   // The menu of a photo and the menu of empty space in the file list.
   QMenu* pmListContext = nullptr;
   QMenu* pmListBackground = nullptr;
@@ -370,30 +364,19 @@ class TwNorbelPixaLumeMain : public QMainWindow {
  public:
   // --- end of the file list's context menus
 
-  // --- bookmarks and external tools (main_window_bookmarks.cpp, core/external_tools.h)
-  // Submenu keeps its first three items (add, edit, separator) and gets one
-  // item per bookmark, the first ten with Ctrl+Shift+0..9 shown.
-  void FillBookmarksMenu(QMenu* Submenu);
-  // The tools menu: acEditTools, separator, then one item per tool, the
-  // first 26 with Ctrl+Shift+A..Z shown.
-  void tbToolsPopup();
-  // The tree goes to bookmark Index; nothing for an index outside the list
-  // or a folder that no longer exists.
-  void GoToBookmark(int Index);
-  // Starts tool Index on the selected photos; a tool that cannot be started
-  // leaves a line in the message panel.
-  void RunTool(int Index);
-  void acBookmarksAddExecute();
+  // --- bookmarks and external tools (bookmarks_controller.h, main_window_bookmarks.cpp)
+  // The bookmark list, the tools and their menus.
+  TBookmarksController& BookmarkControl() { return *FBookmarkControl; }
   // The window's key handler, seeing keys before its controls: Ctrl+Shift+0..9
   // go to a bookmark, Ctrl+Shift+A..Z start a tool, consumed either way;
   // Escape stops a running catalogue scan. True when the key was consumed.
   bool FormKeyDown(class QKeyEvent* Event);
-  // Replaces the start of tools, so that tests see program and arguments
-  // without starting anything; nullptr brings back the real start.
-  static void SetToolLauncher(class TToolLauncher* Launcher);
 
  private:
   void BuildBookmarkControls();
+  TBookmarksController* FBookmarkControl = nullptr;
+  // A bookmark's folder change, through the navigation.
+  bool GoToFolder(const QString& Folder) override;
 
  public:
   // --- end of bookmarks and external tools
@@ -453,16 +436,8 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   using TFolderChooser = std::function<bool(QWidget* Parent, QString& Folder)>;
   static void SetFolderChooserHook(TFolderChooser Hook);
   bool ChooseFolder(QString& folder);
-  void acViewLayoutSmallPreviewExecute() { SetLayout(0); }
-  void acViewLayoutLargePreviewExecute() { SetLayout(1); }
-  void acViewLayoutNoPreviewExecute() { SetLayout(2); }
-  void acViewIconsExecute();
-  void acViewListExecute();
-  void acViewDetailsExecute();
-  void acViewThumbnailsExecute();
-  void acViewDetailsInThumbnailExecute();
-  // Check and enabled states of the view menu, by view style and layout.
-  void tbViewPopup();
+  // The view styles and layouts with their actions.
+  TLayoutController& LayoutControl() { return *FLayoutControl; }
   // Check states of the toolbar list, by what is shown.
   void tiViewToolbarsPopup();
   void acViewToolbarExecute();
@@ -494,13 +469,14 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   // After the window first appears: panel sizes and the tree's share of the left column.
   void ArrangeAfterFirstShow();
   // The tree at FTreeHeight, as far as the panel under it keeps its least height.
-  void FitTreeHeight();
+  void FitTreeHeight() override;
+  void PlacePreviewAndList(TLayoutMode Layout) override;
+  TLayoutController* FLayoutControl = nullptr;
   // The least height of the panel under the tree, of available pixels.
   int LowerPanelMinimum(int available) const;
   int FSettingsPanelHeight = 0;
   void ArrangeSettingsPages();
   void FitPageHeight(QWidget* page);
-  void ApplyListViewStyle(int style);
 
  public:
   // --- end of view styles, layouts, panel toggles and settings panel
@@ -621,8 +597,6 @@ class TwNorbelPixaLumeMain : public QMainWindow {
   void FormDestroy();
   QAction* MakeAction(QAction*& field, const char* name, const QString& caption, const QString& shortcut,
                       const QString& hint, const QString& iconName, std::function<void()> handler);
-  void ApplyViewStyle(int stored);
-  void ApplyThumbDetails(bool details);
   void SaveToolbarPositions();
   void RestoreToolbarPositions();
   void UpdateFolderFieldEnabled();

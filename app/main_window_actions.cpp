@@ -150,35 +150,35 @@ void TwNorbelPixaLumeMain::CreateActions() {
 
   MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
              QStringLiteral("Zeigt die Fotos als große Symbole an"), {},
-             [this] { acViewIconsExecute(); });
+             [this] { FLayoutControl->acViewIconsExecute(); });
   MakeAction(acViewList, "acViewList", QStringLiteral("&Liste"), QStringLiteral("Ctrl+7"),
              QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {},
-             [this] { acViewListExecute(); });
+             [this] { FLayoutControl->acViewListExecute(); });
   MakeAction(acViewDetails, "acViewDetails", QStringLiteral("&Details"), QStringLiteral("Ctrl+8"),
              QStringLiteral("Zeigt Informationen über jedes Foto an"), {},
-             [this] { acViewDetailsExecute(); });
+             [this] { FLayoutControl->acViewDetailsExecute(); });
   MakeAction(acViewThumbnails, "acViewThumbnails", QStringLiteral("&Miniaturansicht"), QStringLiteral("Ctrl+9"),
              QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {},
-             [this] { acViewThumbnailsExecute(); });
+             [this] { FLayoutControl->acViewThumbnailsExecute(); });
   MakeAction(acViewLayoutSmallPreview, "acViewLayoutSmallPreview", QStringLiteral("Layout &1: kleine Vorschau"),
              QStringLiteral("Ctrl+F1"),
              QStringLiteral("Wechselt zum Layout mit kleiner Fotovorschau links unten und großer Dateiauswahl rechts"),
              {},
-             [this] { acViewLayoutSmallPreviewExecute(); });
+             [this] { FLayoutControl->acViewLayoutSmallPreviewExecute(); });
   MakeAction(acViewLayoutLargePreview, "acViewLayoutLargePreview", QStringLiteral("Layout &2: große Vorschau"),
              QStringLiteral("Ctrl+F2"),
              QStringLiteral("Wechselt zum Layout mit großer Fotovorschau rechts und kleiner Dateiauswahl links unten"),
              {},
-             [this] { acViewLayoutLargePreviewExecute(); });
+             [this] { FLayoutControl->acViewLayoutLargePreviewExecute(); });
   MakeAction(acViewLayoutNoPreview, "acViewLayoutNoPreview", QStringLiteral("Layout &3: ohne Vorschau"),
              QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {},
-             [this] { acViewLayoutNoPreviewExecute(); });
+             [this] { FLayoutControl->acViewLayoutNoPreviewExecute(); });
   for (QAction* a : {acViewIcons, acViewList, acViewDetails, acViewThumbnails, acViewLayoutSmallPreview,
                      acViewLayoutLargePreview, acViewLayoutNoPreview})
     a->setCheckable(true);
   MakeAction(acViewDetailsInThumbnail, "acViewDetailsInThumbnail", QStringLiteral("Details &in Miniaturansicht"), {},
              QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {},
-             [this] { acViewDetailsInThumbnailExecute(); });
+             [this] { FLayoutControl->acViewDetailsInThumbnailExecute(); });
   acViewDetailsInThumbnail->setCheckable(true);
   MakeAction(acViewReadOnly, "acViewReadOnly", QStringLiteral("&Nur-Lesen-Modus"), {},
              QStringLiteral("Schaltet die Bearbeitungsmöglichkeiten (Löschen, Verschieben etc.) für den "
@@ -225,13 +225,13 @@ void TwNorbelPixaLumeMain::CreateActions() {
              [this] { acSelectCameraPathExecute(); });
   MakeAction(acPrevFolder, "acPrevFolder", QStringLiteral("&Aufwärts"), {},
              QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"),
-             [this] { acPrevFolderExecute(); });
+             [this] { FNavigationControl->acPrevFolderExecute(); });
   MakeAction(acGoBack, "acGoBack", QStringLiteral("&Zurück"), {}, QStringLiteral("Wechselt zum vorigen Verzeichnis"),
              QStringLiteral("go-previous"),
-             [this] { acGoBackExecute(); });
+             [this] { FNavigationControl->acGoBackExecute(); });
   MakeAction(acGoForward, "acGoForward", QStringLiteral("&Vor"), {},
              QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"),
-             [this] { acGoForwardExecute(); });
+             [this] { FNavigationControl->acGoForwardExecute(); });
   MakeAction(acClearMessages, "acClearMessages", QStringLiteral("Mitteilungen &löschen"), {},
              QStringLiteral("Löscht die Mitteilungszeilen"), QStringLiteral("edit-clear"),
              [this] { acClearMessagesExecute(); });
@@ -253,7 +253,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("view-refresh"), [this] { FCatalogueControl->acDbRefreshThumbnailsExecute(); });
   MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
              QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"),
-             [this] { acBookmarksAddExecute(); });
+             [this] { FBookmarkControl->acBookmarksAddExecute(); });
   MakeAction(acBookmarksEdit, "acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
              QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {},
              [this] { ExecuteOptions(3); });

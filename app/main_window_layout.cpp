@@ -1,6 +1,6 @@
-// View styles of the file list, the three layouts, the toolbar and panel
-// toggles with their check marks, and the settings panel: its pages arranged
-// by the width the panel gets, and its folder choosers.
+// The panels of the three layouts (layout_controller.h decides which), the
+// toolbar and panel toggles with their check marks, and the settings panel:
+// its pages arranged by the width the panel gets, and its folder choosers.
 #include "main_window.h"
 
 #include "core/program_folders.h"
@@ -12,7 +12,6 @@
 #include "shell_folder_tree.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
@@ -92,17 +91,15 @@ bool TwNorbelPixaLumeMain::ChooseFolder(QString& folder) {
 // --- building ------------------------------------------------------------------
 
 void TwNorbelPixaLumeMain::BuildLayoutControls() {
-  acViewDetailsInThumbnail->setEnabled(lvFiles->viewStyle() == ShellViewStyle::Thumbnails);
-
-  // A click on a checked view style or layout keeps it checked.
-  auto* viewStyles = new QActionGroup(this);
-  for (QAction* a : {acViewIcons, acViewList, acViewDetails, acViewThumbnails}) viewStyles->addAction(a);
-  auto* layouts = new QActionGroup(this);
-  for (QAction* a : {acViewLayoutSmallPreview, acViewLayoutLargePreview, acViewLayoutNoPreview}) layouts->addAction(a);
-
+  FLayoutControl = new TLayoutController(
+      *this, *lvFiles,
+      {acViewIcons, acViewList, acViewDetails, acViewThumbnails, acViewDetailsInThumbnail, acViewLayoutSmallPreview,
+       acViewLayoutLargePreview, acViewLayoutNoPreview},
+      this);
   if (auto* view = tbMenu->findChild<QMenu*>(QStringLiteral("tiView")))
-    connect(view, &QMenu::aboutToShow, this, [this] { tbViewPopup(); });
-  if (QMenu* dropDown = tbViewStyle->menu()) connect(dropDown, &QMenu::aboutToShow, this, [this] { tbViewPopup(); });
+    connect(view, &QMenu::aboutToShow, FLayoutControl, &TLayoutController::tbViewPopup);
+  if (QMenu* dropDown = tbViewStyle->menu())
+    connect(dropDown, &QMenu::aboutToShow, FLayoutControl, &TLayoutController::tbViewPopup);
   for (QMenu* menu : {tiViewToolbars, pmToolBars})
     connect(menu, &QMenu::aboutToShow, this, [this] { tiViewToolbarsPopup(); });
 
@@ -188,47 +185,8 @@ void TwNorbelPixaLumeMain::FitTreeHeight() {
 int TwNorbelPixaLumeMain::LowerPanelMinimum(int available) const {
   // With the large preview the file list sits under the tree: it keeps at
   // least a third of the window, so a screenful of names stays in view.
-  const int third = FLayout == 1 ? std::max(available / 3, height() / 3) : available / 3;
+  const int third = FLayoutControl->Layout() == TLayoutMode::LargePreview ? std::max(available / 3, height() / 3) : available / 3;
   return std::clamp(third, 30, std::max(30, available - 30));
-}
-
-// --- layouts and view styles ----------------------------------------------------
-
-void TwNorbelPixaLumeMain::ApplyListViewStyle(int style) {
-  lvFiles->setViewStyle(static_cast<ShellViewStyle>(style));
-  // Thumbnails hide their captions exactly when the tiles carry details.
-  ApplyThumbDetails(lvFiles->thumbnailOptions().details);
-  // Details in the tiles exist only in the thumbnail view; its shortcut
-  // keys and menu follow the style at once.
-  acViewDetailsInThumbnail->setEnabled(lvFiles->viewStyle() == ShellViewStyle::Thumbnails);
-}
-
-void TwNorbelPixaLumeMain::acViewIconsExecute() { ApplyListViewStyle(int(ShellViewStyle::Icons)); }
-void TwNorbelPixaLumeMain::acViewListExecute() { ApplyListViewStyle(int(ShellViewStyle::List)); }
-void TwNorbelPixaLumeMain::acViewDetailsExecute() { ApplyListViewStyle(int(ShellViewStyle::Details)); }
-void TwNorbelPixaLumeMain::acViewThumbnailsExecute() { ApplyListViewStyle(int(ShellViewStyle::Thumbnails)); }
-
-void TwNorbelPixaLumeMain::acViewDetailsInThumbnailExecute() {
-  ApplyThumbDetails(!lvFiles->thumbnailOptions().details);
-  acViewDetailsInThumbnail->setChecked(lvFiles->thumbnailOptions().details);
-}
-
-void TwNorbelPixaLumeMain::tbViewPopup() {
-  switch (lvFiles->viewStyle()) {
-    case ShellViewStyle::Icons: acViewIcons->setChecked(true); break;
-    case ShellViewStyle::List: acViewList->setChecked(true); break;
-    case ShellViewStyle::Details: acViewDetails->setChecked(true); break;
-    case ShellViewStyle::Thumbnails: acViewThumbnails->setChecked(true); break;
-    case ShellViewStyle::SmallIcons: break;  // no action stands for it: the checks stay
-  }
-  acViewDetailsInThumbnail->setEnabled(lvFiles->viewStyle() == ShellViewStyle::Thumbnails);
-  acViewDetailsInThumbnail->setChecked(lvFiles->thumbnailOptions().details);
-  switch (FLayout) {
-    case 0: acViewLayoutSmallPreview->setChecked(true); break;
-    case 1: acViewLayoutLargePreview->setChecked(true); break;
-    case 2: acViewLayoutNoPreview->setChecked(true); break;
-    default: break;
-  }
 }
 
 // --- toolbars and panels -----------------------------------------------------------

@@ -1,6 +1,6 @@
-// Going up, back and forward between folders, "Senden an", the "Neu" menu
-// of the folder tree and the message panel's commands.
-// The work lies in core/folder_history, core/message_log, core/new_items and
+// The navigation's side of the window (navigation_controller.h decides where
+// to go), "Senden an", the "Neu" menu of the folder tree and the message
+// panel's commands. The work lies in core/message_log, core/new_items and
 // platform/launch/send_to; here it is wired to the controls.
 #include "core/external_tools.h"
 #include "core/mail_sending.h"
@@ -37,12 +37,9 @@ void AttachDropDown(QToolBar* bar, QAction* action, QMenu* menu) {
 }  // namespace
 
 void TwNorbelPixaLumeMain::BuildNavigationControls() {
-  tiGoBack = new QMenu(this);
-  tiGoBack->setObjectName(QStringLiteral("tiGoBack"));
-  tiGoForward = new QMenu(this);
-  tiGoForward->setObjectName(QStringLiteral("tiGoForward"));
-  AttachDropDown(tbNavigate, acGoBack, tiGoBack);
-  AttachDropDown(tbNavigate, acGoForward, tiGoForward);
+  FNavigationControl = new TNavigationController(*this, {acPrevFolder, acGoBack, acGoForward}, this, this);
+  AttachDropDown(tbNavigate, acGoBack, FNavigationControl->tiGoBack);
+  AttachDropDown(tbNavigate, acGoForward, FNavigationControl->tiGoForward);
 
 
   dSave = new TkxSaveDialog(this);
@@ -54,10 +51,7 @@ void TwNorbelPixaLumeMain::BuildNavigationControls() {
   // An existing file is replaced only after the dialog's usual question.
   dSave->SetOptions(dSave->Options() | ofOverwritePrompt);
 
-  connect(tvFolders, &ShellFolderTree::folderChanged, this, [this](const QString& path) {
-    if (vsHistory.Visit(path)) vsHistoryChange();
-  });
-  vsHistoryChange();
+  connect(tvFolders, &ShellFolderTree::folderChanged, FNavigationControl, &TNavigationController::FolderShown);
 
   connect(tiSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tbSendToPopup(); }); });
 
@@ -66,50 +60,13 @@ void TwNorbelPixaLumeMain::BuildNavigationControls() {
   connect(pmNewMenu, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { pmNewMenuPopup(); }); });
 }
 
-// --- history ---------------------------------------------------------------
+// --- folders ------------------------------------------------------------------
 
-void TwNorbelPixaLumeMain::acPrevFolderExecute() {
-  const QString parent = ParentFolder(lvFiles->folder().isEmpty() ? CurrentFolder() : lvFiles->folder());
-  if (!parent.isEmpty()) tvFolders->browseTo(parent);
+QString TwNorbelPixaLumeMain::ShownFolder() const {
+  return lvFiles->folder().isEmpty() ? CurrentFolder() : lvFiles->folder();
 }
 
-void TwNorbelPixaLumeMain::GoToHistoryEntry(qsizetype Index) {
-  const QString folder = Index >= 0 && Index < vsHistory.Entries().size() ? vsHistory.Entries().at(Index) : QString();
-  if (folder.isEmpty()) return;
-  // A folder renamed or removed since is dropped; the window stays where it is.
-  if (!QFileInfo(folder).isDir()) {
-    vsHistory.Remove(Index);
-    vsHistoryChange();
-    return;
-  }
-  vsHistory.GoTo(Index);
-  vsHistoryChange();
-  tvFolders->browseTo(folder);
-}
-
-void TwNorbelPixaLumeMain::acGoBackExecute() {
-  if (vsHistory.CanGoBack()) GoToHistoryEntry(vsHistory.CurrentIndex() - 1);
-}
-
-void TwNorbelPixaLumeMain::acGoForwardExecute() {
-  if (vsHistory.CanGoForward()) GoToHistoryEntry(vsHistory.CurrentIndex() + 1);
-}
-
-void TwNorbelPixaLumeMain::vsHistoryChange() {
-  auto fill = [this](QMenu* menu, const QStringList& folders, int step) {
-    menu->clear();
-    qsizetype index = vsHistory.CurrentIndex();
-    for (const QString& folder : folders) {
-      index += step;
-      QAction* item = menu->addAction(MenuCaptionText(folder));
-      connect(item, &QAction::triggered, this, [this, index] { RunShowingErrors([&] { GoToHistoryEntry(index); }); });
-    }
-  };
-  fill(tiGoBack, vsHistory.BackEntries(), -1);
-  fill(tiGoForward, vsHistory.ForwardEntries(), +1);
-  acGoBack->setEnabled(vsHistory.CanGoBack());
-  acGoForward->setEnabled(vsHistory.CanGoForward());
-}
+bool TwNorbelPixaLumeMain::BrowseTree(const QString& Folder) { return tvFolders->browseTo(Folder); }
 
 // --- message panel ---------------------------------------------------------
 
@@ -183,7 +140,7 @@ void TwNorbelPixaLumeMain::pmNewMenuCreateFolder() {
   if (parent.isEmpty() || FReadOnlyMode) return;
   const QString created = CreateNewFolder(parent);
   tvFolders->refreshNode();
-  if (tvFolders->browseTo(created)) tvFolders->editNode(created);
+  if (FNavigationControl->GoToFolder(created)) tvFolders->editNode(created);
 }
 
 void TwNorbelPixaLumeMain::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {

@@ -78,20 +78,6 @@ QList<QWidget*> TwNorbelPixaLumeMain::DockableBars() const {
   return {tbActions, tbNavigate, tbOrderFiles, tbFolder, dpSettings, dpMessages, dpCatalogue};
 }
 
-void TwNorbelPixaLumeMain::ApplyViewStyle(int stored) {
-  if (const std::optional<int> style = ViewStyleFromStored(stored))
-    lvFiles->setViewStyle(static_cast<ShellViewStyle>(*style));
-}
-
-void TwNorbelPixaLumeMain::ApplyThumbDetails(bool details) {
-  ShellThumbnailOptions options = lvFiles->thumbnailOptions();
-  options.spacing = 30;
-  options.detailsHeight = 54;
-  options.details = details;
-  options.hideCaptions = details && lvFiles->viewStyle() == ShellViewStyle::Thumbnails;
-  lvFiles->setThumbnailOptions(options);
-}
-
 void TwNorbelPixaLumeMain::LoadSettings() {
   TMainSettings s = DefaultMainSettings(GetPictureFolder());
   ReadMainSettings(*IniFile, s);
@@ -107,7 +93,7 @@ void TwNorbelPixaLumeMain::LoadSettings() {
   }
   edFolder->setText(s.CopyTo);
   UpdateFolderFieldEnabled();
-  tvFolders->browseTo(s.Path);
+  FNavigationControl->GoToFolder(s.Path);
   edMask->setText(s.RenameMask);
   edZeros->setValue(s.FillWithZeros);
   edStartAt->setValue(s.StartNumberingAt);
@@ -120,7 +106,7 @@ void TwNorbelPixaLumeMain::LoadSettings() {
   FTreeHeight = qMax(30, s.TreeHeight);
   spMain->setSizes({FTreeWidth, qMax(30, width() - FTreeWidth)});
   spLeft->setSizes({FTreeHeight, qMax(30, height() - FTreeHeight)});
-  SetLayout(s.Layout);
+  FLayoutControl->SetLayout(s.Layout);
   cbCacheThumbs->setChecked(s.CacheThumbs);
   lvFiles->thumbnails()->setAutoLoad(s.CacheThumbs);
   lvFiles->thumbnails()->setAutoSave(s.CacheThumbs);
@@ -128,11 +114,11 @@ void TwNorbelPixaLumeMain::LoadSettings() {
   cbScanCamera->setChecked(s.CatCameraChange);
   SetReadOnlyMode(s.ReadOnly);
 
-  Bookmarks = s.Bookmarks;
-  Tools = s.Tools;
+  FBookmarkControl->Bookmarks = s.Bookmarks;
+  FBookmarkControl->Tools = s.Tools;
 
-  ApplyViewStyle(s.ViewStyle);
-  ApplyThumbDetails(s.ThumbDetails);
+  FLayoutControl->ApplyStoredViewStyle(s.ViewStyle);
+  FLayoutControl->ApplyThumbDetails(s.ThumbDetails);
 
   // A coordinate below 0 keeps the place the system chooses.
   if (s.Width >= 0 || s.Height >= 0) resize(s.Width >= 0 ? s.Width : width(), s.Height >= 0 ? s.Height : height());
@@ -166,15 +152,15 @@ TMainSettings TwNorbelPixaLumeMain::CollectSettings() const {
   // lets it fill the column or a small window holds it back.
   s.TreeHeight = FTreeHeight;
   s.Path = tvFolders->selectedPath();
-  s.Layout = FLayout;
+  s.Layout = FLayoutControl->Layout();
   s.CacheThumbs = cbCacheThumbs->isChecked();
   s.CatFolderChange = cbScanFolderChange->isChecked();
   s.CatCameraChange = cbScanCamera->isChecked();
   s.ReadOnly = FReadOnlyMode;
-  s.ViewStyle = static_cast<int>(lvFiles->viewStyle());
-  s.ThumbDetails = lvFiles->thumbnailOptions().details;
-  s.Bookmarks = Bookmarks;
-  s.Tools = Tools;
+  s.ViewStyle = FLayoutControl->ViewStyle();
+  s.ThumbDetails = FLayoutControl->ThumbDetails();
+  s.Bookmarks = FBookmarkControl->Bookmarks;
+  s.Tools = FBookmarkControl->Tools;
   return s;
 }
 

@@ -392,11 +392,11 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   if (wDiaShow) edDiaShowIntervall->SetValue(SlideSecondsFromInterval(wDiaShow->tiDiaShow->interval()));
 
   lbBookmarks->clear();
-  lbBookmarks->addItems(m.Bookmarks);
+  lbBookmarks->addItems(m.BookmarkControl().Bookmarks);
   UpdateBookmarkButtons();
 
   lbTools->clear();
-  FTools = m.Tools;
+  FTools = m.BookmarkControl().Tools;
   for (const QString& entry : FTools) lbTools->addItem(SplitToolEntry(entry).Title);
   ShowSelectedTool();
 
@@ -462,8 +462,8 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
 
     QStringList bookmarks;
     for (int i = 0; i < lbBookmarks->count(); ++i) bookmarks << lbBookmarks->item(i)->text();
-    m.Bookmarks = bookmarks;
-    m.Tools = FTools;
+    m.BookmarkControl().Bookmarks = bookmarks;
+    m.BookmarkControl().Tools = FTools;
     m.SaveSettings();
 
     if (rbSimpleMail->isChecked()) {

@@ -50,14 +50,14 @@ void ReadMainSettings(const TIniFile& ini, TMainSettings& s) {
   s.SettingsPage = ini.ReadInteger(o, QStringLiteral("SettingsPage"), s.SettingsPage);
   s.TreeWidth = ini.ReadInteger(o, QStringLiteral("TreeWidth"), s.TreeWidth);
   s.TreeHeight = ini.ReadInteger(o, QStringLiteral("TreeHeight"), s.TreeHeight);
-  s.Layout = ini.ReadInteger(o, QStringLiteral("Layout"), s.Layout);
+  s.Layout = TLayoutMode(ini.ReadInteger(o, QStringLiteral("Layout"), int(s.Layout)));
   s.CacheThumbs = ini.ReadBool(o, QStringLiteral("CacheThumbs"), s.CacheThumbs);
   s.CatFolderChange = ini.ReadBool(o, QStringLiteral("CatFolderChange"), s.CatFolderChange);
   s.CatCameraChange = ini.ReadBool(o, QStringLiteral("CatCameraChange"), s.CatCameraChange);
   s.ReadOnly = ini.ReadBool(o, QStringLiteral("ReadOnly"), s.ReadOnly);
   s.Bookmarks = ReadStringList(ini, kBookmarksSection);
   s.Tools = ReadStringList(ini, kToolsSection);
-  s.ViewStyle = ini.ReadInteger(o, QStringLiteral("ViewStyle"), s.ViewStyle);
+  s.ViewStyle = TViewStyle(ini.ReadInteger(o, QStringLiteral("ViewStyle"), int(s.ViewStyle)));
   s.ThumbDetails = ini.ReadBool(o, QStringLiteral("ThumbDetails"), s.ThumbDetails);
   s.Top = ini.ReadInteger(o, QStringLiteral("Top"), s.Top);
   s.Left = ini.ReadInteger(o, QStringLiteral("Left"), s.Left);
@@ -82,12 +82,12 @@ void WriteMainSettings(TIniFile& ini, const TMainSettings& s) {
   ini.WriteInteger(o, QStringLiteral("TreeWidth"), s.TreeWidth);
   ini.WriteInteger(o, QStringLiteral("TreeHeight"), s.TreeHeight);
   ini.WriteString(o, QStringLiteral("Path"), s.Path);
-  ini.WriteInteger(o, QStringLiteral("Layout"), s.Layout);
+  ini.WriteInteger(o, QStringLiteral("Layout"), int(s.Layout));
   ini.WriteBool(o, QStringLiteral("CacheThumbs"), s.CacheThumbs);
   ini.WriteBool(o, QStringLiteral("CatFolderChange"), s.CatFolderChange);
   ini.WriteBool(o, QStringLiteral("CatCameraChange"), s.CatCameraChange);
   ini.WriteBool(o, QStringLiteral("ReadOnly"), s.ReadOnly);
-  ini.WriteInteger(o, QStringLiteral("ViewStyle"), s.ViewStyle);
+  ini.WriteInteger(o, QStringLiteral("ViewStyle"), int(s.ViewStyle));
   ini.WriteBool(o, QStringLiteral("ThumbDetails"), s.ThumbDetails);
   WriteStringList(ini, kBookmarksSection, s.Bookmarks);
   WriteStringList(ini, kToolsSection, s.Tools);
@@ -120,8 +120,8 @@ int StoredFromTargetMode(bool copyChecked, bool originalChecked, bool renameChec
   return 2;
 }
 
-std::optional<int> ViewStyleFromStored(int stored) {
-  if (stored >= 0 && stored < kViewStyleCount) return stored;
+std::optional<TViewStyle> ViewStyleFromStored(int stored) {
+  if (stored >= int(TViewStyle::Icons) && stored <= int(TViewStyle::SmallIcons)) return TViewStyle(stored);
   return std::nullopt;
 }
 

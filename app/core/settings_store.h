@@ -12,6 +12,14 @@
 
 #include <optional>
 
+// The window's layouts by stored number. Any other stored number is kept as
+// it is: it moves nothing, checks no menu item and is saved again.
+enum class TLayoutMode : int { SmallPreview = 0, LargePreview = 1, NoPreview = 2 };
+
+// The file list's view styles by stored number; any other number is none
+// (ViewStyleFromStored).
+enum class TViewStyle : int { Icons = 0, List = 1, Details = 2, Thumbnails = 3, SmallIcons = 4 };
+
 inline const QString kOptionsSection = QStringLiteral("Options");
 inline const QString kBookmarksSection = QStringLiteral("Bookmarks");
 inline const QString kToolsSection = QStringLiteral("Tools");
@@ -32,12 +40,12 @@ struct TMainSettings {
   int SettingsPage = 0;
   int TreeWidth = 200;
   int TreeHeight = 240;
-  int Layout = 0;
+  TLayoutMode Layout = TLayoutMode::SmallPreview;
   bool CacheThumbs = false;
   bool CatFolderChange = false;
   bool CatCameraChange = false;
   bool ReadOnly = false;
-  int ViewStyle = 2;
+  TViewStyle ViewStyle = TViewStyle::Details;  // as read: may be a number of no style
   bool ThumbDetails = false;
   int Top = -1, Left = -1, Width = -1, Height = -1;
   bool Maximized = false;
@@ -72,10 +80,9 @@ std::optional<TTargetMode> TargetModeFromStored(int stored);
 // 0 when copy is checked, else 1 when original is, else 2 (rename).
 int StoredFromTargetMode(bool copyChecked, bool originalChecked, bool renameChecked);
 
-// The file list's view styles by stored number: 0 large icons, 1 list,
-// 2 details, 3 thumbnails, 4 small icons; any other number is none.
-inline constexpr int kViewStyleCount = 5;
-std::optional<int> ViewStyleFromStored(int stored);
+// The view style of a stored number: 0 large icons, 1 list, 2 details,
+// 3 thumbnails, 4 small icons; any other number is none.
+std::optional<TViewStyle> ViewStyleFromStored(int stored);
 
 // The place of one toolbar or dockable panel, kept in section "Toolbar_" + name.
 inline constexpr int kToolbarRev = 2000;

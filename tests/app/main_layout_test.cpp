@@ -212,31 +212,33 @@ TEST_F(MainLayoutTest, ViewMenuChecksFollowViewStyleAndLayout) {
                        Row{w.acViewList, ShellViewStyle::List}, Row{w.acViewDetails, ShellViewStyle::Details},
                        Row{w.acViewList, ShellViewStyle::List}}) {
     r.Action->trigger();
-    w.tbViewPopup();
+    w.LayoutControl().tbViewPopup();
     EXPECT_EQ(w.lvFiles->viewStyle(), r.Style);
     EXPECT_EQ(styles(), QStringList({r.Action->objectName()}));
     EXPECT_EQ(w.acViewDetailsInThumbnail->isEnabled(), r.Style == ShellViewStyle::Thumbnails) << r.Action->objectName().toStdString();
   }
   // Small icons has no action: the menu keeps the checks it had.
   w.lvFiles->setViewStyle(ShellViewStyle::SmallIcons);
-  w.tbViewPopup();
+  w.LayoutControl().tbViewPopup();
   EXPECT_EQ(styles(), QStringList({"acViewList"}));
   EXPECT_FALSE(w.acViewDetailsInThumbnail->isEnabled());
 
   struct LayoutRow {
     QAction* Action;
-    int Layout;
+    TLayoutMode Layout;
   };
-  for (const LayoutRow& r : {LayoutRow{w.acViewLayoutNoPreview, 2}, LayoutRow{w.acViewLayoutLargePreview, 1},
-                             LayoutRow{w.acViewLayoutSmallPreview, 0}, LayoutRow{w.acViewLayoutLargePreview, 1}}) {
+  for (const LayoutRow& r : {LayoutRow{w.acViewLayoutNoPreview, TLayoutMode::NoPreview},
+                             LayoutRow{w.acViewLayoutLargePreview, TLayoutMode::LargePreview},
+                             LayoutRow{w.acViewLayoutSmallPreview, TLayoutMode::SmallPreview},
+                             LayoutRow{w.acViewLayoutLargePreview, TLayoutMode::LargePreview}}) {
     r.Action->trigger();
-    w.tbViewPopup();
-    EXPECT_EQ(w.FLayout, r.Layout);
+    w.LayoutControl().tbViewPopup();
+    EXPECT_EQ(w.LayoutControl().Layout(), r.Layout);
     EXPECT_EQ(layouts(), QStringList({r.Action->objectName()}));
   }
-  w.SetLayout(7);
-  w.tbViewPopup();
-  EXPECT_EQ(w.FLayout, 7);
+  w.LayoutControl().SetLayout(TLayoutMode(7));
+  w.LayoutControl().tbViewPopup();
+  EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode(7));
   EXPECT_EQ(layouts(), QStringList({"acViewLayoutLargePreview"}));
 }
 
@@ -255,10 +257,10 @@ TEST_F(MainLayoutTest, LayoutsMoveThePreviewAndTheList) {
   EXPECT_EQ(preview->parentWidget(), w.spPreview);
   EXPECT_TRUE(w.spPreview->isVisible());
   // Another number moves nothing.
-  w.SetLayout(1);
-  w.SetLayout(5);
+  w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
+  w.LayoutControl().SetLayout(TLayoutMode(5));
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
-  EXPECT_EQ(w.FLayout, 5);
+  EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode(5));
 }
 
 TEST_F(MainLayoutTest, AStoredUnknownLayoutKeepsTheDesignAndChecksNothing) {
@@ -267,7 +269,7 @@ TEST_F(MainLayoutTest, AStoredUnknownLayoutKeepsTheDesignAndChecksNothing) {
   EXPECT_EQ(w.PreviewWidget()->parentWidget(), w.spPreview);
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
   EXPECT_TRUE(w.spPreview->isVisible());
-  w.tbViewPopup();
+  w.LayoutControl().tbViewPopup();
   EXPECT_TRUE(Checked({w.acViewLayoutSmallPreview, w.acViewLayoutLargePreview, w.acViewLayoutNoPreview}).isEmpty());
 }
 
@@ -281,7 +283,7 @@ TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNo
   ASSERT_EQ(w.lvFiles->firstSelectedPath(), Photos + "/a.png");
   EXPECT_EQ(loads.count(), 0);
 
-  w.SetLayout(0);
+  w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
   EXPECT_EQ(loads.count(), 1);
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
 
@@ -290,8 +292,8 @@ TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNo
     const QSignalBlocker quiet(w.lvFiles);
     w.lvFiles->selectPaths({Photos + "/b.png"});
   }
-  w.SetLayout(1);
-  w.SetLayout(0);
+  w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
+  w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
   EXPECT_EQ(loads.count(), 1);
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
 }
@@ -336,7 +338,7 @@ TEST_F(MainLayoutTest, ThumbnailCaptionsHideExactlyWithDetails) {
     w.acViewThumbnails->trigger();
   }
   // Details in the tiles switched off shows the captions, on hides them again.
-  w.tbViewPopup();
+  w.LayoutControl().tbViewPopup();
   ASSERT_TRUE(w.acViewDetailsInThumbnail->isEnabled());
   EXPECT_TRUE(w.acViewDetailsInThumbnail->isChecked());
   w.acViewDetailsInThumbnail->trigger();
@@ -530,7 +532,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   TwNorbelPixaLumeMain& w = Start();
   w.acViewLayoutLargePreview->trigger();
   w.acViewThumbnails->trigger();
-  w.tbViewPopup();  // the view menu opens
+  w.LayoutControl().tbViewPopup();  // the view menu opens
   w.acViewDetailsInThumbnail->trigger();
   w.acMessages->trigger();
   w.acViewOrderBar->trigger();
@@ -542,7 +544,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   Stop();
 
   TwNorbelPixaLumeMain& again = Start();
-  EXPECT_EQ(again.FLayout, 1);
+  EXPECT_EQ(again.LayoutControl().Layout(), TLayoutMode::LargePreview);
   EXPECT_EQ(again.lvFiles->parentWidget(), again.spPreview);
   EXPECT_EQ(again.lvFiles->viewStyle(), ShellViewStyle::Thumbnails);
   EXPECT_TRUE(again.lvFiles->thumbnailOptions().details);
@@ -555,7 +557,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   EXPECT_EQ(again.pcSettings->currentIndex(), 3);
   EXPECT_EQ(again.edPercent->value(), 500);
   EXPECT_EQ(again.edZeros->value(), 7);
-  again.tbViewPopup();
+  again.LayoutControl().tbViewPopup();
   again.tiViewToolbarsPopup();
   EXPECT_EQ(Checked({again.acViewIcons, again.acViewList, again.acViewDetails, again.acViewThumbnails,
                      again.acViewLayoutSmallPreview, again.acViewLayoutLargePreview, again.acViewLayoutNoPreview,
@@ -677,7 +679,7 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
   QTest::qWait(50);
   EXPECT_EQ(w.dpSettings->height(), height);
 
-  w.SetLayout(1);
+  w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
   // A third of the window, as far as the left column holds it beside the tree's least 30.

@@ -44,8 +44,8 @@ TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.SettingsPage, 0);
   EXPECT_EQ(s.TreeWidth, 200);
   EXPECT_EQ(s.TreeHeight, 240);
-  EXPECT_EQ(s.Layout, 0);
-  EXPECT_EQ(s.ViewStyle, 2);
+  EXPECT_EQ(s.Layout, TLayoutMode::SmallPreview);
+  EXPECT_EQ(s.ViewStyle, TViewStyle::Details);
   EXPECT_EQ(s.Top, -1);
   EXPECT_EQ(s.Left, -1);
   EXPECT_EQ(s.Width, -1);
@@ -63,7 +63,7 @@ TEST_F(SettingsStoreTest, TargetModeAndViewStyleTables) {
   EXPECT_EQ(StoredFromTargetMode(true, false, false), 0);
   EXPECT_EQ(StoredFromTargetMode(false, true, false), 1);
   EXPECT_EQ(StoredFromTargetMode(false, false, true), 2);
-  for (int v = 0; v <= 4; ++v) EXPECT_EQ(ViewStyleFromStored(v), v);
+  for (int v = 0; v <= 4; ++v) EXPECT_EQ(ViewStyleFromStored(v), TViewStyle(v));
   EXPECT_FALSE(ViewStyleFromStored(5).has_value());
   EXPECT_FALSE(ViewStyleFromStored(-1).has_value());
 }
@@ -88,7 +88,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyButThemeAndPlacement) {
   TkxIniFile ini(IniPath());
   TMainSettings s;
   s.Percentage = 50;
-  s.ViewStyle = 4;
+  s.ViewStyle = TViewStyle::SmallIcons;
   s.Path = "/fotos";
   WriteMainSettings(ini, s);
   EXPECT_EQ(ini.ReadString(kOptionsSection, "Theme", {}), "NexosX");

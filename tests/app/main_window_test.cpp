@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
   EXPECT_FALSE(w.cbLeaveLastFoto->isChecked() || w.cbCacheThumbs->isChecked() || w.cbScanFolderChange->isChecked() ||
                w.cbScanCamera->isChecked());
-  EXPECT_EQ(w.FLayout, 0);
+  EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode::SmallPreview);
   EXPECT_EQ(w.lvFiles->viewStyle(), ShellViewStyle::Details);
   EXPECT_FALSE(w.FReadOnlyMode);
   EXPECT_TRUE(w.acCut->isEnabled() && w.acCopy->isEnabled() && w.acPaste->isEnabled());
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, LayoutTwoLoadsNoPreview) {
   ASSERT_EQ(w.lvFiles->firstSelectedPath(), Photos + "/a.png");
   EXPECT_TRUE(w.PreviewFileName().isEmpty());
   // Leaving layout 2 loads the selected photo at once.
-  w.SetLayout(0);
+  w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
   EXPECT_FALSE(w.spPreview->isHidden());
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
   w.lvFiles->selectPaths({Photos + "/b.png"});
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, PlacementBelowZeroIsIgnored) {
 TEST_F(MainWindowTest, BookmarksAreReadInFileOrderAndRewrittenAsNumbers) {
   WriteIni("[Bookmarks]\na=/fotos/a\n7=/fotos/sieben\n0=/fotos/null\n");
   TwNorbelPixaLumeMain& w = Start(false);
-  EXPECT_EQ(w.Bookmarks, QStringList({"/fotos/a", "/fotos/sieben", "/fotos/null"}));
+  EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({"/fotos/a", "/fotos/sieben", "/fotos/null"}));
   Stop();
   TkxIniFile ini(IniPath);
   EXPECT_EQ(ini.ReadSection("Bookmarks"), QStringList({"0", "1", "2"}));
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, ClosingTheWindowWritesTheSettings) {
   TwNorbelPixaLumeMain& w = Start();
   w.edPercent->setValue(75);
   w.edMask->setText("Urlaub_%n");
-  w.Bookmarks << "/fotos";
+  w.BookmarkControl().Bookmarks << "/fotos";
   Stop();
   TkxIniFile ini(IniPath);
   EXPECT_EQ(ini.ReadString("Options", "Path", {}), Photos);

@@ -82,11 +82,11 @@ class NavigationWindowTest : public SandboxHomeTest {
     RegisterImageFormats();
     for (const char* d : {"Fotos/A", "Fotos/B", "Fotos/C", ".config"}) MakeFolder(d);
     Photos = Home + "/Fotos";
-    TwNorbelPixaLumeMain::SetToolLauncher(&Launcher);
+    TBookmarksController::SetToolLauncher(&Launcher);
   }
 
   void TearDown() override {
-    TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
+    TBookmarksController::SetToolLauncher(nullptr);
     Window.reset();
   }
 
@@ -147,35 +147,35 @@ TEST_F(NavigationWindowTest, BackForwardAndUp) {
   QToolButton* back = ButtonOf(w.acGoBack);
   QToolButton* forward = ButtonOf(w.acGoForward);
   ASSERT_TRUE(back && forward);
-  EXPECT_EQ(back->menu(), w.tiGoBack);
+  EXPECT_EQ(back->menu(), w.NavigationControl().tiGoBack);
   EXPECT_EQ(back->popupMode(), QToolButton::MenuButtonPopup);
-  const int historyBefore = int(w.vsHistory.BackEntries().size());
+  const int historyBefore = int(w.NavigationControl().vsHistory().BackEntries().size());
   Browse(Photos + "/B");
   Browse(Photos + "/C");
   QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
   QCoreApplication::processEvents();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
-  EXPECT_EQ(Captions(w.tiGoBack).mid(0, 1), QStringList({Photos + "/A"}));
-  EXPECT_EQ(Captions(w.tiGoBack).size(), historyBefore + 1);
-  EXPECT_EQ(Captions(w.tiGoForward), QStringList({Photos + "/C"}));
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoBack).mid(0, 1), QStringList({Photos + "/A"}));
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoBack).size(), historyBefore + 1);
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoForward), QStringList({Photos + "/C"}));
   EXPECT_TRUE(back->isEnabled());
   EXPECT_TRUE(forward->isEnabled());
 
   // The forward drop-down's entry goes there; then nothing lies ahead.
-  w.tiGoForward->actions().at(0)->trigger();
+  w.NavigationControl().tiGoForward->actions().at(0)->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/C");
   EXPECT_FALSE(forward->isEnabled());
-  EXPECT_EQ(Captions(w.tiGoBack).mid(0, 2), QStringList({Photos + "/B", Photos + "/A"}));
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoBack).mid(0, 2), QStringList({Photos + "/B", Photos + "/A"}));
 
   // Up goes to the parent, and at "/" nothing happens.
   QTest::mouseClick(ButtonOf(w.acPrevFolder), Qt::LeftButton);
   EXPECT_EQ(w.CurrentFolder(), Photos);
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - " + Photos) << "the caption follows the folder";
   Browse("/");
-  const auto entries = w.vsHistory.Entries();
+  const auto entries = w.NavigationControl().vsHistory().Entries();
   w.acPrevFolder->trigger();
   EXPECT_EQ(w.CurrentFolder(), "/");
-  EXPECT_EQ(w.vsHistory.Entries(), entries);
+  EXPECT_EQ(w.NavigationControl().vsHistory().Entries(), entries);
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - /");
 }
 
@@ -188,17 +188,17 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   w.OpenCommandLine({Photos + "/B"}, Home);
   w.show();
   ASSERT_EQ(w.CurrentFolder(), Photos + "/B");
-  EXPECT_TRUE(w.tiGoBack->actions().isEmpty()) << "the last session's folder was never shown";
+  EXPECT_TRUE(w.NavigationControl().tiGoBack->actions().isEmpty()) << "the last session's folder was never shown";
   EXPECT_FALSE(w.acGoBack->isEnabled());
 
   Browse(Photos + "/C");
   Browse(Photos + "/A");
-  ASSERT_EQ(Captions(w.tiGoBack), QStringList({Photos + "/C", Photos + "/B"}));
+  ASSERT_EQ(Captions(w.NavigationControl().tiGoBack), QStringList({Photos + "/C", Photos + "/B"}));
   ASSERT_TRUE(QDir(Photos).rename("C", "C2"));
-  w.tiGoBack->actions().at(0)->trigger();
+  w.NavigationControl().tiGoBack->actions().at(0)->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A");
   EXPECT_EQ(w.lvFiles->folder(), Photos + "/A");
-  EXPECT_EQ(Captions(w.tiGoBack), QStringList({Photos + "/B"}));
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoBack), QStringList({Photos + "/B"}));
   EXPECT_TRUE(w.acGoBack->isEnabled());
   w.acGoBack->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
@@ -208,7 +208,7 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
 TEST_F(NavigationWindowTest, FirstEntryLeavesBackDisabled) {
   Window = std::make_unique<TwNorbelPixaLumeMain>();
   // With one folder shown or none, there is nothing to go back to.
-  EXPECT_LE(Window->vsHistory.Entries().size(), 1);
+  EXPECT_LE(Window->NavigationControl().vsHistory().Entries().size(), 1);
   EXPECT_FALSE(Window->acGoBack->isEnabled());
   EXPECT_FALSE(Window->acGoForward->isEnabled());
 }
@@ -440,7 +440,7 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
     bookmarks << folder;
   }
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
-  w.Bookmarks = bookmarks;
+  w.BookmarkControl().Bookmarks = bookmarks;
   w.tiBookmarks->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
   const QList<QAction*> items = w.tiBookmarks->actions();
@@ -477,14 +477,14 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
 
   // Adding the current folder twice keeps one entry; a folder whose name
   // differs in letter case only is another folder.
-  w.Bookmarks.clear();
+  w.BookmarkControl().Bookmarks.clear();
   QDir().mkpath(Photos + "/b");
   Browse(Photos + "/B");
   w.acBookmarksAdd->trigger();
   w.acBookmarksAdd->trigger();
   Browse(Photos + "/b");
   w.acBookmarksAdd->trigger();
-  EXPECT_EQ(w.Bookmarks, QStringList({Photos + "/B", Photos + "/b"}));
+  EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({Photos + "/B", Photos + "/b"}));
   EXPECT_TRUE(w.acBookmarksEdit->isEnabled()) << "the options dialog edits the list";
 }
 
@@ -494,7 +494,7 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   const QString program = Home + "/bin/werkzeug";
   WriteFile(program, "#!/bin/sh\n", true);
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
-  w.Tools = QStringList{"Alle & jeder|" + program + "|--alle \"%a\" --erste %f", "Zweites|" + program + "|%F"};
+  w.BookmarkControl().Tools = QStringList{"Alle & jeder|" + program + "|--alle \"%a\" --erste %f", "Zweites|" + program + "|%F"};
   w.tiTools->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
   EXPECT_EQ(Captions(w.tiTools), QStringList({w.acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
@@ -517,8 +517,8 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   EXPECT_TRUE(w.acEditTools->isEnabled()) << "the options dialog edits the list";
 
   // A tool that cannot be started leaves a line naming it.
-  TwNorbelPixaLumeMain::SetToolLauncher(nullptr);
-  w.Tools = QStringList{"Weg|/nirgends/werkzeug|%f"};
+  TBookmarksController::SetToolLauncher(nullptr);
+  w.BookmarkControl().Tools = QStringList{"Weg|/nirgends/werkzeug|%f"};
   EXPECT_TRUE(PressOnList(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_EQ(w.Messages(), QStringList({"Das Programm \"/nirgends/werkzeug\" konnte nicht gestartet werden."}));
 }

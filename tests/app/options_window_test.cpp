@@ -168,8 +168,8 @@ TEST_F(OptionsWindowTest, ActionsOpenTheirPagesWithTheFocusOfThePage) {
 
 TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) {
   TwNorbelPixaLumeMain& w = Start();
-  w.Bookmarks = QStringList{Home + "/Fotos", Home + "/Pictures"};
-  w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
+  w.BookmarkControl().Bookmarks = QStringList{Home + "/Fotos", Home + "/Pictures"};
+  w.BookmarkControl().Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
   w.edPercent->setValue(50);
   w.SaveAllSettings();
   const QByteArray iniBefore = ReadBytes(IniPath);
@@ -214,8 +214,8 @@ TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) 
   EXPECT_FALSE(w.cbScanCamera->isChecked());
   EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
   EXPECT_EQ(DiaShow->tiDiaShow->interval(), interval);
-  EXPECT_EQ(w.Bookmarks, QStringList({Home + "/Fotos", Home + "/Pictures"}));
-  EXPECT_EQ(w.Tools, QStringList{"Gimp|/usr/bin/gimp|%a"});
+  EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({Home + "/Fotos", Home + "/Pictures"}));
+  EXPECT_EQ(w.BookmarkControl().Tools, QStringList{"Gimp|/usr/bin/gimp|%a"});
   EXPECT_EQ(ReadBytes(IniPath), iniBefore);
   EXPECT_EQ(ReadBytes(Registry), registryBefore);
 
@@ -292,8 +292,8 @@ TEST_F(OptionsWindowTest, OkWithoutChangesGivesEveryValueBackAsItWas) {
                   w.cbScanFolderChange->isChecked(), w.cbScanCamera->isChecked(),  w.cbCacheThumbs->isChecked(),
                   w.edFolder->text(),              w.edMask->text(),               w.edCameraPath->text(),
                   w.edOrderFolder->text(),         w.edPercent->value(),           w.edZeros->value(),
-                  w.edStartAt->value(),            DiaShow->tiDiaShow->interval(), w.Bookmarks,
-                  w.Tools,                         CurrentThemeName()};
+                  w.edStartAt->value(),            DiaShow->tiDiaShow->interval(), w.BookmarkControl().Bookmarks,
+                  w.BookmarkControl().Tools,                         CurrentThemeName()};
   };
   const struct {
     const char* what;
@@ -314,8 +314,8 @@ TEST_F(OptionsWindowTest, OkWithoutChangesGivesEveryValueBackAsItWas) {
          w.edZeros->setValue(w.edZeros->maximum());
          w.edStartAt->setValue(-7);
          DiaShow->tiDiaShow->setInterval(90000);
-         w.Bookmarks = QStringList{Home + "/Fotos", Home + "/Ä Ö"};
-         w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a", "Leer||"};
+         w.BookmarkControl().Bookmarks = QStringList{Home + "/Fotos", Home + "/Ä Ö"};
+         w.BookmarkControl().Tools = QStringList{"Gimp|/usr/bin/gimp|%a", "Leer||"};
          SetCurrentTheme("Whidbey");
          w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
          w.IniFile->WriteString("Options", "MailClientPath", Home + "/bin/mail er");
@@ -450,7 +450,7 @@ TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
 
 TEST_F(OptionsWindowTest, BookmarksMoveWithButtonsAndKeysButNotPastTheEnds) {
   TwNorbelPixaLumeMain& w = Start();
-  w.Bookmarks = QStringList{"/a", "/b", "/c"};
+  w.BookmarkControl().Bookmarks = QStringList{"/a", "/b", "/c"};
   EXPECT_TRUE(Execute(
       3,
       [](TwNorbelPixaLumeSettings& s) {
@@ -492,13 +492,13 @@ TEST_F(OptionsWindowTest, BookmarksMoveWithButtonsAndKeysButNotPastTheEnds) {
         EXPECT_EQ(Texts(lb), QStringList({"/a", "/b"}));
       },
       true));
-  EXPECT_EQ(w.Bookmarks, QStringList({"/a", "/b"}));
+  EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({"/a", "/b"}));
   EXPECT_EQ(w.IniFile->ReadSection("Bookmarks").size(), 2);
 }
 
 TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
   TwNorbelPixaLumeMain& w = Start();
-  w.Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
+  w.BookmarkControl().Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
   TDialogScript messages({DialogAnswer{mrOk}, DialogAnswer{mrOk}});
   EXPECT_TRUE(Execute(
       4,
@@ -558,7 +558,7 @@ TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
       true));
   ASSERT_EQ(messages.Requests().size(), 2u);
   EXPECT_TRUE(messages.Requests()[0].Text.contains("\"|\""));
-  EXPECT_EQ(w.Tools, QStringList{"Ansicht|/usr/bin/eog|\"%f\""});
+  EXPECT_EQ(w.BookmarkControl().Tools, QStringList{"Ansicht|/usr/bin/eog|\"%f\""});
   EXPECT_EQ(w.IniFile->ReadString("Tools", "0", ""), "Ansicht|/usr/bin/eog|\"%f\"");
 }
 
