@@ -68,7 +68,9 @@ e2e_expect_setting() {
 e2e_xvfb() {
   local script=$1
   shift
-  xvfb-run -a -s "-screen 0 1280x900x24" bash -c 'set -u; source "$0"; '"$script" "$E2E_LIB" "$@"
+  # -a alone starts every search at :99, so tests started together race for
+  # one number and one of them loses its server; each starts from its own.
+  xvfb-run -a -n $((100 + $$ % 4000)) -s "-screen 0 1280x900x24" bash -c 'set -u; source "$0"; '"$script" "$E2E_LIB" "$@"
 }
 
 # e2e_fail MESSAGE: the test fails; the program is stopped.
