@@ -1,12 +1,11 @@
 #include "foto_effects.h"
 
-#include "core/batch_transform.h"
 #include "core/photo_errors.h"
+#include "core/photo_pipeline.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,30 +18,19 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/sepia_transform.h"
 #include "error_box.h"
 #include "file_dialogs.h"
+#include "file_name_text.h"
 #include "formats/format_registry.h"
 #include "ini_file.h"
 #include "main_window.h"
 #include "message_dialog.h"
 #include "mf_edit.h"
 #include "qt/image_scroll_box.h"
-#include "transforms/format_conversion.h"
-#include "transforms/gray_transform.h"
 
 namespace {
 
 const QString kSection = QStringLiteral("Effects");
-
-// True when both name one file: the same path, or links and "x/../x" that
-// lead to it.
-bool IsSameFile(const QString& a, const QString& b) {
-  const QFileInfo fa(a), fb(b);
-  if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath())) return true;
-  const QString ca = fa.canonicalFilePath();
-  return !ca.isEmpty() && ca == fb.canonicalFilePath();
-}
 
 // Keeps the preview's scroll position and the cursor across a rendering,
 // also when it raises.
@@ -299,20 +287,14 @@ void TwFotoEffects::RenderPreview() {
 }
 
 void TwFotoEffects::RenderGrayscale() {
-  TConvertToGrayTransform gray;
-  gray.OnTransformProgress = [this](void* Sender, uint8_t Percent) { ShowTransformProgress(Sender, Percent); };
-  gray.ApplyOnDest(*imOriginal->Graphic(), *imPreview->Graphic());
   // The result is shown and saved as true colour with equal channels.
-  TImageFormatTransform toRgb;
-  toRgb.TargetFormat = ifRgb24;
-  toRgb.Apply(*imPreview->Graphic());
+  ApplyPhotoStep(EffectStep(GrayscaleEffect()), *imOriginal->Graphic(), *imPreview->Graphic(),
+                 [this](void* Sender, uint8_t Percent) { ShowTransformProgress(Sender, Percent); });
 }
 
 void TwFotoEffects::RenderSepia() {
-  TSepiaTransform sepia;
-  sepia.OnTransformProgress = [this](void* Sender, uint8_t Percent) { ShowTransformProgress(Sender, Percent); };
-  sepia.Depth = static_cast<uint8_t>(tbDepth->value());
-  sepia.ApplyCopy(*imOriginal->Graphic(), *imPreview->Graphic());
+  ApplyPhotoStep(EffectStep(SepiaEffect(tbDepth->value())), *imOriginal->Graphic(), *imPreview->Graphic(),
+                 [this](void* Sender, uint8_t Percent) { ShowTransformProgress(Sender, Percent); });
 }
 
 void TwFotoEffects::ApplyZoom() {
@@ -381,7 +363,7 @@ void TwFotoEffects::btSaveOriginalClick() {
   if (answer == mrYes) {
     // Written atomically: a failing writer leaves the photo as it was, and
     // the dialog then stays open.
-    RunPhotoStep(TPhotoAction::Save, FFileName, [&] { imPreview->SaveToFile(FFileName); });
+    SavePreview(FFileName);
     done(QDialog::Accepted);
   } else if (answer == mrNo) {
     done(QDialog::Rejected);
@@ -407,8 +389,21 @@ void TwFotoEffects::btSaveAsClick() {
   const QString target = dSave->FileName();
   // Saving under the photo's own name writes the photo: the caller then
   // refreshes its thumbnail as after "Auf Originalbild anwenden".
-  const bool ontoPhoto = IsSameFile(target, FFileName);
+  const bool ontoPhoto = SamePhotoFile(target, FFileName);
   if (ontoPhoto) RefuseDamagedOriginal();
-  RunPhotoStep(TPhotoAction::Save, target, [&] { imPreview->SaveToFile(target); });
+  SavePreview(target);
   done(ontoPhoto ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TwFotoEffects::SavePreview(const QString& Target) {
+  const std::string ext = ExtractFileExt(NativePath(Target));
+  // An unregistered format is refused before any file is touched.
+  RunPhotoStep(TPhotoAction::Save, Target, [&] { CreateGraphicByExtension(ext); });
+  // The shown result, as the photo pipeline saves: refused over a damaged
+  // photo, a photo written over keeps its times.
+  const QStringList notes = SavePhotoResult(FFileName, Target, *imOriginal->Graphic(), [&](TStream& Stream) {
+    imPreview->SaveToStream(Stream, QString::fromStdString(ext));
+  });
+  if (FMain)
+    for (const QString& note : notes) FMain->AddMessage(note);
 }

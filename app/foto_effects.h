@@ -85,6 +85,8 @@ class TwFotoEffects : public QDialog {
   void RefuseDamagedOriginal() const;
   void btSaveOriginalClick();
   void btSaveAsClick();
+  // Writes the preview's picture into Target (the photo itself or a copy).
+  void SavePreview(const QString& Target);
 
   TwNorbelPixaLumeMain* FMain;
   TkxIniFile* FSettings;

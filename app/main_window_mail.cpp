@@ -57,6 +57,8 @@ void TwNorbelPixaLumeMain::MailSelection() {
     const TMailSettings settings = currentMailSettings(*this);
     TWindowMailLauncher launcher(this, settings.SimpleEMailClient);
     TWaitCursor busy;
-    ::MailSelection(selected, settings, MailTempFolder(), MailSendToFolderPath(), launcher, &busy);
+    // A damaged photo's copy is noted in the message panel, as the batch does.
+    TWindowProgress messages(*this);
+    ::MailSelection(selected, settings, MailTempFolder(), MailSendToFolderPath(), launcher, &busy, &messages);
   });
 }

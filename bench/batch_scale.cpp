@@ -36,6 +36,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/batch_transform.h"
@@ -428,7 +429,10 @@ int main(int argc, char** argv) {
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
     try {
-      const TBatchOutcome outcome = batch.ProcessSelection(paths, settings, resize, angle != 0, angle);
+      std::vector<TPhotoStep> steps;
+      if (resize) steps.push_back(BatchScaleStep(settings.Percent));
+      if (angle != 0) steps.push_back(LosslessTurnStep(angle));  // decoded when it follows the scale
+      const TBatchOutcome outcome = batch.ProcessSelection(paths, settings, std::move(steps));
       if (outcome != TBatchOutcome::Done) {
         std::fprintf(stderr, "batch ended without processing\n");
         return 1;

@@ -20,20 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/dib_graphic.h"
 #include "core/file_times.h"
 #include "core/leftover_files.h"
 #include "core/rename_rule.h"
 #include "core/stream.h"
-#include "formats/exif_tags.h"
-#include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "kl_utils.h"
 #include "safe_files.h"
 #include "core/photo_names.h"
 #include "core/photo_errors.h"
-#include "transforms/resize_transform.h"
-#include "transforms/rotate_transform.h"
 #include "file_name_text.h"
 
 namespace batch_texts {
@@ -52,25 +47,6 @@ QString ProcessingStatusText(const QString& Name) {
 }
 
 QString ProcessedSummaryText(int Count) { return FileCountText(Count) + QStringLiteral(" verarbeitet."); }
-
-QString DamagedPhotoText(const QString& Name) {
-  return QStringLiteral("Die Datei \"") + Name +
-         QStringLiteral("\" ist beschädigt (unvollständige oder fehlerhafte Bilddaten) und wird "
-                        "deshalb nicht verändert.");
-}
-
-QString DamagedSourceText(const QString& Name) {
-  return QStringLiteral("Die Datei \"") + Name +
-         QStringLiteral("\" ist beschädigt; die Kopie enthält nur den lesbaren Teil des Bildes.");
-}
-
-QString SkippedSegmentsText(const QString& Name, long Skipped) {
-  return QStringLiteral("Die Datei \"") + Name +
-         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: nur die ersten %1 sind "
-                        "übernommen, %2 weitere fehlen im Ergebnis.")
-             .arg(npl::jpeg::kMaxKeptSegments)
-             .arg(Skipped);
-}
 
 int64_t ScaledSize(int64_t Size, int Percent) {
   const int64_t product = Size * int64_t(Percent);
@@ -134,12 +110,12 @@ TBatchProcessor::TBatchProcessor(TCommandPrompter& Prompter, TCommandProgressSin
 
 TBatchOutcome TBatchProcessor::ResizeSelection(const QStringList& SelectedPaths,
                                                const TBatchSettings& Settings) {
-  return ProcessSelection(SelectedPaths, Settings, true, false, 0);
+  return ProcessSelection(SelectedPaths, Settings, {BatchScaleStep(Settings.Percent)});
 }
 
 TBatchOutcome TBatchProcessor::RotateSelection(const QStringList& SelectedPaths,
                                                const TBatchSettings& Settings, int Angle) {
-  return ProcessSelection(SelectedPaths, Settings, false, true, Angle);
+  return ProcessSelection(SelectedPaths, Settings, {LosslessTurnStep(Angle)});
 }
 
 void TBatchProcessor::TransformProgress(void* /*Sender*/, uint8_t Percent) {
@@ -148,13 +124,23 @@ void TBatchProcessor::TransformProgress(void* /*Sender*/, uint8_t Percent) {
 
 // --- plan, check, ask ---------------------------------------------------------------
 
-TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings, bool Resize,
-                     bool Rotate, int Angle) {
+bool TBatchPlan::Scales() const {
+  return std::any_of(Steps.begin(), Steps.end(), [](const TPhotoStep& s) { return s.Kind == TPhotoStepKind::Scale; });
+}
+
+TPhotoStep BatchScaleStep(int Percent) {
+  return ScaleStep([Percent](int W, int H, int& TW, int& TH) {
+    TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, Percent), 0, INT32_MAX));
+    TH = static_cast<int>(std::clamp<int64_t>(ScaledSize(H, Percent), 0, INT32_MAX));
+  });
+}
+
+TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings,
+                     std::vector<TPhotoStep> Steps) {
   TBatchPlan plan;
-  plan.Resize = Resize;
-  plan.Rotate = Rotate;
-  plan.Angle = Angle;
+  plan.Steps = std::move(Steps);
   plan.Settings = Settings;
+  const bool Resize = plan.Scales();
   const TBatchTargetMode mode = Settings.TargetMode;
   plan.Items.reserve(static_cast<std::size_t>(SelectedPaths.size()));
   for (int i = 0; i < int(SelectedPaths.size()); ++i) {
@@ -176,18 +162,19 @@ QString CheckBatchPlan(const TBatchPlan& Plan) {
   const TBatchSettings& settings = Plan.Settings;
   const TBatchTargetMode mode = settings.TargetMode;
   const int count = int(Plan.Items.size());
-  if (Plan.Resize && settings.Percent < 1)
+  const bool Resize = Plan.Scales();
+  if (Resize && settings.Percent < 1)
     return QStringLiteral("Ungültiger Faktor: ") + QString::number(settings.Percent) +
            QStringLiteral(" %. Der Faktor muss mindestens 1 % betragen.");
 
-  if (Plan.Resize && mode == TBatchTargetMode::Copy) {
+  if (Resize && mode == TBatchTargetMode::Copy) {
     if (settings.CopyFolder.isEmpty())
       return QStringLiteral("Es ist kein Zielverzeichnis für die Kopien angegeben.");
     if (!settings.CopyFolder.startsWith(QLatin1Char('/')))
       return QStringLiteral("Das Zielverzeichnis ") + quoted(settings.CopyFolder) +
              QStringLiteral(" ist kein vollständiger Pfad.");
   }
-  if (!Plan.Resize || mode != TBatchTargetMode::Rename) return QString();
+  if (!Resize || mode != TBatchTargetMode::Rename) return QString();
 
   // A copy must never land on a selected photo (its own source included)
   // nor on another copy of the same run.
@@ -233,7 +220,7 @@ QString CheckBatchPlan(const TBatchPlan& Plan) {
 }
 
 bool AskBatchPlan(const TBatchPlan& Plan, TCommandPrompter& Prompter) {
-  if (!Plan.Resize) return true;  // rotation asks nothing
+  if (!Plan.Scales()) return true;  // rotation asks nothing
   const TBatchSettings& settings = Plan.Settings;
   if (settings.TargetMode == TBatchTargetMode::Copy) {
     bool landsOnOriginals = sameFolder(settings.CopyFolder, settings.CurrentFolder);
@@ -256,127 +243,34 @@ bool AskBatchPlan(const TBatchPlan& Plan, TCommandPrompter& Prompter) {
 
 namespace {
 
-// Written over the photo itself (rotation, the original mode, or copies that
-// land on the originals after the question).
-bool writesInPlace(const TBatchItem& Item) {
-  if (Item.Target == Item.Path) return true;
-  FileId source, target;
-  return fileIdOf(Item.Path, source) && fileIdOf(Item.Target, target) && source == target;
-}
-
 // The photo's times are in Result already.
 void prepareInto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress, TPreparedPhoto& Result) {
   const TBatchItem& item = Plan.Items[static_cast<std::size_t>(Index)];
-  const QString& path = item.Path;
-  const QString& target = item.Target;
-  const QString name = FileNamePart(path);
-  const std::string nativeName = NativePath(name);
-  const bool Resize = Plan.Resize, Rotate = Plan.Rotate;
-  const int P = Plan.Settings.Percent, Angle = Plan.Angle;
-  const bool inPlace = writesInPlace(item);
-  int base = 0;  // progress of the transforms finished for this photo
-  const TDozazaruProgressEvent onProgress = [&](void*, uint8_t Percent) {
-    Progress.store(base + int(Percent), std::memory_order_relaxed);
-  };
-
-  // A JPEG turned on its own is turned in the DCT domain where its size
-  // allows: no decoding, no loss, nothing but the turn changes.
-  if (Rotate && !Resize && Angle % 90 == 0 &&
-      dynamic_cast<TJpegGraphic*>(CreateGraphicByExtension(nativeName).get())) {
-    long skipped = 0;
-    const bool turned = RunPhotoStep(TPhotoAction::Rotate, path, [&] {
-      try {
-        return PrepareJpegTurnLosslessly(NativePath(path), NativePath(target), Angle / 90, Result.File, &skipped);
-      } catch (const EJpegDamaged&) {
-        throw EPhotoError(DamagedPhotoText(name));
-      }
-    });
-    if (turned) {
-      if (skipped > 0) Result.Notes << SkippedSegmentsText(name, skipped);
-      onProgress(nullptr, 100);
-      return;
-    }
-  }
-
+  TPhotoJob job;
+  job.Source = item.Path;
+  job.Target = item.Target;
+  job.Steps = Plan.Steps;
   // The library's English texts reach the user behind a German sentence
   // naming the photo and the command.
-  const TPhotoAction action = Resize ? TPhotoAction::Scale : TPhotoAction::Rotate;
-  // Scaling reads a JPEG at a reduced DCT scale where that still gives at
-  // least the target size; the sizes come from the stored picture.
-  int storedW = 0, storedH = 0;
-  std::unique_ptr<TDibGraphic> source = RunPhotoStep(action, path, [&] {
-    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
-    if (Resize) {
-      const TScalingLoad load = LoadPhotoForScaling(
-          *g, NativePath(path),
-          [](int W, int H, int& TW, int& TH, const void* Context) {
-            const int percent = *static_cast<const int*>(Context);
-            TW = static_cast<int>(std::clamp<int64_t>(ScaledSize(W, percent), 0, INT32_MAX));
-            TH = static_cast<int>(std::clamp<int64_t>(ScaledSize(H, percent), 0, INT32_MAX));
-          },
-          &P);
-      storedW = load.StoredWidth;
-      storedH = load.StoredHeight;
-    } else {
-      g->LoadFromFile(NativePath(path));
-    }
-    return g;
-  });
-  // A damaged photo is never written over; a copy of it is made with a note.
-  if (PhotoLoadedDamaged(*source)) {
-    if (inPlace) throw EPhotoError(DamagedPhotoText(name));
-    Result.Notes << DamagedSourceText(name);
-  }
-  if (const long skipped = PhotoSkippedMetadataSegments(*source)) Result.Notes << SkippedSegmentsText(name, skipped);
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(nativeName);
-  // The photo's metadata goes along; scaling keeps its orientation.
-  CarryPhotoMetadata(*source, *dest);
-
-  if (Resize) {
-    const int64_t w = ScaledSize(storedW, P);
-    const int64_t h = ScaledSize(storedH, P);
-    // Refused here, before anything is allocated; a size below 1 is left
-    // to the transform, which names it.
-    if (w >= 1 && h >= 1)
-      RunPhotoStep(action, path, [&] { CheckImageSize(w, h, BitsPerPixel(source->ImageFormat())); });
-    TResizeTransform resize;
-    resize.OnTransformProgress = onProgress;
-    resize.Resample = false;
-    resize.TargetFormat = source->ImageFormat();
-    resize.NewWidth = static_cast<int>(w);
-    resize.NewHeight = static_cast<int>(h);
-    RunPhotoStep(action, path, [&] { resize.ApplyOnDest(*source, *dest); });
-    if (Rotate) {
-      // The turn starts from the scaled picture.
-      source = std::move(dest);
-      dest = CreateGraphicByExtension(nativeName);
-    }
-    base += 100;
-  }
-  if (Rotate) {
-    // The turn starts from the picture as it is shown and is written upright.
-    TurnPhotoUpright(*source);
-    CarryPhotoMetadata(*source, *dest);
-    KeepPhotoQuality(*source, *dest);
-    TRotateTransform rotate;
-    rotate.OnTransformProgress = onProgress;
-    rotate.RotationAngle = double(Angle);
-    RunPhotoStep(action, path, [&] { rotate.ApplyOnDest(*source, *dest); });
-    PhotoTurned(*dest, Angle % 90 == 0 ? npl::exif::QuarterTurnOrientation(Angle / 90) : 0);
-  }
-  source.reset();  // not needed for the save; frees the full-size picture early
-
+  job.Action = Plan.Scales() ? TPhotoAction::Scale : TPhotoAction::Rotate;
+  job.Progress = [&Progress](int Percent) { Progress.store(Percent, std::memory_order_relaxed); };
   // A copy keeps the source's permission bits: a private photo's copy stays
   // private. The photo itself keeps its own.
-  int mode = -1;
-  if (target != path) {
+  if (item.Target != item.Path) {
     struct stat st {};
-    if (::stat(NativeFileName(path).constData(), &st) == 0) mode = int(st.st_mode & 0777);
+    if (::stat(NativeFileName(item.Path).constData(), &st) == 0) job.Mode = int(st.st_mode & 0777);
   }
-  RunPhotoStep(TPhotoAction::Save, target, [&] {
-    Result.File = PrepareFileAtomically(
-        NativePath(target), [&](TStream& stream) { dest->SaveToStream(stream); }, mode);
-  });
+  // The notes stay also when the photo fails: they are shown before its error.
+  TPhotoResult photo;
+  struct TakeOver {
+    TPhotoResult& From;
+    TPreparedPhoto& To;
+    ~TakeOver() {
+      To.File = From.File;
+      To.Notes << From.Notes;
+    }
+  } takeOver{photo, Result};
+  PreparePhotoJob(job, photo);
 }
 
 // Before the photo is read at all: reading may move its access time on.
@@ -420,13 +314,16 @@ uint64_t BatchPhotoMemoryEstimate(const TBatchPlan& Plan, int Index) {
   if (ReadJpegStoredSize(path, w, h, gray)) {
     const uint64_t channels = gray ? 1 : 3;
     const uint64_t stored = uint64_t(w) * uint64_t(h) * channels;
-    if (!Plan.Resize) return stored * 2 + stored / 2;  // source, result, the turn's rows
-    const int P = Plan.Settings.Percent;
-    const uint64_t tw = uint64_t(std::clamp<int64_t>(ScaledSize(w, P), 0, INT32_MAX));
-    const uint64_t th = uint64_t(std::clamp<int64_t>(ScaledSize(h, P), 0, INT32_MAX));
+    const TPhotoStep* scale = Plan.Steps.empty() || Plan.Steps.front().Kind != TPhotoStepKind::Scale
+                                  ? nullptr
+                                  : &Plan.Steps.front();
+    if (!scale) return stored * 2 + stored / 2;  // source, result, the turn's rows
+    int scaledW = w, scaledH = h;
+    if (scale->TargetSize) scale->TargetSize(w, h, scaledW, scaledH);
+    const uint64_t tw = uint64_t(std::max(scaledW, 0)), th = uint64_t(std::max(scaledH, 0));
     const int m = gray ? 8 : JpegShrinkNumerator(w, h, int(tw), int(th));
     const uint64_t loaded = (uint64_t(w) * m + 7) / 8 * ((uint64_t(h) * m + 7) / 8) * channels;
-    return loaded + tw * th * channels * (Plan.Rotate ? 2 : 1) + (uint64_t(1) << 20);
+    return loaded + tw * th * channels * (Plan.Steps.size() > 1 ? 2 : 1) + (uint64_t(1) << 20);
   }
   // Other formats: their stored size is not known before decoding; a
   // generous multiple of the file's size.
@@ -540,7 +437,7 @@ void TBatchProcessor::CommitPhoto(const TBatchPlan& Plan, int Index, TPreparedPh
   for (const QString& note : Photo.Notes) FMessages.AddMessage(note);
   if (Photo.Error) std::rethrow_exception(Photo.Error);
   RunPhotoStep(TPhotoAction::Save, item.Target, [&] { CommitPreparedFile(Photo.File); });
-  FProgressBase += 100 * Plan.Steps();
+  FProgressBase += 100 * int(Plan.Steps.size());
   FProgress.SetProgressPosition(FProgressBase);
   // The source keeps its times (the rewritten photo, or the original of a copy).
   if (Photo.TimesRead) RestoreFileTimes(item.Path, Photo.Times);
@@ -549,9 +446,8 @@ void TBatchProcessor::CommitPhoto(const TBatchPlan& Plan, int Index, TPreparedPh
 }
 
 TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths,
-                                                const TBatchSettings& Settings, bool Resize,
-                                                bool Rotate, int Angle) {
-  const TBatchPlan plan = PlanBatch(SelectedPaths, Settings, Resize, Rotate, Angle);
+                                                const TBatchSettings& Settings, std::vector<TPhotoStep> Steps) {
+  const TBatchPlan plan = PlanBatch(SelectedPaths, Settings, std::move(Steps));
   const int count = int(plan.Items.size());
 
   // Everything that can be checked without touching a photo is checked
@@ -571,7 +467,7 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
     QStringList folders;
     for (const TBatchItem& item : plan.Items)
       if (!folders.contains(FolderPart(item.Path))) folders << FolderPart(item.Path);
-    if (Resize && Settings.TargetMode == TBatchTargetMode::Copy && !folders.contains(Settings.CopyFolder))
+    if (plan.Scales() && Settings.TargetMode == TBatchTargetMode::Copy && !folders.contains(Settings.CopyFolder))
       folders << Settings.CopyFolder;
     for (const QString& folder : folders) RemoveLeftovers(folder);
   }
@@ -579,7 +475,7 @@ TBatchOutcome TBatchProcessor::ProcessSelection(const QStringList& SelectedPaths
   FMessages.ClearMessages();
   FProgress.SetProgressPosition(0);
   FProgressBase = 0;
-  FProgress.SetProgressMax(count * 100 * plan.Steps());
+  FProgress.SetProgressMax(count * 100 * int(plan.Steps.size()));
 
   // The renames are made durable once, for every folder written into, after
   // the last one (also when a photo failed: those before it stay done).

@@ -31,6 +31,7 @@
 
 #include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 #include "core/file_times.h"
+#include "core/photo_pipeline.h"  // TPhotoStep, the damaged photo's texts
 #include "core/stream.h"  // TPreparedFile
 
 // What the batch asks of the file list and the preview.
@@ -85,14 +86,6 @@ QString ProcessingStatusText(const QString& Name);
 // "1 Datei verarbeitet.", "3 Dateien verarbeitet.", "0 Datei verarbeitet.".
 QString ProcessedSummaryText(int Count);
 
-// The stop at a damaged photo that was to be written over, and the note
-// about a damaged photo of which a copy was made; both name the file.
-QString DamagedPhotoText(const QString& Name);
-QString DamagedSourceText(const QString& Name);
-// The note about a photo with more metadata segments than a written photo
-// carries (Skipped of them left out).
-QString SkippedSegmentsText(const QString& Name, long Skipped);
-
 // Round(Size x Percent / 100.0): the product in 64 bits, the division in
 // floating point, an exact half to the even neighbour (25 at 50 % gives 12,
 // 35 gives 18).
@@ -108,19 +101,22 @@ struct TBatchItem {
 
 // A command made concrete: what is done, to which photos, written where.
 struct TBatchPlan {
-  bool Resize = false;
-  bool Rotate = false;
-  int Angle = 0;  // degrees clockwise
+  std::vector<TPhotoStep> Steps;  // done to every photo, in this order
   TBatchSettings Settings;
   std::vector<TBatchItem> Items;  // list order
-  // The number of transforms per photo (1, or 2 when it is scaled and turned).
-  int Steps() const { return Resize && Rotate ? 2 : 1; }
+  // A scale step: the target mode applies and the command asks first.
+  bool Scales() const;
 };
 
-// The targets of SelectedPaths: the copy folder, the rename rule's name in
-// the photo's folder, or the photo itself.
-TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings, bool Resize,
-                     bool Rotate, int Angle);
+// The scale step of the batch: each side Round(side x Percent / 100)
+// (ScaledSize), of the stored picture.
+TPhotoStep BatchScaleStep(int Percent);
+
+// The targets of SelectedPaths for Steps: with a scale step the copy
+// folder, the rename rule's name in the photo's folder or the photo itself
+// (Settings.TargetMode); without one the photo itself.
+TBatchPlan PlanBatch(const QStringList& SelectedPaths, const TBatchSettings& Settings,
+                     std::vector<TPhotoStep> Steps);
 // Why the plan cannot run (a warning naming the file, without the closing
 // "nothing changed" sentence), or an empty text when it can. Touches nothing.
 QString CheckBatchPlan(const TBatchPlan& Plan);
@@ -138,9 +134,9 @@ struct TPreparedPhoto {
   std::exception_ptr Error;  // the photo's failure, worded for the user
 };
 
-// Processes photo Index of Plan up to the rename: reads its times, loads it,
-// scales and turns it and writes the result to a flushed temporary file.
-// Safe on any thread (no window, no shared state); the transforms report
+// Processes photo Index of Plan up to the rename: reads its times, then
+// runs the plan's steps on it (PreparePhotoJob), the result in a flushed
+// temporary file. Safe on any thread (no window, no shared state); the transforms report
 // their percentage to Progress. A failure is returned in Error, with nothing
 // left on disk.
 TPreparedPhoto PreparePhoto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress);
@@ -160,16 +156,16 @@ class TBatchProcessor {
   TBatchProcessor(TCommandPrompter& Prompter, TCommandProgressSink& Progress, TBatchFileList& FileList,
                   TCommandMessageLog& Messages);
 
-  // The batch over SelectedPaths (full paths, list order). Resize scales by
-  // Settings.Percent into the target of Settings.TargetMode; Rotate turns by
-  // Angle degrees clockwise (90 or 270) over the photo itself. Throws the
-  // failing file's exception (see the top of this file).
+  // The batch of Steps over SelectedPaths (full paths, list order), into
+  // the targets PlanBatch gives. Throws the failing file's exception (see
+  // the top of this file).
   TBatchOutcome ProcessSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings,
-                                 bool Resize, bool Rotate, int Angle);
-  // ProcessSelection(Resize, no rotation): acResizeExecute, Ctrl+S.
+                                 std::vector<TPhotoStep> Steps);
+  // ProcessSelection(scale by Settings.Percent): acResizeExecute, Ctrl+S.
   TBatchOutcome ResizeSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings);
-  // ProcessSelection(rotation by Angle only): acRotateRightExecute (90, Ctrl+R),
-  // acRotateLeftExecute (270, Ctrl+L).
+  // ProcessSelection(the lossless turn by Angle degrees clockwise, over the
+  // photo itself): acRotateRightExecute (90, Ctrl+R), acRotateLeftExecute
+  // (270, Ctrl+L).
   TBatchOutcome RotateSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings,
                                 int Angle);
 

@@ -1,18 +1,15 @@
 #include "core/mail_sending.h"
 
-#include "core/dib_graphic.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/photo_names.h"
 #include "core/photo_errors.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
+#include "core/photo_pipeline.h"
 #include "ini_file.h"
 #include "kl_utils.h"
 #include "core/settings_store.h"
 #include "desktop_entry_launcher.h"
 #include "safe_files.h"
-#include "transforms/resize_transform.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -93,41 +90,22 @@ TMailCopySize MailCopySize(int Width, int Height, int LongerSide) {
   return {LongerSide, other(Height, Width)};
 }
 
-void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide) {
-  // The library's texts reach the user behind a sentence naming the photo.
-  RunPhotoStep(TPhotoAction::Scale, SourceFile, [&] {
-    const std::string name = NativePath(QFileInfo(SourceFile).fileName());
-    std::unique_ptr<TDibGraphic> source = CreateGraphicByExtension(name);
-    // A JPEG going down to a fraction of its size is decoded at a reduced
-    // DCT scale; the copy's size comes from the stored picture.
-    const TScalingLoad load = LoadPhotoForScaling(
-        *source, NativePath(SourceFile),
-        [](int W, int H, int& TW, int& TH, const void* Context) {
-          const TMailCopySize s = MailCopySize(W, H, *static_cast<const int*>(Context));
-          TW = s.Width;
-          TH = s.Height;
-        },
-        &LongerSide);
-    const TMailCopySize size = MailCopySize(load.StoredWidth, load.StoredHeight, LongerSide);
-    // A photo that already fits goes as it is: writing it again would only
-    // lose quality.
-    if (size.Width == load.StoredWidth && size.Height == load.StoredHeight) {
-      copyUnchanged(SourceFile, DestFile);
-      return;
-    }
-    // Same class as the source: the copy keeps the photo's extension.
-    std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(name);
-    TResizeTransform resize;
-    resize.Resample = false;
-    resize.TargetFormat = source->ImageFormat();
-    resize.NewWidth = size.Width;
-    resize.NewHeight = size.Height;
-    resize.ApplyOnDest(*source, *dest);
-    // The copy keeps the photo's metadata (its orientation too).
-    CarryPhotoMetadata(*source, *dest);
-    source.reset();
-    dest->SaveToFile(NativePath(DestFile));
-  });
+QStringList ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide) {
+  TPhotoJob job;
+  job.Source = SourceFile;
+  job.Target = DestFile;
+  job.Steps = {ScaleStep([LongerSide](int W, int H, int& TW, int& TH) {
+    const TMailCopySize s = MailCopySize(W, H, LongerSide);
+    TW = s.Width;
+    TH = s.Height;
+  })};
+  job.Action = TPhotoAction::Scale;
+  // A photo that already fits goes as it is: writing it again would only
+  // lose quality.
+  job.CopyWhenSizeKept = true;
+  const TPhotoResult result = RunPhotoJob(job);
+  if (result.SizeKept) RunPhotoStep(TPhotoAction::Scale, SourceFile, [&] { copyUnchanged(SourceFile, DestFile); });
+  return result.Notes;
 }
 
 QString MailTempFolder() { return FileNameText(PrivateTempFolder().c_str()); }
@@ -149,7 +127,7 @@ QString ReserveMailCopyName(const QString& Folder, const QString& Extension) {
 }
 
 QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings& Settings,
-                           const QString& Folder, TBusyIndicator* Busy) {
+                           const QString& Folder, TBusyIndicator* Busy, TCommandMessageLog* Messages) {
   QStringList copies;
   for (const QString& path : SelectedPaths) {
     const QString target = ReserveMailCopyName(Folder, FileExtensionOf(QFileInfo(path).fileName()));
@@ -157,7 +135,9 @@ QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings
     if (side == 0) {
       copyUnchanged(path, target, Busy);
     } else {
-      ScalePhotoFile(path, target, side);
+      const QStringList notes = ScalePhotoFile(path, target, side);
+      if (Messages)
+        for (const QString& note : notes) Messages->AddMessage(note);
     }
     copies << target;
   }
@@ -239,12 +219,13 @@ const char* const NoSendToEntry =
 }  // namespace mail_texts
 
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
-                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy) {
+                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy,
+                          TCommandMessageLog* Messages) {
   if (SelectedPaths.isEmpty()) return {};
   // Without a send-to entry there is nothing to start: say so before any copy is made.
   if (!Settings.SimpleEMailClient && Settings.SendToEMailClient.trimmed().isEmpty())
     fail(QString::fromUtf8(mail_texts::NoSendToEntry));
-  const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder, Busy);
+  const QStringList copies = MakeMailCopies(SelectedPaths, Settings, Folder, Busy, Messages);
   const QString program = GetMailClientPath(Settings, SendToFolder);
   if (!Settings.SimpleEMailClient) EnsureMailSendToEntry(program, SendToFolder);
   // Our send-to script hands over to xdg-email; without it the script would

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/command_seams.h"  // TBusyIndicator
+#include "core/command_seams.h"  // TBusyIndicator, TCommandMessageLog
 #include "program_start.h"
 
 class TIniFile;
@@ -62,11 +62,12 @@ struct TMailCopySize {
 TMailCopySize MailCopySize(int Width, int Height, int LongerSide);
 
 // Writes a copy of SourceFile scaled to LongerSide into DestFile through
-// fresh image objects of the source's class (its default settings), by
-// stretching, in the source's pixel format. A photo that is no larger than
-// LongerSide is copied byte for byte instead. Throws the image library's
-// exception on failure.
-void ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide);
+// the photo pipeline (fresh image objects of the source's class, the area
+// average in the source's pixel format, its metadata carried). A photo that
+// is no larger than LongerSide is copied byte for byte instead. Throws
+// worded for the user on failure. Returns the notes for the message panel:
+// a damaged photo's copy holds only its readable part.
+QStringList ScalePhotoFile(const QString& SourceFile, const QString& DestFile, int LongerSide);
 
 // The program's private temporary folder, where every copy is made. Unlike
 // GetTempFolder it never falls back to another folder: when the private
@@ -84,9 +85,11 @@ QString ReserveMailCopyName(const QString& Folder, const QString& Extension);
 // Makes one copy per photo of SelectedPaths, in their order, in Folder:
 // unchanged (byte for byte) or scaled by Settings.EMailSize. Returns the
 // copies' full paths in the same order. Throws at the first photo that fails.
-// Busy (when given) shows the busy cursor around each unchanged copy.
+// Busy (when given) shows the busy cursor around each unchanged copy;
+// Messages (when given) gets the notes of the scaled copies.
 QStringList MakeMailCopies(const QStringList& SelectedPaths, const TMailSettings& Settings,
-                           const QString& Folder, TBusyIndicator* Busy = nullptr);
+                           const QString& Folder, TBusyIndicator* Busy = nullptr,
+                           TCommandMessageLog* Messages = nullptr);
 
 // $XDG_DATA_HOME/norbel/SendTo (~/.local/share/norbel/SendTo when the
 // variable is unset or not absolute), whether or not it exists.
@@ -149,7 +152,8 @@ extern const char* const NoSendToEntry;
 // be started (MailStartFailureText), and before the start when our send-to
 // script would find no xdg-email.
 QStringList MailSelection(const QStringList& SelectedPaths, const TMailSettings& Settings, const QString& Folder,
-                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy = nullptr);
+                          const QString& SendToFolder, TMailLauncher& Launcher, TBusyIndicator* Busy = nullptr,
+                          TCommandMessageLog* Messages = nullptr);
 
 // Why Program could not be started, in German, naming it: "Das Mailprogramm
 // X konnte nicht gestartet werden: die Datei gibt es nicht." (or "Der

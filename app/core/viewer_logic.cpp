@@ -2,17 +2,15 @@
 
 #include "core/photo_errors.h"
 
-#include "core/batch_transform.h"
+#include "core/photo_pipeline.h"
 #include "core/capture_date.h"
 #include "core/catalogue_store.h"
 #include "core/dib_graphic.h"
-#include "core/file_times.h"
 #include "formats/exif_tags.h"
 #include "formats/format_registry.h"
 #include "formats/jpeg_graphic.h"
 #include "catalogue_date.h"
 #include "ini_file.h"
-#include "transforms/rotate_transform.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -142,51 +140,14 @@ void RotatePhotoInPlace(const QString& Path, const TDibGraphic& Shown, double An
 
 void RotatePhotoInPlace(const QString& Path, const std::function<const TDibGraphic&()>& ShownPicture,
                         double Angle) {
-  TFileTimes times;
-  const bool timesRead = ReadFileTimes(Path, times);
-  const QString name = QFileInfo(Path).fileName();
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(NativePath(name));
   // A JPEG is turned from the file in the DCT domain where its size allows:
   // no loss, and its metadata stays as it was but for the orientation.
-  const int whole = WholeRotationAngle(Angle);
-  if (whole >= 0 && whole % 90 == 0 && dynamic_cast<TJpegGraphic*>(dest.get())) {
-    const bool turned = RunPhotoStep(TPhotoAction::Rotate, Path, [&] {
-      try {
-        return TurnJpegFileLosslessly(NativePath(Path), NativePath(Path), whole / 90);
-      } catch (const EJpegDamaged&) {
-        throw EPhotoError(DamagedPhotoText(name));
-      }
-    });
-    if (turned) {
-      if (timesRead) RestoreFileTimes(Path, times);
-      return;
-    }
-  }
-  const TDibGraphic& Shown = ShownPicture();
-  if (PhotoLoadedDamaged(Shown)) throw EPhotoError(DamagedPhotoText(name));
-  // The turn starts from the picture as shown (upright).
-  const TDibGraphic* from = &Shown;
-  std::unique_ptr<TDibGraphic> upright;
-  if (PhotoOrientation(Shown) != 1) {
-    upright = Shown.createSameDib();
-    upright->Assign(&Shown);
-    CarryPhotoMetadata(Shown, *upright);
-    TurnPhotoUpright(*upright);
-    from = upright.get();
-  }
-  {
-    TRotateTransform rotate;
-    rotate.RotationAngle = Angle;
-    RunPhotoStep(TPhotoAction::Rotate, Path, [&] { rotate.ApplyOnDest(*from, *dest); });
-  }
-  CarryPhotoMetadata(*from, *dest);
-  PhotoTurned(*dest, whole >= 0 && whole % 90 == 0 ? npl::exif::QuarterTurnOrientation(whole / 90) : 0);
-  KeepPhotoQuality(Shown, *dest);
-  upright.reset();
-  // temporary file in the same folder, then renamed
-  RunPhotoStep(TPhotoAction::Save, Path, [&] { dest->SaveToFile(NativePath(Path)); });
-  dest.reset();
-  if (timesRead) RestoreFileTimes(Path, times);
+  TPhotoJob job;
+  job.Source = job.Target = Path;
+  job.Steps = {LosslessTurnStep(Angle)};
+  job.Action = TPhotoAction::Rotate;
+  job.Loaded = ShownPicture;
+  RunPhotoJob(job);
 }
 
 int ViewerFitNumerator(int StoredWidth, int StoredHeight, int ViewWidth, int ViewHeight) {

@@ -44,15 +44,6 @@ double MeanDifference(const TDibGraphic& a, const TDibGraphic& b) {
   return sum / (3.0 * a.Width() * a.Height());
 }
 
-// Cuts the photo in the middle of its picture data (its lower part missing).
-void Truncate(const fs::path& Path) {
-  std::string bytes = FileBytes(Path);
-  const std::size_t scan = bytes.find("\xFF\xDA");
-  ASSERT_NE(scan, std::string::npos);
-  bytes.resize(scan + (bytes.size() - scan) / 2);
-  WriteBytes(Path, bytes);
-}
-
 // A photo with a smooth picture, written at Quality with the given segments.
 void MakeCameraPhoto(const fs::path& Path, int W, int H, int Quality, std::vector<Marker> Markers) {
   TJpegGraphic g;

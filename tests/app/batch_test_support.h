@@ -122,6 +122,15 @@ inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
   out << Bytes;
 }
 
+// Cuts the photo in the middle of its picture data (its lower part missing).
+inline void Truncate(const fs::path& Path) {
+  std::string bytes = FileBytes(Path);
+  const std::size_t scan = bytes.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  bytes.resize(scan + (bytes.size() - scan) / 2);
+  WriteBytes(Path, bytes);
+}
+
 inline ino_t InodeOf(const fs::path& Path) {
   struct stat st{};
   return ::stat(Path.c_str(), &st) == 0 ? st.st_ino : 0;

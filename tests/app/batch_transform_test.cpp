@@ -285,7 +285,7 @@ TEST_F(BatchFixture, ScaleAndRotateTogetherCountTwoStepsPerFile) {
   QStringList paths = MakePhotos({"a.jpg", "b.jpg"});
   Settings.Percent = 50;
   TBatchProcessor p(R, R, R, R);
-  ASSERT_EQ(p.ProcessSelection(paths, Settings, true, true, 90), TBatchOutcome::Done);
+  ASSERT_EQ(p.ProcessSelection(paths, Settings, {BatchScaleStep(Settings.Percent), TurnStep(90)}), TBatchOutcome::Done);
   EXPECT_EQ(R.Max, 400);
   EXPECT_EQ(p.ProgressBase(), 400);
   EXPECT_EQ(R.Positions[R.Positions.size() - 2], 400);

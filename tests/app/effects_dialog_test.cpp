@@ -13,7 +13,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -105,6 +110,41 @@ TEST_F(EffectsDialogTest, GrayscaleWrittenOverJpegGivesTrueColourWithEqualChanne
   }
   // No temporary file is left beside the photo.
   EXPECT_EQ(QDir(Dir).entryList({"*.jpg*"}, QDir::Files), QStringList{"Bild.jpg"});
+}
+
+// Writing the effect over the photo keeps what the photo is beside its
+// pixels, as every command that rewrites a photo does: its metadata and its
+// last-write time (the dialog's own reading moved the access time on).
+TEST_F(EffectsDialogTest, WritingOverThePhotoKeepsItsMetadataAndTimes) {
+  const QString photo = Dir + "/Bild.jpg";
+  const std::vector<std::uint8_t> comment = {'A', 'l', 't', 'e', 'r'};
+  {
+    TJpegGraphic g;
+    g.NewImage(24, 16, ifRgb24, nullptr, 72, 72);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) g.SetPixel(x, y, 0xC02010u);
+    g.Markers = {{0xFE, comment}};
+    g.SaveToFile(photo.toStdString());
+  }
+  const timespec old[2] = {{1000000000, 250}, {1000000000, 500}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(photo).constData(), old, 0), 0);
+  TTestEffects dialog(nullptr, Ini.get());
+  dialog.cbEffect->setCurrentIndex(1);
+  TDialogScript answers({DialogAnswer{mrYes}});
+  dialog.Script = [](TTestEffects& d) { QTest::mouseClick(d.btSaveOriginal, Qt::LeftButton); };
+  EXPECT_TRUE(dialog.Execute(photo));
+
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(photo).constData(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, old[1].tv_nsec);
+  TFileStream stream(photo.toStdString(), fmOpenRead);
+  const std::vector<npl::jpeg::Marker> markers = ReadJpegMetadata(stream);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].Data, comment);
+  // Toned: the blue of 0xC02010 is the gray level now.
+  const uint32_t toned = Load(photo)->GetPixel(2, 3);
+  EXPECT_NEAR(int(toned & 0xFF), (0xC0 + 0x20 + 0x10) / 3, 3);
 }
 
 TEST_F(EffectsDialogTest, NoClosesWithoutWritingAndCancelKeepsTheDialogOpen) {

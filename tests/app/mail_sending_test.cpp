@@ -156,6 +156,32 @@ TEST_F(MailTest, ScaledCopiesGetTheLongerSideOfTheSetting) {
   EXPECT_EQ(Launcher.Starts[0].Arguments, copies);
 }
 
+// A damaged photo's scaled copy holds its readable part and is noted for the
+// message panel as the batch notes a copy of it; a sound photo and a damaged
+// one that goes byte for byte give no note.
+TEST_F(MailTest, ADamagedPhotoIsNotedAsTheBatchNotesIt) {
+  const QString sound = Photo("gut.jpg", 640, 480);
+  const QString damaged = Photo("kaputt.jpg", 640, 480);
+  Truncate(QFile::encodeName(damaged).toStdString());
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = QStringLiteral("mailer");
+  for (const int size : {1, 0}) {
+    SCOPED_TRACE(size);
+    Mail.EMailSize = size;
+    TRecorder log;
+    const QStringList copies = MailSelection({sound, damaged}, Mail, Temp, SendTo, Launcher, nullptr, &log);
+    ASSERT_EQ(copies.size(), 2);
+    if (size == 1) {
+      EXPECT_EQ(log.Messages, std::vector<QString>{DamagedSourceText(QStringLiteral("kaputt.jpg"))});
+      EXPECT_EQ(PhotoSize(QFile::encodeName(copies[1]).toStdString()), (Size{320, 240}));
+    } else {
+      EXPECT_TRUE(log.Messages.empty());
+      EXPECT_EQ(Bytes(copies[1]), Bytes(damaged));
+    }
+  }
+  EXPECT_EQ(Launcher.Starts.size(), 2u);
+}
+
 TEST_F(MailTest, NothingSelectedMakesNothingAndStartsNothing) {
   EXPECT_TRUE(MailSelection({}, Mail, Temp, SendTo, Launcher).isEmpty());
   EXPECT_TRUE(Launcher.Starts.empty());

@@ -97,6 +97,28 @@ TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
   EXPECT_TRUE(QFileInfo::exists(Photos + "/a b.jpg"));
 }
 
+// A damaged photo clicked in the list and mailed scaled: the copy goes, and
+// the message panel says that it holds only the readable part.
+TEST_F(MailWindowTest, ADamagedPhotoIsNotedInTheMessagePanel) {
+  MakePhoto(fs::path((Photos + "/kaputt.jpg").toStdString()), 640, 480);
+  Truncate(fs::path((Photos + "/kaputt.jpg").toStdString()));
+  MakePhoto(fs::path((Photos + "/gut.jpg").toStdString()), 640, 480);
+  TwNorbelPixaLumeMain& w = Start();
+  w.IniFile->WriteInteger("Options", "EMailSize", 1);
+  ShellFileList* list = w.lvFiles;
+  QAbstractItemView* view = list->currentView();
+  const QModelIndex index = view->model()->index(list->rowOf("kaputt.jpg"), 0);
+  ASSERT_TRUE(index.isValid());
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+  ASSERT_EQ(w.SelectedPaths(), QStringList{Photos + "/kaputt.jpg"});
+  QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_EQ(Starts, 1);
+  ASSERT_EQ(Arguments.size(), 1);
+  EXPECT_EQ(PhotoSize(fs::path(Arguments[0].toStdString())), (Size{320, 240}));
+  EXPECT_EQ(w.Messages(), QStringList{DamagedSourceText(QStringLiteral("kaputt.jpg"))});
+}
+
 TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
   MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
   WriteBytes(fs::path((Photos + "/b.bmp").toStdString()), "BM not a bitmap");

@@ -1,0 +1,340 @@
+#include "core/photo_pipeline.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+
+#include "core/dib_graphic.h"
+#include "core/file_times.h"
+#include "core/sepia_transform.h"
+#include "formats/exif_tags.h"
+#include "formats/format_registry.h"
+#include "formats/jpeg_graphic.h"
+#include "transforms/format_conversion.h"
+#include "transforms/gray_transform.h"
+#include "transforms/resize_transform.h"
+#include "transforms/rotate_transform.h"
+#include "file_name_text.h"
+
+QString DamagedPhotoText(const QString& Name) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" ist beschädigt (unvollständige oder fehlerhafte Bilddaten) und wird "
+                        "deshalb nicht verändert.");
+}
+
+QString DamagedSourceText(const QString& Name) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" ist beschädigt; die Kopie enthält nur den lesbaren Teil des Bildes.");
+}
+
+QString SkippedSegmentsText(const QString& Name, long Skipped) {
+  return QStringLiteral("Die Datei \"") + Name +
+         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: nur die ersten %1 sind "
+                        "übernommen, %2 weitere fehlen im Ergebnis.")
+             .arg(npl::jpeg::kMaxKeptSegments)
+             .arg(Skipped);
+}
+
+TPhotoStep ScaleStep(TPhotoSizeRule TargetSize) {
+  TPhotoStep step;
+  step.Kind = TPhotoStepKind::Scale;
+  step.TargetSize = std::move(TargetSize);
+  return step;
+}
+
+TPhotoStep TurnStep(double Angle) {
+  TPhotoStep step;
+  step.Kind = TPhotoStepKind::Turn;
+  step.Angle = Angle;
+  return step;
+}
+
+TPhotoStep LosslessTurnStep(double Angle) {
+  TPhotoStep step = TurnStep(Angle);
+  step.Kind = TPhotoStepKind::LosslessTurn;
+  return step;
+}
+
+TPhotoStep EffectStep(TPhotoEffect Apply) {
+  TPhotoStep step;
+  step.Kind = TPhotoStepKind::Effect;
+  step.Apply = std::move(Apply);
+  return step;
+}
+
+TPhotoEffect GrayscaleEffect() {
+  return [](const TDibGraphic& Source, TDibGraphic& Dest, const TDozazaruProgressEvent& Progress) {
+    TConvertToGrayTransform gray;
+    gray.OnTransformProgress = Progress;
+    gray.ApplyOnDest(Source, Dest);
+    // Shown and saved as true colour with equal channels.
+    TImageFormatTransform toRgb;
+    toRgb.TargetFormat = ifRgb24;
+    toRgb.Apply(Dest);
+  };
+}
+
+TPhotoEffect SepiaEffect(int Depth) {
+  const uint8_t depth = static_cast<uint8_t>(std::clamp(Depth, 0, 255));
+  return [depth](const TDibGraphic& Source, TDibGraphic& Dest, const TDozazaruProgressEvent& Progress) {
+    TSepiaTransform sepia;
+    sepia.OnTransformProgress = Progress;
+    sepia.Depth = depth;
+    sepia.ApplyCopy(Source, Dest);
+  };
+}
+
+namespace {
+
+// The step's target size for the stored size, bounded to what an image may have.
+void targetSizeOf(const TPhotoStep& Step, int StoredWidth, int StoredHeight, int& Width, int& Height) {
+  Width = StoredWidth;
+  Height = StoredHeight;
+  if (Step.TargetSize) Step.TargetSize(StoredWidth, StoredHeight, Width, Height);
+}
+
+int quarterOrientation(double Angle) {
+  const int whole = WholeRotationAngle(Angle);
+  return whole >= 0 && whole % 90 == 0 ? npl::exif::QuarterTurnOrientation(whole / 90) : 0;
+}
+
+}  // namespace
+
+void ApplyPhotoStep(const TPhotoStep& Step, const TDibGraphic& Source, TDibGraphic& Dest,
+                    const TDozazaruProgressEvent& Progress) {
+  switch (Step.Kind) {
+    case TPhotoStepKind::Scale: {
+      int w = 0, h = 0;
+      targetSizeOf(Step, Source.Width(), Source.Height(), w, h);
+      // Refused here, before anything is allocated; a size below 1 is left
+      // to the transform, which names it.
+      if (w >= 1 && h >= 1) CheckImageSize(w, h, BitsPerPixel(Source.ImageFormat()));
+      TResizeTransform resize;
+      resize.OnTransformProgress = Progress;
+      resize.Resample = false;
+      resize.TargetFormat = Source.ImageFormat();
+      resize.NewWidth = w;
+      resize.NewHeight = h;
+      resize.ApplyOnDest(Source, Dest);
+      // The scaled photo keeps its orientation tag.
+      CarryPhotoMetadata(Source, Dest);
+      return;
+    }
+    case TPhotoStepKind::Turn:
+    case TPhotoStepKind::LosslessTurn: {
+      // The turn starts from the picture as it is shown and is written upright.
+      const TDibGraphic* from = &Source;
+      std::unique_ptr<TDibGraphic> upright;
+      if (PhotoOrientation(Source) != 1) {
+        upright = Source.createSameDib();
+        upright->Assign(&Source);
+        CarryPhotoMetadata(Source, *upright);
+        TurnPhotoUpright(*upright);
+        from = upright.get();
+      }
+      CarryPhotoMetadata(*from, Dest);
+      KeepPhotoQuality(Source, Dest);
+      TRotateTransform rotate;
+      rotate.OnTransformProgress = Progress;
+      rotate.RotationAngle = Step.Angle;
+      rotate.ApplyOnDest(*from, Dest);
+      upright.reset();
+      PhotoTurned(Dest, quarterOrientation(Step.Angle));
+      return;
+    }
+    case TPhotoStepKind::Effect:
+      if (Step.Apply) Step.Apply(Source, Dest, Progress);
+      CarryPhotoMetadata(Source, Dest);
+      return;
+  }
+}
+
+bool SamePhotoFile(const QString& A, const QString& B) {
+  if (A == B) return true;
+  const QFileInfo fa(A), fb(B);
+  if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath())) return true;
+  // Links, bind mounts and folders of a case-insensitive file system: the
+  // same inode.
+  struct stat sa {}, sb {};
+  return ::stat(NativeFileName(A).constData(), &sa) == 0 && ::stat(NativeFileName(B).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool WritesOverPhoto(const TPhotoJob& Job) { return SamePhotoFile(Job.Source, Job.Target); }
+
+namespace {
+
+QString bareName(const QString& Path) { return QFileInfo(Path).fileName(); }
+
+// A lossless turn of the photo's file where its format has one: the JPEG
+// codec turns a picture of whole blocks in the DCT domain. True when done.
+bool turnFileLosslessly(const TPhotoJob& Job, const TPhotoStep& Step, TPhotoResult& Result) {
+  const int whole = WholeRotationAngle(Step.Angle);
+  if (whole < 0 || whole % 90 != 0) return false;
+  if (FindGraphicClass(NativePath(bareName(Job.Source))) != GraphicClassOf<TJpegGraphic>()) return false;
+  long skipped = 0;
+  const bool turned = RunPhotoStep(Job.Action, Job.Source, [&] {
+    try {
+      return PrepareJpegTurnLosslessly(NativePath(Job.Source), NativePath(Job.Target), whole / 90, Result.File,
+                                       &skipped);
+    } catch (const EJpegDamaged&) {
+      throw EPhotoError(DamagedPhotoText(bareName(Job.Source)));
+    }
+  });
+  if (turned && skipped > 0) Result.Notes << SkippedSegmentsText(bareName(Job.Source), skipped);
+  return turned;
+}
+
+// The photo as the steps need it: a first scale step reads a JPEG at a
+// reduced DCT scale where that still gives at least the target size (the
+// stored size is what that step scales from), and keeps the orientation
+// tag; a first turn reads the picture upright.
+std::unique_ptr<TDibGraphic> loadPhoto(const TPhotoJob& Job, int& StoredWidth, int& StoredHeight) {
+  return RunPhotoStep(Job.Action, Job.Source, [&] {
+    const std::string nativeName = NativePath(bareName(Job.Source));
+    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
+    if (!Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
+      const TScalingLoad load = LoadPhotoForScaling(
+          *g, NativePath(Job.Source),
+          [](int W, int H, int& TW, int& TH, const void* Context) {
+            targetSizeOf(*static_cast<const TPhotoStep*>(Context), W, H, TW, TH);
+          },
+          &Job.Steps.front());
+      StoredWidth = load.StoredWidth;
+      StoredHeight = load.StoredHeight;
+    } else {
+      // A turn starts from the picture as it is shown: read that way at once.
+      const bool turns = !Job.Steps.empty() && (Job.Steps.front().Kind == TPhotoStepKind::Turn ||
+                                                Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn);
+      if (turns) SetLoadUpright(*g, true);
+      g->LoadFromFile(NativePath(Job.Source));
+      StoredWidth = g->Width();
+      StoredHeight = g->Height();
+    }
+    return g;
+  });
+}
+
+// The result of a failing job is left as far as it came (notes included);
+// its file is discarded by the caller.
+void preparePhotoJob(const TPhotoJob& Job, TPhotoResult& Result) {
+  const bool writesOver = WritesOverPhoto(Job);
+  int base = 0;  // the progress of the steps done
+  const TDozazaruProgressEvent onProgress = [&](void*, uint8_t Percent) {
+    if (Job.Progress) Job.Progress(base + int(Percent));
+  };
+
+  if (Job.Steps.size() == 1 && Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn &&
+      turnFileLosslessly(Job, Job.Steps.front(), Result)) {
+    onProgress(nullptr, 100);
+    return;
+  }
+
+  // The caller's picture is read, never changed: each step writes a new one.
+  std::unique_ptr<TDibGraphic> owned;
+  const TDibGraphic* current = nullptr;
+  int storedW = 0, storedH = 0;
+  const std::string className = NativePath(bareName(Job.Source));
+  if (Job.Loaded) {
+    // An unregistered format raises before the picture is asked for.
+    CreateGraphicByExtension(className);
+    current = &Job.Loaded();
+    storedW = current->Width();
+    storedH = current->Height();
+  } else {
+    owned = loadPhoto(Job, storedW, storedH);
+    current = owned.get();
+  }
+  if (Job.CopyWhenSizeKept && !Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
+    int w = 0, h = 0;
+    targetSizeOf(Job.Steps.front(), storedW, storedH, w, h);
+    if (w == storedW && h == storedH) {
+      Result.SizeKept = true;
+      return;
+    }
+  }
+  // A damaged photo is never written over; a copy of it is made with a note.
+  if (PhotoLoadedDamaged(*current)) {
+    if (writesOver) throw EPhotoError(DamagedPhotoText(bareName(Job.Source)));
+    Result.Notes << DamagedSourceText(bareName(Job.Source));
+  }
+  if (const long skipped = PhotoSkippedMetadataSegments(*current))
+    Result.Notes << SkippedSegmentsText(bareName(Job.Source), skipped);
+
+  // Every result is an object of the photo's own class (className): a copy
+  // keeps the photo's format.
+  for (TPhotoStep step : Job.Steps) {
+    if (step.Kind == TPhotoStepKind::Scale) {
+      // The size comes from the stored picture, also when it was read smaller.
+      int w = 0, h = 0;
+      targetSizeOf(step, storedW, storedH, w, h);
+      step.TargetSize = [w, h](int, int, int& W, int& H) {
+        W = w;
+        H = h;
+      };
+    }
+    std::unique_ptr<TDibGraphic> dest = CreateGraphicByExtension(className);
+    RunPhotoStep(Job.Action, Job.Source, [&] { ApplyPhotoStep(step, *current, *dest, onProgress); });
+    owned = std::move(dest);  // the step's source is freed here
+    current = owned.get();
+    storedW = current->Width();
+    storedH = current->Height();
+    base += 100;
+  }
+
+  if (!owned) {  // no step: the caller's picture written as it is
+    owned = CreateGraphicByExtension(className);
+    owned->Assign(current);
+    CarryPhotoMetadata(*current, *owned);
+  }
+  RunPhotoStep(TPhotoAction::Save, Job.Target, [&] {
+    Result.File = PrepareFileAtomically(
+        NativePath(Job.Target), [&](TStream& stream) { owned->SaveToStream(stream); }, Job.Mode);
+  });
+}
+
+}  // namespace
+
+void PreparePhotoJob(const TPhotoJob& Job, TPhotoResult& Result) {
+  try {
+    preparePhotoJob(Job, Result);
+  } catch (...) {
+    DiscardPreparedFile(Result.File);
+    throw;
+  }
+}
+
+TPhotoResult RunPhotoJob(const TPhotoJob& Job) {
+  // Before the photo is read at all: reading may move its access time on.
+  TFileTimes times;
+  const bool timesRead = ReadFileTimes(Job.Source, times);
+  TPhotoResult result;
+  PreparePhotoJob(Job, result);
+  if (result.File.Pending()) {
+    RunPhotoStep(TPhotoAction::Save, Job.Target, [&] { CommitPreparedFile(result.File); });
+    SyncFolder(result.File.Folder);
+  }
+  if (timesRead) RestoreFileTimes(Job.Source, times);
+  return result;
+}
+
+QStringList SavePhotoResult(const QString& Source, const QString& Target, const TDibGraphic& Loaded,
+                            const std::function<void(TStream& Stream)>& Writer) {
+  const bool writesOver = SamePhotoFile(Source, Target);
+  QStringList notes;
+  if (PhotoLoadedDamaged(Loaded)) {
+    if (writesOver) throw EPhotoError(DamagedPhotoText(bareName(Source)));
+    notes << DamagedSourceText(bareName(Source));
+  }
+  TFileTimes times;
+  const bool timesRead = writesOver && ReadFileTimes(Target, times);
+  RunPhotoStep(TPhotoAction::Save, Target, [&] { WriteFileAtomically(NativePath(Target), Writer); });
+  if (timesRead) RestoreFileTimes(Target, times);
+  return notes;
+}
