@@ -22,6 +22,7 @@
 #include "file_dialogs.h"
 #include "file_name_text.h"
 #include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "ini_file.h"
 #include "main_window.h"
 #include "message_dialog.h"

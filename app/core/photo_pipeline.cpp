@@ -15,6 +15,7 @@
 #include "core/sepia_transform.h"
 #include "formats/exif_tags.h"
 #include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "formats/jpeg_graphic.h"
 #include "transforms/format_conversion.h"
 #include "transforms/gray_transform.h"

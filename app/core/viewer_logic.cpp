@@ -8,6 +8,7 @@
 #include "core/dib_graphic.h"
 #include "formats/exif_tags.h"
 #include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "formats/jpeg_graphic.h"
 #include "catalogue_date.h"
 #include "ini_file.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/dib_graphic.h"
-#include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "formats/jpeg_codec.h"
 
 // "Unsupported color space", "Invalid number of samples, <n>",

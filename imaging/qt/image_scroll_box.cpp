@@ -12,6 +12,7 @@
 
 #include "core/helpers.h"
 #include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "qt/dib_qt.h"
 #include "qt/picture_fallback.h"
 #include "file_name_text.h"

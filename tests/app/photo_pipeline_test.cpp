@@ -5,6 +5,7 @@
 
 #include "core/photo_errors.h"
 #include "core/photo_pipeline.h"
+#include "formats/photo_metadata.h"
 
 #include <algorithm>
 #include <cstdlib>

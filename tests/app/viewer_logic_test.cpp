@@ -8,6 +8,7 @@
 #include "core/file_times.h"
 #include "core/viewer_logic.h"
 #include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "formats/jpeg_graphic.h"
 #include "ini_file.h"
 

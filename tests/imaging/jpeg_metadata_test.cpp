@@ -19,7 +19,7 @@
 
 #include "core/stream.h"
 #include "formats/exif_tags.h"
-#include "formats/format_registry.h"
+#include "formats/photo_metadata.h"
 #include "formats/jpeg_graphic.h"
 #include "transforms/orientation_transform.h"
 #include "../exif_payload.h"
