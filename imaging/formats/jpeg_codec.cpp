@@ -78,8 +78,10 @@ void initErrorFrame(ErrorFrame& e) {
   e.damaged = false;
 }
 
-// The one place that catches libjpeg's longjmp. It holds no objects with
-// destructors, and neither may the callable (it only calls libjpeg).
+// The program's one place that catches libjpeg's longjmp (the photos, their
+// lossless turns and the shell's thumbnails all decode through this layer).
+// It holds no objects with destructors, and neither may the callable (it only
+// calls libjpeg).
 template <class F>
 __attribute__((noinline)) bool guarded(ErrorFrame& e, F&& call) {
   if (setjmp(e.jump) != 0) return false;
@@ -240,6 +242,12 @@ J_COLOR_SPACE outputSpace(RowLayout layout) {
     case RowLayout::Bgr: return JCS_EXT_BGR;
     case RowLayout::Rgb: return JCS_RGB;
     case RowLayout::Cmyk: return JCS_CMYK;
+    case RowLayout::Rgb32:
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return JCS_EXT_BGRX;  // libjpeg-turbo sets the padding byte to 0xFF
+#else
+      return JCS_EXT_XRGB;
+#endif
   }
   return JCS_EXT_BGR;
 }
@@ -261,7 +269,8 @@ FileColorSpace fileSpace(J_COLOR_SPACE space) {
 int BytesPerPixel(RowLayout Layout) {
   switch (Layout) {
     case RowLayout::Gray: return 1;
-    case RowLayout::Cmyk: return 4;
+    case RowLayout::Cmyk:
+    case RowLayout::Rgb32: return 4;
     default: return 3;
   }
 }
@@ -271,6 +280,15 @@ bool IsMetadataMarker(int Code) {
 }
 
 namespace {
+
+// What a header read kept and skipped. Lives as long as the libjpeg object
+// reads markers.
+struct SegmentBudget {
+  int Kept = 0;
+  std::size_t Bytes = 0;
+  long Skipped = 0;  // segments beyond the bounds, not kept
+  jpeg_marker_struct* Last = nullptr;
+};
 
 // The next byte of the data (the sources in use never suspend).
 JOCTET nextByte(j_decompress_ptr cinfo) {
@@ -319,14 +337,13 @@ boolean keepSegment(j_decompress_ptr cinfo) {
   return TRUE;
 }
 
-}  // namespace
-
+// Keeps the segments of Codes (APPn or COM) whole in cinfo's marker_list, as
+// jpeg_save_markers (cinfo, code, 0xFFFF) does, within the bounds. Uses
+// cinfo.client_data for Budget; the source must not suspend (ours never does).
 void KeepSegmentsWithinBounds(jpeg_decompress_struct& cinfo, SegmentBudget& Budget, const int* Codes, int Count) {
   cinfo.client_data = &Budget;
   for (int i = 0; i < Count; ++i) jpeg_set_marker_processor(&cinfo, Codes[i], keepSegment);
 }
-
-namespace {
 
 // The multi-picture index (APP2 "MPF\0") points at pictures behind this one's
 // end; a rewritten file does not carry them, so the index is not copied.
@@ -408,6 +425,11 @@ Decoder::~Decoder() = default;
 
 void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo, S->segments); }
 
+void Decoder::KeepExifMarkers() {
+  static const int app1 = JPEG_APP0 + 1;
+  KeepSegmentsWithinBounds(S->cinfo, S->segments, &app1, 1);
+}
+
 std::vector<Marker> Decoder::MetadataMarkers() const { return keptMarkers(S->cinfo); }
 
 long Decoder::SkippedMetadataMarkers() const { return S->segments.Skipped; }
@@ -428,6 +450,7 @@ const HeaderInfo& Decoder::ReadHeader() {
   h.XDensity = s.cinfo.X_density;
   h.YDensity = s.cinfo.Y_density;
   h.Progressive = s.cinfo.progressive_mode != 0;
+  h.AdobeMarker = s.cinfo.saw_Adobe_marker != 0;
   h.McuWidth = s.cinfo.num_components == 1 ? DCTSIZE : s.cinfo.max_h_samp_factor * DCTSIZE;
   h.McuHeight = s.cinfo.num_components == 1 ? DCTSIZE : s.cinfo.max_v_samp_factor * DCTSIZE;
   return h;
@@ -437,6 +460,8 @@ void Decoder::SetScale(unsigned Numerator, unsigned Denominator) {
   S->cinfo.scale_num = Numerator;
   S->cinfo.scale_denom = Denominator ? Denominator : 1;
 }
+
+void Decoder::SetPlainUpsampling() { S->cinfo.do_fancy_upsampling = FALSE; }
 
 void Decoder::CalcOutputSize(RowLayout Layout, int& Width, int& Height) {
   State& s = *S;

@@ -21,9 +21,6 @@
 #include <string>
 #include <vector>
 
-struct jpeg_decompress_struct;  // jpeglib.h
-struct jpeg_marker_struct;
-
 namespace npl::jpeg {
 
 // Supplies compressed bytes: up to Count bytes into Buffer, the number read
@@ -76,21 +73,6 @@ bool IsMetadataMarker(int Code);
 constexpr int kMaxKeptSegments = 500;
 constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
 
-// What a header read kept and skipped. Lives as long as the libjpeg object
-// reads markers.
-struct SegmentBudget {
-  int Kept = 0;
-  std::size_t Bytes = 0;
-  long Skipped = 0;  // segments beyond the bounds, not kept
-  jpeg_marker_struct* Last = nullptr;
-};
-
-// Keeps the segments of Codes (APPn or COM) whole in cinfo's marker_list, as
-// jpeg_save_markers (cinfo, code, 0xFFFF) does, within the bounds above.
-// Uses cinfo.client_data for Budget; the source must not suspend (ours, the
-// stdio and the memory sources never do).
-void KeepSegmentsWithinBounds(jpeg_decompress_struct& cinfo, SegmentBudget& Budget, const int* Codes, int Count);
-
 // The colour space of the file (libjpeg's J_COLOR_SPACE values).
 enum class FileColorSpace { Unknown = 0, Gray = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5, Other = 6 };
 
@@ -100,6 +82,7 @@ enum class RowLayout {
   Bgr,   // 3 bytes: blue, green, red (the image object's order)
   Rgb,   // 3 bytes: red, green, blue
   Cmyk,  // 4 bytes as stored (Adobe files store them inverted); YCCK is converted
+  Rgb32, // 4 bytes: one 32-bit word 0xFFRRGGBB in the machine's byte order
 };
 
 int BytesPerPixel(RowLayout Layout);
@@ -113,6 +96,7 @@ struct HeaderInfo {
   std::uint16_t XDensity = 0;
   std::uint16_t YDensity = 0;
   bool Progressive = false;
+  bool AdobeMarker = false;  // an Adobe APP14 segment (its CMYK is stored inverted)
   // The iMCU: the block group of the largest sampling factors (8 x 8 for a
   // single component).
   int McuWidth = 8;
@@ -192,6 +176,9 @@ class Decoder {
   // Keeps the metadata segments (see IsMetadataMarker) while the header is
   // read; before ReadHeader.
   void KeepMetadataMarkers();
+  // Keeps only the APP1 segments (Exif, XMP), the orientation's home; before
+  // ReadHeader, instead of KeepMetadataMarkers.
+  void KeepExifMarkers();
   // Reads the markers up to the first scan (jpeg_read_header, image required).
   const HeaderInfo& ReadHeader();
   // The kept segments in file order, after ReadHeader. A segment that belongs
@@ -205,6 +192,9 @@ class Decoder {
   int EstimatedQuality() const;
   // Reduced-size decoding (1/1, 1/2, 1/4, 1/8 ... as libjpeg scales); before Start.
   void SetScale(unsigned Numerator, unsigned Denominator);
+  // Plain instead of smooth upsampling of the colour components: faster,
+  // for a result that is scaled down further anyway; before Start.
+  void SetPlainUpsampling();
   // Output size for Layout before Start (jpeg_calc_output_dimensions).
   void CalcOutputSize(RowLayout Layout, int& Width, int& Height);
   // Upper bound for libjpeg's own working memory (0: no bound); before Start.

@@ -2,74 +2,65 @@
 
 #include "safe_files.h"
 
-#include <QFile>
 #include <QTransform>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <exception>
+#include <vector>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 
-#include "formats/jpeg_codec.h"
-
+#include "core/dib_graphic.h"
+#include "core/library.h"
 #include "formats/exif_tags.h"
+#include "formats/jpeg_codec.h"
 #include "file_name_text.h"
 
 namespace {
 
-// Photos above this many pixels are refused before anything is allocated: a
-// tiny hostile file can claim 65500 x 65500 pixels.
-constexpr quint64 kMaxSourcePixels = 400ull * 1000 * 1000;
-// What one thumbnail decode may take in all (the image library's default cap).
-constexpr quint64 kMaxDecodeBytes = 1ull << 30;
+using npl::jpeg::RowLayout;
 
-// libjpeg reports fatal errors through error_exit, which must not return. It
-// jumps back into the C-style frame below; no C++ object with a destructor is
-// alive between setjmp and longjmp.
-struct JpegErrorFrame {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
+class FileReader : public npl::jpeg::ByteReader {
+ public:
+  explicit FileReader(FILE* File) : FFile(File) {}
+  std::size_t read(std::uint8_t* Buffer, std::size_t Count) override { return std::fread(Buffer, 1, Count, FFile); }
+
+ private:
+  FILE* FFile;
 };
 
-void onJpegError(j_common_ptr cinfo) {
-  auto* frame = reinterpret_cast<JpegErrorFrame*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, frame->message);
-  longjmp(frame->jump, 1);
-}
+class MemoryReader : public npl::jpeg::ByteReader {
+ public:
+  MemoryReader(const uchar* Data, std::size_t Size) : FData(Data), FLeft(Size) {}
+  std::size_t read(std::uint8_t* Buffer, std::size_t Count) override {
+    const std::size_t n = std::min(Count, FLeft);
+    std::copy_n(FData, n, Buffer);
+    FData += n;
+    FLeft -= n;
+    return n;
+  }
 
-// Warnings (corrupt data, premature end) are not fatal: a damaged photo still
-// gives what could be read.
-void onJpegMessage(j_common_ptr, int) {}
-
-enum class JpegSourceKind { File, Memory };
-
-struct JpegDecodeJob {
-  JpegSourceKind kind;
-  FILE* file;
-  const uchar* data;
-  unsigned long size;
-  int fitWidth;
-  int fitHeight;
-  QImage* out;  // constructed by the caller; assigned before any libjpeg call that can fail
-  int imageWidth;
-  int imageHeight;
-  int orientation;  // Exif 1..8
-  char message[JMSG_LENGTH_MAX];
-  quint64 dataBytes;  // compressed bytes the file holds
+ private:
+  const uchar* FData;
+  std::size_t FLeft;
 };
 
-// The orientation of the first Exif segment among the saved markers (1 when none).
-int savedOrientation(const jpeg_decompress_struct& cinfo) {
-  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-    if (m->marker == JPEG_APP0 + 1 && npl::exif::IsExifPayload(m->data, m->data_length))
-      return npl::exif::ReadOrientation(m->data, m->data_length);
+class ByteArrayWriter : public npl::jpeg::ByteWriter {
+ public:
+  void write(const std::uint8_t* Buffer, std::size_t Count) override {
+    Bytes.append(reinterpret_cast<const char*>(Buffer), qsizetype(Count));
+  }
+  QByteArray Bytes;
+};
+
+// The orientation of the first Exif segment (1 when none).
+int exifOrientation(const std::vector<npl::jpeg::Marker>& markers) {
+  for (const npl::jpeg::Marker& m : markers)
+    if (m.Code == 0xE1 && npl::exif::IsExifPayload(m.Data.data(), m.Data.size()))
+      return npl::exif::ReadOrientation(m.Data.data(), m.Data.size());
   return 1;
 }
 
@@ -87,10 +78,7 @@ QImage upright(const QImage& image, int orientation) {
   }
 }
 
-constexpr J_COLOR_SPACE kRgb32Space =
-    (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-
-inline QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
+inline QRgb cmykToRgb(const std::uint8_t* p, bool inverted) {
   int c = p[0], m = p[1], y = p[2], k = p[3];
   if (!inverted) {
     c = 255 - c;
@@ -102,146 +90,74 @@ inline QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
   return qRgb(c * k / 255, m * k / 255, y * k / 255);
 }
 
-bool runJpegDecode(JpegDecodeJob* job) {
-  jpeg_decompress_struct cinfo;
-  JpegErrorFrame err;
-  npl::jpeg::SegmentBudget segments;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = onJpegError;
-  err.pub.emit_message = onJpegMessage;
-  err.message[0] = '\0';
-  if (setjmp(err.jump)) {
-    std::memcpy(job->message, err.message, sizeof job->message);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  if (job->kind == JpegSourceKind::File)
-    jpeg_stdio_src(&cinfo, job->file);
-  else
-    jpeg_mem_src(&cinfo, job->data, job->size);
-  // The Exif segment, kept within the library's bounds: a file of many
-  // segments is read in one pass.
-  static const int exifCode = JPEG_APP0 + 1;
-  npl::jpeg::KeepSegmentsWithinBounds(cinfo, segments, &exifCode, 1);
-  jpeg_read_header(&cinfo, TRUE);
-  job->imageWidth = static_cast<int>(cinfo.image_width);
-  job->imageHeight = static_cast<int>(cinfo.image_height);
-  job->orientation = savedOrientation(cinfo);
-  if (static_cast<quint64>(cinfo.image_width) * cinfo.image_height > kMaxSourcePixels) {
-    std::snprintf(job->message, sizeof job->message, "image of %ux%u pixels is too large",
-                  cinfo.image_width, cinfo.image_height);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-
-  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
-  cinfo.scale_num = 1;
-  // The box holds the picture as shown, turned for some orientations.
-  const QSize fit = npl::exif::OrientationSwapsAxes(job->orientation)
-                        ? QSize(job->fitHeight, job->fitWidth)
-                        : QSize(job->fitWidth, job->fitHeight);
-  cinfo.scale_denom = static_cast<unsigned>(
-      jpegScaleDenominator(QSize(job->imageWidth, job->imageHeight), fit));
-  // The result is scaled down further anyway; plain upsampling is faster.
-  cinfo.do_fancy_upsampling = FALSE;
-  cinfo.dct_method = JDCT_ISLOW;
-
-  // Even a small thumbnail of a progressive file needs the whole
-  // coefficient buffer: the image library's budget decides, before libjpeg
-  // allocates it.
-  jpeg_calc_output_dimensions(&cinfo);
-  npl::jpeg::FrameShape shape;
-  shape.Width = static_cast<int>(cinfo.image_width);
-  shape.Height = static_cast<int>(cinfo.image_height);
-  shape.Components = cinfo.num_components;
-  for (int i = 0; i < cinfo.num_components && i < 4; ++i) {
-    shape.HSamp[i] = cinfo.comp_info[i].h_samp_factor;
-    shape.VSamp[i] = cinfo.comp_info[i].v_samp_factor;
-  }
-  shape.MultiScan = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
-  const quint64 outputBytes = quint64(cinfo.output_width) * cinfo.output_height * 4;
-  if (npl::jpeg::CheckDecodeBudget(outputBytes, npl::jpeg::DecoderWorkingBytes(shape), job->dataBytes,
-                                   kMaxDecodeBytes) != npl::jpeg::BudgetVerdict::Fits) {
-    std::snprintf(job->message, sizeof job->message, "image of %ux%u pixels needs too much memory",
-                  cinfo.image_width, cinfo.image_height);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_start_decompress(&cinfo);
-
-  const int width = static_cast<int>(cinfo.output_width);
-  const int height = static_cast<int>(cinfo.output_height);
-  *job->out = QImage(width, height, QImage::Format_RGB32);
-  if (job->out->isNull()) {
-    std::snprintf(job->message, sizeof job->message, "out of memory for %dx%d pixels", width,
-                  height);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  uchar* bits = job->out->bits();
-  const qsizetype stride = job->out->bytesPerLine();
-  JSAMPARRAY cmykRow = nullptr;
-  if (cmyk) {
-    // Allocated by libjpeg's pool, so it is released by jpeg_destroy even after a jump.
-    cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                         cinfo.output_width * 4, 1);
-  }
-  const bool inverted = cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int y = static_cast<int>(cinfo.output_scanline);
-    if (cmyk) {
-      jpeg_read_scanlines(&cinfo, cmykRow, 1);
-      auto* dst = reinterpret_cast<QRgb*>(bits + y * stride);
-      const JSAMPLE* src = cmykRow[0];
-      for (int x = 0; x < width; ++x) dst[x] = cmykToRgb(src + 4 * x, inverted);
-    } else {
-      JSAMPROW row = bits + y * stride;
-      jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-struct JpegEncodeJob {
-  const uchar* bits;
-  qsizetype stride;
-  int width;
-  int height;
-  int quality;
-  unsigned char* buffer;  // malloc'd by libjpeg
-  unsigned long size;
+// The photo as read: its full size and orientation (also when the decode
+// fails after the header) and the picture, not yet turned upright.
+struct Decoded {
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int orientation = 1;  // Exif 1..8
+  QString error;
 };
 
-bool runJpegEncode(JpegEncodeJob* job) {
-  jpeg_compress_struct cinfo;
-  JpegErrorFrame err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = onJpegError;
-  err.pub.emit_message = onJpegMessage;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
+// Decodes at the largest reduction that still covers fit. The sizes are
+// checked against the image library's cap before libjpeg allocates anything.
+bool decodeJpeg(npl::jpeg::ByteReader& input, quint64 dataBytes, QSize fitBox, QImage* out, Decoded& d) {
+  try {
+    npl::jpeg::Decoder dec(input);
+    dec.KeepExifMarkers();
+    const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
+    d.imageWidth = h.Width;
+    d.imageHeight = h.Height;
+    d.orientation = exifOrientation(dec.MetadataMarkers());
+    // A photo the library could not hold at full size gets no thumbnail
+    // either; this also bounds the time a hostile header can cost.
+    if (quint64(DibRowSize(h.Width, 24)) * quint64(h.Height) > MaxImageBytes()) {
+      d.error = QStringLiteral("image of %1x%2 pixels is too large").arg(h.Width).arg(h.Height);
+      return false;
+    }
+    const bool cmyk =
+        h.ColorSpace == npl::jpeg::FileColorSpace::Cmyk || h.ColorSpace == npl::jpeg::FileColorSpace::Ycck;
+    const RowLayout layout = cmyk ? RowLayout::Cmyk : RowLayout::Rgb32;
+    // The box holds the picture as shown, turned for some orientations.
+    const QSize fit = npl::exif::OrientationSwapsAxes(d.orientation) ? fitBox.transposed() : fitBox;
+    dec.SetScale(1, static_cast<unsigned>(jpegScaleDenominator(QSize(h.Width, h.Height), fit)));
+    dec.SetPlainUpsampling();
+
+    // Even a small thumbnail of a progressive file needs the whole
+    // coefficient buffer: the library's budget decides.
+    int width = 0, height = 0;
+    dec.CalcOutputSize(layout, width, height);
+    const quint64 outputBytes = quint64(width) * quint64(height) * 4;
+    if (npl::jpeg::CheckDecodeBudget(outputBytes, npl::jpeg::DecoderWorkingBytes(dec.Shape()), dataBytes,
+                                     MaxImageBytes()) != npl::jpeg::BudgetVerdict::Fits) {
+      d.error = QStringLiteral("image of %1x%2 pixels needs too much memory").arg(h.Width).arg(h.Height);
+      return false;
+    }
+    dec.SetMemoryLimit(MaxImageBytes() - outputBytes + (quint64(16) << 20));  // small tables beside the estimate
+    dec.Start(layout);
+    width = dec.OutputWidth();
+    height = dec.OutputHeight();
+    *out = QImage(width, height, QImage::Format_RGB32);
+    if (out->isNull()) {
+      d.error = QStringLiteral("out of memory for %1x%2 pixels").arg(width).arg(height);
+      return false;
+    }
+    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(width) * 4 : 0);
+    while (dec.OutputScanline() < height) {
+      const int y = dec.OutputScanline();
+      std::uint8_t* row = cmyk ? cmykRow.data() : out->scanLine(y);
+      if (dec.ReadRows(&row, 1) != 1) break;
+      if (cmyk) {
+        auto* dst = reinterpret_cast<QRgb*>(out->scanLine(y));
+        for (int x = 0; x < width; ++x) dst[x] = cmykToRgb(row + 4 * x, h.AdobeMarker);
+      }
+    }
+    dec.Finish();
+    return true;
+  } catch (const std::exception& e) {
+    d.error = QString::fromLocal8Bit(e.what());
     return false;
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &job->buffer, &job->size);
-  cinfo.image_width = static_cast<JDIMENSION>(job->width);
-  cinfo.image_height = static_cast<JDIMENSION>(job->height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = kRgb32Space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, job->quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uchar*>(job->bits + cinfo.next_scanline * job->stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
 }
 
 }  // namespace
@@ -266,17 +182,16 @@ int jpegScaleDenominator(QSize imageSize, QSize fit) {
   return 1;
 }
 
-static bool finishDecode(JpegDecodeJob& job, bool ok, QImage* out, QSize* imageSize,
-                         QString* error) {
+static bool finishDecode(const Decoded& d, bool ok, QImage* out, QSize* imageSize, QString* error) {
   // Sizes and pictures as shown: the camera's orientation applied.
-  const bool swaps = npl::exif::OrientationSwapsAxes(job.orientation);
+  const bool swaps = npl::exif::OrientationSwapsAxes(d.orientation);
   if (imageSize)
-    *imageSize = swaps ? QSize(job.imageHeight, job.imageWidth) : QSize(job.imageWidth, job.imageHeight);
+    *imageSize = swaps ? QSize(d.imageHeight, d.imageWidth) : QSize(d.imageWidth, d.imageHeight);
   if (!ok) {
     *out = QImage();
-    if (error) *error = QString::fromLocal8Bit(job.message);
-  } else if (job.orientation != 1) {
-    *out = upright(*out, job.orientation);
+    if (error) *error = d.error;
+  } else if (d.orientation != 1) {
+    *out = upright(*out, d.orientation);
   }
   return ok;
 }
@@ -292,11 +207,11 @@ bool decodeJpegThumbnail(const QString& path, QSize fit, QImage* out, QSize* ima
   }
   struct stat st {};
   const quint64 fileBytes = ::fstat(fileno(file), &st) == 0 && st.st_size > 0 ? quint64(st.st_size) : 0;
-  JpegDecodeJob job{JpegSourceKind::File, file, nullptr, 0, fit.width(), fit.height(), out,
-                    0, 0, 1, {}, fileBytes};
-  const bool ok = runJpegDecode(&job);
+  FileReader reader(file);
+  Decoded d;
+  const bool ok = decodeJpeg(reader, fileBytes, fit, out, d);
   std::fclose(file);
-  return finishDecode(job, ok, out, imageSize, error);
+  return finishDecode(d, ok, out, imageSize, error);
 }
 
 bool decodeJpegThumbnailFromMemory(const uchar* data, qint64 size, QSize fit, QImage* out,
@@ -305,20 +220,34 @@ bool decodeJpegThumbnailFromMemory(const uchar* data, qint64 size, QSize fit, QI
     if (error) *error = QStringLiteral("empty JPEG data");
     return false;
   }
-  JpegDecodeJob job{JpegSourceKind::Memory, nullptr, data, static_cast<unsigned long>(size),
-                    fit.width(), fit.height(), out, 0, 0, 1, {}, quint64(size)};
-  const bool ok = runJpegDecode(&job);
-  return finishDecode(job, ok, out, imageSize, error);
+  MemoryReader reader(data, std::size_t(size));
+  Decoded d;
+  const bool ok = decodeJpeg(reader, quint64(size), fit, out, d);
+  return finishDecode(d, ok, out, imageSize, error);
 }
 
 QByteArray encodeJpegThumbnail(const QImage& image, int quality) {
   if (image.isNull()) return {};
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  JpegEncodeJob job{rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),
-                    std::clamp(quality, 1, 100), nullptr, 0};
-  const bool ok = runJpegEncode(&job);
-  QByteArray result;
-  if (ok && job.buffer) result = QByteArray(reinterpret_cast<const char*>(job.buffer), qsizetype(job.size));
-  std::free(job.buffer);
-  return result;
+  npl::jpeg::EncodeSettings settings;
+  settings.Width = rgb.width();
+  settings.Height = rgb.height();
+  settings.Layout = RowLayout::Rgb32;
+  settings.Quality = std::clamp(quality, 1, 100);
+  // JFIF's "aspect ratio only" with square pixels: a thumbnail has no resolution.
+  settings.DensityUnit = 0;
+  settings.XDensity = 1;
+  settings.YDensity = 1;
+  ByteArrayWriter writer;
+  try {
+    npl::jpeg::Encoder enc(writer, settings);
+    for (int y = 0; y < rgb.height(); ++y) {
+      const std::uint8_t* row = rgb.constScanLine(y);
+      enc.WriteRows(&row, 1);
+    }
+    enc.Finish();
+  } catch (const std::exception&) {
+    return {};
+  }
+  return writer.Bytes;
 }

@@ -1,6 +1,8 @@
-// Fast JPEG thumbnails through libjpeg: the decoder runs at the largest DCT
-// reduction (1/2, 1/4, 1/8) whose result still covers the requested box, so a
-// 12-megapixel photo costs a fraction of a full decode. Safe on any thread.
+// Fast JPEG thumbnails through the image library's JPEG codec layer: the
+// decoder runs at the largest DCT reduction (1/2, 1/4, 1/8) whose result still
+// covers the requested box, so a 12-megapixel photo costs a fraction of a full
+// decode. Sizes are checked against the library's cap (MaxImageBytes). Safe on
+// any thread.
 #pragma once
 
 #include <QByteArray>

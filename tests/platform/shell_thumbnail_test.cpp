@@ -7,6 +7,7 @@
 #include "thumbnail_decoder.h"
 #include "thumbnail_provider.h"
 #include "../imaging/hostile_headers.h"
+#include "core/library.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -165,6 +166,29 @@ TEST_F(ThumbnailTest, HostileHeadersAndFifosAreAnsweredAtOnce) {
   EXPECT_TRUE(makeThumbnail(bomb, {128, 128}, &size, &error).isNull());
   EXPECT_TRUE(makeThumbnail(fifo, {128, 128}, &size, &error).isNull());
   EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// The thumbnail decoder answers to the image library's one cap: a photo the
+// library could not hold at full size gets no thumbnail, however small.
+TEST_F(ThumbnailTest, TheLibrarysCapBoundsEveryThumbnail) {
+  const QString jpg = makeImage(photos, QStringLiteral("big.jpg"), {1600, 1200}, Qt::red);
+  const uint64_t cap = MaxImageBytes();
+  QImage out;
+  QSize size;
+  QString error;
+  SetMaxImageBytes(uint64_t(4) << 20);  // below 1600 x 1200 x 3 bytes
+  EXPECT_FALSE(decodeJpegThumbnail(jpg, {128, 128}, &out, &size, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+  EXPECT_EQ(size, QSize(1600, 1200));
+  EXPECT_TRUE(out.isNull());
+  SetMaxImageBytes(uint64_t(6) << 20);  // the photo fits, a full-size decode (4 bytes a pixel) would not
+  EXPECT_TRUE(decodeJpegThumbnail(jpg, {128, 128}, &out, &size, &error)) << error.toStdString();
+  EXPECT_FALSE(decodeJpegThumbnail(jpg, QSize(), &out, &size, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("too much memory"))) << error.toStdString();
+  SetMaxImageBytes(cap);
+  ASSERT_TRUE(decodeJpegThumbnail(jpg, {128, 128}, &out, &size, &error)) << error.toStdString();
+  EXPECT_TRUE(near(centre(out), Qt::red));
+  EXPECT_EQ(out.size(), QSize(200, 150));  // decoded at 1/8
 }
 
 TEST_F(ThumbnailTest, DecoderHookServesEveryFormatButJpeg) {
