@@ -236,6 +236,24 @@ void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& 
 
 }  // namespace
 
+namespace {
+// Body in one transaction; a failure rolls it back, calls onFailure (if any)
+// and goes on to the caller.
+void InTransaction(CatalogueDatabase& db, const std::function<void()>& body,
+                   const std::function<void()>& onFailure = {}) {
+  db.StartTransaction();
+  try {
+    body();
+    db.Commit();
+  } catch (...) {
+    db.Rollback();
+    if (onFailure) onFailure();
+    throw;
+  }
+}
+
+}  // namespace
+
 QString CatalogueFileId(const QString& path) {
   struct stat st {};
   if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
@@ -575,27 +593,24 @@ void TCatalogueStore::RenameCatalogueRecord(const QString& OldName, const QStrin
   const QString oldName = BareFileName(OldName);
   const QString newName = BareFileName(NewName);
   if (!oldName.isEmpty() && !newName.isEmpty()) {
-    dbFotos.StartTransaction();
-    try {
-      MoveRecords({{oldName, newName}});
-      // The intent of a running batch follows its record.
-      CatalogueTable intents(&dbFotos);
-      SetUpIntentsTable(intents);
-      if (FRenameBatch && intents.Exists()) {
-        intents.Open();
-        for (intents.First(); !intents.Eof(); intents.Next()) {
-          if (intents.FieldByName(kRecordName).AsString() != oldName) continue;
-          intents.Edit();
-          intents.FieldByName(kRecordName).SetAsString(newName);
-          intents.Post();
-        }
-      }
-      dbFotos.Commit();
-    } catch (...) {
-      dbFotos.Rollback();
-      CloseCatalogue();
-      throw;
-    }
+    InTransaction(
+        dbFotos,
+        [&] {
+          MoveRecords({{oldName, newName}});
+          // The intent of a running batch follows its record.
+          CatalogueTable intents(&dbFotos);
+          SetUpIntentsTable(intents);
+          if (FRenameBatch && intents.Exists()) {
+            intents.Open();
+            for (intents.First(); !intents.Eof(); intents.Next()) {
+              if (intents.FieldByName(kRecordName).AsString() != oldName) continue;
+              intents.Edit();
+              intents.FieldByName(kRecordName).SetAsString(newName);
+              intents.Post();
+            }
+          }
+        },
+        [&] { CloseCatalogue(); });
   }
   CloseCatalogue();
 }
@@ -606,28 +621,25 @@ TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename
   if (!TryOpenCatalogue(false)) return TRenameTracking::NoCatalogue;
   if (tblFotos.ReadOnly()) return TRenameTracking::ReadOnly;  // stays open until the next operation
   const QString folder = GetCurrentFolder();
-  dbFotos.StartTransaction();
-  try {
-    CatalogueTable intents(&dbFotos);
-    SetUpIntentsTable(intents);
-    if (!intents.Exists()) intents.CreateTable();
-    intents.Open();
-    while (!intents.IsEmpty()) intents.Delete();
-    for (const TCatalogueRename& rename : Renames) {
-      const QString oldName = BareFileName(rename.OldName);
-      intents.Append();
-      intents.FieldByName(kOldName).SetAsString(oldName);
-      intents.FieldByName(kNewName).SetAsString(BareFileName(rename.NewName));
-      intents.FieldByName(kRecordName).SetAsString(oldName);
-      intents.FieldByName(kFileId).SetAsString(FileIdOf(JoinPath(folder, oldName)));
-      intents.Post();
-    }
-    dbFotos.Commit();
-  } catch (...) {
-    dbFotos.Rollback();
-    CloseCatalogue();
-    throw;
-  }
+  InTransaction(
+      dbFotos,
+      [&] {
+        CatalogueTable intents(&dbFotos);
+        SetUpIntentsTable(intents);
+        if (!intents.Exists()) intents.CreateTable();
+        intents.Open();
+        while (!intents.IsEmpty()) intents.Delete();
+        for (const TCatalogueRename& rename : Renames) {
+          const QString oldName = BareFileName(rename.OldName);
+          intents.Append();
+          intents.FieldByName(kOldName).SetAsString(oldName);
+          intents.FieldByName(kNewName).SetAsString(BareFileName(rename.NewName));
+          intents.FieldByName(kRecordName).SetAsString(oldName);
+          intents.FieldByName(kFileId).SetAsString(FileIdOf(JoinPath(folder, oldName)));
+          intents.Post();
+        }
+      },
+      [&] { CloseCatalogue(); });
   FRenameBatch = true;
   CloseCatalogue();
   return TRenameTracking::Tracked;
@@ -679,18 +691,6 @@ void TCatalogueStore::PutRecord(const QString& Name, double DateTime, const QStr
 }
 
 namespace {
-
-// Body in one transaction; a failure rolls it back and goes on to the caller.
-void InTransaction(CatalogueDatabase& db, const std::function<void()>& body) {
-  db.StartTransaction();
-  try {
-    body();
-    db.Commit();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
-}
 
 // Inside a transaction: the batch's intents go.
 void DropTransferBatch(CatalogueDatabase& db, const QString& batch) {

@@ -206,6 +206,18 @@ TImageFormat chooseFormat(int BitDepth, int ColorType) {
   throw EPNGError("Invalid color type for bit depth");
 }
 
+// Reads 8 bytes at the stream's position: whether they are PNG's signature.
+bool readSignature(TStream& Stream) {
+  png_byte sig[8];
+  int64_t got = 0;
+  while (got < 8) {
+    const int64_t n = Stream.Read(sig + got, 8 - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
+}
+
 }  // namespace
 
 void SetPngWarningHook(TPngWarningHook Hook) {
@@ -232,28 +244,15 @@ void TPngGraphic::Assign(const TGraphic* Source) {
 
 bool TPngGraphic::IsValidFormat(TStream& Stream) {
   const int64_t start = Stream.Position();
-  png_byte sig[8];
-  int64_t got = 0;
-  while (got < 8) {
-    const int64_t n = Stream.Read(sig + got, 8 - got);
-    if (n <= 0) break;
-    got += n;
-  }
+  const bool png = readSignature(Stream);
   Stream.Seek(start, soBeginning);
-  return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
+  return png;
 }
 
 void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
 
-  png_byte sig[8];
-  int64_t got = 0;
-  while (got < 8) {
-    const int64_t n = Stream.Read(sig + got, 8 - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  if (got < 8 || png_sig_cmp(sig, 0, 8) != 0) throw EPNGError(kNotValid);
+  if (!readSignature(Stream)) throw EPNGError(kNotValid);
 
   PngContext ctx;
   ctx.Stream = &Stream;

@@ -449,6 +449,13 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
     const std::string why = LastTiffMessage(tif);
     RaiseTiffError(why.empty() ? std::string("Image data missing or beyond the end of the file") : why);
   };
+  // Row y into buffer, with progress; false ends the page.
+  auto readScanline = [&](std::vector<uint8_t>& buffer, int y) {
+    LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
+    if (!buffer.empty() && TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) == 1) return true;
+    readFailed(y);
+    return false;
+  };
 
   if (palette16) {
     // 16-bit indices: every pixel takes its colour from the whole ColorMap.
@@ -460,12 +467,7 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
     auto level = [wide](uint16_t v) { return static_cast<uint8_t>(wide ? v * 255 / 65535 : v & 0xFF); };
     std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
     const int64_t spp = std::max<int64_t>(1, samplesPerPixel);
-    for (int y = 0; y < H; ++y) {
-      LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
-      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
-        readFailed(y);
-        break;
-      }
+    for (int y = 0; y < H && readScanline(buffer, y); ++y) {
       const int dy = targetRow(y);
       uint8_t* dst = ScanLine(dy);
       for (int x = 0; x < W && (int64_t(x) * spp + 1) * 2 <= scanBytes; ++x) {
@@ -481,12 +483,7 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
     std::vector<uint8_t> buffer = makeBuffer<uint8_t>(scanBytes);
     const int maxIndex = PaletteEntriesOfFormat(format) - 1;
     const int64_t spp = std::max<int64_t>(1, samplesPerPixel);
-    for (int y = 0; y < H; ++y) {
-      LastPercent = NotifyProgress(this, y, 0, H - 1, LastPercent, OnReadWriteProgress);
-      if (buffer.empty() || TIFFReadScanline(tif, buffer.data(), static_cast<uint32_t>(y), 0) != 1) {
-        readFailed(y);
-        break;
-      }
+    for (int y = 0; y < H && readScanline(buffer, y); ++y) {
       const int dy = targetRow(y);
       for (int x = 0; x < W; ++x) {
         int value;

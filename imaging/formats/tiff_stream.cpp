@@ -74,10 +74,13 @@ std::string describe(const TiffStreamRecord& record) {
 }
 
 // --- stream procedures: no exception leaves them -----------------------------
-tmsize_t streamRead(thandle_t Handle, void* Buffer, tmsize_t Count) {
+// A read or write of Count bytes through Move; a short one or an exception
+// marks the stream as failed, the exception's text kept for the message.
+template <class Move>
+tmsize_t streamTransfer(thandle_t Handle, tmsize_t Count, Move&& move) {
   auto* record = static_cast<TiffStreamRecord*>(Handle);
   try {
-    const int64_t n = record->Stream->Read(Buffer, Count);
+    const int64_t n = move(*record->Stream);
     if (n != Count) record->StreamFailed = true;
     return static_cast<tmsize_t>(n);
   } catch (const std::exception& e) {
@@ -90,20 +93,12 @@ tmsize_t streamRead(thandle_t Handle, void* Buffer, tmsize_t Count) {
   }
 }
 
+tmsize_t streamRead(thandle_t Handle, void* Buffer, tmsize_t Count) {
+  return streamTransfer(Handle, Count, [&](TStream& s) { return s.Read(Buffer, Count); });
+}
+
 tmsize_t streamWrite(thandle_t Handle, void* Buffer, tmsize_t Count) {
-  auto* record = static_cast<TiffStreamRecord*>(Handle);
-  try {
-    const int64_t n = record->Stream->Write(Buffer, Count);
-    if (n != Count) record->StreamFailed = true;
-    return static_cast<tmsize_t>(n);
-  } catch (const std::exception& e) {
-    record->StreamFailed = true;
-    record->StreamError = e.what();
-    return -1;
-  } catch (...) {
-    record->StreamFailed = true;
-    return -1;
-  }
+  return streamTransfer(Handle, Count, [&](TStream& s) { return s.Write(Buffer, Count); });
 }
 
 toff_t streamSeek(thandle_t Handle, toff_t Offset, int Whence) {
