@@ -7,18 +7,9 @@
 
 #include "core/dib_graphic.h"
 #include "core/library.h"
+#include "imaging_test_support.h"
 
 namespace {
-
-template <class E, class F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
 
 TEST(CoreDibGraphic, RowSizeAndBottomUpLayout) {
   struct Case {

@@ -5,18 +5,9 @@
 
 #include "core/dib_graphic.h"
 #include "core_test_format.h"
+#include "imaging_test_support.h"
 
 namespace {
-
-template <class E, class F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
 
 TEST(CoreFrames, SingleImageWithLoadAllFramesLoadsNormally) {
   auto file = MakeTestFile({{{3, 2, 10, 20, 30}}});
@@ -242,19 +233,6 @@ TEST(CoreFrames, MissingVirtualConstructorIsReported) {
   TTestGraphic fine;
   EXPECT_STREQ(fine.createSameDib()->ClassName(), "TTestGraphic");
 }
-
-class TMetafile : public TGraphic {
- public:
-  std::unique_ptr<TGraphic> createSame() const override { return std::make_unique<TMetafile>(); }
-  const char* ClassName() const override { return "TMetafile"; }
-  bool Empty() const override { return true; }
-  int Width() const override { return 0; }
-  int Height() const override { return 0; }
-  void SetWidth(int) override {}
-  void SetHeight(int) override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
-};
 
 TEST(CoreFrames, UnsupportedAssignmentsNameBothClasses) {
   TTestGraphic derived;

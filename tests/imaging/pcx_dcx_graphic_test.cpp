@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/pcx_dcx_graphic.h"
+#include "imaging_test_support.h"
 #include "same_pixels.h"
 
 namespace {
@@ -50,16 +51,6 @@ std::vector<uint8_t> pcxHeader(int w, int h, int bits, int planes, int bpl, int 
   hd[66] = uint8_t(bpl);
   hd[67] = uint8_t(bpl >> 8);
   return hd;
-}
-
-template <class E>
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 }  // namespace

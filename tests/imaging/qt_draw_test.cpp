@@ -13,6 +13,7 @@
 #include "qt/clipboard_qt.h"
 #include "qt/dib_qt.h"
 #include "qt/imaging_qt.h"
+#include "imaging_test_support.h"
 
 namespace {
 
@@ -247,21 +248,6 @@ TEST(AssignQImage, AssignToGivesA24BitBitmapDrawnFromTheImage) {
   EXPECT_EQ(native.format(), QImage::Format_Indexed8);
   EXPECT_EQ(native.pixelIndex(1, 0), int(img.GetPaletteIndex(1, 0)));
 }
-
-namespace {
-class TMetafile : public TGraphic {
- public:
-  std::unique_ptr<TGraphic> createSame() const override { return std::make_unique<TMetafile>(); }
-  const char* ClassName() const override { return "TMetafile"; }
-  bool Empty() const override { return true; }
-  int Width() const override { return 0; }
-  int Height() const override { return 0; }
-  void SetWidth(int) override {}
-  void SetHeight(int) override {}
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
-};
-}  // namespace
 
 TEST(AssignQImage, AssignToAnUnsupportedTarget) {
   TDibGraphic img;

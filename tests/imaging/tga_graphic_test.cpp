@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "formats/tga_graphic.h"
+#include "imaging_test_support.h"
 #include "same_pixels.h"
 
 namespace {
 
 using npl_test::samePixels;
-
-template <class E>
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 // 5-bit channels widened as the reader widens them, so that 15- and 16-bit
 // files hold these colours exactly.

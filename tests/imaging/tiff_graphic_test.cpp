@@ -16,6 +16,7 @@
 
 #include "core/library.h"
 #include "formats/tiff_graphic.h"
+#include "imaging_test_support.h"
 #include "tiff_test_files.h"
 
 using tiff_test::TiffBuilder;
@@ -47,15 +48,6 @@ std::unique_ptr<TTiffGraphic> load(const std::vector<uint8_t>& bytes, int Index 
   g->FrameIndex = Index;
   g->LoadFromStream(s);
   return g;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + "|" + e.what();
-  }
-  return "no exception";
 }
 
 // Writes a fixture with libtiff itself, through the class's own binding.
@@ -113,10 +105,10 @@ TEST(TiffCompression, NamesAndAcceptedFormatsFollowTheTable) {
 TEST(TiffCompression, RefusalNamesTheCompressionAndTheFormat) {
   TTiffGraphic g;
   g.NewImage(2, 2, ifBlackWhite, nullptr, 72, 72);
-  EXPECT_EQ(messageOf([&] { g.SetCompressionScheme(tcJpeg); }),
+  EXPECT_EQ(classAndMessageOf([&] { g.SetCompressionScheme(tcJpeg); }),
             "EDozazaruError|JPEG compression not supported with Black and white images");
   g.NewImage(2, 2, ifColor256, nullptr, 72, 72);
-  EXPECT_EQ(messageOf([&] { g.SetCompressionScheme(tcJpeg); }),
+  EXPECT_EQ(classAndMessageOf([&] { g.SetCompressionScheme(tcJpeg); }),
             "EDozazaruError|JPEG compression not supported with 256 color images");
   EXPECT_EQ(g.CompressionScheme(), tcPackbits);
 }
@@ -357,7 +349,7 @@ TEST(TiffGraphic, AStreamWhoseTiffStartsLaterLoadsThroughACopy) {
   EXPECT_EQ(r.GetPixel(2, 1), 0x123456u);
   // Counting needs the TIFF at the stream's first byte.
   s.SetPosition(100);
-  EXPECT_EQ(messageOf([&] { r.ImageCount(s); }), "ETiffError|ETiffError TIFFOpen");
+  EXPECT_EQ(classAndMessageOf([&] { r.ImageCount(s); }), "ETiffError|ETiffError TIFFOpen");
 }
 
 TEST(TiffGraphic, AssignCopiesThePictureAndTheStripHeightOnly) {
@@ -554,33 +546,33 @@ TEST(TiffReader, SixteenBitPalettesDecodeAndUnreadableSamplesAreNamed) {
   }
 
   const std::vector<uint8_t> pixels(16, 0x40);
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 32, 1, pixels).shorts(339, {3}).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 32, 1, pixels).shorts(339, {3}).build()); }),
             "ETiffError|ETiffError Unsupported sample format, floating point");
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(339, {2}).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(339, {2}).build()); }),
             "ETiffError|ETiffError Unsupported sample format, signed integer");
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 12, 1, pixels).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 12, 1, pixels).build()); }),
             "ETiffError|ETiffError Unsupported bits per sample, 12");
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 4, 2, pixels, 3).build()); }).rfind(
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 4, 2, pixels, 3).build()); }).rfind(
                 "ETiffError|ETiffError Unsupported image, photometric 2 with 3 samples of 4 bits", 0),
             0u);
 }
 
 TEST(TiffReader, FailuresRaiseTheFormatsMessages) {
   const std::vector<uint8_t> pixels(4, 0);
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(259, {8}).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(259, {8}).build()); }),
             "ETiffError|ETiffError Unsupported compression tag, 8");
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 0, 1, pixels).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 0, 1, pixels).build()); }),
             "ETiffError|ETiffError Bits per sample not specified");
   const std::vector<uint8_t> garbage = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
-  EXPECT_EQ(messageOf([&] { load(garbage); }), "ETiffError|ETiffError TIFFOpen");
-  EXPECT_EQ(messageOf([&] { load({}); }), "ETiffError|ETiffError TIFFOpen");
+  EXPECT_EQ(classAndMessageOf([&] { load(garbage); }), "ETiffError|ETiffError TIFFOpen");
+  EXPECT_EQ(classAndMessageOf([&] { load({}); }), "ETiffError|ETiffError TIFFOpen");
   TTiffGraphic g;
   TMemoryStream s = streamOf(garbage);
-  EXPECT_EQ(messageOf([&] { g.ImageCount(s); }), "ETiffError|ETiffError TIFFOpen");
+  EXPECT_EQ(classAndMessageOf([&] { g.ImageCount(s); }), "ETiffError|ETiffError TIFFOpen");
   EXPECT_FALSE(LastTiffMessage().empty());
   // A palette page with JPEG data is refused by the compression rules.
   std::vector<uint16_t> map(768, 0);
-  EXPECT_EQ(messageOf([&] { load(TiffBuilder().image(2, 2, 8, 3, pixels).shorts(320, map).shorts(259, {7}).build()); }),
+  EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 8, 3, pixels).shorts(320, map).shorts(259, {7}).build()); }),
             "EDozazaruError|JPEG compression not supported with 256 color images");
 }
 
