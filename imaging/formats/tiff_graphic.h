@@ -64,9 +64,11 @@ class TTiffGraphic : public TDibGraphic, public TAnnotationCarrier {
   // ETiffError "ETiffError TIFFOpen".
   int ImageCount(TStream& Stream) override;
   // Reads page Index (1-based) of the TIFF that starts at the stream's
-  // position; an index past the last page reads the first page. Damaged
-  // image data does not raise: rows libtiff cannot decode stay as NewImage
-  // made them.
+  // position; an index past the last page reads the first page. Image data
+  // that fails before any row is decoded raises ETiffError with libtiff's
+  // text ("Image data missing or beyond the end of the file" when it gives
+  // none); a failure after that ends the page, and the rows not decoded stay
+  // as NewImage made them.
   void LoadFrame(TStream& Stream, int Index) override;
   // Every page into the frame list: the file is opened once and its
   // directory chain walked in order, and the pages together must fit the
