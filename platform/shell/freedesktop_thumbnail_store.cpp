@@ -96,7 +96,7 @@ QString FreedesktopThumbnailStore::thumbnailPath(const QString& path, int bucket
          QString::fromLatin1(md5) + QStringLiteral(".png");
 }
 
-QImage FreedesktopThumbnailStore::lookup(const QString& path, qint64 mtimeSeconds, int bucket,
+QImage FreedesktopThumbnailStore::lookup(const QString& path, qint64 mtimeSeconds, qint64 fileSize, int bucket,
                                          QSize* imageSize) const {
   QFile file(thumbnailPath(path, bucket));
   if (!file.open(QIODevice::ReadOnly) || file.size() > (16 << 20)) return {};
@@ -106,6 +106,8 @@ QImage FreedesktopThumbnailStore::lookup(const QString& path, qint64 mtimeSecond
   bool ok = false;
   const qint64 mtime = texts.value(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
   if (!ok || mtime != mtimeSeconds) return {};
+  const QString storedSize = texts.value(QStringLiteral("Thumb::Size"));
+  if (!storedSize.isEmpty() && storedSize.toLongLong(&ok) != fileSize) return {};
   const QSize size(texts.value(QStringLiteral("Thumb::Image::Width")).toInt(),
                    texts.value(QStringLiteral("Thumb::Image::Height")).toInt());
   QImage image;

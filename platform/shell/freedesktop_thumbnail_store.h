@@ -23,9 +23,11 @@ class FreedesktopThumbnailStore {
   static QString fileUri(const QString& path);
   QString thumbnailPath(const QString& path, int bucket) const;
 
-  // The stored thumbnail of path when it is still valid for mtimeSeconds;
-  // imageSize gets Thumb::Image::Width/Height when stored. Null otherwise.
-  QImage lookup(const QString& path, qint64 mtimeSeconds, int bucket, QSize* imageSize) const;
+  // The stored thumbnail of path when it is still valid for mtimeSeconds and
+  // fileSize (a Thumb::Size that is stored must match too: a photo turned or
+  // scaled in place keeps its last-write time); imageSize gets
+  // Thumb::Image::Width/Height when stored. Null otherwise.
+  QImage lookup(const QString& path, qint64 mtimeSeconds, qint64 fileSize, int bucket, QSize* imageSize) const;
   bool store(const QString& path, qint64 mtimeSeconds, qint64 fileSize, const QImage& thumbnail,
              QSize imageSize, int bucket) const;
 

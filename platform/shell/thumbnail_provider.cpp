@@ -102,7 +102,7 @@ ThumbnailEntry makeEntry(const ThumbnailJob& job) {
   const qint64 mtimeSeconds = e.mtimeNs / 1000000000;
   if (!bypass && cfg.useFreedesktop) {
     QSize size;
-    QImage image = cfg.store.lookup(job.path, mtimeSeconds, cfg.bucket, &size);
+    QImage image = cfg.store.lookup(job.path, mtimeSeconds, e.fileSize, cfg.bucket, &size);
     if (!image.isNull()) {
       e.image = scaleImageToFit(image, cfg.tileSize);
       e.imageSize = size;
@@ -380,6 +380,10 @@ void ThumbnailProvider::reextract(const QString& path) {
 }
 
 void ThumbnailProvider::invalidate(const QString& path) {
+  if (const ThumbnailEntry* e = m_cache.peek(path); e && !e->failed) {
+    qint64 size = 0, mtimeNs = 0;
+    if (statFile(path, &size, &mtimeNs) && size == e->fileSize && mtimeNs == e->mtimeNs) return;
+  }
   m_cache.remove(path);
   m_imageSizes.remove(path);
 }

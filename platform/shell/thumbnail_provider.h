@@ -79,7 +79,9 @@ class ThumbnailProvider : public QObject {
   // did not change (the photo was rewritten and its time restored). Until the
   // new thumbnail is in, every request for path extracts it afresh.
   void reextract(const QString& path);
-  // The file changed on disk: its thumbnail is made again when next asked for.
+  // The file changed on disk: its thumbnail is made again when next asked for,
+  // unless the one held was made from the file as it is now (the list hears
+  // of a turn after the turn's own reextract is already in).
   void invalidate(const QString& path);
   void rename(const QString& fromPath, const QString& toPath);
 

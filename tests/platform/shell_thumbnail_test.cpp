@@ -421,10 +421,13 @@ TEST_F(ThumbnailTest, FreedesktopStoreServesWhenTheFolderCacheIsOff) {
   EXPECT_TRUE(png.contains(QByteArray("tEXtThumb::MTime\0", 17) + QByteArray::number(info.lastModified().toSecsSinceEpoch())));
 
   QSize size;
-  EXPECT_FALSE(store.lookup(a, info.lastModified().toSecsSinceEpoch(), 128, &size).isNull());
+  const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+  EXPECT_FALSE(store.lookup(a, mtime, info.size(), 128, &size).isNull());
   EXPECT_EQ(size, QSize(400, 200));
-  // A changed last-write time makes the stored thumbnail stale.
-  EXPECT_TRUE(store.lookup(a, info.lastModified().toSecsSinceEpoch() + 1, 128, &size).isNull());
+  // A changed last-write time makes the stored thumbnail stale, and so does
+  // a changed size under the same time (a photo turned in place keeps it).
+  EXPECT_TRUE(store.lookup(a, mtime + 1, info.size(), 128, &size).isNull());
+  EXPECT_TRUE(store.lookup(a, mtime, info.size() + 1, 128, &size).isNull());
 }
 
 TEST_F(ThumbnailTest, PrioritizeCancelsWhatScrolledAway) {
