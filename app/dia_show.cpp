@@ -4,7 +4,8 @@
 #include "core/viewer_logic.h"
 #include "error_box.h"
 #include "kl_utils.h"
-#include "main_window.h"
+#include "main_window.h"  // GlyphIcon, wDiaShow
+#include "viewer_host.h"
 #include "message_dialog.h"
 #include "shell_file_list.h"
 
@@ -86,7 +87,7 @@ class TViewerToolButton : public QToolButton {
 };
 
 // The main window's icon where it has the same command, else the theme's.
-QIcon ViewerIcon(const char* themeName, QAction* mainAction, const QString& caption = QString()) {
+QIcon ViewerIcon(const char* themeName, const QAction* mainAction, const QString& caption = QString()) {
   const QString name = QLatin1String(themeName);
   if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
   if (mainAction) return mainAction->icon();
@@ -102,7 +103,7 @@ void TwDiaShow::SetOrderSelectionHandler(TOrderSelection handler) {
   if (wDiaShow) wDiaShow->UpdateOrderActions();
 }
 
-TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main) {
+TwDiaShow::TwDiaShow(TViewerHost* host) : QDialog(nullptr), FHost(host) {
   setObjectName(QStringLiteral("wDiaShow"));
   setWindowTitle(QStringLiteral("norbelPixaLume"));
   // A window of its own with its own taskbar entry while the main window is hidden.
@@ -168,9 +169,10 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
   tiDiaShow->setInterval(5000);
   connect(tiDiaShow, &QTimer::timeout, this, [this] { RunPausingShow([this] { tiDiaShowTimer(); }); });
 
-  QAction* mainRotateLeft = FMain ? FMain->acRotateLeft : nullptr;
-  QAction* mainRotateRight = FMain ? FMain->acRotateRight : nullptr;
-  QAction* mainView = FMain ? FMain->acViewFile : nullptr;
+  auto mirrored = [this](const char* Name) { return FHost ? FHost->MirroredAction(Name) : nullptr; };
+  const QAction* mainRotateLeft = mirrored("acRotateLeft");
+  const QAction* mainRotateRight = mirrored("acRotateRight");
+  const QAction* mainView = mirrored("acViewFile");
   auto make = [this](QAction*& field, const char* name, const QString& caption, const QString& hint,
                      const QString& shortcut, const QIcon& icon, std::function<void()> handler,
                      bool pausesShow = true) {
@@ -212,19 +214,15 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
        ViewerIcon("go-last", nullptr, QStringLiteral("Ende")), [this] { Step(int(TViewerStep::Last)); });
   make(acPrev, "acPrev", QStringLiteral("&Voriges"),
        QStringLiteral("Zeigt das vorige Foto des aktuellen Verzeichnisses an"), {},
-       ViewerIcon("go-previous", FMain ? FMain->acGoBack : nullptr), [this] { Step(int(TViewerStep::Previous)); });
+       ViewerIcon("go-previous", mirrored("acGoBack")), [this] { Step(int(TViewerStep::Previous)); });
   make(acNext, "acNext", QStringLiteral("&Nächstes"),
        QStringLiteral("Zeigt nächste erste Foto des aktuellen Verzeichnisses an"), {},
-       ViewerIcon("go-next", FMain ? FMain->acGoForward : nullptr), [this] { Step(int(TViewerStep::Next)); });
+       ViewerIcon("go-next", mirrored("acGoForward")), [this] { Step(int(TViewerStep::Next)); });
   QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
   static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
   for (int i = 0; i < 5; ++i) {
     const int copies = i + 1;
-    QAction* mainOrder = nullptr;
-    if (FMain) {
-      QAction* mainOrders[] = {FMain->acOrder1, FMain->acOrder2, FMain->acOrder3, FMain->acOrder4, FMain->acOrder5};
-      mainOrder = mainOrders[i];
-    }
+    const QAction* mainOrder = mirrored(orderNames[i]);
     make(*orders[i], orderNames[i], QStringLiteral("&%1 Ex. bestellen").arg(copies),
          copies == 1 ? QStringLiteral("Bestellt 1 Exemplar des angezeigten Fotos")
                      : QStringLiteral("Bestellt %1 Exemplare des angezeigten Fotos").arg(copies),
@@ -233,7 +231,7 @@ TwDiaShow::TwDiaShow(TwNorbelPixaLumeMain* main) : QDialog(nullptr), FMain(main)
   }
   make(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"),
        QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren des angezeigten Fotos"), QStringLiteral("Ctrl+0"),
-       FMain ? FMain->acOrderN->icon() : QIcon(), [this] { OrderCurrentPhoto(-1); });
+       mirrored("acOrderN") ? mirrored("acOrderN")->icon() : QIcon(), [this] { OrderCurrentPhoto(-1); });
   make(acDiaShow, "acDiaShow", QStringLiteral("&Dia-Show"), {}, QStringLiteral("F8"),
        ViewerIcon("media-playback-start", mainView), [this] {
          if (tiDiaShow->isActive())
@@ -282,7 +280,7 @@ TwDiaShow::~TwDiaShow() {
 }
 
 void TwDiaShow::UpdateOrderActions() {
-  const bool canOrder = bool(OrderHandler()) || FMain;
+  const bool canOrder = bool(OrderHandler()) || FHost;
   for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) a->setEnabled(canOrder);
 }
 
@@ -300,8 +298,9 @@ void TwDiaShow::RunPausingShow(const std::function<void()>& Command) {
 void TwDiaShow::FormCreate() {
   SetFullScreen(false);
   imShow->SetMouseMode(mmNone);
-  if (!FMain || !FMain->IniFile) return;
-  const TViewerSettings s = ReadViewerSettings(*FMain->IniFile);
+  TkxIniFile* ini = FHost ? FHost->SettingsFile() : nullptr;
+  if (!ini) return;
+  const TViewerSettings s = ReadViewerSettings(*ini);
   FLoadedTop = s.Top;
   FLoadedLeft = s.Left;
   FLoadedWidth = s.Width;
@@ -325,7 +324,8 @@ void TwDiaShow::FormCreate() {
 }
 
 void TwDiaShow::FormDestroy() {
-  if (!FMain || !FMain->IniFile) return;
+  TkxIniFile* ini = FHost ? FHost->SettingsFile() : nullptr;
+  if (!ini) return;
   TViewerSettings s;
   // In full screen the window's own bounds and state are those from before it.
   s.Maximized = FFullScreen ? FWasMaximized : isMaximized();
@@ -343,12 +343,12 @@ void TwDiaShow::FormDestroy() {
   }
   s.FullScreen = FFullScreen;
   s.SlideShowInterval = SlideShowSeconds(tiDiaShow->interval() / 1000);
-  WriteViewerSettings(*FMain->IniFile, s);
+  WriteViewerSettings(*ini, s);
 }
 
 bool TwDiaShow::Execute() {
-  if (!FMain) return false;
-  ShellFileList* list = FMain->lvFiles;
+  if (!FHost) return false;
+  ShellFileList* list = &FHost->FileList();
   int row = list->focusedRow();
   if (row < 0) row = list->firstRow();
   if (ExecuteHook()) {
@@ -358,8 +358,7 @@ bool TwDiaShow::Execute() {
   auto restore = [this] {
     tiDiaShow->stop();
     acDiaShow->setChecked(false);
-    FMain->setEnabled(true);
-    FMain->show();
+    if (FHost) FHost->SetMainWindowHidden(false);
   };
   if (row < 0) {
     restore();
@@ -369,8 +368,7 @@ bool TwDiaShow::Execute() {
   bool selected = false;
   try {
     ShowCurrentPhoto();
-    FMain->hide();
-    FMain->setEnabled(false);
+    FHost->SetMainWindowHidden(true);
     selected = exec() == QDialog::Accepted;
     if (selected) {
       const int shown = list->rowOf(FCurrentNode);
@@ -389,12 +387,13 @@ bool TwDiaShow::Execute() {
 }
 
 void TwDiaShow::ShowCurrentPhoto() {
-  if (!FMain) return;
-  const int row = FMain->lvFiles->rowOf(FCurrentNode);
-  const QString name = row >= 0 ? FMain->lvFiles->item(row).name : FCurrentNode;
+  if (!FHost) return;
+  const ShellFileList& list = FHost->FileList();
+  const int row = list.rowOf(FCurrentNode);
+  const QString name = row >= 0 ? list.item(row).name : FCurrentNode;
   FCurrentNode = name;
   // The list item knows where its file is; the tree's selection may differ.
-  FCurrentFile = row >= 0 ? FMain->lvFiles->item(row).path : JoinPath(FMain->CurrentFolder(), name);
+  FCurrentFile = row >= 0 ? list.item(row).path : JoinPath(FHost->CurrentFolder(), name);
   for (QLabel* p : FPanels) static_cast<TStatusPanel*>(p)->SetFullText(QString());
   static_cast<TStatusPanel*>(FPanels[0])->SetFullText(name);
   FShownNumerator = 8;
@@ -422,7 +421,7 @@ void TwDiaShow::ShowCurrentPhoto() {
     FShownHeight = g->Height();
   }
   static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(FShownWidth, FShownHeight));
-  const TViewerPhotoTexts texts = DescribeViewerPhoto(FMain->Catalogue(), name, FCurrentFile);
+  const TViewerPhotoTexts texts = DescribeViewerPhoto(FHost->Catalogue(), name, FCurrentFile);
   static_cast<TStatusPanel*>(FPanels[2])->SetFullText(texts.Date);
   static_cast<TStatusPanel*>(FPanels[3])->SetFullText(texts.Description);
 }
@@ -433,8 +432,8 @@ QString TwDiaShow::PanelText(int index) const {
 }
 
 void TwDiaShow::Step(int step) {
-  if (!FMain) return;
-  ShellFileList* list = FMain->lvFiles;
+  if (!FHost) return;
+  ShellFileList* list = &FHost->FileList();
   const TViewerRows rows{[list] { return list->firstRow(); }, [list] { return list->lastRow(); },
                          [list](int r) { return list->nextRow(r); }, [list](int r) { return list->previousRow(r); }};
   const int row = ViewerStepRow(TViewerStep(step), list->rowOf(FCurrentNode), rows);
@@ -463,7 +462,7 @@ void TwDiaShow::RotateCurrentPhoto(double Angle) {
         return *full;
       },
       Angle);
-  if (FMain) FMain->ReextractThumbnail(FCurrentFile);
+  if (FHost) FHost->ReextractThumbnail(FCurrentFile);
   ShowCurrentPhoto();
 }
 
@@ -478,7 +477,7 @@ void TwDiaShow::CheckShownDetail() {
 }
 
 void TwDiaShow::OrderCurrentPhoto(int Copies) {
-  if (!FMain) return;
+  if (!FHost) return;
   // The photo shown when the command came, whatever the prompt takes.
   const QString shown = FCurrentNode;
   if (Copies < 0) {
@@ -488,7 +487,7 @@ void TwDiaShow::OrderCurrentPhoto(int Copies) {
       return;
     Copies = number;
   }
-  ShellFileList* list = FMain->lvFiles;
+  ShellFileList* list = &FHost->FileList();
   const int focused = list->focusedRow();
   const QString focusedName = focused >= 0 ? list->item(focused).name : QString();
   auto selectOnly = [list](const QString& name) {
@@ -504,7 +503,7 @@ void TwDiaShow::OrderCurrentPhoto(int Copies) {
     if (OrderHandler())
       OrderHandler()(Copies);
     else
-      FMain->OrderSelection(Copies);
+      FHost->OrderSelection(Copies);
   } catch (...) {
     selectOnly(focusedName);
     throw;
@@ -556,15 +555,15 @@ void TwDiaShow::ToggleToolbar() {
 }
 
 void TwDiaShow::acFullscreenExecute() {
-  if (!FFullScreen && FMain && FMain->IniFile &&
-      ReadViewerSettings(*FMain->IniFile).FullScreenTip) {
+  TkxIniFile* ini = FHost ? FHost->SettingsFile() : nullptr;
+  if (!FFullScreen && ini && ReadViewerSettings(*ini).FullScreenTip) {
     bool checked = false;
     ShowMessageDlgCheck(QStringLiteral("Vollbildanzeige"),
                         QStringLiteral("Um aus der Vollbildanzeige zurückzukehren müssen Sie Alt+Return drücken. In "
                                        "der Vollbildanzeige können Sie mit der F11-Taste die Symbolleiste ein- und "
                                        "wieder ausschalten."),
                         mkInformation, MessageButtonBit(mbOK), 0, checked);
-    if (checked) WriteFullScreenTip(*FMain->IniFile, false);
+    if (checked) WriteFullScreenTip(*ini, false);
   }
   SetFullScreen(!FFullScreen);
 }

@@ -17,13 +17,14 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TImageScrollBox;
-class TwNorbelPixaLumeMain;
+class TViewerHost;
 
 class TwDiaShow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TwDiaShow(TwNorbelPixaLumeMain* main = nullptr);
+  // Host: the window it shows the photos of (viewer_host.h).
+  explicit TwDiaShow(TViewerHost* host = nullptr);
   ~TwDiaShow() override;
 
   // Shows the viewer modally on the file list's focused photo (its first
@@ -37,7 +38,7 @@ class TwDiaShow : public QDialog {
   // path of the photo the viewer would open on; Execute then gives false.
   static void SetExecuteHook(std::function<void(const QString& path)> hook);
 
-  // Replaces the main window's OrderSelection while set (tests).
+  // Replaces the host's OrderSelection while set (tests).
   using TOrderSelection = std::function<void(int Copies)>;
   static void SetOrderSelectionHandler(TOrderSelection handler);
 
@@ -87,7 +88,7 @@ class TwDiaShow : public QDialog {
   void CheckShownDetail();
 
   // Guarded: a test may free the main window before the viewer.
-  QPointer<TwNorbelPixaLumeMain> FMain;
+  QPointer<TViewerHost> FHost;
   bool FFullScreen = false;
   bool FWasMaximized = false;
   QRect FSavedBounds;

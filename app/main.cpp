@@ -42,7 +42,7 @@ int ProgramMain(int argc, char** argv) {
   {
     auto main = std::make_unique<TwNorbelPixaLumeMain>();
     wNorbelPixaLumeMain = main.get();
-    auto diaShow = std::make_unique<TwDiaShow>(main.get());
+    auto diaShow = std::make_unique<TwDiaShow>(&main->ViewerHost());
     wDiaShow = diaShow.get();
     auto dbEdit = std::make_unique<TwDbEdit>(main.get());
     wDbEdit = dbEdit.get();

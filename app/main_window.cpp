@@ -3,6 +3,10 @@
 #include "core/command_line.h"
 #include "core/program_folders.h"
 #include "core/rename_rule.h"
+#include "camera_controller.h"
+#include "main_window_batch.h"
+#include "main_window_camera.h"
+#include "main_window_viewer.h"
 #include "db_edit.h"
 #include "dia_show.h"
 #include "error_box.h"
@@ -81,13 +85,21 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   piProject.SetUseVersionInfo(true);
   piProject.Loaded();
 
+  FCommandLock = std::make_unique<TCommandLock>(*this, [this](bool Locked) {
+    lvFiles->setReadOnly(Locked || FReadOnlyMode);
+    tvFolders->setReadOnly(Locked || FReadOnlyMode);
+  });
+  FBatchSeam = std::make_unique<TMainWindowBatchSeam>(*this);
+  FBatch = std::make_unique<TBatchController>(*FBatchSeam);
+  FViewerHost = std::make_unique<TMainWindowViewerHost>(*this);
+  FCameraSeam = std::make_unique<TMainWindowCameraSeam>(*this);
+  FCamera = std::make_unique<TCameraController>(*FCameraSeam);
   CreateActions();
   BuildMenus();
   BuildToolbars();
   BuildControls();
   BuildLayoutControls();
   BuildCatalogueControls();
-  BuildCameraControls();
   BuildNavigationControls();
   BuildFileListMenus();
   BuildBookmarkControls();
@@ -141,6 +153,14 @@ void TwNorbelPixaLumeMain::BuildControls() {
   lvFiles->setViewStyle(ShellViewStyle::Details);
   spRight->layout()->addWidget(lvFiles);
 
+  // A batch or a fetch works in the folder shown until it ends: its later
+  // steps (thumbnails, cache file, list, scan) must not go to another one.
+  connect(
+      tvFolders, &ShellFolderTree::folderChanging, this,
+      [this](const QString&, const QString&, bool* allow) {
+        if (FCommandLock->IsFolderKept()) *allow = false;
+      },
+      Qt::DirectConnection);
   connect(tvFolders, &ShellFolderTree::folderChanged, this, [this](const QString& path) {
     RunShowingErrors([&] { tvFoldersChange(path); });
   });
@@ -331,7 +351,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
   acHomepage->setText(QUrl(QStringLiteral("http://") + piProject.ProjectHomepage()).host() +
                       QStringLiteral("-Homepage"));
   LoadSettings();
-  FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
+  FCamera->FCameraPresent = !edCameraPath->text().isEmpty() && QFileInfo(edCameraPath->text()).isDir();
   // A damaged catalogue is reported once in the message panel; the window still comes up.
   if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { FCatalogueControl->ScanCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);
@@ -542,13 +562,12 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
 void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {
   // A running camera fetch ends after the photo being copied; the window
   // closes then.
-  if (CloseDuringFetch()) {
+  if (FCamera->CloseDuringFetch()) {
     event->ignore();
     return;
   }
   // A running batch puts its finished photos into place first.
-  if (FBatchRunning) {
-    FCloseAfterBatch = true;
+  if (FBatch->CloseDuringBatch()) {
     event->ignore();
     return;
   }

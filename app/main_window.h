@@ -13,6 +13,8 @@
 #include "core/photo_names.h"
 #include "core/removable_media.h"
 #include "core/settings_store.h"
+#include "action_maker.h"
+#include "command_lock.h"
 #include "ini_file.h"
 #include "layout_controller.h"
 #include "navigation_controller.h"
@@ -30,6 +32,9 @@
 #include <memory>
 
 class QAction;
+class TBatchController;
+class TCameraController;
+class TViewerHost;
 class QCheckBox;
 class QDockWidget;
 class QLineEdit;
@@ -91,7 +96,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- fields
   std::unique_ptr<TkxIniFile> IniFile;
   int FProgressBase = 0;
-  bool FCameraPresent = false;
   QWidget* FMeasureBox = nullptr;
   bool FReadOnlyMode = false;
   QString FCheckedOrderFolder;
@@ -104,6 +108,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // unless the layout shows no preview; a missing file keeps what is shown.
   void RefreshPreview() override;
   void SetReadOnlyMode(bool value);
+  // The one lock of the commands that change files; every road to another
+  // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
+  TCommandLock& CommandLock() { return *FCommandLock; }
   // Browses to the command-line folder, or opens the viewer on a file; see
   // ClassifyCommandLine. Without arguments given, the program's own are used.
   void OpenCommandLine();
@@ -129,6 +136,18 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The current controls and fields as settings values.
   TMainSettings CollectSettings() const;
 
+ private:
+  // Made before, and so freed after, every command that holds it.
+  std::unique_ptr<TCommandLock> FCommandLock;
+  friend class TMainWindowBatchSeam;
+  std::unique_ptr<class TMainWindowBatchSeam> FBatchSeam;
+  std::unique_ptr<TBatchController> FBatch;
+  std::unique_ptr<TViewerHost> FViewerHost;
+  friend class TMainWindowCameraSeam;
+  std::unique_ptr<class TMainWindowCameraSeam> FCameraSeam;
+  std::unique_ptr<TCameraController> FCamera;
+
+ public:
   // --- photo catalogue store (main_window_catalogue.cpp, core/catalogue_store.h)
   // The folder selected in tvFolders; empty when nothing is selected or the
   // selection is no folder of the file system.
@@ -194,85 +213,19 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  public:
   // --- end of the catalogue panel's controls
 
-  // --- batch scale and rotate (main_window_batch.cpp, main_window_batch.h)
-  // The selected photos, in list order, scaled by the settings panel
-  // (Ctrl+S) or turned by Angle degrees clockwise, 90 or 270 (Ctrl+R,
-  // Ctrl+L). A failing file ends the batch there and its message is shown
-  // once; nothing is thrown.
-  void ResizeSelection();
-  void RotateSelection(int Angle);
-  void acResizeExecute();
-  void acRotateRightExecute();
-  void acRotateLeftExecute();
-  // True while a batch runs: it lets window messages run while it waits for
-  // its worker threads, with the commands that change files off. A close
-  // meanwhile waits for its end.
-  bool BatchRunning() const { return FBatchRunning; }
+  // --- batch scale, rotate and rename (batch_controller.h, main_window_batch.h)
+  TBatchController& Batch() { return *FBatch; }
+  // What the viewer asks of the window (viewer_host.h).
+  TViewerHost& ViewerHost() { return *FViewerHost; }
+
+  // --- camera fetch, progress dialog and USB trigger (camera_controller.h, main_window_camera.cpp)
+  TCameraController& Camera() { return *FCamera; }
 
  private:
-  void RunBatch(const std::function<void(class TBatchProcessor&)>& Command);
-  bool FBatchRunning = false;
-  bool FCloseAfterBatch = false;
-
- public:
-  // --- end of batch scale and rotate
-
-  // --- batch rename (main_window_rename.cpp, rename_files_dialog.h, core/batch_rename.h)
-  // The selected photos renamed by the settings panel's rename rule
-  // (edMask, edZeros, edStartAt); their catalogue records follow them.
-  void RenameSelection();
-  void acRenameExecute();
-  // The rename dialog, pre-filled from the settings panel; on "Ok" its
-  // values go back to the panel and RenameSelection runs.
-  void acRenameDialogExecute();
-
-  // --- end of batch rename
-
-  // --- camera fetch, progress dialog and USB trigger (main_window_camera.cpp)
-  // Copies or moves the camera folder's photos into the current folder; Ask
-  // adds the opening question in copy mode. A fetch while one runs does nothing.
-  void FetchFromCamera(bool Ask);
-  void acCameraExecute() { FetchFromCamera(false); }
-  // The volume events of kxUSB; the drive plays no part, only whether the
-  // camera folder exists.
-  void kxUSBUSBVolumeArrival(QObject* Sender, const QString& Drive);
-  void kxUSBUSBVolumeRemove(QObject* Sender, const QString& Drive);
-  bool FetchRunning() const { return FFetchRunning; }
-  // The mount table the next window's kxUSB watches (tests give a file of
-  // their own); empty brings back the system's.
-  static void SetUsbMountTablePath(const QString& Path);
-  class TkxUSB* kxUSB = nullptr;
-  // The progress dialog while a fetch runs, else nullptr.
-  QPointer<class TwProgressDialog> FProgressDialog;
-
- private:
-  // Makes kxUSB and connects acCamera; from the constructor.
-  void BuildCameraControls();
-  void RunFetch(bool Ask);
-  // The actions switched off while a fetch or a batch runs.
-  QList<QAction*> FetchLockedActions() const;
-  // For one scope: FetchLockedActions off, and the list's and the tree's
-  // own renames, drops and pastes; afterwards all is as it was.
-  class TCommandLock {
-   public:
-    explicit TCommandLock(TwNorbelPixaLumeMain& Window);
-    ~TCommandLock();
-    TCommandLock(const TCommandLock&) = delete;
-    TCommandLock& operator=(const TCommandLock&) = delete;
-
-   private:
-    TwNorbelPixaLumeMain& FWindow;
-    QList<std::pair<QAction*, bool>> FStates;
-  };
-  // After a fetch or batch: the close asked for meanwhile (CloseAfter, which
-  // is reset), else the camera that arrived meanwhile.
+  // After a fetch, a batch or a scan: the close asked for meanwhile
+  // (CloseAfter, which is reset), else the camera that arrived meanwhile and
+  // the scan that waited.
   void TakeUpAfterLockedCommand(bool& CloseAfter);
-  // A close while the fetch runs: cancels it and closes when it is over;
-  // true when the close has to wait.
-  bool CloseDuringFetch();
-  bool FFetchRunning = false;
-  bool FCloseAfterFetch = false;
-  bool FUsbArrivalPending = false;
 
  public:
   // --- end of camera fetch
@@ -333,6 +286,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TNavigationController* FNavigationControl = nullptr;
   QString ShownFolder() const override;
   bool BrowseTree(const QString& Folder) override;
+  bool FolderKept() const override { return FCommandLock->IsFolderKept(); }
 
  public:
   // --- end of folder navigation
@@ -556,8 +510,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
 
   // --- actions of alActions
   QList<QAction*> alActions;
-  QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck, *acResize, *acRotateRight, *acRotateLeft,
-      *acEffects, *acRename, *acRenameDialog, *acSelectAll, *acCut, *acCopy, *acPaste, *acCamera, *acOrder1,
+  QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck,
+      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste, *acOrder1,
       *acOrder2, *acOrder3, *acOrder4, *acOrder5, *acOrderN, *acClearOrders, *acViewIcons, *acViewList,
       *acViewDetails, *acViewThumbnails, *acViewLayoutSmallPreview, *acViewLayoutLargePreview,
       *acViewLayoutNoPreview, *acViewDetailsInThumbnail, *acViewReadOnly, *acViewSettings, *acViewToolbar,
@@ -597,6 +551,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void FormDestroy();
   QAction* MakeAction(QAction*& field, const char* name, const QString& caption, const QString& shortcut,
                       const QString& hint, const QString& iconName, std::function<void()> handler);
+  // MakeAction for the controllers' own actions.
+  TActionMaker ActionMaker();
   void SaveToolbarPositions();
   void RestoreToolbarPositions();
   void UpdateFolderFieldEnabled();

@@ -2,6 +2,8 @@
 // shortcut, hint and icon, and the menus and toolbars that show them.
 #include "main_window.h"
 
+#include "batch_controller.h"
+#include "camera_controller.h"
 #include "catalogue_controller.h"
 #include "error_box.h"
 #include "transfer_controller.h"
@@ -74,6 +76,16 @@ QAction* TwNorbelPixaLumeMain::MakeAction(QAction*& field, const char* name, con
   return action;
 }
 
+TActionMaker TwNorbelPixaLumeMain::ActionMaker() {
+  return [this](const char* Name, const QString& Caption, const QString& Shortcut, const QString& Hint,
+                const QString& IconName, std::function<void()> Handler) {
+    QAction* action = nullptr;
+    return MakeAction(action, Name, Caption, Shortcut, Hint, IconName, std::move(Handler));
+  };
+}
+
+// An action that changes files (or starts a command that does) is flagged
+// as it is made: the command lock switches it off while a command runs.
 void TwNorbelPixaLumeMain::CreateActions() {
   const QString quote = QStringLiteral("\"");
   MakeAction(acExit, "acExit", QStringLiteral("&Beenden"), {}, QStringLiteral("Beendet das Programm"),
@@ -81,6 +93,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acViewFile, "acViewFile", QStringLiteral("B&ildbetrachter..."), QStringLiteral("F9"),
              QStringLiteral("Zeigt die markierten Fotos im Bildbetrachter an"), QStringLiteral("image-x-generic"),
              [this] { acViewFileExecute(); });
+  TCommandLock::ChangesFiles(acViewFile);
   acViewFile->setIconText(QStringLiteral("Anzeige"));
   MakeAction(acAbout, "acAbout", QStringLiteral("&Info..."), {},
              QStringLiteral("Zeigt Informationen über das Programm an"), QStringLiteral("help-about"),
@@ -92,31 +105,18 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Sucht auf der Homepage nach einer neueren Programmversion"),
              QStringLiteral("system-software-update"), [this] { acUpdateCheckExecute(); });
 
-  MakeAction(acResize, "acResize", QStringLiteral("&Skalieren"), QStringLiteral("Ctrl+S"),
-             QStringLiteral("Skaliert die markierten Fotos um den eingestellten Faktor"),
-             QStringLiteral("zoom-fit-best"), [this] { acResizeExecute(); });
-  MakeAction(acRotateRight, "acRotateRight", QStringLiteral("&Rechts drehen"), QStringLiteral("Ctrl+R"),
-             QStringLiteral("Dreht die markierten Fotos um 90 Grad im Uhrzeigersinn"),
-             QStringLiteral("object-rotate-right"), [this] { acRotateRightExecute(); });
-  MakeAction(acRotateLeft, "acRotateLeft", QStringLiteral("&Links drehen"), QStringLiteral("Ctrl+L"),
-             QStringLiteral("Dreht die markierten Fotos um 90 Grad gegen den Uhrzeigersinn"),
-             QStringLiteral("object-rotate-left"), [this] { acRotateLeftExecute(); });
+  FBatch->CreateActions(ActionMaker());
   MakeAction(acEffects, "acEffects", QStringLiteral("E&ffekte..."), QStringLiteral("Ctrl+E"),
              QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
              [this] { acEffectsExecute(); });
-  MakeAction(acRename, "acRename", QStringLiteral("U&mbenennen"), {},
-             QStringLiteral("Benennt die markierten Fotos nach der Umbenenn-Regel um"), QStringLiteral("edit-rename"),
-             [this] { acRenameExecute(); });
-  MakeAction(acRenameDialog, "acRenameDialog", QStringLiteral("&Umbenennen..."), QStringLiteral("Ctrl+N"),
-             QStringLiteral("Benennt die markierten Fotos nach einer einzugebenden Regel um"),
-             QStringLiteral("edit-rename"),
-             [this] { acRenameDialogExecute(); });
+  TCommandLock::ChangesFiles(acEffects);
   MakeAction(acSelectAll, "acSelectAll", QStringLiteral("Alles &markieren"), QStringLiteral("Ctrl+A"),
              QStringLiteral("Markiert alle Fotos des aktuellen Verzeichnisses"), QStringLiteral("edit-select-all"),
              [this] { acSelectAllExecute(); });
   MakeAction(acCut, "acCut", QStringLiteral("&Ausschneiden"), {},
              QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
              QStringLiteral("edit-cut"), [this] { FTransfer->acCutExecute(); });
+  TCommandLock::ChangesFiles(acCut);
   MakeAction(acCopy, "acCopy", QStringLiteral("&Kopieren"), {},
              QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
                  QStringLiteral("Einfügen") + quote +
@@ -125,10 +125,8 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acPaste, "acPaste", QStringLiteral("&Einfügen"), {},
              QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
              QStringLiteral("edit-paste"), [this] { FTransfer->acPasteExecute(); });
-  MakeAction(acCamera, "acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
-             QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"), QStringLiteral("camera-photo"),
-             [this] { acCameraExecute(); });
-  acCamera->setIconText(QStringLiteral("Kamera"));
+  TCommandLock::ChangesFiles(acPaste);
+  FCamera->CreateActions(ActionMaker());
 
   QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
   static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
@@ -139,14 +137,17 @@ void TwNorbelPixaLumeMain::CreateActions() {
                       : QStringLiteral("Bestellt %1 Exemplare der aktuell markierten Fotos").arg(n),
                {},
              [this, n] { OrderSelection(n); });
+    TCommandLock::ChangesFiles(*orders[n - 1]);
   }
   MakeAction(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"), QStringLiteral("Ctrl+0"),
              QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {},
              [this] { acOrderNExecute(); });
+  TCommandLock::ChangesFiles(acOrderN);
   MakeAction(acClearOrders, "acClearOrders", QStringLiteral("&Bestellverzeichnisse säubern..."), {},
              QStringLiteral("Löscht die Fotos einer früheren Bestellung im Bestellverzeichnis"),
              QStringLiteral("edit-clear"),
              [this] { acClearOrdersExecute(); });
+  TCommandLock::ChangesFiles(acClearOrders);
 
   MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
              QStringLiteral("Zeigt die Fotos als große Symbole an"), {},
@@ -213,6 +214,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acFolderDescription, "acFolderDescription", QStringLiteral("Bearbeiten..."), {},
              QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"),
              [this] { acFolderDescriptionExecute(); });
+  TCommandLock::ChangesFiles(acFolderDescription);
   MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
              QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"),
              [this] { ExecuteOptions(-1); });
@@ -245,9 +247,11 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
              QStringLiteral("list-add"),
              [this] { FCatalogueControl->acDbAddFolderExecute(); });
+  TCommandLock::ChangesFiles(acDbAddFolder);
   MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
              QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"),
              [this] { FCatalogueControl->acDbEditExecute(); });
+  TCommandLock::ChangesFiles(acDbEdit);
   MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
              QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
              QStringLiteral("view-refresh"), [this] { FCatalogueControl->acDbRefreshThumbnailsExecute(); });
@@ -267,10 +271,6 @@ void TwNorbelPixaLumeMain::CreateActions() {
              [this] { acMailFilesExecute(); });
   acMailFiles->setIconText(QStringLiteral("Mail"));
 
-  acResize->setIconText(QStringLiteral("Skalieren"));
-  acRotateLeft->setIconText(QStringLiteral("Links drehen"));
-  acRotateRight->setIconText(QStringLiteral("Rechts drehen"));
-  acRename->setIconText(QStringLiteral("Umbenennen"));
   acEffects->setIconText(QStringLiteral("Effekte"));
 
   // Hides the message panel through acMessages under a caption of its own.
@@ -295,15 +295,16 @@ void TwNorbelPixaLumeMain::BuildMenus() {
   tiSendTo = file->addMenu(QStringLiteral("&Senden an"));
   tiSendTo->setObjectName(QStringLiteral("tbSendTo"));
   file->addSeparator();
-  file->addAction(acCamera);
+  file->addAction(FCamera->acCamera);
   file->addSeparator();
   file->addAction(acExit);
 
   QMenu* edit = tbMenu->addMenu(QStringLiteral("&Bearbeiten"));
   edit->setObjectName(QStringLiteral("tiEdit"));
-  edit->addActions({acResize, acRotateLeft, acRotateRight, acEffects});
+  edit->addActions(FBatch->TransformActions());
+  edit->addAction(acEffects);
   edit->addSeparator();
-  edit->addAction(acRename);
+  edit->addAction(FBatch->acRename);
   edit->addSeparator();
   edit->addActions({acCut, acCopy, acPaste});
   edit->addSeparator();
@@ -356,7 +357,7 @@ void TwNorbelPixaLumeMain::BuildMenus() {
 
   pmShellContext = new QMenu(QStringLiteral("F&oto"), this);
   pmShellContext->setObjectName(QStringLiteral("pmShellContext"));
-  pmShellContext->addActions({acRotateLeft, acRotateRight});
+  pmShellContext->addActions(FBatch->TurnActions());
   pmShellContext->addSeparator();
   pmShellContext->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
 
@@ -376,9 +377,10 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   };
   makeBar(tbActions, "tbActions", QStringLiteral("Aktionen"));
   tbActions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tbActions->addActions({acResize, acRotateLeft, acRotateRight, acRename, acEffects});
+  tbActions->addActions(FBatch->TransformActions());
+  tbActions->addActions({FBatch->acRename, acEffects});
   tbActions->addSeparator();
-  tbActions->addActions({acViewFile, acMailFiles, acCamera});
+  tbActions->addActions({acViewFile, acMailFiles, FCamera->acCamera});
 
   makeBar(tbNavigate, "tbNavigate", QStringLiteral("Navigation"));
   tbNavigate->addActions({acGoBack, acGoForward, acPrevFolder});

@@ -1,39 +1,19 @@
-// The batch commands of the main window: the settings panel read once per
-// command, the window's controls behind the batch's interfaces, and the
-// three actions. The work itself is TBatchProcessor's.
+// The main window's side of the batch commands: its controls behind the
+// batch's interfaces and behind the batch controller's. The commands
+// themselves are TBatchController's.
 #include "main_window_batch.h"
 
+#include "catalogue_controller.h"
+#include "core/batch_rename.h"
 #include "error_box.h"
 #include "main_window.h"
 #include "mf_edit.h"
 #include "shell_file_list.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QRadioButton>
+#include <QDockWidget>
 #include <QSpinBox>
-
-#include <algorithm>
-
-TBatchSettings ReadBatchSettings(const TwNorbelPixaLumeMain& Window) {
-  TBatchSettings s;
-  s.Percent = Window.edPercent->value();
-  // Exactly one of the three is checked; the copy folder is looked at before
-  // the rename rule, as the target of each file is chosen.
-  if (Window.rbCopy->isChecked())
-    s.TargetMode = TBatchTargetMode::Copy;
-  else if (Window.rbRename->isChecked())
-    s.TargetMode = TBatchTargetMode::Rename;
-  else
-    s.TargetMode = TBatchTargetMode::Original;
-  s.CopyFolder = Window.edFolder->Text();
-  s.Mask = Window.edMask->Text();
-  s.ZeroFill = Window.edZeros->value();
-  s.StartNumber = Window.edStartAt->value();
-  s.CurrentFolder = Window.CurrentFolder();
-  return s;
-}
+#include <QTabWidget>
 
 // --- the window behind the batch's interfaces ----------------------------------
 
@@ -60,37 +40,75 @@ void TMainWindowBatchAdapter::RefreshPreview() {
 
 void TMainWindowBatchAdapter::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
-// --- the commands ------------------------------------------------------------------
+namespace {
 
-// Runs one batch command over the window's selection; an exception ends it
-// at the failing file and is shown once. The window keeps repainting while
-// it runs, with the commands that change files off; a close or a camera
-// arriving meanwhile is taken up at its end.
-void TwNorbelPixaLumeMain::RunBatch(const std::function<void(TBatchProcessor&)>& Command) {
-  if (FBatchRunning || FFetchRunning) return;
-  FBatchRunning = true;
-  {
-    TCommandLock lock(*this);
-    TDialogPrompter prompter;
-    TMainWindowBatchAdapter adapter(*this);
-    TBatchProcessor batch(prompter, adapter, adapter, adapter);
-    RunShowingErrors([&] { Command(batch); });
-    FProgressBase = batch.ProgressBase();
+// The catalogue and the file list as the renamer sees them.
+class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList {
+ public:
+  explicit TMainWindowRenameAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  void RenameCatalogueRecord(const QString& OldName, const QString& NewName) override {
+    FWindow.CatalogueController().RenameCatalogueRecord(OldName, NewName);
   }
-  FBatchRunning = false;
-  TakeUpAfterLockedCommand(FCloseAfterBatch);
+  TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) override {
+    return TStoreRenameCatalogue(FWindow.Catalogue()).BeginRenames(Moves);
+  }
+  void EndRenames() override { FWindow.Catalogue().EndRenameIntents(); }
+  void RebuildList() override { FWindow.lvFiles->rebuild(); }
+
+ private:
+  TwNorbelPixaLumeMain& FWindow;
+};
+
+class TMainWindowCommandSeams : public TBatchCommandSeams {
+ public:
+  explicit TMainWindowCommandSeams(TwNorbelPixaLumeMain& Window) : FBatch(Window), FRename(Window) {}
+  TBatchPrompter& Prompter() override { return FPrompter; }
+  TBatchProgressSink& Progress() override { return FBatch; }
+  TBatchMessageLog& Messages() override { return FBatch; }
+  TBatchFileList& FileList() override { return FBatch; }
+  TRenameCatalogue& RenameCatalogue() override { return FRename; }
+  TRenameFileList& RenameFileList() override { return FRename; }
+
+ private:
+  TDialogPrompter FPrompter;
+  TMainWindowBatchAdapter FBatch;  // progress bar, message panel, file list
+  TMainWindowRenameAdapter FRename;
+};
+
+}  // namespace
+
+// --- the window behind the batch controller ------------------------------------
+
+TMainSettings TMainWindowBatchSeam::PanelSettings() const { return FWindow.CollectSettings(); }
+
+void TMainWindowBatchSeam::SetRenameRule(const QString& Mask, int ZeroFill, int StartNumber) {
+  FWindow.edStartAt->setValue(StartNumber);
+  FWindow.edZeros->setValue(ZeroFill);
+  FWindow.edMask->SetText(Mask);
 }
 
-void TwNorbelPixaLumeMain::ResizeSelection() {
-  RunBatch([this](TBatchProcessor& batch) { batch.ResizeSelection(SelectedPaths(), ReadBatchSettings(*this)); });
+void TMainWindowBatchSeam::ShowRenameRule() {
+  if (FWindow.dpSettings->isHidden()) FWindow.acViewSettingsExecute();
+  FWindow.pcSettings->setCurrentIndex(1);
 }
 
-void TwNorbelPixaLumeMain::RotateSelection(int Angle) {
-  RunBatch([this, Angle](TBatchProcessor& batch) {
-    batch.RotateSelection(SelectedPaths(), ReadBatchSettings(*this), Angle);
-  });
+QStringList TMainWindowBatchSeam::SelectedPaths() const { return FWindow.SelectedPaths(); }
+
+QString TMainWindowBatchSeam::CurrentFolder() const { return FWindow.CurrentFolder(); }
+
+TCommandLock& TMainWindowBatchSeam::CommandLock() { return FWindow.CommandLock(); }
+
+std::unique_ptr<TBatchCommandSeams> TMainWindowBatchSeam::BeginCommand() {
+  return std::make_unique<TMainWindowCommandSeams>(FWindow);
 }
 
-void TwNorbelPixaLumeMain::acResizeExecute() { ResizeSelection(); }
-void TwNorbelPixaLumeMain::acRotateRightExecute() { RotateSelection(90); }
-void TwNorbelPixaLumeMain::acRotateLeftExecute() { RotateSelection(270); }
+void TMainWindowBatchSeam::SetProgressBase(int Base) { FWindow.FProgressBase = Base; }
+
+void TMainWindowBatchSeam::SavePendingCataloguePanel() { FWindow.CatalogueController().SavePendingCataloguePanel(); }
+
+void TMainWindowBatchSeam::TakeUpAfterBatch(bool Close) {
+  bool closeAfter = Close;
+  FWindow.TakeUpAfterLockedCommand(closeAfter);
+}
+
+QWidget* TMainWindowBatchSeam::DialogParent() { return &FWindow; }

@@ -1,17 +1,13 @@
-// The main window's side of the batch commands "Skalieren", "Rechts drehen"
-// and "Links drehen": the settings panel read into a TBatchSettings value, and
-// the window's controls behind the batch's four interfaces.
+// The main window's side of the batch commands: the window's progress, file
+// list and preview behind the batch's interfaces, and the window behind the
+// batch controller's (batch_controller.h).
 #pragma once
 
+#include "batch_controller.h"
 #include "core/batch_transform.h"
 #include "window_seams.h"
 
 class TwNorbelPixaLumeMain;
-
-// The settings panel as the batch reads it once per command: edPercent,
-// the checked target mode, edFolder, edMask, edZeros, edStartAt, and the
-// folder shown (the tree's selected folder).
-TBatchSettings ReadBatchSettings(const TwNorbelPixaLumeMain& Window);
 
 // The window's progress (TWindowProgress), file list and preview as the
 // batch sees them. Lives for one command.
@@ -26,4 +22,25 @@ class TMainWindowBatchAdapter : public TWindowProgress, public TBatchFileList {
   bool ShowsThumbnails() const override;
   void RefreshPreview() override;
   void ProcessPendingEvents() override;
+};
+
+// The window as the batch controller reaches it.
+class TMainWindowBatchSeam : public TBatchWindow {
+ public:
+  explicit TMainWindowBatchSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+
+  TMainSettings PanelSettings() const override;
+  void SetRenameRule(const QString& Mask, int ZeroFill, int StartNumber) override;
+  void ShowRenameRule() override;
+  QStringList SelectedPaths() const override;
+  QString CurrentFolder() const override;
+  TCommandLock& CommandLock() override;
+  std::unique_ptr<TBatchCommandSeams> BeginCommand() override;
+  void SetProgressBase(int Base) override;
+  void SavePendingCataloguePanel() override;
+  void TakeUpAfterBatch(bool Close) override;
+  QWidget* DialogParent() override;
+
+ private:
+  TwNorbelPixaLumeMain& FWindow;
 };

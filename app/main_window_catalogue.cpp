@@ -47,11 +47,13 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
 
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
   bool Closing() const override { return FWindow.FDestroyed; }
-  bool CommandRunning() const override { return FWindow.FBatchRunning || FWindow.FFetchRunning; }
+  // Only a batch or a fetch keeps the folder.
+  bool CommandRunning() const override { return FWindow.CommandLock().IsFolderKept(); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
   void LockCommands(bool Locked) override {
+    // Leaving the folder stops the scan, so it keeps the commands only.
     if (Locked)
-      FLock = std::make_unique<TCommandLock>(FWindow);
+      FLock = std::make_unique<TCommandLock::THold>(FWindow.CommandLock(), TCommandLock::TKeeps::Commands);
     else
       FLock.reset();
   }
@@ -64,7 +66,7 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
  private:
   TwNorbelPixaLumeMain& FWindow;
   TWindowProgress FBar;
-  std::unique_ptr<TCommandLock> FLock;
+  std::unique_ptr<TCommandLock::THold> FLock;
 };
 
 void TwNorbelPixaLumeMain::BuildCatalogueControls() {

@@ -18,6 +18,7 @@ TNavigationController::TNavigationController(TNavigationWindow& Window, const TN
 }
 
 bool TNavigationController::GoToFolder(const QString& Folder, qsizetype HistoryIndex) {
+  if (FWindow.FolderKept()) return false;
   if (HistoryIndex >= 0) {
     FHistory.GoTo(HistoryIndex);
     vsHistoryChange();

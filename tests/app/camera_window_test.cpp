@@ -6,6 +6,8 @@
 #include "core/catalogue_store.h"
 #include "dialog_seam.h"
 #include "ini_file.h"
+#include "batch_controller.h"
+#include "camera_controller.h"
 #include "catalogue_controller.h"
 #include "main_window.h"
 #include "message_dialog.h"
@@ -51,12 +53,12 @@ class CameraWindowTest : public SandboxHomeTest {
     ASSERT_TRUE(QFile::link(disk, Home + "/sys/dev/block/8:17"));
     SetBlockDeviceSysfsRoot(Home + "/sys");
     WriteMountTable({});
-    TwNorbelPixaLumeMain::SetUsbMountTablePath(MountTable);
+    TCameraController::SetUsbMountTablePath(MountTable);
   }
 
   void TearDown() override {
     Window.reset();
-    TwNorbelPixaLumeMain::SetUsbMountTablePath(QString());
+    TCameraController::SetUsbMountTablePath(QString());
     SetBlockDeviceSysfsRoot(QString());
   }
 
@@ -100,8 +102,8 @@ TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
   TwNorbelPixaLumeMain& w = Start();
   w.edCameraPath->setText(Camera);
   w.rbCopyFromCamera->setChecked(true);
-  ASSERT_TRUE(w.acCamera->isEnabled());
-  EXPECT_EQ(w.acCamera->text(), "von &Kamera holen");
+  ASSERT_TRUE(w.Camera().acCamera->isEnabled());
+  EXPECT_EQ(w.Camera().acCamera->text(), "von &Kamera holen");
   TDialogScript script({}, mrNo);
   QWidget* view = w.lvFiles->currentView();
   view->setFocus();
@@ -113,8 +115,8 @@ TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
                                        "Kopiere " + Camera + "/IMG_0002.JPG nach " + Photos + "/IMG_0002.JPG"}));
   EXPECT_EQ(w.pbFortschritt->value(), 0);
   EXPECT_EQ(w.StatusText(), "");
-  EXPECT_TRUE(w.FProgressDialog.isNull());
-  EXPECT_FALSE(w.FetchRunning());
+  EXPECT_TRUE(w.Camera().FProgressDialog.isNull());
+  EXPECT_FALSE(w.Camera().FetchRunning());
 }
 
 TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolderIsCatalogued) {
@@ -134,7 +136,7 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   bool modal = true, visible = false, owned = false;
   QObject::connect(w.lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
     if (!w.lbMessages->item(first)->text().startsWith("Kopiere ")) return;
-    TwProgressDialog* d = w.FProgressDialog;
+    TwProgressDialog* d = w.Camera().FProgressDialog;
     ASSERT_NE(d, nullptr);
     size = d->size();
     caption = d->windowTitle();
@@ -143,7 +145,7 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
     owned = d->parent() == &w;
     if (++copies == 2) QMetaObject::invokeMethod(d->btCancel, "click", Qt::QueuedConnection);
   });
-  w.acCamera->trigger();
+  w.Camera().acCamera->trigger();
 
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Headline, "Achtung - Dateien werden von der Kamera gelöscht!");
@@ -153,7 +155,7 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   EXPECT_FALSE(modal);
   EXPECT_TRUE(visible);
   EXPECT_TRUE(owned);
-  EXPECT_TRUE(w.FProgressDialog.isNull());
+  EXPECT_TRUE(w.Camera().FProgressDialog.isNull());
   EXPECT_EQ(w.findChildren<TwProgressDialog*>().size(), 0);
   EXPECT_EQ(QDir(Camera).entryList(QDir::Files), (QStringList{"3.jpg", "4.jpg", "5.jpg"}));
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg"}));
@@ -171,7 +173,7 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   TwNorbelPixaLumeMain& w = Start();
   w.edCameraPath->setText(Camera);
   w.rbCopyFromCamera->setChecked(true);
-  w.FCameraPresent = false;  // as when the camera was away at start
+  w.Camera().FCameraPresent = false;  // as when the camera was away at start
   TDialogScript script({}, mrNo);
 
   // At the first photo: the commands that change files are off, and a
@@ -185,36 +187,36 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   size_t asked = 99;
   atFirstCopy = [&] {
     locked = true;
-    for (QAction* a : {w.acCamera, w.acResize, w.acRotateLeft, w.acRename, w.acRenameDialog, w.acOrder1,
-                       w.acClearOrders, w.acPaste, w.acEffects, w.acViewFile})
+    for (QAction* a : {w.Camera().acCamera, w.Batch().acResize, w.Batch().acRotateLeft, w.Batch().acRename,
+                       w.Batch().acRenameDialog, w.acOrder1, w.acClearOrders, w.acPaste, w.acEffects, w.acViewFile})
       if (a->isEnabled()) locked = false;
-    w.kxUSBUSBVolumeArrival(w.kxUSB, QString());
+    w.Camera().kxUSBUSBVolumeArrival(w.Camera().kxUSB, QString());
     asked = script.Requests().size();
   };
-  const bool renameWasOn = w.acRename->isEnabled();
-  w.acCamera->trigger();
+  const bool renameWasOn = w.Batch().acRename->isEnabled();
+  w.Camera().acCamera->trigger();
   EXPECT_TRUE(locked);
   EXPECT_EQ(asked, 0u);
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
   // The volume was looked at after the fetch: a fetch with its question (No).
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Headline, "Dateien von der Kamera kopieren!");
-  EXPECT_TRUE(w.FCameraPresent);
-  EXPECT_TRUE(w.acCamera->isEnabled());
-  EXPECT_EQ(w.acRename->isEnabled(), renameWasOn);
+  EXPECT_TRUE(w.Camera().FCameraPresent);
+  EXPECT_TRUE(w.Camera().acCamera->isEnabled());
+  EXPECT_EQ(w.Batch().acRename->isEnabled(), renameWasOn);
 
   // Closing the window during a fetch: the photo being copied is finished,
   // nothing after it is started, and then the window closes.
   for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) ASSERT_TRUE(QFile::remove(Photos + "/" + n));
   copyLines = 0;
   atFirstCopy = [&] { QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection); };
-  w.acCamera->trigger();
+  w.Camera().acCamera->trigger();
   EXPECT_EQ(copyLines, 1);
   EXPECT_EQ(QDir(Photos).entryList({"*.jpg"}, QDir::Files), QStringList{"1.jpg"});
   EXPECT_EQ(QFileInfo(Photos + "/1.jpg").size(), QFileInfo(Camera + "/1.jpg").size());
   EXPECT_EQ(QDir(Camera).entryList(QDir::Files).size(), 3);
-  EXPECT_FALSE(w.FetchRunning());
-  EXPECT_TRUE(w.FProgressDialog.isNull());
+  EXPECT_FALSE(w.Camera().FetchRunning());
+  EXPECT_TRUE(w.Camera().FProgressDialog.isNull());
   EXPECT_FALSE(w.isVisible());
 }
 
@@ -222,36 +224,36 @@ TEST_F(CameraWindowTest, VolumeArrivalStartsTheFetchOnlyWhenTheCameraFolderAppea
   TwNorbelPixaLumeMain& w = Start();
   // The default camera folder (the program's own) exists at start: another
   // stick starts nothing.
-  ASSERT_TRUE(w.FCameraPresent);
+  ASSERT_TRUE(w.Camera().FCameraPresent);
   TDialogScript script({DialogAnswer(mrYes)}, mrNo);
   WriteMountTable({Home + "/media/stick"});
-  w.kxUSB->CheckMountTable();
+  w.Camera().kxUSB->CheckMountTable();
   EXPECT_TRUE(script.Requests().empty());
 
   // Now a camera folder that is missing, as when the camera was away at start.
   w.edCameraPath->setText(Camera);
-  w.FCameraPresent = false;
+  w.Camera().FCameraPresent = false;
   w.rbCopyFromCamera->setChecked(true);
   OnCamera({"a.jpg"});
   WriteMountTable({Home + "/media/stick", Home + "/media/cam"});
-  w.kxUSB->CheckMountTable();
+  w.Camera().kxUSB->CheckMountTable();
   ASSERT_EQ(script.Requests().size(), 1u);  // copy mode, yet a USB start asks
   EXPECT_EQ(script.Requests()[0].Headline, "Dateien von der Kamera kopieren!");
-  EXPECT_TRUE(w.FCameraPresent);
+  EXPECT_TRUE(w.Camera().FCameraPresent);
   EXPECT_EQ(ListedNames(), QStringList{"a.jpg"});
 
   // Another volume while the camera stays: nothing.
-  w.kxUSB->DeviceChange({DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, Home + "/media/other"});
+  w.Camera().kxUSB->DeviceChange({DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, Home + "/media/other"});
   EXPECT_EQ(script.Requests().size(), 1u);
   // A volume leaves but the camera folder is still there: still present.
   WriteMountTable({Home + "/media/cam"});
-  w.kxUSB->CheckMountTable();
-  EXPECT_TRUE(w.FCameraPresent);
+  w.Camera().kxUSB->CheckMountTable();
+  EXPECT_TRUE(w.Camera().FCameraPresent);
   // The camera goes.
   ASSERT_TRUE(QDir(Home + "/media/cam").removeRecursively());
   WriteMountTable({});
-  w.kxUSB->CheckMountTable();
-  EXPECT_FALSE(w.FCameraPresent);
+  w.Camera().kxUSB->CheckMountTable();
+  EXPECT_FALSE(w.Camera().FCameraPresent);
   EXPECT_EQ(script.Requests().size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include "dialog_seam.h"
 #include "hidden_file.h"
 #include "ini_file.h"
+#include "batch_controller.h"
 #include "catalogue_controller.h"
 #include "main_window.h"
 #include "shell_file_list.h"
@@ -159,7 +160,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
 
   w.acDbAddFolder->trigger();
   EXPECT_TRUE(w.CatalogueController().CatalogueScanRunning());
-  EXPECT_FALSE(w.acResize->isEnabled());
+  EXPECT_FALSE(w.Batch().acResize->isEnabled());
   EXPECT_FALSE(w.acDbAddFolder->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= 30; }));
   ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
@@ -174,7 +175,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_EQ(w.pbFortschritt->value(), 0);
-  EXPECT_TRUE(w.acResize->isEnabled());
+  EXPECT_TRUE(w.Batch().acResize->isEnabled());
   EXPECT_TRUE(w.acDbAddFolder->isEnabled());
   QStringList kept = RecordNames();
   EXPECT_GE(kept.size(), shown);

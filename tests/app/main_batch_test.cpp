@@ -5,6 +5,7 @@
 #include "dialog_seam.h"
 #include "ini_file.h"
 #include "main_window.h"
+#include "camera_controller.h"
 #include "main_window_batch.h"
 #include "message_dialog.h"
 #include "mf_edit.h"
@@ -26,7 +27,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -66,11 +70,11 @@ class MainBatchTest : public SandboxHomeTest {
     return *Window;
   }
 
-  // Presses key with Ctrl in the file list, as the user does.
-  void PressCtrl(Qt::Key key) {
+  // Presses key with Ctrl (and More) in the file list, as the user does.
+  void PressCtrl(Qt::Key key, Qt::KeyboardModifiers More = {}) {
     QWidget* view = Window->lvFiles->currentView();
     view->setFocus();
-    QTest::keyClick(view, key, Qt::ControlModifier);
+    QTest::keyClick(view, key, Qt::ControlModifier | More);
   }
 
   std::map<QString, std::string> Bytes(const QStringList& names) const {
@@ -93,10 +97,10 @@ TEST_F(MainBatchTest, CtrlSScalesTheSelectionInPlaceKeepingTheTimes) {
   w.rbOriginal->setChecked(true);
   w.edPercent->setValue(50);
   ASSERT_EQ(w.SelectedPaths().size(), 3);
-  for (QAction* a : {w.acResize, w.acRotateRight, w.acRotateLeft}) EXPECT_TRUE(a->isEnabled());
-  EXPECT_EQ(w.acResize->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-  EXPECT_EQ(w.acRotateRight->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-  EXPECT_EQ(w.acRotateLeft->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+  for (QAction* a : {w.Batch().acResize, w.Batch().acRotateRight, w.Batch().acRotateLeft}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_EQ(w.Batch().acResize->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+  EXPECT_EQ(w.Batch().acRotateRight->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+  EXPECT_EQ(w.Batch().acRotateLeft->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
 
   TDialogScript script({DialogAnswer(mrYes)});
   PressCtrl(Qt::Key_S);
@@ -170,7 +174,7 @@ TEST_F(MainBatchTest, NoEscapeAndTheCloseBoxChangeNothing) {
     w.pbFortschritt->setRange(0, 100);
     w.pbFortschritt->setValue(42);
     TDialogScript script({DialogAnswer(answer)});
-    w.acResize->trigger();
+    w.Batch().acResize->trigger();
     EXPECT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), before);
     EXPECT_EQ(w.Messages(), QStringList{"vorher"});
@@ -221,7 +225,7 @@ TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
   const auto untouched = Bytes({"c.jpg", "d.jpg", "e.jpg"});
 
   TDialogScript script({DialogAnswer(mrYes)}, mrOk);
-  w.acResize->trigger();
+  w.Batch().acResize->trigger();
 
   ASSERT_EQ(script.Requests().size(), 2u);
   EXPECT_EQ(script.Requests()[1].Kind, TDialogKind::ErrorBox);
@@ -234,7 +238,7 @@ TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
   EXPECT_TRUE(w.Messages().isEmpty());
   EXPECT_EQ(w.StatusText(), "Verarbeite c.jpg...");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(w.acResize->isEnabled());
+  EXPECT_TRUE(w.Batch().acResize->isEnabled());
 }
 
 TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheList) {
@@ -246,7 +250,7 @@ TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheL
 
   w.rbCopy->setChecked(true);
   w.edFolder->setText(Home + "/Kopien");
-  w.acResize->trigger();
+  w.Batch().acResize->trigger();
   EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/a.jpg").toStdString())), (Size{20, 15}));
   EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/b.jpg").toStdString())), (Size{20, 15}));
   EXPECT_GT(TimesOf(fs::path((Home + "/Kopien/a.jpg").toStdString())).LastWrite.tv_sec, kOldTime);
@@ -254,7 +258,7 @@ TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheL
   w.rbRename->setChecked(true);
   w.edMask->setText("%b_klein%e");
   w.edStartAt->setValue(1);
-  w.acResize->trigger();
+  w.Batch().acResize->trigger();
   EXPECT_EQ(PhotoSize(P("a_klein.jpg")), (Size{20, 15}));
   EXPECT_EQ(PhotoSize(P("b_klein.jpg")), (Size{20, 15}));
   EXPECT_GE(w.lvFiles->rowOf("a_klein.jpg"), 0);  // the list was rebuilt
@@ -269,7 +273,7 @@ TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheL
   w.rbCopy->setChecked(true);
   w.edFolder->setText(Photos + "/");
   TDialogScript no({DialogAnswer(mrNo)});
-  w.acResize->trigger();
+  w.Batch().acResize->trigger();
   ASSERT_EQ(no.Requests().size(), 1u);
   EXPECT_EQ(no.Requests()[0].Headline, QString::fromUtf8("Achtung - Dateien werden überschrieben!"));
   EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), originals);
@@ -290,7 +294,7 @@ TEST_F(MainBatchTest, TheSettingsPanelIsReadOncePerCommand) {
               {w.rbRename, TBatchTargetMode::Rename}};
   for (const auto& r : rows) {
     r.Button->setChecked(true);
-    const TBatchSettings s = ReadBatchSettings(w);
+    const TBatchSettings s = ReadBatchSettings(w.CollectSettings(), w.CurrentFolder());
     EXPECT_EQ(s.TargetMode, r.Mode);
     EXPECT_EQ(s.Percent, 37);
     EXPECT_EQ(s.CopyFolder, "/ziel");
@@ -306,7 +310,7 @@ TEST_F(MainBatchTest, AnEmptySelectionReportsZeroFilesWithAnEmptyBar) {
   w.rbOriginal->setChecked(true);
   w.lvFiles->clearSelection();
   TDialogScript script({DialogAnswer(mrYes)});
-  w.acResize->trigger();
+  w.Batch().acResize->trigger();
   EXPECT_EQ(script.Requests().size(), 1u);  // the question is still asked
   EXPECT_EQ(w.Messages(), QStringList{"0 Dateien verarbeitet."});
   // Not the "busy" look Qt gives an empty range.
@@ -335,9 +339,10 @@ TEST_F(MainBatchTest, WhileTheBatchRunsTheWindowStaysLiveWithTheFileCommandsOff)
   QTimer timer;
   timer.setInterval(1);
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (!w.BatchRunning()) return;
+    if (!w.Batch().BatchRunning()) return;
     ++ticks;
-    for (QAction* a : {w.acResize, w.acRotateRight, w.acRotateLeft, w.acRename, w.acCamera})
+    for (QAction* a : {w.Batch().acResize, w.Batch().acRotateRight, w.Batch().acRotateLeft, w.Batch().acRename,
+                       w.Camera().acCamera})
       commandsOff = commandsOff && !a->isEnabled();
     if (ticks == 1) PressCtrl(Qt::Key_S);
     if (ticks == 2) {
@@ -356,7 +361,85 @@ TEST_F(MainBatchTest, WhileTheBatchRunsTheWindowStaysLiveWithTheFileCommandsOff)
   for (const QString& n : names) EXPECT_EQ(PhotoSize(P(n)), (Size{800, 600})) << n.toStdString();
   EXPECT_EQ(w.Messages(), QStringList{"8 Dateien verarbeitet."});
   EXPECT_FALSE(w.isVisible()) << "the close asked for meanwhile is carried out at the end";
-  EXPECT_TRUE(w.acResize->isEnabled());
+  EXPECT_TRUE(w.Batch().acResize->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// A batch works in the folder shown until its end (thumbnails, cache file,
+// final refresh): while it runs every road to another folder is refused,
+// the tree click, Up, Back and a bookmark key alike; afterwards the same
+// click changes the folder.
+TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
+  QStringList names;
+  for (int i = 0; i < 8; ++i) names << QStringLiteral("p%1.jpg").arg(i);
+  MakePhotos(names, 1600, 1200);
+  const QString copies = Home + "/Kopien";
+  TwNorbelPixaLumeMain& w = Start();
+  // Back would lead to the copies' folder, and so would bookmark 0.
+  ASSERT_TRUE(w.tvFolders->browseTo(copies));
+  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  w.acSelectAll->trigger();
+  w.Bookmarks = QStringList{copies};
+  w.rbOriginal->setChecked(true);
+  w.edPercent->setValue(50);
+
+  QAbstractItemView* tree = w.tvFolders;
+  auto clickTree = [&](const QString& folder) {
+    const QModelIndex index = w.tvFolders->indexOfPath(folder);
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    QCoreApplication::processEvents();
+  };
+  auto navigationButton = [&](QAction* action) {
+    return qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(action));
+  };
+  const struct {
+    const char* Road;
+    std::function<void()> Go;
+  } roads[] = {
+      {"tree click", [&] { clickTree(copies); }},
+      {"Up", [&] { QTest::mouseClick(navigationButton(w.acPrevFolder), Qt::LeftButton); }},
+      {"Back",
+       [&] {
+         QToolButton* back = navigationButton(w.acGoBack);
+         QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+       }},
+      {"bookmark key", [&] { PressCtrl(Qt::Key_0, Qt::ShiftModifier); }},
+  };
+
+  TDialogScript script({DialogAnswer(mrYes)});
+  bool tried = false;
+  QStringList moved;
+  qsizetype historyIndex = -1;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!w.Batch().BatchRunning() || tried) return;
+    tried = true;
+    historyIndex = w.vsHistory.CurrentIndex();
+    for (const auto& r : roads) {
+      r.Go();
+      if (w.CurrentFolder() != Photos || w.lvFiles->folder() != Photos) moved << QLatin1String(r.Road);
+    }
+    if (w.vsHistory.CurrentIndex() != historyIndex) moved << QStringLiteral("history");
+  });
+  timer.start();
+  PressCtrl(Qt::Key_S);
+  timer.stop();
+
+  ASSERT_TRUE(tried) << "no events were handled while the batch ran";
+  EXPECT_EQ(moved, QStringList()) << "the folder changed under the running batch";
+  EXPECT_EQ(w.Messages(), QStringList{"8 Dateien verarbeitet."});
+  for (const QString& n : names) EXPECT_EQ(PhotoSize(P(n)), (Size{800, 600})) << n.toStdString();
+  EXPECT_EQ(w.lvFiles->folder(), Photos) << "the final refresh showed another folder";
+
+  clickTree(copies);
+  EXPECT_EQ(w.CurrentFolder(), copies);
+  EXPECT_EQ(w.lvFiles->folder(), copies);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class MainWindowTest : public SandboxHomeTest {
   // The window as the program starts it, with the viewer beside it.
   TwNorbelPixaLumeMain& Start(bool show = true) {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
-    DiaShow = std::make_unique<TwDiaShow>(Window.get());
+    DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
     wDiaShow = DiaShow.get();
     if (show) {
       Window->show();

@@ -89,7 +89,7 @@ class OptionsWindowTest : public SandboxHomeTest {
 
   TwNorbelPixaLumeMain& Start() {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
-    DiaShow = std::make_unique<TwDiaShow>(Window.get());
+    DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
     wDiaShow = DiaShow.get();
     Settings = std::make_unique<TwNorbelPixaLumeSettings>(Window.get());
     wNorbelPixaLumeSettings = Settings.get();

@@ -5,6 +5,7 @@
 #include "core/batch_rename.h"
 #include "dialog_seam.h"
 #include "ini_file.h"
+#include "batch_controller.h"
 #include "main_window.h"
 #include "message_dialog.h"
 #include "mf_edit.h"
@@ -70,11 +71,11 @@ TEST_F(RenameWindowTest, RenameRenamesTheSelectionAndItsRecords) {
   w.Catalogue().Add("a.jpg", 0, "Strand");
   w.CloseCatalogue();
   SetRule(w, "Urlaub_%n%e", 3, 1);
-  EXPECT_TRUE(w.acRename->isEnabled());
-  EXPECT_EQ(w.acRename->text(), QStringLiteral("U&mbenennen"));
+  EXPECT_TRUE(w.Batch().acRename->isEnabled());
+  EXPECT_EQ(w.Batch().acRename->text(), QStringLiteral("U&mbenennen"));
 
   TDialogScript script;
-  w.acRename->trigger();
+  w.Batch().acRename->trigger();
   EXPECT_TRUE(script.Requests().empty());
   EXPECT_TRUE(Exists("Urlaub_001.jpg"));
   EXPECT_TRUE(Exists("Urlaub_002.JPG"));
@@ -99,7 +100,7 @@ TEST_F(RenameWindowTest, MaskWithoutPlaceholderShowsTheRenamePage) {
   w.dpSettings->hide();
   w.pcSettings->setCurrentIndex(0);
   TDialogScript script({DialogAnswer(mrOk)});
-  w.acRename->trigger();
+  w.Batch().acRename->trigger();
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Headline, QString::fromUtf8("Umbenennen nicht möglich."));
   EXPECT_EQ(script.Requests()[0].Text, QString::fromUtf8(rename_texts::NoPlaceholderText));
@@ -113,8 +114,8 @@ TEST_F(RenameWindowTest, MaskWithoutPlaceholderShowsTheRenamePage) {
 TEST_F(RenameWindowTest, DialogIsPrefilledAndCancelChangesNothing) {
   TwNorbelPixaLumeMain& w = Start();
   SetRule(w, "Foto_%n%e", 2, 7);
-  EXPECT_EQ(w.acRenameDialog->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-  EXPECT_EQ(w.acRenameDialog->text(), QStringLiteral("&Umbenennen..."));
+  EXPECT_EQ(w.Batch().acRenameDialog->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+  EXPECT_EQ(w.Batch().acRenameDialog->text(), QStringLiteral("&Umbenennen..."));
   QPointer<TwRenameFiles> seen;
   TwRenameFiles::SetExecHook([&](TwRenameFiles& d) {
     seen = &d;
@@ -127,7 +128,7 @@ TEST_F(RenameWindowTest, DialogIsPrefilledAndCancelChangesNothing) {
     d.edStartNumbering->setValue(1);
     return 2;
   });
-  w.acRenameDialog->trigger();
+  w.Batch().acRenameDialog->trigger();
   EXPECT_TRUE(seen.isNull());  // freed after the call
   EXPECT_EQ(w.edMask->Text(), "Foto_%n%e");
   EXPECT_EQ(w.edZeros->value(), 2);
@@ -145,7 +146,7 @@ TEST_F(RenameWindowTest, DialogOkTakesItsValuesAndRenames) {
     d.edStartNumbering->setValue(5);
     return 1;
   });
-  w.acRenameDialog->trigger();
+  w.Batch().acRenameDialog->trigger();
   EXPECT_EQ(w.edMask->Text(), "Urlaub_%n%e");
   EXPECT_EQ(w.edZeros->value(), 3);
   EXPECT_EQ(w.edStartAt->value(), 5);
@@ -157,7 +158,7 @@ TEST_F(RenameWindowTest, CollidingNamesAreRefusedWithNothingChanged) {
   TwNorbelPixaLumeMain& w = Start();
   SetRule(w, "same%e%", 0, 1);  // a.jpg and b.JPG: same.jpg and same.JPG
   TDialogScript script({DialogAnswer(mrOk)});
-  w.acRename->trigger();
+  w.Batch().acRename->trigger();
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_TRUE(script.Requests()[0].Text.endsWith("Es wurde nichts umbenannt."));
   EXPECT_TRUE(Exists("a.jpg"));
@@ -181,7 +182,7 @@ TEST_F(RenameWindowTest, TheZeroFillTakesZeroToTenDigits) {
     dialogFill = d.edFillNumbers->value();
     return 2;
   });
-  w.acRenameDialog->trigger();
+  w.Batch().acRenameDialog->trigger();
   TwRenameFiles::SetExecHook({});
   EXPECT_EQ(dialogFill, 10);
 }

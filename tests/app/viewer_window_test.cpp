@@ -77,7 +77,7 @@ class ViewerWindowTest : public SandboxHomeTest {
 
   void Start(const QString& folder) {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
-    DiaShow = std::make_unique<TwDiaShow>(Window.get());
+    DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
     wDiaShow = DiaShow.get();
     Window->show();
     QCoreApplication::processEvents();
@@ -416,7 +416,7 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
   EXPECT_EQ(IniValue("PreviewTop"), QString::number(before.top()));
 
   // The next viewer starts in full screen and leaves it to those bounds.
-  DiaShow = std::make_unique<TwDiaShow>(Window.get());
+  DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
   wDiaShow = DiaShow.get();
   EXPECT_TRUE(DiaShow->FullScreen());
   DiaShow->SetFullScreen(false);

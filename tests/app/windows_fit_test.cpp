@@ -105,7 +105,7 @@ class WindowsThatFit : public SandboxHomeTest, public ::testing::WithParamInterf
 TEST_P(WindowsThatFit, TheFullScreenTipShowsItsLastLine) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
-  DiaShow = std::make_unique<TwDiaShow>(Window.get());
+  DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
   wDiaShow = DiaShow.get();
   bool seen = false;
   TScopedDialogAnswerer answer([&](const DialogRequest& r) {

@@ -1,0 +1,32 @@
+#include "main_window_viewer.h"
+
+#include "main_window.h"
+
+#include <QAction>
+
+const QAction* TMainWindowViewerHost::MirroredAction(const char* Name) const {
+  // Wherever the action was made (the window or one of its controllers).
+  return FWindow.findChild<QAction*>(QLatin1String(Name));
+}
+
+TkxIniFile* TMainWindowViewerHost::SettingsFile() const { return FWindow.IniFile.get(); }
+
+ShellFileList& TMainWindowViewerHost::FileList() const { return *FWindow.lvFiles; }
+
+void TMainWindowViewerHost::SetMainWindowHidden(bool Hidden) {
+  if (Hidden) {
+    FWindow.hide();
+    FWindow.setEnabled(false);
+  } else {
+    FWindow.setEnabled(true);
+    FWindow.show();
+  }
+}
+
+QString TMainWindowViewerHost::CurrentFolder() const { return FWindow.CurrentFolder(); }
+
+TCatalogueStore& TMainWindowViewerHost::Catalogue() const { return FWindow.Catalogue(); }
+
+void TMainWindowViewerHost::ReextractThumbnail(const QString& Path) { FWindow.ReextractThumbnail(Path); }
+
+void TMainWindowViewerHost::OrderSelection(int Copies) { FWindow.OrderSelection(Copies); }

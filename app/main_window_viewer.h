@@ -1,0 +1,23 @@
+// The main window as the viewer's host (viewer_host.h).
+#pragma once
+
+#include "viewer_host.h"
+
+class TwNorbelPixaLumeMain;
+
+class TMainWindowViewerHost : public TViewerHost {
+ public:
+  explicit TMainWindowViewerHost(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+
+  const QAction* MirroredAction(const char* Name) const override;
+  TkxIniFile* SettingsFile() const override;
+  ShellFileList& FileList() const override;
+  void SetMainWindowHidden(bool Hidden) override;
+  QString CurrentFolder() const override;
+  TCatalogueStore& Catalogue() const override;
+  void ReextractThumbnail(const QString& Path) override;
+  void OrderSelection(int Copies) override;
+
+ private:
+  TwNorbelPixaLumeMain& FWindow;
+};

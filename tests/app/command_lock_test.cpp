@@ -1,0 +1,75 @@
+// The command lock on its own: flagged actions off while any hold lives and
+// back to their own states after the last, the list's and the tree's edits
+// with them, and the folder kept only while a batch-like hold lives.
+#include "command_lock.h"
+
+#include <QAction>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using TKeeps = TCommandLock::TKeeps;
+
+struct LockFixture {
+  QObject Owner;
+  QAction* Flagged = TCommandLock::ChangesFiles(new QAction(&Owner));
+  QAction* FlaggedOff = TCommandLock::ChangesFiles(new QAction(&Owner));
+  QAction* Plain = new QAction(&Owner);
+  // A controller's action, one level further down.
+  QObject* Controller = new QObject(&Owner);
+  QAction* Nested = TCommandLock::ChangesFiles(new QAction(Controller));
+  int EditsLocked = 0, EditsUnlocked = 0;
+  TCommandLock Lock{Owner, [this](bool Locked) { ++(Locked ? EditsLocked : EditsUnlocked); }};
+
+  LockFixture() { FlaggedOff->setEnabled(false); }
+  bool AllOff() const { return !Flagged->isEnabled() && !FlaggedOff->isEnabled() && !Nested->isEnabled(); }
+  bool AsBefore() const { return Flagged->isEnabled() && !FlaggedOff->isEnabled() && Nested->isEnabled(); }
+};
+
+TEST(CommandLockTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
+  for (const bool innerFirst : {false, true}) {
+    SCOPED_TRACE(innerFirst ? "the inner hold ends first" : "the outer hold ends first");
+    LockFixture f;
+    EXPECT_FALSE(f.Lock.IsLocked());
+    auto scan = std::make_unique<TCommandLock::THold>(f.Lock, TKeeps::Commands);
+    EXPECT_TRUE(f.AllOff());
+    EXPECT_TRUE(f.Plain->isEnabled()) << "an action that changes no file stays";
+    EXPECT_TRUE(f.Lock.IsLocked());
+    EXPECT_FALSE(f.Lock.IsFolderKept()) << "leaving the folder stops a scan, it does not keep it";
+
+    auto batch = std::make_unique<TCommandLock::THold>(f.Lock, TKeeps::CommandsAndFolder);
+    EXPECT_TRUE(f.Lock.IsFolderKept());
+    if (innerFirst) {
+      batch.reset();
+      EXPECT_FALSE(f.Lock.IsFolderKept());
+      EXPECT_TRUE(f.AllOff()) << "the scan still holds the commands";
+      scan.reset();
+    } else {
+      scan.reset();
+      EXPECT_TRUE(f.Lock.IsFolderKept());
+      EXPECT_TRUE(f.AllOff()) << "the batch still holds the commands";
+      batch.reset();
+    }
+    EXPECT_FALSE(f.Lock.IsLocked());
+    EXPECT_FALSE(f.Lock.IsFolderKept());
+    EXPECT_TRUE(f.AsBefore()) << "an action that was off before stays off";
+    EXPECT_EQ(f.EditsLocked, 1);
+    EXPECT_EQ(f.EditsUnlocked, 1);
+  }
+}
+
+TEST(CommandLockTest, AnActionFreedWhileHeldIsForgotten) {
+  LockFixture f;
+  {
+    TCommandLock::THold hold(f.Lock, TKeeps::CommandsAndFolder);
+    delete f.Nested;
+  }
+  EXPECT_TRUE(f.Flagged->isEnabled());
+}
+
+}  // namespace
