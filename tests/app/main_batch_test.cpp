@@ -432,7 +432,8 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
   timer.stop();
 
   ASSERT_TRUE(tried) << "no events were handled while the batch ran";
-  EXPECT_EQ(moved, QStringList()) << "the folder changed under the running batch";
+  EXPECT_TRUE(moved.isEmpty()) << "the folder changed under the running batch by "
+                               << moved.join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(w.Messages(), QStringList{"8 Dateien verarbeitet."});
   for (const QString& n : names) EXPECT_EQ(PhotoSize(P(n)), (Size{800, 600})) << n.toStdString();
   EXPECT_EQ(w.lvFiles->folder(), Photos) << "the final refresh showed another folder";
