@@ -20,10 +20,10 @@
 class QAction;
 class QWidget;
 class TBatchFileList;
-class TBatchMessageLog;
-class TBatchProgressSink;
-class TBatchPrompter;
 class TCommandLock;
+class TCommandMessageLog;
+class TCommandProgressSink;
+class TCommandPrompter;
 class TRenameCatalogue;
 class TRenameFileList;
 
@@ -36,9 +36,9 @@ TBatchSettings ReadBatchSettings(const TMainSettings& Panel, const QString& Curr
 class TBatchCommandSeams {
  public:
   virtual ~TBatchCommandSeams() = default;
-  virtual TBatchPrompter& Prompter() = 0;
-  virtual TBatchProgressSink& Progress() = 0;
-  virtual TBatchMessageLog& Messages() = 0;
+  virtual TCommandPrompter& Prompter() = 0;
+  virtual TCommandProgressSink& Progress() = 0;
+  virtual TCommandMessageLog& Messages() = 0;
   virtual TBatchFileList& FileList() = 0;
   virtual TRenameCatalogue& RenameCatalogue() = 0;
   virtual TRenameFileList& RenameFileList() = 0;

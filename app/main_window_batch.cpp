@@ -62,9 +62,9 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
 class TMainWindowCommandSeams : public TBatchCommandSeams {
  public:
   explicit TMainWindowCommandSeams(TwNorbelPixaLumeMain& Window) : FBatch(Window), FRename(Window) {}
-  TBatchPrompter& Prompter() override { return FPrompter; }
-  TBatchProgressSink& Progress() override { return FBatch; }
-  TBatchMessageLog& Messages() override { return FBatch; }
+  TCommandPrompter& Prompter() override { return FPrompter; }
+  TCommandProgressSink& Progress() override { return FBatch; }
+  TCommandMessageLog& Messages() override { return FBatch; }
   TBatchFileList& FileList() override { return FBatch; }
   TRenameCatalogue& RenameCatalogue() override { return FRename; }
   TRenameFileList& RenameFileList() override { return FRename; }
