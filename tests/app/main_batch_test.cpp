@@ -383,7 +383,7 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
   ASSERT_TRUE(w.tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   w.acSelectAll->trigger();
-  w.Bookmarks = QStringList{copies};
+  w.BookmarkControl().Bookmarks = QStringList{copies};
   w.rbOriginal->setChecked(true);
   w.edPercent->setValue(50);
 
@@ -420,12 +420,12 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (!w.Batch().BatchRunning() || tried) return;
     tried = true;
-    historyIndex = w.vsHistory.CurrentIndex();
+    historyIndex = w.NavigationControl().vsHistory().CurrentIndex();
     for (const auto& r : roads) {
       r.Go();
       if (w.CurrentFolder() != Photos || w.lvFiles->folder() != Photos) moved << QLatin1String(r.Road);
     }
-    if (w.vsHistory.CurrentIndex() != historyIndex) moved << QStringLiteral("history");
+    if (w.NavigationControl().vsHistory().CurrentIndex() != historyIndex) moved << QStringLiteral("history");
   });
   timer.start();
   PressCtrl(Qt::Key_S);
