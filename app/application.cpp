@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "error_box.h"
+#include "components/error_box.h"
 
 TPixaLumeApplication::TPixaLumeApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

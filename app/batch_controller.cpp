@@ -1,9 +1,9 @@
-#include "batch_controller.h"
+#include "app/batch_controller.h"
 
-#include "command_lock.h"
-#include "core/batch_rename.h"
-#include "error_box.h"
-#include "rename_files_dialog.h"
+#include "app/command_lock.h"
+#include "app/core/batch_rename.h"
+#include "app/rename_files_dialog.h"
+#include "components/error_box.h"
 
 #include <QAction>
 #include <QLineEdit>

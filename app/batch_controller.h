@@ -6,9 +6,9 @@
 // CreateActions and, where it belongs there, one of TransformActions.
 #pragma once
 
-#include "action_maker.h"
-#include "core/batch_transform.h"
-#include "core/settings_store.h"
+#include "app/action_maker.h"
+#include "app/core/batch_transform.h"
+#include "app/core/settings_store.h"
 
 #include <QList>
 #include <QObject>

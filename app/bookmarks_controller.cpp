@@ -1,7 +1,7 @@
-#include "bookmarks_controller.h"
+#include "app/bookmarks_controller.h"
 
-#include "core/external_tools.h"
-#include "error_box.h"
+#include "app/core/external_tools.h"
+#include "components/error_box.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "camera_controller.h"
+#include "app/camera_controller.h"
 
-#include "command_lock.h"
-#include "core/camera_fetch.h"
-#include "error_box.h"
-#include "progress_dialog.h"
-#include "usb_notify.h"
-#include "window_seams.h"
+#include "app/command_lock.h"
+#include "app/core/camera_fetch.h"
+#include "app/progress_dialog.h"
+#include "app/window_seams.h"
+#include "components/error_box.h"
+#include "components/usb_notify.h"
 
 #include <QAction>
 #include <QCoreApplication>

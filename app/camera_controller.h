@@ -4,8 +4,8 @@
 // itself is TCameraFetch's; the window is reached through TCameraWindow alone.
 #pragma once
 
-#include "action_maker.h"
-#include "core/settings_store.h"
+#include "app/action_maker.h"
+#include "app/core/settings_store.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // tile details; and the catalogue editor's command (Ctrl+K).
 #pragma once
 
-#include "core/catalogue_details.h"
+#include "app/core/catalogue_details.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "command_lock.h"
+#include "app/command_lock.h"
 
 #include <QAction>
 #include <QObject>

@@ -1,12 +1,12 @@
-#include "db_edit.h"
+#include "app/db_edit.h"
 
-#include "catalogue_date.h"
-#include "core/capture_date.h"
-#include "core/catalogue_store.h"
-#include "error_box.h"
-#include "kl_utils.h"
-#include "main_window.h"
-#include "mf_date_time_edit.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_store.h"
+#include "app/main_window.h"
+#include "components/error_box.h"
+#include "components/kl_utils.h"
+#include "components/mf_date_time_edit.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -20,7 +20,7 @@
 
 #include <exception>
 
-#include "qt/image_scroll_box.h"
+#include "imaging/qt/image_scroll_box.h"
 
 namespace {
 

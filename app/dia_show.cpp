@@ -1,13 +1,13 @@
-#include "dia_show.h"
+#include "app/dia_show.h"
 
-#include "core/photo_errors.h"
-#include "core/viewer_logic.h"
-#include "error_box.h"
-#include "kl_utils.h"
-#include "main_window.h"  // GlyphIcon, wDiaShow
-#include "viewer_host.h"
-#include "message_dialog.h"
-#include "shell_file_list.h"
+#include "app/core/photo_errors.h"
+#include "app/core/viewer_logic.h"
+#include "app/main_window.h"  // GlyphIcon, wDiaShow
+#include "app/viewer_host.h"
+#include "components/error_box.h"
+#include "components/kl_utils.h"
+#include "components/message_dialog.h"
+#include "platform/shell/shell_file_list.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,10 +25,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/dib_graphic.h"
-#include "core/stream.h"
-#include "qt/image_scroll_box.h"
-#include "file_name_text.h"
+#include "base/file_name_text.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/qt/image_scroll_box.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "foto_effects.h"
+#include "app/foto_effects.h"
 
-#include "core/photo_errors.h"
-#include "core/photo_pipeline.h"
+#include "app/core/photo_errors.h"
+#include "app/core/photo_pipeline.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,16 +18,16 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "error_box.h"
-#include "file_dialogs.h"
-#include "file_name_text.h"
-#include "formats/format_registry.h"
-#include "formats/photo_metadata.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "mf_edit.h"
-#include "qt/image_scroll_box.h"
+#include "app/main_window.h"
+#include "base/file_name_text.h"
+#include "components/error_box.h"
+#include "components/file_dialogs.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "components/mf_edit.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/photo_metadata.h"
+#include "imaging/qt/image_scroll_box.h"
 
 namespace {
 

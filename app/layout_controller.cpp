@@ -1,6 +1,6 @@
-#include "layout_controller.h"
+#include "app/layout_controller.h"
 
-#include "shell_file_list.h"
+#include "platform/shell/shell_file_list.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,7 +4,7 @@
 // The window places its panels; this decides what is shown where.
 #pragma once
 
-#include "core/settings_store.h"  // TLayoutMode, TViewStyle
+#include "app/core/settings_store.h"  // TLayoutMode, TViewStyle
 
 #include <QObject>
 

@@ -1,15 +1,15 @@
 // Program start of norbelPixaLume.
-#include "application.h"
-#include "db_edit.h"
-#include "dia_show.h"
-#include "foto_effects.h"
-#include "main_window.h"
-#include "main_window_thumbnails.h"
-#include "options_dialog.h"
-#include "translator.h"
+#include "app/application.h"
+#include "app/db_edit.h"
+#include "app/dia_show.h"
+#include "app/foto_effects.h"
+#include "app/main_window.h"
+#include "app/main_window_thumbnails.h"
+#include "app/options_dialog.h"
+#include "components/translator.h"
 
-#include "core/library.h"
-#include "qt/imaging_qt.h"
+#include "imaging/core/library.h"
+#include "imaging/qt/imaging_qt.h"
 
 #include <QDir>
 #include <QFileInfo>

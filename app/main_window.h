@@ -4,21 +4,21 @@
 // (settings file, messages, preview, read-only mode, progress and status).
 #pragma once
 
-#include "bookmarks_controller.h"
-#include "core/catalogue_details.h"
-#include "core/catalogue_scan.h"
-#include "core/catalogue_store.h"
-#include "core/folder_history.h"
-#include "core/folder_description.h"
-#include "core/photo_names.h"
-#include "core/removable_media.h"
-#include "core/settings_store.h"
-#include "action_maker.h"
-#include "command_lock.h"
-#include "ini_file.h"
-#include "layout_controller.h"
-#include "navigation_controller.h"
-#include "project_info.h"
+#include "app/action_maker.h"
+#include "app/bookmarks_controller.h"
+#include "app/command_lock.h"
+#include "app/core/catalogue_details.h"
+#include "app/core/catalogue_scan.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/folder_description.h"
+#include "app/core/folder_history.h"
+#include "app/core/photo_names.h"
+#include "app/core/removable_media.h"
+#include "app/core/settings_store.h"
+#include "app/layout_controller.h"
+#include "app/navigation_controller.h"
+#include "components/ini_file.h"
+#include "components/project_info.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The commands of the main window: every action of alActions with caption,
 // shortcut, hint and icon, and the menus and toolbars that show them.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "batch_controller.h"
-#include "camera_controller.h"
-#include "catalogue_controller.h"
-#include "error_box.h"
-#include "transfer_controller.h"
+#include "app/batch_controller.h"
+#include "app/camera_controller.h"
+#include "app/catalogue_controller.h"
+#include "app/transfer_controller.h"
+#include "components/error_box.h"
 
 #include <QAbstractButton>
 #include <QAction>

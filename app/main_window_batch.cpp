@@ -1,14 +1,14 @@
 // The main window's side of the batch commands: its controls behind the
 // batch's interfaces and behind the batch controller's. The commands
 // themselves are TBatchController's.
-#include "main_window_batch.h"
+#include "app/main_window_batch.h"
 
-#include "catalogue_controller.h"
-#include "core/batch_rename.h"
-#include "error_box.h"
-#include "main_window.h"
-#include "mf_edit.h"
-#include "shell_file_list.h"
+#include "app/catalogue_controller.h"
+#include "app/core/batch_rename.h"
+#include "app/main_window.h"
+#include "components/error_box.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>

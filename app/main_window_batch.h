@@ -3,9 +3,9 @@
 // batch controller's (batch_controller.h).
 #pragma once
 
-#include "batch_controller.h"
-#include "core/batch_transform.h"
-#include "window_seams.h"
+#include "app/batch_controller.h"
+#include "app/core/batch_transform.h"
+#include "app/window_seams.h"
 
 class TwNorbelPixaLumeMain;
 

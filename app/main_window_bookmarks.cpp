@@ -1,8 +1,8 @@
 // The window's key preview: the Ctrl+Shift keys that reach the first ten
 // bookmarks and the first 26 tools (bookmarks_controller.h) whether or not a
 // menu was ever opened, and Escape for a running catalogue scan.
-#include "catalogue_controller.h"
-#include "main_window.h"
+#include "app/catalogue_controller.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QDockWidget>

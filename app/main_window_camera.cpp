@@ -1,12 +1,12 @@
 // The main window's side of the camera fetch: the window behind the camera
 // controller's interface, and what is taken up once a command that held the
 // lock is over.
-#include "main_window_camera.h"
+#include "app/main_window_camera.h"
 
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "shell_file_list.h"
-#include "window_seams.h"
+#include "app/catalogue_controller.h"
+#include "app/main_window.h"
+#include "app/window_seams.h"
+#include "platform/shell/shell_file_list.h"
 
 TMainSettings TMainWindowCameraSeam::PanelSettings() const { return FWindow.CollectSettings(); }
 

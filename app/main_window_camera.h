@@ -1,7 +1,7 @@
 // The main window as the camera fetch reaches it (camera_controller.h).
 #pragma once
 
-#include "camera_controller.h"
+#include "app/camera_controller.h"
 
 class TwNorbelPixaLumeMain;
 

@@ -2,14 +2,14 @@
 // folder, the "Katalog" panel's controls and their places, the folder tree's
 // menu, and the seams through which the catalogue controller and the
 // transfer controller reach the window.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "catalogue_controller.h"
-#include "mf_date_time_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "transfer_controller.h"
-#include "window_seams.h"
+#include "app/catalogue_controller.h"
+#include "app/transfer_controller.h"
+#include "app/window_seams.h"
+#include "components/mf_date_time_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QCheckBox>
 #include <QDockWidget>

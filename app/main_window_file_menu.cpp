@@ -3,15 +3,15 @@
 // clipboard, "Umbenennen", "In den Papierkorb verschieben", "Senden an" and
 // the sub-menu "F&oto" (pmShellContext); on empty space "Einfügen" and
 // "Neu". The Delete key trashes the selection after the usual question.
-#include "core/external_tools.h"
-#include "desktop_entry_launcher.h"
-#include "desktop_trash.h"
-#include "error_box.h"
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "shell_file_list.h"
-#include "window_seams.h"
+#include "app/catalogue_controller.h"
+#include "app/core/external_tools.h"
+#include "app/main_window.h"
+#include "app/window_seams.h"
+#include "components/error_box.h"
+#include "components/message_dialog.h"
+#include "platform/launch/desktop_entry_launcher.h"
+#include "platform/launch/desktop_trash.h"
+#include "platform/shell/shell_file_list.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // Folder descriptions in the main window: the label of the folder toolbar,
 // the description editor, and the description added to each tree node.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "core/folder_description.h"
-#include "core/removable_media.h"
-#include "error_box.h"
-#include "message_dialog.h"
-#include "shell_folder_tree.h"
+#include "app/core/folder_description.h"
+#include "app/core/removable_media.h"
+#include "components/error_box.h"
+#include "components/message_dialog.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // The panels of the three layouts (layout_controller.h decides which), the
 // toolbar and panel toggles with their check marks, and the settings panel:
 // its pages arranged by the width the panel gets, and its folder choosers.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "core/program_folders.h"
-#include "core/settings_panel_layout.h"
-#include "error_box.h"
-#include "file_dialogs.h"
-#include "mf_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
+#include "app/core/program_folders.h"
+#include "app/core/settings_panel_layout.h"
+#include "components/error_box.h"
+#include "components/file_dialogs.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QCheckBox>

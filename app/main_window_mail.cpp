@@ -1,10 +1,10 @@
 // "Als E-Mail senden" of the main window: the settings file and the file
 // list's selection handed to the mail logic, and the program started
 // through QProcess (or the tests' hook).
-#include "core/mail_sending.h"
-#include "error_box.h"
-#include "main_window.h"
-#include "window_seams.h"
+#include "app/core/mail_sending.h"
+#include "app/main_window.h"
+#include "app/window_seams.h"
+#include "components/error_box.h"
 
 #include <QAction>
 #include <QPointer>

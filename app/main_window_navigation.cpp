@@ -2,18 +2,18 @@
 // to go), "Senden an", the "Neu" menu of the folder tree and the message
 // panel's commands. The work lies in core/message_log, core/new_items and
 // platform/launch/send_to; here it is wired to the controls.
-#include "core/external_tools.h"
-#include "core/mail_sending.h"
-#include "core/message_log.h"
-#include "core/new_items.h"
-#include "core/program_folders.h"
-#include "error_box.h"
-#include "file_dialogs.h"
-#include "main_window.h"
-#include "send_to.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "window_seams.h"
+#include "app/core/external_tools.h"
+#include "app/core/mail_sending.h"
+#include "app/core/message_log.h"
+#include "app/core/new_items.h"
+#include "app/core/program_folders.h"
+#include "app/main_window.h"
+#include "app/window_seams.h"
+#include "components/error_box.h"
+#include "components/file_dialogs.h"
+#include "platform/launch/send_to.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 // clean-up, edOrderFolder read at each command, the window's progress bar,
 // status panel 1 and message panel behind the order's interfaces. The work
 // itself is TPrintOrders'.
-#include "core/print_orders.h"
-#include "error_box.h"
-#include "main_window.h"
-#include "main_window_batch.h"
-#include "message_dialog.h"
-#include "mf_edit.h"
-#include "shell_folder_tree.h"
+#include "app/core/print_orders.h"
+#include "app/main_window.h"
+#include "app/main_window_batch.h"
+#include "components/error_box.h"
+#include "components/message_dialog.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QDir>

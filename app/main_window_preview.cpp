@@ -3,10 +3,10 @@
 // viewer. A photo it cannot show leaves it empty with the reason written in
 // it; the reason goes once into the message panel and no box interrupts the
 // user's walk through the list.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "core/photo_errors.h"
-#include "error_box.h"
+#include "app/core/photo_errors.h"
+#include "components/error_box.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "qt/image_scroll_box.h"
+#include "imaging/qt/image_scroll_box.h"
 
 void TwNorbelPixaLumeMain::CreatePreview(QWidget* panel) {
   imPreview = new TImageScrollBox(panel);

@@ -1,13 +1,13 @@
 // Loading and saving the main window's settings: the panel values, the
 // window placement and the places of the toolbars and dockable panels.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "core/program_folders.h"
+#include "app/core/program_folders.h"
 
-#include "mf_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "themes.h"
+#include "app/themes.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "main_window_thumbnails.h"
+#include "app/main_window_thumbnails.h"
 
-#include "thumbnail_decoder.h"
+#include "platform/shell/thumbnail_decoder.h"
 
 #include <QFile>
 
@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "core/dib_graphic.h"
-#include "core/stream.h"
-#include "formats/format_registry.h"
-#include "qt/dib_qt.h"
-#include "file_name_text.h"
+#include "base/file_name_text.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/qt/dib_qt.h"
 
 QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& ImageSize) {
   ImageSize = QSize();

@@ -1,6 +1,6 @@
-#include "main_window_viewer.h"
+#include "app/main_window_viewer.h"
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <QAction>
 

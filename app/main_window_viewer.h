@@ -1,7 +1,7 @@
 // The main window as the viewer's host (viewer_host.h).
 #pragma once
 
-#include "viewer_host.h"
+#include "app/viewer_host.h"
 
 class TwNorbelPixaLumeMain;
 

@@ -1,7 +1,7 @@
-#include "navigation_controller.h"
+#include "app/navigation_controller.h"
 
-#include "core/external_tools.h"  // MenuCaptionText
-#include "error_box.h"
+#include "app/core/external_tools.h"  // MenuCaptionText
+#include "components/error_box.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // history itself lies in core/folder_history.h.
 #pragma once
 
-#include "core/folder_history.h"
+#include "app/core/folder_history.h"
 
 #include <QObject>
 

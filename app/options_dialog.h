@@ -6,7 +6,7 @@
 // leaves everything as it was, the page "Dateitypen" included.
 #pragma once
 
-#include "core/options_logic.h"
+#include "app/core/options_logic.h"
 
 #include <QDialog>
 #include <QStringList>

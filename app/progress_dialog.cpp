@@ -1,4 +1,4 @@
-#include "progress_dialog.h"
+#include "app/progress_dialog.h"
 
 #include <QFontMetrics>
 #include <QPainter>

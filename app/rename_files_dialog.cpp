@@ -1,6 +1,6 @@
-#include "rename_files_dialog.h"
+#include "app/rename_files_dialog.h"
 
-#include "core/rename_rule.h"
+#include "app/core/rename_rule.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "themes.h"
+#include "app/themes.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,12 +1,12 @@
-#include "transfer_controller.h"
+#include "app/transfer_controller.h"
 
-#include "core/catalogue_transfer.h"
-#include "error_box.h"
-#include "message_dialog.h"
-#include "shell_clipboard.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "window_seams.h"
+#include "app/core/catalogue_transfer.h"
+#include "app/window_seams.h"
+#include "components/error_box.h"
+#include "components/message_dialog.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 // and the catalogue panel show the result.
 #pragma once
 
-#include "core/file_transfer.h"
+#include "app/core/file_transfer.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "window_seams.h"
+#include "app/window_seams.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "message_dialog.h"
+#include "app/catalogue_controller.h"
+#include "app/main_window.h"
+#include "components/message_dialog.h"
 
 THourglassCursor::THourglassCursor() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

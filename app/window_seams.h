@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/command_seams.h"
-#include "transfer_controller.h"
+#include "app/core/command_seams.h"
+#include "app/transfer_controller.h"
 
 class TwNorbelPixaLumeMain;
 

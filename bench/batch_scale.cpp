@@ -39,8 +39,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/batch_transform.h"
-#include "formats/format_registry.h"
+#include "app/core/batch_transform.h"
+#include "imaging/formats/format_registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/jpeg_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace npl_bench {
 

@@ -8,10 +8,10 @@
 //     target: a repaint at 10,000 within 2 x its cost at 500;
 //  3. a full repaint of a thumbnail view with details.
 //   catalogue_details_bench [records=5000] [tiles=200]
-#include "catalogue_date.h"
-#include "core/catalogue_details.h"
-#include "core/catalogue_store.h"
-#include "shell_file_list.h"
+#include "app/core/catalogue_details.h"
+#include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/shell/shell_file_list.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,9 +7,9 @@
 // record there) and the longest gap between two ticks; the ratio of the
 // largest size to 5,000; and, as the baseline, the scan with a journalled
 // write per record at 500 photos against the new one at the same size.
-#include "core/capture_date.h"
-#include "core/catalogue_scan.h"
-#include "core/catalogue_store.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_scan.h"
+#include "app/core/catalogue_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 //   catalogue_transfer_bench [photos=1000] [rounds=5]
 // Prints the medians and what the records cost beyond the files; the
 // records are to cost no more than the files' own move plus 100 ms.
-#include "catalogue_date.h"
-#include "core/catalogue_store.h"
-#include "core/catalogue_transfer.h"
-#include "core/file_transfer.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/catalogue_transfer.h"
+#include "app/core/file_transfer.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -12,8 +12,8 @@
 // the ratio shows what the cache saves. The target is a warm pass under 20 ms.
 // Then 200 nodes on screen among 500, 5,000 and 10,000 sibling folders: a
 // repaint must cost within 2 x its cost among 500.
-#include "core/folder_description.h"
-#include "core/removable_media.h"
+#include "app/core/folder_description.h"
+#include "app/core/removable_media.h"
 
 #include <QCoreApplication>
 #include <QDir>

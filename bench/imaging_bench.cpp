@@ -20,13 +20,13 @@
 
 #include <jpeglib.h>
 
-#include "core/dib_graphic.h"
-#include "core/stream.h"
-#include "formats/jpeg_graphic.h"
-#include "transforms/resize_transform.h"
-#include "transforms/quarter_turn.h"
-#include "transforms/rotate_transform.h"
-#include "transforms/stretch.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/transforms/quarter_turn.h"
+#include "imaging/transforms/resize_transform.h"
+#include "imaging/transforms/rotate_transform.h"
+#include "imaging/transforms/stretch.h"
 
 namespace {
 

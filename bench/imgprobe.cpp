@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dib_graphic.h"
-#include "core/stream.h"
-#include "formats/format_registry.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/format_registry.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/errors.h"
-#include "bench_photo.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "transforms/rotate_transform.h"
+#include "bench/bench_photo.h"
+#include "imaging/core/errors.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/transforms/rotate_transform.h"
 
 namespace fs = std::filesystem;
 using npl_bench::Clock;

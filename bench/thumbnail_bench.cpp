@@ -15,9 +15,9 @@
 // --make-listing makes N small photo files to time the listing alone; --vips
 // runs vipsthumbnail on the same files with the same thread count and tile
 // size for comparison; --cache also times saving and reading the cache file.
-#include "shell_file_model.h"
-#include "thumbnail_cache_file.h"
-#include "thumbnail_provider.h"
+#include "platform/shell/shell_file_model.h"
+#include "platform/shell/thumbnail_cache_file.h"
+#include "platform/shell/thumbnail_provider.h"
 
 #include <QCoreApplication>
 #include <QDir>

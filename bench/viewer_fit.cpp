@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/viewer_logic.h"
-#include "bench_photo.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "qt/image_scroll_box.h"
+#include "app/core/viewer_logic.h"
+#include "bench/bench_photo.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/qt/image_scroll_box.h"
 
 namespace fs = std::filesystem;
 using npl_bench::Clock;

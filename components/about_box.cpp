@@ -1,7 +1,7 @@
-#include "about_box.h"
+#include "components/about_box.h"
 
-#include "dialog_placement.h"
-#include "dialog_seam.h"
+#include "components/dialog_placement.h"
+#include "components/dialog_seam.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "ini_file.h"
+#include "components/ini_file.h"
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent) {
   QPalette p = palette();

@@ -4,7 +4,7 @@
 // TKxProjectInfo fills and shows them.
 #pragma once
 
-#include "translator.h"
+#include "components/translator.h"
 
 #include <QDialog>
 #include <QLabel>

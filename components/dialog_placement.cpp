@@ -1,4 +1,4 @@
-#include "dialog_placement.h"
+#include "components/dialog_placement.h"
 
 #include <QApplication>
 #include <QGuiApplication>

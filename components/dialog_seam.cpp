@@ -1,7 +1,7 @@
-#include "dialog_seam.h"
+#include "components/dialog_seam.h"
 
-#include "message_dialog.h"
-#include "program_start.h"
+#include "components/message_dialog.h"
+#include "platform/launch/program_start.h"
 
 namespace {
 DialogAnswerer& Answerer() {

@@ -25,7 +25,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "message_kinds.h"  // mrYes, mrNo ... (the answers)
+#include "components/message_kinds.h"  // mrYes, mrNo ... (the answers)
 
 #include <functional>
 #include <optional>

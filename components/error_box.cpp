@@ -1,8 +1,8 @@
-#include "error_box.h"
+#include "components/error_box.h"
 
-#include "dialog_placement.h"
-#include "dialog_seam.h"
-#include "message_dialog.h"
+#include "components/dialog_placement.h"
+#include "components/dialog_seam.h"
+#include "components/message_dialog.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
-#include "file_associations.h"
+#include "components/file_associations.h"
 
-#include "ini_file.h"
-#include "kl_utils.h"
+#include "components/ini_file.h"
+#include "components/kl_utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -22,7 +22,7 @@
 // IconPath or Shell with a control character.
 #pragma once
 
-#include "registry_store.h"
+#include "components/registry_store.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "file_dialogs.h"
+#include "components/file_dialogs.h"
 
-#include "dialog_seam.h"
+#include "components/dialog_seam.h"
 
 #include <QApplication>
 #include <QDir>

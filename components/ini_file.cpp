@@ -1,6 +1,6 @@
-#include "ini_file.h"
+#include "components/ini_file.h"
 
-#include "kl_utils.h"
+#include "components/kl_utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "kl_utils.h"
+#include "components/kl_utils.h"
 
-#include "ini_file.h"
-#include "safe_files.h"
+#include "base/safe_files.h"
+#include "components/ini_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 QChar PathDelimiter = u'/';
 

@@ -1,7 +1,7 @@
-#include "message_dialog.h"
+#include "components/message_dialog.h"
 
-#include "dialog_placement.h"
-#include "kl_utils.h"
+#include "components/dialog_placement.h"
+#include "components/kl_utils.h"
 
 #include <QApplication>
 #include <QCheckBox>

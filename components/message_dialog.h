@@ -11,9 +11,9 @@
 // them without a window.
 #pragma once
 
-#include "dialog_seam.h"
-#include "message_kinds.h"
-#include "translator.h"
+#include "components/dialog_seam.h"
+#include "components/message_kinds.h"
+#include "components/translator.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "mf_date_time_edit.h"
+#include "components/mf_date_time_edit.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 // program's interface.
 #pragma once
 
-#include "mf_edit_base.h"
+#include "components/mf_edit_base.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "mf_edit.h"
+#include "components/mf_edit.h"
 
 #include <QIcon>
 #include <QKeyEvent>

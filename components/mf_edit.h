@@ -8,7 +8,7 @@
 // with a small glyph button at its right edge.
 #pragma once
 
-#include "mf_edit_base.h"
+#include "components/mf_edit_base.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "mf_edit_base.h"
+#include "components/mf_edit_base.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

@@ -1,4 +1,4 @@
-#include "mf_num_edit.h"
+#include "components/mf_num_edit.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -11,7 +11,7 @@
 // exponent.
 #pragma once
 
-#include "mf_edit.h"
+#include "components/mf_edit.h"
 
 #include <QPoint>
 #include <QSlider>

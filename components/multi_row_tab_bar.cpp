@@ -1,4 +1,4 @@
-#include "multi_row_tab_bar.h"
+#include "components/multi_row_tab_bar.h"
 
 #include <QEvent>
 #include <QKeyEvent>

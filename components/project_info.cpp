@@ -1,11 +1,11 @@
-#include "project_info.h"
+#include "components/project_info.h"
 
-#include "about_box.h"
-#include "dialog_placement.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "kl_utils.h"
-#include "message_dialog.h"
+#include "components/about_box.h"
+#include "components/dialog_placement.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/kl_utils.h"
+#include "components/message_dialog.h"
 #include "version_record.h"
 
 #include <QApplication>

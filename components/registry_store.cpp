@@ -1,7 +1,7 @@
-#include "registry_store.h"
+#include "components/registry_store.h"
 
-#include "ini_file.h"
-#include "kl_utils.h"
+#include "components/ini_file.h"
+#include "components/kl_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QJsonObject>
 
 #include <sys/stat.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 ERegistryException::ERegistryException(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
 

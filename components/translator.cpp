@@ -1,4 +1,4 @@
-#include "translator.h"
+#include "components/translator.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

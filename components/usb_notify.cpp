@@ -1,7 +1,7 @@
 // The parsing half of the USB notifications: mount table lines, removable
 // block devices in sysfs and kernel uevents. Needs no GUI; the watcher is in
 // usb_watch.cpp.
-#include "usb_notify.h"
+#include "components/usb_notify.h"
 
 #include <QDir>
 #include <QFile>

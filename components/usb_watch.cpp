@@ -1,9 +1,9 @@
 // The watcher half of the USB notifications: the mount table and the kernel's
 // device events turned into events on the GUI thread, an exception from a
 // handler shown in the error box. The parsing it relies on is in usb_notify.cpp.
-#include "usb_notify.h"
+#include "components/usb_notify.h"
 
-#include "error_box.h"
+#include "components/error_box.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,7 @@
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/stream.h"
-#include "formats/exif_tags.h"
-#include "formats/jpeg_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace {
 

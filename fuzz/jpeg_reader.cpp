@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/jpeg_graphic.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QSize>
 #include <QString>
 
-#include "fuzz_limits.h"
-#include "jpeg_thumbnail_decoder.h"
+#include "fuzz/fuzz_limits.h"
+#include "platform/shell/jpeg_thumbnail_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QImage image;

@@ -2,8 +2,8 @@
 // taken as a packed DIB, as a BMP file, and (for icon files) each directory
 // entry's DIB. Refusals are the library's exceptions; anything else, or a
 // crash, is a find.
-#include "formats/bmp_dib.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/bmp_dib.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fuzz harness of the PCX and DCX readers: any input either loads or raises
 // the library's exception; nothing crashes, hangs or allocates without bound.
-#include "formats/pcx_dcx_graphic.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/pcx_dcx_graphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader<TPcxGraphic>(data, size);

@@ -5,8 +5,8 @@
 // libpng drops every chunk whose checksum is wrong, so plain mutations rarely
 // get past the first chunk: the custom mutator below mends the checksums of
 // the chunks after mutating (libFuzzer builds only; the replay ignores it).
-#include "formats/png_graphic.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/png_graphic.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize) __attribute__((weak));
 

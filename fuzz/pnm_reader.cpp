@@ -1,7 +1,7 @@
 // Fuzz harness of the PBM/PGM/PPM reader: any input either loads or raises
 // the library's exception; nothing crashes, hangs or allocates without bound.
-#include "formats/pnm_graphic.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/pnm_graphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was read writes and reads back in both encodings.

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/library.h"
-#include "core/stream.h"
-#include "fuzz_limits.h"
+#include "fuzz/fuzz_limits.h"
+#include "imaging/core/library.h"
+#include "imaging/core/stream.h"
 
 // Runs one step of a harness; false when the library refused it.
 template <class Step>

@@ -3,8 +3,8 @@
 // Pages are counted, a later page is read, and what loaded is written again
 // and appended to, so the writer and the appending path see odd pages too;
 // then every page is loaded at once, as the image views load a file.
-#include "formats/tiff_graphic.h"
-#include "reader_harness.h"
+#include "fuzz/reader_harness.h"
+#include "imaging/formats/tiff_graphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Attempt([&] {

@@ -1,9 +1,9 @@
-#include "batch_rename.h"
+#include "app/core/batch_rename.h"
 
-#include "core/catalogue_store.h"
-#include "core/leftover_files.h"
-#include "rename_rule.h"
-#include "safe_files.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/leftover_files.h"
+#include "app/core/rename_rule.h"
+#include "base/safe_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <climits>
 #include <unistd.h>
 #include <vector>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace rename_texts {
 const char* const RefusedHeadline = "Umbenennen nicht möglich.";

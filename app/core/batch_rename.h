@@ -23,7 +23,7 @@
 // message panel.
 #pragma once
 
-#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
+#include "app/core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 #include <QList>
 #include <QString>

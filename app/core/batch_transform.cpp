@@ -1,4 +1,4 @@
-#include "core/batch_transform.h"
+#include "app/core/batch_transform.h"
 
 #include <QFile>
 
@@ -20,16 +20,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_times.h"
-#include "core/leftover_files.h"
-#include "core/rename_rule.h"
-#include "core/stream.h"
-#include "formats/jpeg_graphic.h"
-#include "kl_utils.h"
-#include "safe_files.h"
-#include "core/photo_names.h"
-#include "core/photo_errors.h"
-#include "file_name_text.h"
+#include "app/core/file_times.h"
+#include "app/core/leftover_files.h"
+#include "app/core/photo_errors.h"
+#include "app/core/photo_names.h"
+#include "app/core/rename_rule.h"
+#include "base/file_name_text.h"
+#include "base/safe_files.h"
+#include "components/kl_utils.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace batch_texts {
 const char* const OverwriteHeadline = "Achtung - Dateien werden überschrieben!";

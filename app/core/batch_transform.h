@@ -29,10 +29,10 @@
 #include <exception>
 #include <vector>
 
-#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
-#include "core/file_times.h"
-#include "core/photo_pipeline.h"  // TPhotoStep, the damaged photo's texts
-#include "core/stream.h"  // TPreparedFile
+#include "app/core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
+#include "app/core/file_times.h"
+#include "app/core/photo_pipeline.h"  // TPhotoStep, the damaged photo's texts
+#include "imaging/core/stream.h"  // TPreparedFile
 
 // What the batch asks of the file list and the preview.
 class TBatchFileList {

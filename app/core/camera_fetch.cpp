@@ -1,9 +1,9 @@
-#include "core/camera_fetch.h"
+#include "app/core/camera_fetch.h"
 
-#include "core/leftover_files.h"
-#include "core/photo_names.h"
-#include "hidden_file.h"
-#include "kl_utils.h"
+#include "app/core/leftover_files.h"
+#include "app/core/photo_names.h"
+#include "components/kl_utils.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
+#include "app/core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 // The main window's progress bar and status panel 1, and the progress dialog
 // of one fetch.

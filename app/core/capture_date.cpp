@@ -1,18 +1,18 @@
-#include "core/capture_date.h"
+#include "app/core/capture_date.h"
 
-#include "catalogue_date.h"
-#include "core/catalogue_store.h"
+#include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <vector>
 
-#include "core/errors.h"
-#include "core/stream.h"
-#include "formats/exif_tags.h"
-#include "formats/jpeg_graphic.h"
-#include "file_name_text.h"
+#include "base/file_name_text.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 QDateTime ExifCaptureDateTime(const QString& Path) {
   std::vector<npl::jpeg::Marker> markers;

@@ -1,15 +1,15 @@
-#include "core/catalogue_details.h"
+#include "app/core/catalogue_details.h"
 
-#include "catalogue_date.h"
-#include "core/capture_date.h"
-#include "core/catalogue_store.h"
-#include "kl_utils.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_store.h"
+#include "components/kl_utils.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include <sys/stat.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

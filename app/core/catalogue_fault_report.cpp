@@ -1,4 +1,4 @@
-#include "core/catalogue_fault_report.h"
+#include "app/core/catalogue_fault_report.h"
 
 #include <QDir>
 #include <QFileInfo>

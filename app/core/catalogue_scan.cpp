@@ -1,6 +1,6 @@
-#include "core/catalogue_scan.h"
+#include "app/core/catalogue_scan.h"
 
-#include "core/catalogue_store.h"
+#include "app/core/catalogue_store.h"
 
 #include <exception>
 

@@ -1,16 +1,16 @@
-#include "core/catalogue_store.h"
+#include "app/core/catalogue_store.h"
 
-#include "core/capture_date.h"
+#include "app/core/capture_date.h"
 
-#include "core/batch_rename.h"
+#include "app/core/batch_rename.h"
 
-#include "catalogue_collation.h"
-#include "catalogue_date.h"
-#include "core/leftover_files.h"
-#include "core/photo_names.h"
-#include "hidden_file.h"
-#include "kl_utils.h"
-#include "safe_files.h"
+#include "app/core/leftover_files.h"
+#include "app/core/photo_names.h"
+#include "base/safe_files.h"
+#include "components/kl_utils.h"
+#include "platform/db/catalogue_collation.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +27,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 // through Faults().
 #pragma once
 
-#include "catalogue_database.h"
-#include "core/catalogue_fault_report.h"
-#include "catalogue_error.h"
-#include "catalogue_table.h"
+#include "app/core/catalogue_fault_report.h"
+#include "platform/db/catalogue_database.h"
+#include "platform/db/catalogue_error.h"
+#include "platform/db/catalogue_table.h"
 
 #include <QList>
 #include <QString>

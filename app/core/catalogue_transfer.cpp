@@ -1,8 +1,8 @@
-#include "core/catalogue_transfer.h"
+#include "app/core/catalogue_transfer.h"
 
-#include "catalogue_collation.h"
-#include "core/catalogue_store.h"
-#include "kl_utils.h"
+#include "app/core/catalogue_store.h"
+#include "components/kl_utils.h"
+#include "platform/db/catalogue_collation.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -29,7 +29,7 @@
 // that names the catalogue and says what became of the descriptions.
 #pragma once
 
-#include "core/file_transfer.h"
+#include "app/core/file_transfer.h"
 
 #include <QString>
 

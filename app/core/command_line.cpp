@@ -1,6 +1,6 @@
-#include "core/command_line.h"
+#include "app/core/command_line.h"
 
-#include "core/photo_names.h"
+#include "app/core/photo_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "message_kinds.h"  // TMessageKind, TMessageButtons, mrYes, mrNo ... (the answers)
+#include "components/message_kinds.h"  // TMessageKind, TMessageButtons, mrYes, mrNo ... (the answers)
 
 // Asks the user. Returns the dialog result: 1 OK, 2 Cancel (also the close
 // box), 6 Yes, 7 No, 8 All, 9 No to all, 10 Yes to all. An empty Headline

@@ -1,6 +1,6 @@
-#include "core/external_tools.h"
+#include "app/core/external_tools.h"
 
-#include "kl_utils.h"
+#include "components/kl_utils.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

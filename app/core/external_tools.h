@@ -19,7 +19,7 @@
 //     == {"-o", "/a b.jpg", "/a b.jpg", "/c.jpg"}
 #pragma once
 
-#include "program_start.h"
+#include "platform/launch/program_start.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "core/file_times.h"
+#include "app/core/file_times.h"
 
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 timespec toTimespec(const struct statx_timestamp& t) {

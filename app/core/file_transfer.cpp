@@ -1,8 +1,8 @@
-#include "core/file_transfer.h"
+#include "app/core/file_transfer.h"
 
-#include "catalogue_collation.h"
-#include "kl_utils.h"
-#include "safe_files.h"
+#include "base/safe_files.h"
+#include "components/kl_utils.h"
+#include "platform/db/catalogue_collation.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace transfer_texts {
 const char* const ReplaceHeadline = "Datei ersetzen?";

@@ -21,8 +21,8 @@
 // German line naming the file, and the transfer goes on with the next one.
 #pragma once
 
-#include "core/batch_rename.h"     // TPosixRenameFileSystem
-#include "core/command_seams.h"  // TCommandPrompter
+#include "app/core/batch_rename.h"     // TPosixRenameFileSystem
+#include "app/core/command_seams.h"  // TCommandPrompter
 
 #include <QList>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "core/folder_description.h"
+#include "app/core/folder_description.h"
 
-#include "hidden_file.h"
-#include "ini_file.h"
-#include "kl_utils.h"
+#include "components/ini_file.h"
+#include "components/kl_utils.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

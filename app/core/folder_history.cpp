@@ -1,4 +1,4 @@
-#include "core/folder_history.h"
+#include "app/core/folder_history.h"
 
 #include <QDir>
 

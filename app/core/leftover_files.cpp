@@ -1,6 +1,6 @@
-#include "core/leftover_files.h"
+#include "app/core/leftover_files.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 bool IsLeftoverName(const QString& name) {
   long writer = 0;

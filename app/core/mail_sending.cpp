@@ -1,15 +1,15 @@
-#include "core/mail_sending.h"
+#include "app/core/mail_sending.h"
 
-#include "core/errors.h"
-#include "core/helpers.h"
-#include "core/photo_names.h"
-#include "core/photo_errors.h"
-#include "core/photo_pipeline.h"
-#include "ini_file.h"
-#include "kl_utils.h"
-#include "core/settings_store.h"
-#include "desktop_entry_launcher.h"
-#include "safe_files.h"
+#include "app/core/photo_errors.h"
+#include "app/core/photo_names.h"
+#include "app/core/photo_pipeline.h"
+#include "app/core/settings_store.h"
+#include "base/safe_files.h"
+#include "components/ini_file.h"
+#include "components/kl_utils.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/helpers.h"
+#include "platform/launch/desktop_entry_launcher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -25,7 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

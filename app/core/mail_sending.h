@@ -17,8 +17,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/command_seams.h"  // TBusyIndicator, TCommandMessageLog
-#include "program_start.h"
+#include "app/core/command_seams.h"  // TBusyIndicator, TCommandMessageLog
+#include "platform/launch/program_start.h"
 
 class TIniFile;
 

@@ -1,6 +1,6 @@
-#include "core/message_log.h"
+#include "app/core/message_log.h"
 
-#include "core/stream.h"
+#include "imaging/core/stream.h"
 
 #include <stdexcept>
 

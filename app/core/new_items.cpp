@@ -1,6 +1,6 @@
-#include "core/new_items.h"
+#include "app/core/new_items.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <QCollator>
 #include <QDir>
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

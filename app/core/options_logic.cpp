@@ -1,9 +1,9 @@
-#include "core/options_logic.h"
+#include "app/core/options_logic.h"
 
-#include "core/viewer_logic.h"
+#include "app/core/viewer_logic.h"
 
-#include "file_associations.h"
-#include "hidden_file.h"
+#include "components/file_associations.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFileInfo>

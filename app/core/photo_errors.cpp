@@ -1,4 +1,4 @@
-#include "photo_errors.h"
+#include "app/core/photo_errors.h"
 
 #include <QFileInfo>
 

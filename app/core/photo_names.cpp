@@ -1,4 +1,4 @@
-#include "core/photo_names.h"
+#include "app/core/photo_names.h"
 
 const std::array<QString, 5>& PhotoExtensions() {
   static const std::array<QString, 5> table = {

@@ -1,4 +1,4 @@
-#include "core/photo_pipeline.h"
+#include "app/core/photo_pipeline.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,18 +10,18 @@
 #include <memory>
 #include <utility>
 
-#include "core/dib_graphic.h"
-#include "core/file_times.h"
-#include "core/sepia_transform.h"
-#include "formats/exif_tags.h"
-#include "formats/format_registry.h"
-#include "formats/photo_metadata.h"
-#include "formats/jpeg_graphic.h"
-#include "transforms/format_conversion.h"
-#include "transforms/gray_transform.h"
-#include "transforms/resize_transform.h"
-#include "transforms/rotate_transform.h"
-#include "file_name_text.h"
+#include "app/core/file_times.h"
+#include "app/core/sepia_transform.h"
+#include "base/file_name_text.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/photo_metadata.h"
+#include "imaging/transforms/format_conversion.h"
+#include "imaging/transforms/gray_transform.h"
+#include "imaging/transforms/resize_transform.h"
+#include "imaging/transforms/rotate_transform.h"
 
 QString DamagedPhotoText(const QString& Name) {
   return QStringLiteral("Die Datei \"") + Name +

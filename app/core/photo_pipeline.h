@@ -25,9 +25,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/image_types.h"  // TDozazaruProgressEvent
-#include "core/photo_errors.h"
-#include "core/stream.h"  // TPreparedFile
+#include "app/core/photo_errors.h"
+#include "imaging/core/image_types.h"  // TDozazaruProgressEvent
+#include "imaging/core/stream.h"  // TPreparedFile
 
 class TDibGraphic;
 

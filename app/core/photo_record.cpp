@@ -1,9 +1,9 @@
-#include "core/photo_record.h"
+#include "app/core/photo_record.h"
 
-#include "catalogue_date.h"
-#include "core/capture_date.h"
-#include "core/catalogue_store.h"
-#include "core/rename_rule.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/rename_rule.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QFileInfo>
 

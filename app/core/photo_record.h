@@ -4,7 +4,7 @@
 // saved with it when the window has moved on to another folder.
 #pragma once
 
-#include "core/catalogue_fault_report.h"
+#include "app/core/catalogue_fault_report.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "core/print_orders.h"
+#include "app/core/print_orders.h"
 
-#include "core/capture_date.h"
+#include "app/core/capture_date.h"
 
-#include "core/catalogue_store.h"
-#include "core/photo_names.h"
-#include "catalogue_date.h"
-#include "hidden_file.h"
-#include "kl_utils.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/photo_names.h"
+#include "components/kl_utils.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 // An empty or relative base folder is refused with a warning.
 #pragma once
 
-#include "core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
+#include "app/core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 #include <QDateTime>
 #include <QString>

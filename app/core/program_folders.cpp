@@ -1,7 +1,7 @@
-#include "core/program_folders.h"
+#include "app/core/program_folders.h"
 
-#include "core/helpers.h"
-#include "kl_utils.h"
+#include "components/kl_utils.h"
+#include "imaging/core/helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>

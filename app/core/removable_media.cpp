@@ -1,6 +1,6 @@
-#include "core/removable_media.h"
+#include "app/core/removable_media.h"
 
-#include "usb_notify.h"
+#include "components/usb_notify.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "core/rename_rule.h"
+#include "app/core/rename_rule.h"
 
-#include "kl_utils.h"
+#include "components/kl_utils.h"
 
 QString FileNamePart(const QString& Path) {
   const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));

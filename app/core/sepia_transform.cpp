@@ -1,4 +1,4 @@
-#include "core/sepia_transform.h"
+#include "app/core/sepia_transform.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TSepiaTransform : public TImageTransform {
  public:

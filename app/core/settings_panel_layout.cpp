@@ -1,4 +1,4 @@
-#include "core/settings_panel_layout.h"
+#include "app/core/settings_panel_layout.h"
 
 namespace {
 

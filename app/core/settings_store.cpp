@@ -1,6 +1,6 @@
-#include "core/settings_store.h"
+#include "app/core/settings_store.h"
 
-#include "core/rename_rule.h"
+#include "app/core/rename_rule.h"
 
 #include <QDir>
 

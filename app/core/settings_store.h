@@ -5,7 +5,7 @@
 // of its controls.
 #pragma once
 
-#include "ini_file.h"
+#include "components/ini_file.h"
 
 #include <QString>
 #include <QStringList>

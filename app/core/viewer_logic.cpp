@@ -1,17 +1,17 @@
-#include "core/viewer_logic.h"
+#include "app/core/viewer_logic.h"
 
-#include "core/photo_errors.h"
+#include "app/core/photo_errors.h"
 
-#include "core/photo_pipeline.h"
-#include "core/capture_date.h"
-#include "core/catalogue_store.h"
-#include "core/dib_graphic.h"
-#include "formats/exif_tags.h"
-#include "formats/format_registry.h"
-#include "formats/photo_metadata.h"
-#include "formats/jpeg_graphic.h"
-#include "catalogue_date.h"
-#include "ini_file.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/photo_pipeline.h"
+#include "components/ini_file.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/photo_metadata.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,7 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 const QString kOptions = QStringLiteral("Options");

@@ -1,4 +1,4 @@
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 #include <atomic>
 #include <cmath>
@@ -23,7 +23,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "core/library.h"
+#include "imaging/core/library.h"
 
 // --- shared routines -----------------------------------------------------------
 

@@ -35,13 +35,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/frame_timer.h"
-#include "core/graphic.h"
-#include "core/image_types.h"
-#include "core/palettes.h"
-#include "core/progress.h"
-#include "core/stream.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/frame_timer.h"
+#include "imaging/core/graphic.h"
+#include "imaging/core/image_types.h"
+#include "imaging/core/palettes.h"
+#include "imaging/core/progress.h"
+#include "imaging/core/stream.h"
 
 class TDibGraphic;
 

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "imaging/core/errors.h"
 
 #include <cstdarg>
 #include <cstdio>

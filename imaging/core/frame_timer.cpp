@@ -1,4 +1,4 @@
-#include "core/frame_timer.h"
+#include "imaging/core/frame_timer.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "core/graphic.h"
+#include "imaging/core/graphic.h"
 
 void TGraphic::LoadFromFile(const std::string& FileName) {
   TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);

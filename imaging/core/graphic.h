@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
-#include "core/image_types.h"
-#include "core/stream.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/image_types.h"
+#include "imaging/core/stream.h"
 
 class TGraphic {
  public:

@@ -1,4 +1,4 @@
-#include "core/helpers.h"
+#include "imaging/core/helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/errors.h"
-#include "safe_files.h"
+#include "base/safe_files.h"
+#include "imaging/core/errors.h"
 
 // --- busy cursor -------------------------------------------------------------
 

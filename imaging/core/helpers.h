@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/errors.h"
-#include "core/image_types.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/image_types.h"
 
 // --- busy cursor -------------------------------------------------------
 // Nested hourglass: the hook is called with true when the count goes from 0

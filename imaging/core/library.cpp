@@ -1,11 +1,11 @@
-#include "core/library.h"
+#include "imaging/core/library.h"
 
 #include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "core/palettes.h"
+#include "imaging/core/palettes.h"
 
 const double ScreenGamma = 2.0;
 

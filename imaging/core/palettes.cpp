@@ -1,4 +1,4 @@
-#include "core/palettes.h"
+#include "imaging/core/palettes.h"
 
 #include <climits>
 #include <cstring>

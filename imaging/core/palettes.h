@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/image_types.h"
+#include "imaging/core/image_types.h"
 
 // Number of meaningful entries: palNumEntries clamped to 256.
 inline int PaletteEntryCount(const TMaxLogPalette& Palette) {

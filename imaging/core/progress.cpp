@@ -1,6 +1,6 @@
-#include "core/progress.h"
+#include "imaging/core/progress.h"
 
-#include "core/helpers.h"
+#include "imaging/core/helpers.h"
 
 uint8_t NotifyProgress(void* Sender, int Position, int Min, int Max, uint8_t LastPercent,
                        const TDozazaruProgressEvent& Handler) {

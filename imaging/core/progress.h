@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/image_types.h"
+#include "imaging/core/image_types.h"
 
 // Percent := (Position - Min) * 100 div (Max - Min), clamped to 0..100
 // (0 when Max <= Min; computed in 64 bits). Handler(Sender, Percent) is called

@@ -1,4 +1,4 @@
-#include "core/stream.h"
+#include "imaging/core/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <exception>
 #include <utility>
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 namespace {
 

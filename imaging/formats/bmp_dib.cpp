@@ -1,4 +1,4 @@
-#include "formats/bmp_dib.h"
+#include "imaging/formats/bmp_dib.h"
 
 #include <bit>
 #include <cmath>

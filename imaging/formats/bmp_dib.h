@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // The block that a global memory handle of a packed DIB held.
 using TPackedDib = std::vector<uint8_t>;

@@ -1,4 +1,4 @@
-#include "formats/exif_tags.h"
+#include "imaging/formats/exif_tags.h"
 
 #include <algorithm>
 #include <cstring>

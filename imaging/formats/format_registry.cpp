@@ -1,17 +1,17 @@
-#include "formats/format_registry.h"
+#include "imaging/formats/format_registry.h"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <shared_mutex>
 
-#include "core/library.h"
-#include "formats/jpeg_graphic.h"
-#include "formats/pcx_dcx_graphic.h"
-#include "formats/png_graphic.h"
-#include "formats/pnm_graphic.h"
-#include "formats/tga_graphic.h"
-#include "formats/tiff_graphic.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/pcx_dcx_graphic.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/pnm_graphic.h"
+#include "imaging/formats/tga_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 
 namespace {
 

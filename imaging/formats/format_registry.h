@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // A class of the TDibGraphic family: its name and its virtual constructor
 // (which gives a new, empty object with the class's own defaults). One

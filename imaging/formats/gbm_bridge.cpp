@@ -1,4 +1,4 @@
-#include "formats/gbm_bridge.h"
+#include "imaging/formats/gbm_bridge.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // "gbm_guess_filetype failed."; "gbm_read_header failed." (header or
 // palette); "gbm_read_data failed."; "gbm_write failed.";

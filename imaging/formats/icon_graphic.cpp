@@ -1,11 +1,11 @@
-#include "formats/icon_graphic.h"
+#include "imaging/formats/icon_graphic.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "formats/bmp_dib.h"
+#include "imaging/formats/bmp_dib.h"
 
 namespace {
 

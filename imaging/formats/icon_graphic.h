@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // The system's icon size, SM_CXICON x SM_CYICON.
 constexpr int SystemIconSize = 32;

@@ -1,4 +1,4 @@
-#include "formats/jpeg_codec.h"
+#include "imaging/formats/jpeg_codec.h"
 
 // clang-format off
 #include <cstdio>   // jpeglib.h needs FILE and size_t first

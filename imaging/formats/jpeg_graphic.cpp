@@ -1,4 +1,4 @@
-#include "formats/jpeg_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
-#include "formats/exif_tags.h"
-#include "formats/jpeg_codec.h"
-#include "transforms/orientation_transform.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/jpeg_codec.h"
+#include "imaging/transforms/orientation_transform.h"
 
 namespace {
 

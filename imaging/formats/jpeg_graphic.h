@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dib_graphic.h"
-#include "formats/photo_metadata.h"
-#include "formats/jpeg_codec.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/jpeg_codec.h"
+#include "imaging/formats/photo_metadata.h"
 
 // "Unsupported color space", "Invalid number of samples, <n>",
 // "JPEG image must be gray scale or true color". libjpeg's own fatal errors

@@ -1,4 +1,4 @@
-#include "formats/pcx_dcx_graphic.h"
+#include "imaging/formats/pcx_dcx_graphic.h"
 
 #include <algorithm>
 #include <cstring>

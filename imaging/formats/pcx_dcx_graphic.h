@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "core/dib_graphic.h"
-#include "formats/gbm_bridge.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/gbm_bridge.h"
 
 // "The DCX file header is not valid"; "The DCX file header is full".
 NPL_DECLARE_EXCEPTION(EDcxError, Exception);

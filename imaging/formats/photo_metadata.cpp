@@ -1,8 +1,8 @@
-#include "formats/photo_metadata.h"
+#include "imaging/formats/photo_metadata.h"
 
 #include <algorithm>
 
-#include "transforms/orientation_transform.h"
+#include "imaging/transforms/orientation_transform.h"
 
 namespace {
 const TPhotoMetadataCarrier* carrierOf(const TDibGraphic& Image) {

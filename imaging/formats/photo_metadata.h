@@ -2,7 +2,7 @@
 // implements beside TDibGraphic, and helpers that take any image object.
 #pragma once
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // A format that keeps a photo's metadata (JPEG: Exif, XMP, ICC profile, IPTC
 // and comments, copied raw) implements this beside TDibGraphic. The kept

@@ -1,4 +1,4 @@
-#include "formats/png_graphic.h"
+#include "imaging/formats/png_graphic.h"
 
 #include <png.h>
 
@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "core/library.h"
+#include "imaging/core/library.h"
 
 std::atomic<bool> SuppressPngWarnings{false};
 

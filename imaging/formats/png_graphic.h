@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // Errors of the PNG reader and writer: the class's own texts (below) and
 // libpng's fatal errors with libpng's wording ("CRC error", ...).

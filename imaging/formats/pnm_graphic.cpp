@@ -1,4 +1,4 @@
-#include "formats/pnm_graphic.h"
+#include "imaging/formats/pnm_graphic.h"
 
 #include <algorithm>
 #include <charconv>

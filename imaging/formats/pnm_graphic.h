@@ -22,7 +22,7 @@
 
 #include <memory>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 class TPpmGraphic : public TDibGraphic {
  public:

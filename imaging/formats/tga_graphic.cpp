@@ -1,4 +1,4 @@
-#include "formats/tga_graphic.h"
+#include "imaging/formats/tga_graphic.h"
 
 #include <memory>
 

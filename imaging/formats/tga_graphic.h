@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "core/dib_graphic.h"
-#include "formats/gbm_bridge.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/gbm_bridge.h"
 
 // "TARGA image must be true color or 8 bit with palette".
 NPL_DECLARE_EXCEPTION(ETgaError, Exception);

@@ -1,4 +1,4 @@
-#include "formats/tiff_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +10,9 @@
 
 #include <tiffio.h>
 
-#include "core/helpers.h"
-#include "core/library.h"
-#include "core/palettes.h"
+#include "imaging/core/helpers.h"
+#include "imaging/core/library.h"
+#include "imaging/core/palettes.h"
 
 const TTiffPrivateTagNumbers PrivateTagNumbers = {40000, 40001, 40002, 40003, 40004, 40005, 40006,
                                                   40007, 40008, 40009, 40010, 40011, 40012, 40013,

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "core/dib_graphic.h"
-#include "formats/format_registry.h"
-#include "formats/tiff_stream.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/tiff_stream.h"
 
 // Compression of the writer (one byte; the values are the class's own).
 enum TTiffCompression : uint8_t {

@@ -1,4 +1,4 @@
-#include "formats/tiff_stream.h"
+#include "imaging/formats/tiff_stream.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include <tiffio.h>
 
-#include "core/library.h"
+#include "imaging/core/library.h"
 
 void RaiseTiffError(const std::string& What) { throw ETiffError(std::string("ETiffError ") + What); }
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/errors.h"
-#include "core/stream.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/stream.h"
 
 typedef struct tiff TIFF;  // the same declaration as tiffio.h's
 

@@ -1,10 +1,10 @@
-#include "qt/clipboard_qt.h"
+#include "imaging/qt/clipboard_qt.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "qt/dib_qt.h"
+#include "imaging/qt/dib_qt.h"
 
 namespace {
 QClipboard* clipboardOf(QClipboard* c) { return c ? c : QGuiApplication::clipboard(); }

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 class QClipboard;
 

@@ -1,4 +1,4 @@
-#include "qt/dib_qt.h"
+#include "imaging/qt/dib_qt.h"
 
 #include <QPainter>
 #include <QPaintDevice>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "transforms/stretch.h"
+#include "imaging/transforms/stretch.h"
 
 namespace {
 

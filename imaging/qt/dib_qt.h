@@ -16,8 +16,8 @@
 #include <QRect>
 #include <cstdint>
 
-#include "core/dib_graphic.h"
-#include "formats/bmp_dib.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/formats/bmp_dib.h"
 
 class QPainter;
 

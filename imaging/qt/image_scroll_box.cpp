@@ -1,4 +1,4 @@
-#include "qt/image_scroll_box.h"
+#include "imaging/qt/image_scroll_box.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/helpers.h"
-#include "formats/format_registry.h"
-#include "formats/photo_metadata.h"
-#include "qt/dib_qt.h"
-#include "qt/picture_fallback.h"
-#include "file_name_text.h"
+#include "base/file_name_text.h"
+#include "imaging/core/helpers.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/photo_metadata.h"
+#include "imaging/qt/dib_qt.h"
+#include "imaging/qt/picture_fallback.h"
 
 TImageScrollBox::TImageScrollBox(QWidget* Parent)
     : QAbstractScrollArea(Parent), FGraphic(std::make_unique<TDibGraphic>()), FBackground(palette().color(QPalette::Window)) {

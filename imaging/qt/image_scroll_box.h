@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 class TImageScrollBox;
 

@@ -1,4 +1,4 @@
-#include "qt/imaging_qt.h"
+#include "imaging/qt/imaging_qt.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -11,11 +11,11 @@
 #include <set>
 #include <string>
 
-#include "core/frame_timer.h"
-#include "core/helpers.h"
-#include "core/library.h"
-#include "formats/format_registry.h"
-#include "formats/png_graphic.h"
+#include "imaging/core/frame_timer.h"
+#include "imaging/core/helpers.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/png_graphic.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "qt/picture_fallback.h"
+#include "imaging/qt/picture_fallback.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <cctype>
 
-#include "core/progress.h"
-#include "formats/bmp_dib.h"
-#include "formats/format_registry.h"
-#include "qt/dib_qt.h"
+#include "imaging/core/progress.h"
+#include "imaging/formats/bmp_dib.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/qt/dib_qt.h"
 
 namespace {
 

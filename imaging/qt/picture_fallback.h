@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // Reads the rest of Stream (from its position) as the picture file FileName.
 // A BMP (by extension .bmp/.dib or by its "BM" signature) keeps its bit depth

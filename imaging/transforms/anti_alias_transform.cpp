@@ -1,10 +1,10 @@
-#include "transforms/anti_alias_transform.h"
+#include "imaging/transforms/anti_alias_transform.h"
 
 #include <algorithm>
 #include <bit>
 #include <vector>
 
-#include "core/helpers.h"
+#include "imaging/core/helpers.h"
 
 void TAntiAliasTransform::Apply(TDibGraphic& Graphic) {
   if (Graphic.ImageFormat() == ifBlackWhite) TImageTransform::Apply(Graphic);

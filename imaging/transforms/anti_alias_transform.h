@@ -3,7 +3,7 @@
 // covers. Other formats are copied (ApplyOnDest) or left alone (Apply).
 #pragma once
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TAntiAliasTransform : public TImageTransform {
  public:

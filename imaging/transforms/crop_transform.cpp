@@ -1,4 +1,4 @@
-#include "transforms/crop_transform.h"
+#include "imaging/transforms/crop_transform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // (default) or, with CropByRect, as a rectangle (right and bottom exclusive).
 #pragma once
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TCropTransform : public TImageTransform {
  public:

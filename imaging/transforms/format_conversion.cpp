@@ -1,11 +1,11 @@
-#include "transforms/format_conversion.h"
+#include "imaging/transforms/format_conversion.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "transforms/quantizer.h"
+#include "imaging/transforms/quantizer.h"
 
 // --- nearest palette entry ------------------------------------------------------
 

@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TImageFormatTransform : public TImageTransform {
  public:

@@ -1,4 +1,4 @@
-#include "transforms/gray_transform.h"
+#include "imaging/transforms/gray_transform.h"
 
 #include <algorithm>
 #include <cmath>

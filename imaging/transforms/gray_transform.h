@@ -2,7 +2,7 @@
 // 1000 with the weights in thousandths (default 299, 587, 114).
 #pragma once
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TConvertToGrayTransform : public TImageTransform {
  public:

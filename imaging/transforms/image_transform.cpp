@@ -1,4 +1,4 @@
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 class TImageTransform {
  public:

@@ -1,9 +1,9 @@
-#include "transforms/negative_transform.h"
+#include "imaging/transforms/negative_transform.h"
 
 #include <cstring>
 #include <vector>
 
-#include "core/palettes.h"
+#include "imaging/core/palettes.h"
 
 void TNegativeTransform::Apply(TDibGraphic& Graphic) {
   ProgressStart();

@@ -3,7 +3,7 @@
 // colour every channel.
 #pragma once
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TNegativeTransform : public TImageTransform {
  public:

@@ -1,10 +1,10 @@
-#include "transforms/orientation_transform.h"
+#include "imaging/transforms/orientation_transform.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "transforms/rotate_transform.h"
+#include "imaging/transforms/rotate_transform.h"
 
 namespace {
 

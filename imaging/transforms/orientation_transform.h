@@ -7,7 +7,7 @@
 // exactly (palette formats keep their indices).
 #pragma once
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TOrientationTransform : public TImageTransform {
  public:

@@ -1,4 +1,4 @@
-#include "transforms/quantizer.h"
+#include "imaging/transforms/quantizer.h"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 // Fills Palette (palVersion 0x300, all 256 entries cleared first) with at
 // most min(MaxColors, 256) colours of Graphic, which is only read. An image

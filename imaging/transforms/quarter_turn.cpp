@@ -1,4 +1,4 @@
-#include "transforms/quarter_turn.h"
+#include "imaging/transforms/quarter_turn.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // formats keep their indices); bytes past a row's pixels are never written.
 #pragma once
 
-#include "transforms/pixel_rows.h"
+#include "imaging/transforms/pixel_rows.h"
 
 namespace npl {
 

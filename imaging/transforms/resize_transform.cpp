@@ -1,11 +1,11 @@
-#include "transforms/resize_transform.h"
+#include "imaging/transforms/resize_transform.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "core/helpers.h"
-#include "transforms/stretch.h"
+#include "imaging/core/helpers.h"
+#include "imaging/transforms/stretch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 enum TResampleFilter : uint8_t {
   rfTriangle = 0,

@@ -1,11 +1,11 @@
-#include "transforms/rotate_transform.h"
+#include "imaging/transforms/rotate_transform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/helpers.h"
-#include "transforms/quarter_turn.h"
-#include "transforms/stretch.h"
+#include "imaging/core/helpers.h"
+#include "imaging/transforms/quarter_turn.h"
+#include "imaging/transforms/stretch.h"
 
 int WholeRotationAngle(double Angle) {
   if (!std::isfinite(Angle)) return -1;

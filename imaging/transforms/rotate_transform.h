@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "transforms/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 class TRotateTransform : public TImageTransform {
  public:

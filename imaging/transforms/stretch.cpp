@@ -1,4 +1,4 @@
-#include "transforms/stretch.h"
+#include "imaging/transforms/stretch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -511,7 +511,7 @@ StretchMode ScalingStretchMode(int srcWidth, int srcHeight, int bitsPerPixel) {
 
 // --- over the image object ---------------------------------------------------
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 namespace npl {
 

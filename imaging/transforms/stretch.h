@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transforms/pixel_rows.h"
+#include "imaging/transforms/pixel_rows.h"
 
 namespace npl {
 

@@ -1,4 +1,4 @@
-#include "catalogue_collation.h"
+#include "platform/db/catalogue_collation.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "catalogue_database.h"
+#include "platform/db/catalogue_database.h"
 
-#include "catalogue_collation.h"
-#include "catalogue_error.h"
-#include "catalogue_statement.h"
-#include "catalogue_table.h"
-#include "safe_files.h"
+#include "base/safe_files.h"
+#include "platform/db/catalogue_collation.h"
+#include "platform/db/catalogue_error.h"
+#include "platform/db/catalogue_statement.h"
+#include "platform/db/catalogue_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "catalogue_date.h"
+#include "platform/db/catalogue_date.h"
 
 #include <QLocale>
 #include <QTimeZone>

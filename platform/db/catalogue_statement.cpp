@@ -1,6 +1,6 @@
-#include "catalogue_statement.h"
+#include "platform/db/catalogue_statement.h"
 
-#include "catalogue_error.h"
+#include "platform/db/catalogue_error.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "catalogue_table.h"
+#include "platform/db/catalogue_table.h"
 
-#include "catalogue_collation.h"
-#include "catalogue_date.h"
-#include "catalogue_statement.h"
+#include "platform/db/catalogue_collation.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/db/catalogue_statement.h"
 
 #include <sqlite3.h>
 

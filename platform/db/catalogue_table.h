@@ -23,8 +23,8 @@
 // Delphi date values (see catalogue_date.h), 0 when never set.
 #pragma once
 
-#include "catalogue_database.h"
-#include "catalogue_error.h"
+#include "platform/db/catalogue_database.h"
+#include "platform/db/catalogue_error.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "hidden_file.h"
+#include "platform/db/hidden_file.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "desktop_entry_launcher.h"
+#include "platform/launch/desktop_entry_launcher.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <QCollator>
 #include <QFile>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 #include <algorithm>
 #include <cerrno>

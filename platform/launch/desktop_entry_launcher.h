@@ -5,7 +5,7 @@
 // (program_start.h), so a failing one can be reported.
 #pragma once
 
-#include "program_start.h"
+#include "platform/launch/program_start.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 // GIO before Qt: its headers use words that Qt defines as macros.
 #include <gio/gio.h>
 
-#include "desktop_trash.h"
+#include "platform/launch/desktop_trash.h"
 
-#include "file_name_text.h"
-#include "safe_files.h"
+#include "base/file_name_text.h"
+#include "base/safe_files.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "program_start.h"
+#include "platform/launch/program_start.h"
 
-#include "file_name_text.h"
-#include "safe_files.h"
+#include "base/file_name_text.h"
+#include "base/safe_files.h"
 
 #include <QCoreApplication>
 #include <QFile>

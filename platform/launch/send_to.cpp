@@ -1,6 +1,6 @@
-#include "send_to.h"
+#include "platform/launch/send_to.h"
 
-#include "desktop_entry_launcher.h"
+#include "platform/launch/desktop_entry_launcher.h"
 
 #include <QCollator>
 #include <QDir>

@@ -3,7 +3,7 @@
 // opens, and the start of one of them with the selected files.
 #pragma once
 
-#include "program_start.h"
+#include "platform/launch/program_start.h"
 
 #include <QList>
 #include <QString>

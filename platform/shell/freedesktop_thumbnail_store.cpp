@@ -1,6 +1,6 @@
-#include "freedesktop_thumbnail_store.h"
+#include "platform/shell/freedesktop_thumbnail_store.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "jpeg_thumbnail_decoder.h"
+#include "platform/shell/jpeg_thumbnail_decoder.h"
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <QTransform>
 
@@ -13,11 +13,11 @@
 
 #include <sys/stat.h>
 
-#include "core/dib_graphic.h"
-#include "core/library.h"
-#include "formats/exif_tags.h"
-#include "formats/jpeg_codec.h"
-#include "file_name_text.h"
+#include "base/file_name_text.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/jpeg_codec.h"
 
 namespace {
 

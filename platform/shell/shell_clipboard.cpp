@@ -1,4 +1,4 @@
-#include "shell_clipboard.h"
+#include "platform/shell/shell_clipboard.h"
 
 #include <QMimeData>
 #include <QUrl>

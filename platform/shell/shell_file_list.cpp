@@ -1,6 +1,6 @@
-#include "shell_file_list.h"
+#include "platform/shell/shell_file_list.h"
 
-#include "shell_clipboard.h"
+#include "platform/shell/shell_clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

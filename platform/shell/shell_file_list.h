@@ -24,8 +24,8 @@
 // selection is the same in every style.
 #pragma once
 
-#include "shell_file_model.h"
-#include "thumbnail_provider.h"
+#include "platform/shell/shell_file_model.h"
+#include "platform/shell/thumbnail_provider.h"
 
 #include <QFileSystemWatcher>
 #include <QSize>

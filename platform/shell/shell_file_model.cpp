@@ -1,7 +1,7 @@
-#include "shell_file_model.h"
+#include "platform/shell/shell_file_model.h"
 
-#include "safe_files.h"
-#include "shell_clipboard.h"
+#include "base/safe_files.h"
+#include "platform/shell/shell_clipboard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "shell_folder_tree.h"
+#include "platform/shell/shell_folder_tree.h"
 
-#include "safe_files.h"
-#include "shell_clipboard.h"
-#include "shell_file_model.h"
+#include "base/safe_files.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_model.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -22,7 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 // Sorts the home folder's path and the mount folders first and lets the
 // application supply node texts; renames never replace an existing folder.

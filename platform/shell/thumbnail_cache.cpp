@@ -1,4 +1,4 @@
-#include "thumbnail_cache.h"
+#include "platform/shell/thumbnail_cache.h"
 
 ThumbnailCache::ThumbnailCache(qint64 maxBytes, int maxEntries)
     : m_maxBytes(maxBytes), m_maxEntries(maxEntries) {}

@@ -1,7 +1,7 @@
-#include "thumbnail_cache_file.h"
+#include "platform/shell/thumbnail_cache_file.h"
 
-#include "file_name_text.h"
-#include "jpeg_thumbnail_decoder.h"
+#include "base/file_name_text.h"
+#include "platform/shell/jpeg_thumbnail_decoder.h"
 
 #include <QBuffer>
 #include <QFile>

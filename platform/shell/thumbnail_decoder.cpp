@@ -1,6 +1,6 @@
-#include "thumbnail_decoder.h"
+#include "platform/shell/thumbnail_decoder.h"
 
-#include "jpeg_thumbnail_decoder.h"
+#include "platform/shell/jpeg_thumbnail_decoder.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 namespace {
 

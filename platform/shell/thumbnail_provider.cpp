@@ -1,8 +1,8 @@
-#include "thumbnail_provider.h"
+#include "platform/shell/thumbnail_provider.h"
 
-#include "thumbnail_decoder.h"
+#include "platform/shell/thumbnail_decoder.h"
 
-#include "hidden_file.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include "file_name_text.h"
+#include "base/file_name_text.h"
 
 struct ThumbnailFolderState {
   QString folder;

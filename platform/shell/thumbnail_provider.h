@@ -17,9 +17,9 @@
 // All public functions are for the GUI thread.
 #pragma once
 
-#include "freedesktop_thumbnail_store.h"
-#include "thumbnail_cache.h"
-#include "thumbnail_cache_file.h"
+#include "platform/shell/freedesktop_thumbnail_store.h"
+#include "platform/shell/thumbnail_cache.h"
+#include "platform/shell/thumbnail_cache_file.h"
 
 #include <QHash>
 #include <QObject>

@@ -6,11 +6,11 @@
 #include <climits>
 #include <string>
 
-#include "batch_test_support.h"
-#include "core/leftover_files.h"
-#include "core/photo_errors.h"
-#include "core/library.h"
-#include "safe_files.h"
+#include "app/core/leftover_files.h"
+#include "app/core/photo_errors.h"
+#include "base/safe_files.h"
+#include "imaging/core/library.h"
+#include "tests/app/batch_test_support.h"
 
 #include <QFileInfo>
 #include <QProcess>

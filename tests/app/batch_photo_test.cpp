@@ -1,15 +1,15 @@
 // The batch keeps what photos are: their metadata through a scale, their
 // orientation through a turn, their quality, and a damaged photo is never
 // written over.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
 #include <cmath>
 
-#include "core/photo_errors.h"
-#include "formats/exif_tags.h"
-#include "transforms/orientation_transform.h"
-#include "../exif_payload.h"
-#include "../test_data.h"
+#include "app/core/photo_errors.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/transforms/orientation_transform.h"
+#include "tests/exif_payload.h"
+#include "tests/test_data.h"
 
 namespace {
 

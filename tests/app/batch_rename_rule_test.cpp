@@ -1,7 +1,7 @@
 // The rename rule: placeholders, their order, zero fill and the path parts.
 #include <gtest/gtest.h>
 
-#include "core/rename_rule.h"
+#include "app/core/rename_rule.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_transform.h"
-#include "core/file_times.h"
-#include "formats/format_registry.h"
-#include "file_name_text.h"
-#include "formats/jpeg_graphic.h"
+#include "app/core/batch_transform.h"
+#include "app/core/file_times.h"
+#include "base/file_name_text.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace batch_test {
 

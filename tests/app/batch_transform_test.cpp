@@ -7,10 +7,10 @@
 
 #include <ctime>
 
-#include "batch_test_support.h"
-#include "core/leftover_files.h"
-#include "core/library.h"
-#include "core/photo_errors.h"
+#include "app/core/leftover_files.h"
+#include "app/core/photo_errors.h"
+#include "imaging/core/library.h"
+#include "tests/app/batch_test_support.h"
 
 using namespace batch_test;
 

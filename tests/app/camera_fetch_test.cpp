@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/camera_fetch.h"
+#include "app/core/camera_fetch.h"
 
 namespace {
 

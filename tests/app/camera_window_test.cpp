@@ -3,20 +3,20 @@
 // events from a mount table of the test's own.
 #include <gtest/gtest.h>
 
-#include "core/catalogue_store.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "batch_controller.h"
-#include "camera_controller.h"
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "mf_edit.h"
-#include "progress_dialog.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "usb_notify.h"
-#include "sandbox_home.h"
+#include "app/batch_controller.h"
+#include "app/camera_controller.h"
+#include "app/catalogue_controller.h"
+#include "app/core/catalogue_store.h"
+#include "app/main_window.h"
+#include "app/progress_dialog.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "components/mf_edit.h"
+#include "components/usb_notify.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

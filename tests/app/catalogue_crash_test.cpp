@@ -2,10 +2,10 @@
 // another program's files, a batch rename or a transfer between folders
 // killed between a file and its record, and a catalogue that cannot be
 // written.
-#include "core/batch_rename.h"
-#include "core/catalogue_store.h"
-#include "core/catalogue_transfer.h"
-#include "hidden_file.h"
+#include "app/core/batch_rename.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/catalogue_transfer.h"
+#include "platform/db/hidden_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,22 +2,22 @@
 // folder tree, "Einfügen" in its menu, renames in place, the tile details and
 // their hints, the thumbnail cache in read-only folders, the catalogue panel
 // and the catalogue editor (Ctrl+K).
-#include "catalogue_date.h"
-#include "catalogue_refusal.h"
-#include "core/catalogue_store.h"
-#include "core/print_orders.h"
-#include "core/viewer_logic.h"
-#include "formats/jpeg_graphic.h"
-#include "db_edit.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "mf_date_time_edit.h"
-#include "shell_clipboard.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/catalogue_controller.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/print_orders.h"
+#include "app/core/viewer_logic.h"
+#include "app/db_edit.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/mf_date_time_edit.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/catalogue_refusal.h"
+#include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@
 #include <memory>
 #include <vector>
 
-#include "../exif_payload.h"
+#include "tests/exif_payload.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // "name=description", in index order; {"<none>"} when the folder has no
 // catalogue or it cannot be opened.
 #pragma once
-#include "core/catalogue_store.h"
+#include "app/core/catalogue_store.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,9 +1,9 @@
 // The photo catalogue of a folder: creation, the scan, read-only and foreign
 // files, renaming records and the record operations.
-#include "catalogue_date.h"
-#include "catalogue_refusal.h"
-#include "core/catalogue_store.h"
-#include "hidden_file.h"
+#include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/db/hidden_file.h"
+#include "tests/app/catalogue_refusal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The main window's catalogue wiring: the start-up scan, the scan on folder
 // change, the command "Verzeichnis katalogisieren" running beside the window
 // and stopped by Escape or a folder change, and a damaged catalogue.
-#include "dialog_seam.h"
-#include "hidden_file.h"
-#include "ini_file.h"
-#include "batch_controller.h"
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/batch_controller.h"
+#include "app/catalogue_controller.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "platform/db/hidden_file.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
 

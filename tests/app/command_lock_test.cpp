@@ -1,7 +1,7 @@
 // The command lock on its own: flagged actions off while any hold lives and
 // back to their own states after the last, the list's and the tree's edits
 // with them, and the folder kept only while a batch-like hold lives.
-#include "command_lock.h"
+#include "app/command_lock.h"
 
 #include <QAction>
 #include <QObject>

@@ -1,6 +1,6 @@
 // The effects dialog: writing over a photo and saving a copy through the
 // dialog seam, the zoom choices and the "Effects" settings.
-#include "foto_effects.h"
+#include "app/foto_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@
 #include <functional>
 #include <memory>
 
-#include "core/sepia_transform.h"
-#include "dialog_seam.h"
-#include "file_dialogs.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "ini_file.h"
-#include "message_dialog.h"
-#include "qt/image_scroll_box.h"
+#include "app/core/sepia_transform.h"
+#include "components/dialog_seam.h"
+#include "components/file_dialogs.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/qt/image_scroll_box.h"
 
 namespace {
 

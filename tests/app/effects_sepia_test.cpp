@@ -1,14 +1,14 @@
 // The sepia transform: the toning rule, the pixel formats it keeps, its
 // progress and the copy form.
-#include "core/sepia_transform.h"
+#include "app/core/sepia_transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "core/palettes.h"
-#include "formats/jpeg_graphic.h"
+#include "imaging/core/palettes.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace {
 

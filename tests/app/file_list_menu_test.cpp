@@ -1,17 +1,17 @@
 // The file list's context menus, the Delete key, drags from the thumbnail
 // view and the folder tree's one menu, driven with the mouse and keys.
-#include "batch_test_support.h"
-#include "catalogue_records.h"
+#include "tests/app/batch_test_support.h"
+#include "tests/app/catalogue_records.h"
 
-#include "core/catalogue_store.h"
-#include "dialog_seam.h"
-#include "catalogue_controller.h"
-#include "main_window.h"
-#include "mf_edit.h"
-#include "shell_clipboard.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/catalogue_controller.h"
+#include "app/core/catalogue_store.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Copying and moving files into a folder over real files in a temporary
 // folder (another file system and failures come from a scripted file
 // system), and the catalogue records that follow only the carried photos.
-#include "catalogue_date.h"
-#include "catalogue_records.h"
-#include "catalogue_refusal.h"
-#include "core/catalogue_store.h"
-#include "core/catalogue_transfer.h"
-#include "core/file_transfer.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/catalogue_transfer.h"
+#include "app/core/file_transfer.h"
+#include "platform/db/catalogue_date.h"
+#include "tests/app/catalogue_records.h"
+#include "tests/app/catalogue_refusal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Folder descriptions without a window: finding "Desktop.ini" in any letter
 // case, the encodings Windows writes, writes over a read-only result, failed
 // writes, the cache a painting tree uses, and removable media.
-#include "core/folder_description.h"
-#include "core/removable_media.h"
-#include "hidden_file.h"
-#include "ini_file.h"
+#include "app/core/folder_description.h"
+#include "app/core/removable_media.h"
+#include "components/ini_file.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>

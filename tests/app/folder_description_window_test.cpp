@@ -1,11 +1,11 @@
 // Folder descriptions in the main window: the label of "Aktuelles
 // Verzeichnis", the tree's node texts, the editor with its failures, and
 // removable media.
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

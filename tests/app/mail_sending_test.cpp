@@ -1,11 +1,11 @@
 // The mail command without a window: copy names in the private temporary
 // folder, scaled sizes, the program and its argument list, our send-to entry.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "core/errors.h"
-#include "core/mail_sending.h"
-#include "core/program_folders.h"
-#include "ini_file.h"
+#include "app/core/mail_sending.h"
+#include "app/core/program_folders.h"
+#include "components/ini_file.h"
+#include "imaging/core/errors.h"
 
 #include <QDir>
 #include <QFile>

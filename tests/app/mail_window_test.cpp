@@ -1,14 +1,14 @@
 // "Als E-Mail senden" through the main window's action: the selection copied
 // into the private temporary folder, the send-to entry started with the
 // copies, an error shown once, the copies gone with the window.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,20 +1,20 @@
 // The batch commands driven through the main window's actions and shortcuts
 // on a folder of small JPEGs, with the dialogs answered through the seam.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "camera_controller.h"
-#include "main_window_batch.h"
-#include "message_dialog.h"
-#include "mf_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
-#include "file_name_text.h"
-#include "qt/image_scroll_box.h"
-#include "thumbnail_decoder.h"
+#include "app/camera_controller.h"
+#include "app/main_window.h"
+#include "app/main_window_batch.h"
+#include "base/file_name_text.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "components/mf_edit.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "platform/shell/thumbnail_decoder.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

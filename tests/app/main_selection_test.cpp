@@ -1,15 +1,15 @@
 // The main window as a user meets it: photos picked with the mouse and the
 // keyboard in every view style reach the commands and the preview; a photo
 // or folder that cannot be read says so without a box in the way.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

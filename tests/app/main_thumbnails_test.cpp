@@ -1,8 +1,8 @@
 // The file list's thumbnail decoder pointed at the image library.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "main_window_thumbnails.h"
-#include "thumbnail_decoder.h"
+#include "app/main_window_thumbnails.h"
+#include "platform/shell/thumbnail_decoder.h"
 
 #include <QImage>
 #include <QTemporaryDir>

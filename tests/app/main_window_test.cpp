@@ -1,12 +1,12 @@
-#include "core/program_folders.h"
-#include "dia_show.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "mf_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/core/program_folders.h"
+#include "app/dia_show.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The logic behind folder navigation, the message log, new items,
 // bookmarks and external tools: history, argument building, names that
 // never replace anything.
-#include "core/external_tools.h"
-#include "core/folder_history.h"
-#include "core/message_log.h"
-#include "core/new_items.h"
+#include "app/core/external_tools.h"
+#include "app/core/folder_history.h"
+#include "app/core/message_log.h"
+#include "app/core/new_items.h"
 
 #include <gtest/gtest.h>
 

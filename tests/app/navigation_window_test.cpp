@@ -1,19 +1,19 @@
 // Folder navigation, the file clipboard, send-to, the "Neu" menu, the
 // message panel's commands, bookmarks and tools, driven through the main
 // window's buttons, menus and keys.
-#include "batch_test_support.h"
-#include "catalogue_records.h"
+#include "tests/app/batch_test_support.h"
+#include "tests/app/catalogue_records.h"
 
-#include "core/catalogue_store.h"
-#include "core/external_tools.h"
-#include "dialog_seam.h"
-#include "file_dialogs.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "shell_clipboard.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/external_tools.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/file_dialogs.h"
+#include "components/ini_file.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

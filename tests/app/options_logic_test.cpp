@@ -1,7 +1,7 @@
 // The options dialog's logic without a window: send-to entries, the mail
 // default, tool parts and the slide interval's limits.
-#include "core/options_logic.h"
-#include "hidden_file.h"
+#include "app/core/options_logic.h"
+#include "platform/db/hidden_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,18 +2,18 @@
 // actions, Cancel after changes everywhere, Ok in one save, the slide
 // interval, the send-to default, bookmark and tool editing with buttons and
 // keys, the placeholder menu, the program chooser and the file types.
-#include "dia_show.h"
-#include "dialog_seam.h"
-#include "registry_store.h"
-#include "file_associations.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "mf_edit.h"
-#include "mf_num_edit.h"
-#include "options_dialog.h"
-#include "shell_folder_tree.h"
-#include "themes.h"
-#include "sandbox_home.h"
+#include "app/dia_show.h"
+#include "app/main_window.h"
+#include "app/options_dialog.h"
+#include "app/themes.h"
+#include "components/dialog_seam.h"
+#include "components/file_associations.h"
+#include "components/ini_file.h"
+#include "components/mf_edit.h"
+#include "components/mf_num_edit.h"
+#include "components/registry_store.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Print orders over real folders: numbering, stamps, the leftover question,
 // the clean-up and what it must never touch.
-#include "catalogue_date.h"
-#include "core/catalogue_store.h"
-#include "core/print_orders.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/print_orders.h"
+#include "platform/db/catalogue_date.h"
 
 #include <gtest/gtest.h>
 

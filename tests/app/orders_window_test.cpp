@@ -1,13 +1,13 @@
 // The order commands through the main window's actions and shortcuts, the
 // dialogs answered through the seam.
-#include "core/print_orders.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "mf_edit.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/core/print_orders.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
 

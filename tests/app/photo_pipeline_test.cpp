@@ -1,11 +1,11 @@
 // The one road of a photo through load, steps and save, as each of its
 // callers takes it: from the file, from a picture the caller has loaded, the
 // lossless turn of the file, and the save of a picture made elsewhere.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "core/photo_errors.h"
-#include "core/photo_pipeline.h"
-#include "formats/photo_metadata.h"
+#include "app/core/photo_errors.h"
+#include "app/core/photo_pipeline.h"
+#include "imaging/formats/photo_metadata.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "core/helpers.h"
-#include "core/command_line.h"
-#include "core/photo_names.h"
-#include "core/program_folders.h"
+#include "app/core/command_line.h"
+#include "app/core/photo_names.h"
+#include "app/core/program_folders.h"
+#include "imaging/core/helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The batch rename over real files in a temporary folder, with the window's
 // parts (dialogs, progress bar, message panel, catalogue, file list) faked.
-#include "core/batch_rename.h"
+#include "app/core/batch_rename.h"
 
-#include "core/rename_rule.h"
+#include "app/core/rename_rule.h"
 
 #include <gtest/gtest.h>
 

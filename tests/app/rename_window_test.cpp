@@ -1,18 +1,18 @@
 // The batch rename through the main window's actions on a folder of small
 // JPEGs, the dialogs answered through the seam and the rename dialog's hook.
-#include "batch_test_support.h"
+#include "tests/app/batch_test_support.h"
 
-#include "core/batch_rename.h"
-#include "dialog_seam.h"
-#include "ini_file.h"
-#include "batch_controller.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "mf_edit.h"
-#include "rename_files_dialog.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/batch_controller.h"
+#include "app/core/batch_rename.h"
+#include "app/main_window.h"
+#include "app/rename_files_dialog.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "components/mf_edit.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,10 +7,10 @@
 // before it comes back when the test object goes, after the derived
 // fixture's TearDown, so the windows a fixture keeps are gone by then.
 #pragma once
-#include "ini_file.h"
-#include "main_window.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
+#include "app/main_window.h"
+#include "components/ini_file.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <gtest/gtest.h>
 

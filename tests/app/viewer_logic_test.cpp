@@ -1,16 +1,16 @@
 // The viewer's window-free part: its settings keys, the walk through the
 // list, the status texts from catalogue or file times, and turning a photo
 // in place.
-#include "catalogue_date.h"
-#include "core/capture_date.h"
-#include "core/print_orders.h"
-#include "core/catalogue_store.h"
-#include "core/file_times.h"
-#include "core/viewer_logic.h"
-#include "formats/format_registry.h"
-#include "formats/photo_metadata.h"
-#include "formats/jpeg_graphic.h"
-#include "ini_file.h"
+#include "app/core/capture_date.h"
+#include "app/core/catalogue_store.h"
+#include "app/core/file_times.h"
+#include "app/core/print_orders.h"
+#include "app/core/viewer_logic.h"
+#include "components/ini_file.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/photo_metadata.h"
+#include "platform/db/catalogue_date.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "../exif_payload.h"
+#include "tests/exif_payload.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // The viewer window on a folder of photos: opening, walking, the slide
 // show, the status panels, full screen, turning in place, ordering and its
 // settings.
-#include "catalogue_date.h"
-#include "core/capture_date.h"
-#include "core/file_times.h"
-#include "dia_show.h"
-#include "dialog_seam.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "ini_file.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "qt/image_scroll_box.h"
-#include "shell_file_list.h"
-#include "shell_folder_tree.h"
-#include "sandbox_home.h"
+#include "app/core/capture_date.h"
+#include "app/core/file_times.h"
+#include "app/dia_show.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "platform/db/catalogue_date.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/shell_folder_tree.h"
+#include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@
 #include <functional>
 #include <memory>
 
-#include "../exif_payload.h"
+#include "tests/exif_payload.h"
 
 namespace {
 

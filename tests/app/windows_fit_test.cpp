@@ -3,15 +3,15 @@
 // full-screen tip, the "Katalog" panel, the settings panel's tabs and the
 // "Symbole" view. A label fits when its text lies within its rectangle: one
 // line as wide as the text, a word-wrapped one as high as its lines.
-#include "dia_show.h"
-#include "dialog_seam.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "main_window.h"
-#include "message_dialog.h"
-#include "mf_date_time_edit.h"
-#include "multi_row_tab_bar.h"
-#include "sandbox_home.h"
+#include "app/dia_show.h"
+#include "app/main_window.h"
+#include "components/dialog_seam.h"
+#include "components/message_dialog.h"
+#include "components/mf_date_time_edit.h"
+#include "components/multi_row_tab_bar.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
 

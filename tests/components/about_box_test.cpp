@@ -1,11 +1,11 @@
 // Project information, version record and the about boxes.
-#include "about_box.h"
-#include "project_info.h"
+#include "components/about_box.h"
+#include "components/project_info.h"
 
-#include "dialog_driver.h"
-#include "dialog_placement.h"
-#include "ini_file.h"
-#include "message_dialog.h"
+#include "components/dialog_placement.h"
+#include "components/ini_file.h"
+#include "components/message_dialog.h"
+#include "tests/components/dialog_driver.h"
 
 #include <QLabel>
 #include <QPushButton>

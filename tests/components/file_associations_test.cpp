@@ -1,7 +1,7 @@
 // File-type associations over the registry store, and the desktop files that
 // make them visible. Every test runs in its own HOME and XDG folders.
-#include "file_associations.h"
-#include "registry_store.h"
+#include "components/file_associations.h"
+#include "components/registry_store.h"
 
 #include <QByteArray>
 #include <QDir>

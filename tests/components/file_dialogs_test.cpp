@@ -1,7 +1,7 @@
-#include "file_dialogs.h"
+#include "components/file_dialogs.h"
 
-#include "dialog_driver.h"
-#include "dialog_seam.h"
+#include "components/dialog_seam.h"
+#include "tests/components/dialog_driver.h"
 
 #include <QComboBox>
 #include <QDir>

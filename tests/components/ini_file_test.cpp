@@ -1,5 +1,5 @@
 // The settings file: where it lies, the profile behaviour and the quote rule.
-#include "ini_file.h"
+#include "components/ini_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // String, path and file helpers.
-#include "kl_utils.h"
+#include "components/kl_utils.h"
 
-#include "ini_file.h"
+#include "components/ini_file.h"
 
 #include <QDir>
 #include <QFile>

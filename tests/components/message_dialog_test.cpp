@@ -1,10 +1,10 @@
 // The message and input dialogs, driven with real keys, and through the seam.
-#include "message_dialog.h"
+#include "components/message_dialog.h"
 
-#include "dialog_driver.h"
-#include "dialog_placement.h"
-#include "error_box.h"
-#include "ini_file.h"
+#include "components/dialog_placement.h"
+#include "components/error_box.h"
+#include "components/ini_file.h"
+#include "tests/components/dialog_driver.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "mf_date_time_edit.h"
-#include "mf_num_edit.h"
+#include "components/mf_date_time_edit.h"
+#include "components/mf_num_edit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

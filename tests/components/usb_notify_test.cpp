@@ -1,6 +1,6 @@
-#include "usb_notify.h"
+#include "components/usb_notify.h"
 
-#include "dialog_seam.h"
+#include "components/dialog_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>

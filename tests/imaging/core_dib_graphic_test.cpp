@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/dib_graphic.h"
-#include "core/library.h"
-#include "imaging_test_support.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/library.h"
+#include "tests/imaging/imaging_test_support.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/dib_graphic.h"
-#include "core_test_format.h"
-#include "imaging_test_support.h"
+#include "imaging/core/dib_graphic.h"
+#include "tests/imaging/core_test_format.h"
+#include "tests/imaging/imaging_test_support.h"
 
 namespace {
 

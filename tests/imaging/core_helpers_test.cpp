@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/helpers.h"
-#include "core/library.h"
-#include "core/palettes.h"
-#include "core/progress.h"
+#include "imaging/core/helpers.h"
+#include "imaging/core/library.h"
+#include "imaging/core/palettes.h"
+#include "imaging/core/progress.h"
 
 namespace {
 

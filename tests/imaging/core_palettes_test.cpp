@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/palettes.h"
+#include "imaging/core/palettes.h"
 
 namespace {
 

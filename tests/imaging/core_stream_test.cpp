@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/stream.h"
-#include "core_test_format.h"
+#include "imaging/core/stream.h"
+#include "tests/imaging/core_test_format.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 NPL_DECLARE_EXCEPTION(ETestFormatError, Exception);
 

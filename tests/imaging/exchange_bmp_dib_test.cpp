@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "exchange_dib_builder.h"
-#include "formats/bmp_dib.h"
+#include "imaging/formats/bmp_dib.h"
+#include "tests/imaging/exchange_dib_builder.h"
 
 namespace {
 

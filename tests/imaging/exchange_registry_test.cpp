@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "core_test_format.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "tests/imaging/core_test_format.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dib_graphic.h"
-#include "core/errors.h"
-#include "../test_data.h"
+#include "imaging/core/dib_graphic.h"
+#include "imaging/core/errors.h"
+#include "tests/test_data.h"
 
 namespace npl_test {
 

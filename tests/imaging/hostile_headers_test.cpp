@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "../test_data.h"
-#include "core/library.h"
-#include "core/stream.h"
-#include "formats/jpeg_codec.h"
-#include "formats/jpeg_graphic.h"
-#include "formats/png_graphic.h"
-#include "formats/tiff_graphic.h"
-#include "hostile_headers.h"
+#include "imaging/core/library.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/jpeg_codec.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
+#include "tests/imaging/hostile_headers.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 using hostile::Bytes;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "formats/icon_graphic.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/icon_graphic.h"
 
 namespace {
 

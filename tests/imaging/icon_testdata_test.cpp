@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/stream.h"
-#include "formats/icon_graphic.h"
-#include "format_testdata.h"
-#include "../test_data.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/icon_graphic.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/test_data.h"
 
 using npl_test::ManifestEntry;
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
-#include "core/graphic.h"
+#include "imaging/core/errors.h"
+#include "imaging/core/graphic.h"
 
 // The message of the E that Call raises; "<no exception>" when it raises none.
 template <class E, class F>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/jpeg_codec.h"
-#include "core/library.h"
-#include "formats/jpeg_graphic.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/jpeg_codec.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "formats/exif_tags.h"
-#include "formats/photo_metadata.h"
-#include "formats/jpeg_graphic.h"
-#include "transforms/orientation_transform.h"
-#include "../exif_payload.h"
-#include "../test_data.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/exif_tags.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/photo_metadata.h"
+#include "imaging/transforms/orientation_transform.h"
+#include "tests/exif_payload.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 using npl::jpeg::Marker;

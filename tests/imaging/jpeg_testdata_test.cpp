@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/jpeg_graphic.h"
-#include "format_testdata.h"
-#include "transforms/resize_transform.h"
-#include "../test_data.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/transforms/resize_transform.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 using npl_test::ManifestEntry;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/pcx_dcx_graphic.h"
-#include "format_testdata.h"
-#include "same_pixels.h"
-#include "../test_data.h"
+#include "imaging/formats/pcx_dcx_graphic.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/imaging/same_pixels.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 using npl_test::ManifestEntry;

@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/library.h"
-#include "format_testdata.h"
-#include "formats/png_graphic.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/png_graphic.h"
+#include "tests/imaging/format_testdata.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
-#include "formats/png_graphic.h"
-#include "format_testdata.h"
-#include "same_pixels.h"
-#include "../test_data.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/png_graphic.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/imaging/same_pixels.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 

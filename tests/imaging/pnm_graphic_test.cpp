@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
-#include "core/stream.h"
-#include "formats/pnm_graphic.h"
+#include "imaging/core/library.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/pnm_graphic.h"
 
 namespace {
 

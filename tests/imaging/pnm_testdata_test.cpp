@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/library.h"
-#include "core/stream.h"
-#include "formats/pnm_graphic.h"
-#include "format_testdata.h"
-#include "../test_data.h"
+#include "imaging/core/library.h"
+#include "imaging/core/stream.h"
+#include "imaging/formats/pnm_graphic.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/test_data.h"
 
 using npl_test::ManifestEntry;
 

@@ -9,11 +9,11 @@
 #include <QElapsedTimer>
 #include <QCoreApplication>
 
-#include "core/helpers.h"
-#include "qt/clipboard_qt.h"
-#include "qt/dib_qt.h"
-#include "qt/imaging_qt.h"
-#include "imaging_test_support.h"
+#include "imaging/core/helpers.h"
+#include "imaging/qt/clipboard_qt.h"
+#include "imaging/qt/dib_qt.h"
+#include "imaging/qt/imaging_qt.h"
+#include "tests/imaging/imaging_test_support.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <QWheelEvent>
 #include <sys/stat.h>
 
-#include "core_test_format.h"
-#include "formats/bmp_dib.h"
-#include "formats/format_registry.h"
-#include "formats/jpeg_graphic.h"
-#include "qt/image_scroll_box.h"
-#include "qt/imaging_qt.h"
-#include "test_data.h"
+#include "imaging/formats/bmp_dib.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "imaging/qt/imaging_qt.h"
+#include "tests/imaging/core_test_format.h"
+#include "tests/test_data.h"
 
 namespace {
 

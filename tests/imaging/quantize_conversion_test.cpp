@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "quantize_images.h"
-#include "transforms/format_conversion.h"
+#include "imaging/transforms/format_conversion.h"
+#include "tests/imaging/quantize_images.h"
 
 using namespace quantize_test;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 namespace quantize_test {
 

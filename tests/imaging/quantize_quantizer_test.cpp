@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "quantize_images.h"
-#include "transforms/format_conversion.h"
-#include "transforms/quantizer.h"
+#include "imaging/transforms/format_conversion.h"
+#include "imaging/transforms/quantizer.h"
+#include "tests/imaging/quantize_images.h"
 
 using namespace quantize_test;
 

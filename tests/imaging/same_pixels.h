@@ -1,7 +1,7 @@
 // Whether two pictures are the same: equal size and every pixel equal, as
 // the format tests compare a round trip, a page or a sibling file.
 #pragma once
-#include "core/dib_graphic.h"
+#include "imaging/core/dib_graphic.h"
 
 namespace npl_test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/tga_graphic.h"
-#include "imaging_test_support.h"
-#include "same_pixels.h"
+#include "imaging/formats/tga_graphic.h"
+#include "tests/imaging/imaging_test_support.h"
+#include "tests/imaging/same_pixels.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <tiffio.h>
 
-#include "core/library.h"
-#include "formats/tiff_graphic.h"
-#include "imaging_test_support.h"
-#include "tiff_test_files.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/tiff_graphic.h"
+#include "tests/imaging/imaging_test_support.h"
+#include "tests/imaging/tiff_test_files.h"
 
 using tiff_test::TiffBuilder;
 using tiff_test::directoryEntries;

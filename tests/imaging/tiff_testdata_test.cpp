@@ -14,12 +14,12 @@
 
 #include <tiffio.h>
 
-#include "core/library.h"
-#include "formats/tiff_graphic.h"
-#include "formats/tiff_stream.h"
-#include "format_testdata.h"
-#include "same_pixels.h"
-#include "../test_data.h"
+#include "imaging/core/library.h"
+#include "imaging/formats/tiff_graphic.h"
+#include "imaging/formats/tiff_stream.h"
+#include "tests/imaging/format_testdata.h"
+#include "tests/imaging/same_pixels.h"
+#include "tests/test_data.h"
 
 namespace fs = std::filesystem;
 using npl_test::ManifestEntry;

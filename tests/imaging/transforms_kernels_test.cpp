@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "transforms/quarter_turn.h"
-#include "transforms/stretch.h"
+#include "imaging/transforms/quarter_turn.h"
+#include "imaging/transforms/stretch.h"
 
 using npl::PixelRows;
 

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "transforms/anti_alias_transform.h"
-#include "transforms/crop_transform.h"
-#include "transforms/gray_transform.h"
-#include "transforms/negative_transform.h"
-#include "transforms/resize_transform.h"
-#include "transforms/rotate_transform.h"
+#include "imaging/transforms/anti_alias_transform.h"
+#include "imaging/transforms/crop_transform.h"
+#include "imaging/transforms/gray_transform.h"
+#include "imaging/transforms/negative_transform.h"
+#include "imaging/transforms/resize_transform.h"
+#include "imaging/transforms/rotate_transform.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // folders, files that are no database or another program's, what a crash
 // leaves, journal clean-up, other tools and earlier builds, several
 // connections, and the hidden attribute.
-#include "catalogue_collation.h"
-#include "db_test_support.h"
-#include "hidden_file.h"
+#include "platform/db/catalogue_collation.h"
+#include "platform/db/hidden_file.h"
+#include "tests/platform/db_test_support.h"
 
 #include <sqlite3.h>
 

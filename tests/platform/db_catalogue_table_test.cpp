@@ -1,8 +1,8 @@
 // The FOTOS table's cursor: key order that ignores letter case for every
 // letter, key searches, removal, record numbers, field rules and dates.
-#include "catalogue_collation.h"
-#include "catalogue_date.h"
-#include "db_test_support.h"
+#include "platform/db/catalogue_collation.h"
+#include "platform/db/catalogue_date.h"
+#include "tests/platform/db_test_support.h"
 
 #include <cmath>
 #include <cstdlib>

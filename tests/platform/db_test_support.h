@@ -2,8 +2,8 @@
 // created, connected catalogue whose FOTOS table is open on index "Filename".
 #pragma once
 
-#include "catalogue_database.h"
-#include "catalogue_table.h"
+#include "platform/db/catalogue_database.h"
+#include "platform/db/catalogue_table.h"
 
 #include <QDir>
 #include <QFile>

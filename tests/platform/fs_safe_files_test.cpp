@@ -1,5 +1,5 @@
 // Renames that never replace, the name check, atomic replacement and copies.
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // a program each get the selected files as separate arguments, blanks and
 // quotes in the names untouched. Started programs are watched until they
 // end: a failing end is reported with its status.
-#include "desktop_entry_launcher.h"
-#include "program_start.h"
-#include "send_to.h"
+#include "platform/launch/desktop_entry_launcher.h"
+#include "platform/launch/program_start.h"
+#include "platform/launch/send_to.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shell_file_list.h"
-#include "shell_clipboard.h"
-#include "shell_test_support.h"
+#include "platform/shell/shell_clipboard.h"
+#include "platform/shell/shell_file_list.h"
+#include "tests/platform/shell_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>

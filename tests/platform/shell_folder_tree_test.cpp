@@ -1,4 +1,4 @@
-#include "shell_folder_tree.h"
+#include "platform/shell/shell_folder_tree.h"
 
 #include <QDir>
 #include <QFileSystemModel>

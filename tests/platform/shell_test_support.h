@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_file_model.h"
+#include "platform/shell/shell_file_model.h"
 
 namespace shell_test {
 

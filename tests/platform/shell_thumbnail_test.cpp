@@ -1,13 +1,13 @@
-#include "freedesktop_thumbnail_store.h"
-#include "hidden_file.h"
-#include "jpeg_thumbnail_decoder.h"
-#include "shell_file_list.h"
-#include "shell_test_support.h"
-#include "thumbnail_cache_file.h"
-#include "thumbnail_decoder.h"
-#include "thumbnail_provider.h"
-#include "../imaging/hostile_headers.h"
-#include "core/library.h"
+#include "imaging/core/library.h"
+#include "platform/db/hidden_file.h"
+#include "platform/shell/freedesktop_thumbnail_store.h"
+#include "platform/shell/jpeg_thumbnail_decoder.h"
+#include "platform/shell/shell_file_list.h"
+#include "platform/shell/thumbnail_cache_file.h"
+#include "platform/shell/thumbnail_decoder.h"
+#include "platform/shell/thumbnail_provider.h"
+#include "tests/imaging/hostile_headers.h"
+#include "tests/platform/shell_test_support.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

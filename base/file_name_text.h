@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "safe_files.h"
+#include "base/safe_files.h"
 
 inline QString FileNameText(const QByteArray& Native) {
   return QString::fromStdU16String(safe_files::FileNameText(std::string_view(Native.constData(), size_t(Native.size()))));
