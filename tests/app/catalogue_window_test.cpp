@@ -146,8 +146,15 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
     const QString to = many + QStringLiteral("/IMG_%1.png").arg(i, 3, 10, QLatin1Char('0'));
     ASSERT_EQ(::link(QFile::encodeName(Photos + "/a.png").constData(), QFile::encodeName(to).constData()), 0);
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer the window's first paint alone outlasts 300 short
+  // holds, and the scan would be over before the window could look.
+  static constexpr int kHoldMs = 12;
+#else
+  static constexpr int kHoldMs = 3;
+#endif
   TCatalogueScanRun::SetPhotoHook(
-      [](int, const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+      [](int, const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs)); });
   Start(false);
   TwNorbelPixaLumeMain& w = *Window;
   ASSERT_TRUE(w.tvFolders->browseTo(many));
