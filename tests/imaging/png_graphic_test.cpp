@@ -36,14 +36,14 @@ void addChunk(Bytes& file, const char* type, const Bytes& data) {
 
 // A hand-made, non-interlaced PNG: rows are the raw scanlines (without the
 // filter byte); extra chunks go between IHDR and IDAT.
-struct PngSpec {
+struct PngRecipe {
   uint32_t Width = 1, Height = 1;
   uint8_t Depth = 8, ColorType = 0;
   std::vector<Bytes> Rows;
   std::vector<std::pair<std::string, Bytes>> Chunks;
 };
 
-Bytes makePng(const PngSpec& s) {
+Bytes makePng(const PngRecipe& s) {
   Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
   put32(ihdr, s.Width);
@@ -372,7 +372,7 @@ TEST(PngWriter, ProgressRunsFromZeroToHundred) {
 // ---------------------------------------------------------------------------
 
 TEST(PngReader, TwoBitGrayAndPalette) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 4, s.Depth = 2, s.ColorType = 0;
   s.Rows = {{0b00011011}};
   TPngGraphic g;
@@ -395,7 +395,7 @@ TEST(PngReader, TwoBitGrayAndPalette) {
 }
 
 TEST(PngReader, SixteenBitRgbTakesTheHighBytes) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 2, s.Depth = 16, s.ColorType = 2;
   s.Rows = {u16s({0x12FF, 0x3400, 0x56AB, 0xFFFF, 0x0001, 0x8080})};
   TPngGraphic g;
@@ -407,7 +407,7 @@ TEST(PngReader, SixteenBitRgbTakesTheHighBytes) {
 
 TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   // Without gAMA the file gamma is 0.5, so values pass unchanged.
-  PngSpec s;
+  PngRecipe s;
   s.Width = 3, s.Depth = 8, s.ColorType = 6;
   s.Rows = {{200, 100, 50, 255, 200, 100, 50, 0, 200, 100, 50, 128}};
   TPngGraphic g;
@@ -425,7 +425,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   EXPECT_EQ(w.GetPixel(1, 0), 0xFFFFFFu);
 
   // Gray with alpha over a white matte becomes white, not black.
-  PngSpec ga;
+  PngRecipe ga;
   ga.Width = 2, ga.Depth = 8, ga.ColorType = 4;
   ga.Rows = {{77, 255, 77, 0}};
   TPngGraphic gw;
@@ -436,7 +436,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   EXPECT_EQ(gw.GetPaletteIndex(1, 0), 255u);
 
   // The same at 16 bits per sample.
-  PngSpec ga16;
+  PngRecipe ga16;
   ga16.Width = 2, ga16.Depth = 16, ga16.ColorType = 4;
   ga16.Rows = {u16s({0x4D00, 0xFFFF, 0x4D00, 0})};
   TPngGraphic g16;
@@ -444,7 +444,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   load(g16, makePng(ga16));
   EXPECT_EQ(g16.GetPaletteIndex(0, 0), 0x4Du);
   EXPECT_EQ(g16.GetPaletteIndex(1, 0), 255u);
-  PngSpec rgba16;
+  PngRecipe rgba16;
   rgba16.Width = 2, rgba16.Depth = 16, rgba16.ColorType = 6;
   rgba16.Rows = {u16s({0x1200, 0x3400, 0x5600, 0xFFFF, 0, 0, 0, 0})};
   TPngGraphic c16;
@@ -455,7 +455,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
 
   // The transparent level of a gray file keeps its level, which is the key
   // a save marks transparent again; only alpha is composited.
-  PngSpec g4;
+  PngRecipe g4;
   g4.Width = 2, g4.Depth = 4, g4.ColorType = 0;
   g4.Rows = {{0x36}};
   g4.Chunks = {{"tRNS", u16s({3})}};
@@ -468,7 +468,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
   EXPECT_EQ(t4.TransparencyColor, 0x333333u);
   EXPECT_TRUE(t4.StoreTransparency && t4.FileTransparency.GrayKey);
   // A transparent palette entry becomes the matte colour.
-  PngSpec p8;
+  PngRecipe p8;
   p8.Width = 2, p8.Depth = 8, p8.ColorType = 3;
   p8.Rows = {{0, 1}};
   p8.Chunks = {{"PLTE", {10, 20, 30, 40, 50, 60}}, {"tRNS", {0}}};
@@ -481,7 +481,7 @@ TEST(PngReader, AlphaIsCompositedOverTheMatte) {
 }
 
 TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 2, s.Depth = 8, s.ColorType = 6;
   s.Rows = {{10, 20, 30, 255, 10, 20, 30, 0}};
   s.Chunks = {{"bKGD", u16s({0x40, 0x50, 0x60})}};
@@ -510,7 +510,7 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
   EXPECT_NEAR(int(d.GetPixel(1, 0) >> 16), 0xAB, 1);
 
   // A 4-bit gray bKGD is a level of 0..15, kept as 0..255.
-  PngSpec gray;
+  PngRecipe gray;
   gray.Width = 2, gray.Depth = 4, gray.ColorType = 0;
   gray.Rows = {{0x3F}};
   gray.Chunks = {{"bKGD", u16s({15})}};
@@ -522,7 +522,7 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
 TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
   // True colour: the transparent pixels keep the key colour, which a save
   // marks transparent again.
-  PngSpec rgb;
+  PngRecipe rgb;
   rgb.Width = 2, rgb.Depth = 8, rgb.ColorType = 2;
   rgb.Rows = {{10, 20, 30, 200, 100, 50}};
   rgb.Chunks = {{"tRNS", u16s({200, 100, 50})}};
@@ -542,7 +542,7 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
 
   // Palette: the file's alpha table comes back by index; TransparencyColor
   // is the most transparent entry as shown.
-  PngSpec p8;
+  PngRecipe p8;
   p8.Width = 3, p8.Depth = 8, p8.ColorType = 3;
   p8.Rows = {{0, 1, 2}};
   p8.Chunks = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}}, {"tRNS", {255, 0}}};
@@ -559,7 +559,7 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
   EXPECT_EQ(table->Data, (Bytes{255, 0}));
 
   // Without tRNS nothing is asked for.
-  PngSpec plain = rgb;
+  PngRecipe plain = rgb;
   plain.Chunks.clear();
   TPngGraphic n;
   load(n, makePng(plain));
@@ -575,29 +575,29 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("npl-png-trns-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  PngSpec pal8;  // entry 1 (white) transparent, 2 half, 3 a second opaque black
+  PngRecipe pal8;  // entry 1 (white) transparent, 2 half, 3 a second opaque black
   pal8.Width = 4, pal8.Height = 2, pal8.Depth = 8, pal8.ColorType = 3;
   pal8.Rows = {{0, 1, 2, 3}, {1, 0, 3, 1}};
   pal8.Chunks = {{"PLTE", {0, 0, 0, 255, 255, 255, 200, 0, 0, 0, 0, 0}}, {"tRNS", {255, 0, 128}}};
-  PngSpec pal2 = pal8;  // 2 bits: the palette widens to 16 entries in the image
+  PngRecipe pal2 = pal8;  // 2 bits: the palette widens to 16 entries in the image
   pal2.Depth = 2;
   pal2.Rows = {{0x1B}, {0x4D}};
-  PngSpec rgb;  // white is the key; black pixels stay opaque
+  PngRecipe rgb;  // white is the key; black pixels stay opaque
   rgb.Width = 3, rgb.Height = 2, rgb.Depth = 8, rgb.ColorType = 2;
   rgb.Rows = {{0, 0, 0, 255, 255, 255, 9, 8, 7}, {255, 255, 255, 0, 0, 0, 255, 255, 254}};
   rgb.Chunks = {{"tRNS", u16s({255, 255, 255})}};
-  PngSpec gray;
+  PngRecipe gray;
   gray.Width = 3, gray.Depth = 8, gray.ColorType = 0;
   gray.Rows = {{0, 255, 254}};
   gray.Chunks = {{"tRNS", u16s({255})}};
-  PngSpec rgb16 = rgb;  // two 16-bit colours become one 8-bit colour: not kept
+  PngRecipe rgb16 = rgb;  // two 16-bit colours become one 8-bit colour: not kept
   rgb16.Depth = 16;
   rgb16.Rows = {u16s({0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFF00, 0xFF00, 0xFF00}),
                 u16s({0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF})};
   rgb16.Chunks = {{"tRNS", u16s({0xFFFF, 0xFFFF, 0xFFFF})}};
   const struct {
     const char* Name;
-    const PngSpec* Spec;
+    const PngRecipe* Recipe;
     bool Kept;
   } cases[] = {{"palette8", &pal8, true}, {"palette2", &pal2, true}, {"rgb", &rgb, true},
                {"gray", &gray, true},     {"rgb16", &rgb16, false}};
@@ -605,7 +605,7 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const fs::path original = dir / (std::string(c.Name) + ".png"), resaved = dir / (std::string(c.Name) + "-2.png");
-    const Bytes bytes = makePng(*c.Spec);
+    const Bytes bytes = makePng(*c.Recipe);
     std::ofstream(original, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     TPngGraphic loaded;
     loaded.LoadFromFile(original.string());
@@ -629,7 +629,7 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
 // A palette image whose colours changed since the load (a gray conversion)
 // does not take the file's alpha table: the entries mean other colours now.
 TEST(PngWriter, TheFilesAlphaTableGoesOnlyWithItsPalette) {
-  PngSpec p8;
+  PngRecipe p8;
   p8.Width = 2, p8.Depth = 8, p8.ColorType = 3;
   p8.Rows = {{0, 1}};
   p8.Chunks = {{"PLTE", {10, 20, 30, 40, 50, 60}}, {"tRNS", {255, 0}}};
@@ -645,7 +645,7 @@ TEST(PngWriter, TheFilesAlphaTableGoesOnlyWithItsPalette) {
 TEST(PngReader, ResaveThroughAssignKeepsBackgroundAndSavesGray) {
   // What the image view's save does: a fresh instance assigned from the
   // loaded one writes the file's background again.
-  PngSpec s;
+  PngRecipe s;
   s.Width = 2, s.Depth = 8, s.ColorType = 0;
   s.Rows = {{0, 200}};
   s.Chunks = {{"bKGD", u16s({99})}};
@@ -692,7 +692,7 @@ TEST(PngReader, AssignCopiesSettingsOnlyFromPngGraphics) {
 }
 
 TEST(PngReader, GammaAndSrgb) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 1, s.Depth = 8, s.ColorType = 0;
   s.Rows = {{64}};
   s.Chunks = {{"gAMA", Bytes{0, 1, 0x86, 0xA0}}};  // 1.0: linear, corrected to 1/2
@@ -716,7 +716,7 @@ TEST(PngReader, GammaAndSrgb) {
   EXPECT_EQ(n.GetPaletteIndex(0, 0), 64u);
 
   // 1-bit files get no gamma handling at all.
-  PngSpec b;
+  PngRecipe b;
   b.Width = 8, b.Depth = 1, b.ColorType = 0;
   b.Rows = {{0xA5}};
   b.Chunks = {{"gAMA", Bytes{0, 1, 0x86, 0xA0}}};
@@ -739,7 +739,7 @@ TEST(PngReader, PhysicalResolution) {
   const Case cases[] = {{2835, 11811, 1, 72, 300}, {2835, 2835, 0, ScreenDpi, ScreenDpi},
                         {0xFFFFFFF0u, 2835, 1, ScreenDpi, 72}};
   for (const Case& c : cases) {
-    PngSpec s;
+    PngRecipe s;
     s.Rows = {{0}};
     Bytes phys;
     put32(phys, c.X);
@@ -754,7 +754,7 @@ TEST(PngReader, PhysicalResolution) {
 }
 
 TEST(PngReader, IsValidFormatLooksAtTheSignatureOnly) {
-  PngSpec s;
+  PngRecipe s;
   s.Rows = {{0}};
   const Bytes file = makePng(s);
   TPngGraphic g;
@@ -776,7 +776,7 @@ TEST(PngReader, IsValidFormatLooksAtTheSignatureOnly) {
 }
 
 TEST(PngReader, BadInputRaisesPngError) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 30, s.Height = 30, s.ColorType = 2;
   s.Rows.assign(30, Bytes(90, 7));
   const Bytes good = makePng(s);
@@ -797,12 +797,12 @@ TEST(PngReader, BadInputRaisesPngError) {
   Bytes crc = good;
   crc[20] ^= 1;  // inside IHDR
   cases.push_back({"IHDR CRC", crc, nullptr});
-  PngSpec bad = s;
+  PngRecipe bad = s;
   bad.Depth = 3;
   cases.push_back({"bit depth 3", makePng(bad), nullptr});
   bad.Depth = 4;  // RGB needs 8 or 16
   cases.push_back({"RGB at 4 bits", makePng(bad), nullptr});
-  PngSpec noPlte = s;
+  PngRecipe noPlte = s;
   noPlte.ColorType = 3;
   noPlte.Rows.assign(30, Bytes(30, 0));
   cases.push_back({"palette without PLTE", makePng(noPlte), nullptr});
@@ -822,7 +822,7 @@ TEST(PngReader, BadInputRaisesPngError) {
 }
 
 TEST(PngReader, HugeDimensionsAreRefusedBeforeAllocation) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 1000000, s.Height = 1000000, s.ColorType = 2;
   s.Rows = {};
   TPngGraphic g;
@@ -835,7 +835,7 @@ TEST(PngReader, HugeDimensionsAreRefusedBeforeAllocation) {
 }
 
 TEST(PngReader, StreamErrorsPassUnchanged) {
-  PngSpec s;
+  PngRecipe s;
   s.Width = 20, s.Height = 20;
   s.Rows.assign(20, Bytes(20, 1));
   const Bytes file = makePng(s);
@@ -846,7 +846,7 @@ TEST(PngReader, StreamErrorsPassUnchanged) {
 
 TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
   // An ancillary chunk with a bad CRC is a warning, not an error.
-  PngSpec s;
+  PngRecipe s;
   s.Rows = {{9}};
   s.Chunks = {{"tEXt", {'a', 0, 'b'}}};
   Bytes file = makePng(s);
@@ -876,7 +876,7 @@ TEST(PngReader, ConcurrentLoadsAreIndependent) {
   TPngGraphic src;
   makePattern(src, ifRgb24, 37, 23);
   const Bytes file = save(src);
-  PngSpec bad;
+  PngRecipe bad;
   bad.Width = 9, bad.Height = 9;
   bad.Rows.assign(9, Bytes(9, 1));
   Bytes broken = makePng(bad);
