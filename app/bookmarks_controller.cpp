@@ -73,6 +73,7 @@ void TBookmarksController::tbToolsPopup() {
     QAction* item = AddIndexedItem(FTools, SplitToolEntry(Tools.at(i)).Title, i,
                                    i < 26 ? QString(QChar(u'A' + i)) : QString());
     connect(item, &QAction::triggered, this, [this, i] { RunShowingErrors([&] { RunTool(i); }); });
+    item->setEnabled(!FWindow.CommandRunning());
   }
 }
 
@@ -85,6 +86,13 @@ void TBookmarksController::GoToBookmark(int Index) {
 
 void TBookmarksController::RunTool(int Index) {
   if (Index < 0 || Index >= Tools.size()) return;
+  // A tool works on photos a batch or a fetch may still be writing.
+  if (FWindow.CommandRunning()) {
+    FWindow.AddMessage(QStringLiteral("Das Tool \u201E%1\u201C wird nicht gestartet, solange ein anderer Befehl "
+                                      "Dateien ändert.")
+                           .arg(SplitToolEntry(Tools.at(Index)).Title));
+    return;
+  }
   TProcessToolLauncher processes;
   QPointer<TBookmarksController> self(this);
   const QString entry = Tools.at(Index);

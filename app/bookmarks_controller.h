@@ -23,6 +23,8 @@ class TBookmarksWindow {
   virtual void AddMessage(const QString& Text) = 0;
   // A started tool ended in failure.
   virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;
+  // A command that changes files runs: no tool is started on its photos.
+  virtual bool CommandRunning() const = 0;
 };
 
 class TBookmarksController : public QObject {

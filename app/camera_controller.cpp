@@ -132,16 +132,14 @@ void TCameraController::RunFetch(bool Ask) {
   fetch.FetchFromCamera(s, Ask);
 }
 
-void TCameraController::TakeUpPendingArrival() {
-  if (!FUsbArrivalPending) return;
-  FUsbArrivalPending = false;
-  kxUSBUSBVolumeArrival(kxUSB, QString());
-}
+void TCameraController::DropPendingArrival() { FWindow.CommandLock().Drop(QStringLiteral("camera")); }
 
 void TCameraController::kxUSBUSBVolumeArrival(QObject*, const QString&) {
-  // A fetch, a batch or a scan holds the lock.
+  // A fetch, a batch, a scan or a transfer holds the runner: looked at
+  // again when it is over.
   if (FWindow.CommandLock().IsLocked()) {
-    FUsbArrivalPending = true;  // looked at again when it is over
+    FWindow.CommandLock().WhenIdle(QStringLiteral("camera"),
+                                   [this] { kxUSBUSBVolumeArrival(kxUSB, QString()); });
     return;
   }
   const QString folder = FWindow.PanelSettings().CameraFolder;

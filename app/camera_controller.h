@@ -57,14 +57,12 @@ class TCameraController : public QObject {
   void FetchFromCamera(bool Ask);
   void acCameraExecute() { FetchFromCamera(false); }
   // The volume events of kxUSB; the drive plays no part, only whether the
-  // camera folder exists. An arrival while a command holds the lock waits
-  // for its end (TakeUpPendingArrival).
+  // camera folder exists. An arrival while a command holds the runner waits
+  // in its queue for the end.
   void kxUSBUSBVolumeArrival(QObject* Sender, const QString& Drive);
   void kxUSBUSBVolumeRemove(QObject* Sender, const QString& Drive);
-  // After a command that held the lock: the arrival that waited, if any.
-  void TakeUpPendingArrival();
-  // A close of the window forgets it.
-  void DropPendingArrival() { FUsbArrivalPending = false; }
+  // A close of the window forgets an arrival that waits.
+  void DropPendingArrival();
   bool FetchRunning() const { return FFetchRunning; }
   // A close while the fetch runs: cancels it and closes when it is over;
   // true when the close has to wait.
@@ -85,5 +83,4 @@ class TCameraController : public QObject {
   TCameraWindow& FWindow;
   bool FFetchRunning = false;
   bool FCloseAfterFetch = false;
-  bool FUsbArrivalPending = false;
 };

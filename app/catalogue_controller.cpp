@@ -135,10 +135,9 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
   // A scan would shift the record numbers the editor holds; the editor's
   // end scans instead.
   if (EditorHoldsCatalogue()) return;
-  // A batch or a fetch holds the commands; the scan follows it.
+  // A batch, a fetch or a transfer holds the commands; the scan follows it.
   if (FWindow.CommandRunning()) {
-    FScanPending = true;
-    FScanPendingAskedFor = FScanPendingAskedFor || AskedFor;
+    QueueScan(AskedFor);
     return;
   }
   const QStringList names = ListedPhotoNames();
@@ -171,10 +170,11 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
   FScanTimer->start();
 }
 
-void TCatalogueController::StartPendingScan() {
-  if (!FScanPending || FWindow.CommandRunning()) return;
-  FScanPending = false;
-  StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
+void TCatalogueController::QueueScan(bool AskedFor) {
+  FScanPendingAskedFor = FScanPendingAskedFor || AskedFor;
+  FWindow.WhenCommandsEnd(QStringLiteral("scan"), [this] {
+    if (!FWindow.Closing()) StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
+  });
 }
 
 void TCatalogueController::ShowCatalogueScanProgress() {
@@ -193,11 +193,7 @@ void TCatalogueController::StopCatalogueScan() {
   // What was asked for the folder meanwhile is over with it.
   FScanAgain = FScanAgainAskedFor = false;
   FScan->Stop();
-  EndCatalogueScan();
-  // A camera that arrived meanwhile, once the caller is done.
-  QTimer::singleShot(0, this, [this] {
-    if (!FWindow.Closing() && !FScan && !FWindow.CommandRunning()) FWindow.TakeUpAfterScan();
-  });
+  EndCatalogueScan();  // what waited for the scan starts once the runner is free
 }
 
 void TCatalogueController::FinishCatalogueScan() {
@@ -207,7 +203,6 @@ void TCatalogueController::FinishCatalogueScan() {
     FScanAgain = false;
     StartCatalogueScan(std::exchange(FScanAgainAskedFor, false));
   }
-  if (!FScan) FWindow.TakeUpAfterScan();  // a camera that arrived meanwhile
 }
 
 void TCatalogueController::EndCatalogueScan() {
@@ -231,17 +226,18 @@ void TCatalogueController::EndCatalogueScan() {
 
 void TCatalogueController::WithCatalogueScanPaused(const std::function<void()>& Write) {
   // Neither the write nor the scan then waits for the other's transaction;
-  // the scan keeps what it wrote and goes on from there.
-  struct TResume {
-    TCatalogueController& c;
-    bool running;
-    bool askedFor;
-    ~TResume() {
-      if (running) c.StartCatalogueScan(askedFor);
-    }
-  } resume{*this, FScan != nullptr, FScanAskedFor};
+  // the scan keeps what it wrote and goes on from there, once the write and
+  // the command it belongs to are over (never from an unwinding stack).
+  const bool running = FScan != nullptr;
+  const bool askedFor = FScanAskedFor;
   StopCatalogueScan();
-  Write();
+  try {
+    Write();
+  } catch (...) {
+    if (running) QueueScan(askedFor);
+    throw;
+  }
+  if (running) QueueScan(askedFor);
 }
 
 // --- the file list's events --------------------------------------------------------

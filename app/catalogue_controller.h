@@ -34,7 +34,8 @@ class TCatalogueWindow {
   virtual void AddMessage(const QString& Text) = 0;
   // The window is going: its controls still report, and nothing is done for them.
   virtual bool Closing() const = 0;
-  // A batch or a camera fetch holds the commands; a scan asked for follows it.
+  // A batch, a camera fetch or a transfer keeps the folder; a scan asked
+  // for follows it.
   virtual bool CommandRunning() const = 0;
   // Photos are being dropped or pasted: no scan may start while they are
   // on their way.
@@ -42,8 +43,9 @@ class TCatalogueWindow {
   // While a scan runs the commands that change files are off, as during a
   // batch; Locked false gives them back as they were.
   virtual void LockCommands(bool Locked) = 0;
-  // After a scan: what waited for it (a camera that arrived meanwhile).
-  virtual void TakeUpAfterScan() = 0;
+  // Task starts once no command runs, from the event loop; a second task
+  // of the same Key takes the first one's place.
+  virtual void WhenCommandsEnd(const QString& Key, std::function<void()> Task) = 0;
   // The progress bar and status panel 1.
   virtual TCommandProgressSink& Progress() = 0;
 };
@@ -89,15 +91,13 @@ class TCatalogueController : public QObject {
   // change files are off meanwhile, as during a batch, and the status bar
   // shows its progress. Escape or leaving the folder stops it after a whole
   // record, keeping what it wrote. A scan asked for while a batch or a
-  // fetch runs starts when it is over (StartPendingScan); one asked for
+  // fetch runs starts when it is over (queued with the runner); one asked for
   // while a scan of the same folder runs follows it. AskedFor: an error is
   // shown in the error box, else it is reported as by ScanCurrentFolder.
   void StartCatalogueScan(bool AskedFor);
   // Stops a running scan after the record it is at and waits for it.
   void StopCatalogueScan();
   bool CatalogueScanRunning() const { return FScan != nullptr; }
-  // After a batch or a fetch: the scan asked for meanwhile.
-  void StartPendingScan();
 
   // --- the file list's events
   // The file list shows another folder: the scan, when "Katalogisieren bei
@@ -168,7 +168,9 @@ class TCatalogueController : public QObject {
   int FScanGeneration = 0;
   bool FScanAskedFor = false;
   // Scans asked for meanwhile: after the batch or fetch, after this scan.
-  bool FScanPending = false, FScanPendingAskedFor = false;
+  // The scan waits in the runner's queue; AskedFor gathers what each ask said.
+  void QueueScan(bool AskedFor);
+  bool FScanPendingAskedFor = false;
   bool FScanAgain = false, FScanAgainAskedFor = false;
 
   QString FPanelPath;             // the photo whose data the panel's fields hold

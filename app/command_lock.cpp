@@ -1,17 +1,23 @@
 #include "app/command_lock.h"
 
+#include "components/error_box.h"
+
 #include <QAction>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kChangesFiles = "nplChangesFiles";
+constexpr const char* kOffWhenReadOnly = "nplOffWhenReadOnly";
 
 }  // namespace
 
-TCommandLock::TCommandLock(QObject& Owner, std::function<void(bool Locked)> SetEditsLocked)
-    : FOwner(Owner), FSetEditsLocked(std::move(SetEditsLocked)) {}
+TCommandLock::TCommandLock(QObject& Owner, std::function<void(bool Off)> SetEditsOff)
+    : FOwner(Owner), FSetEditsOff(std::move(SetEditsOff)) {}
 
 TCommandLock::~TCommandLock() = default;
 
@@ -24,25 +30,102 @@ bool TCommandLock::IsChangingFiles(const QAction* Action) {
   return Action && Action->property(kChangesFiles).toBool();
 }
 
+QAction* TCommandLock::OffWhenReadOnly(QAction* Action) {
+  if (Action) Action->setProperty(kOffWhenReadOnly, true);
+  return Action;
+}
+
+bool TCommandLock::IsOffWhenReadOnly(const QAction* Action) {
+  return Action && Action->property(kOffWhenReadOnly).toBool();
+}
+
+void TCommandLock::SetCondition(QAction* Action, std::function<bool()> Condition) {
+  if (!Action) return;
+  if (!FConditions.count(Action))
+    connect(Action, &QObject::destroyed, this, [this, Action] { FConditions.erase(Action); });
+  FConditions[Action] = std::move(Condition);
+}
+
+void TCommandLock::SetReadOnly(bool ReadOnly) {
+  FReadOnly = ReadOnly;
+  UpdateStates();
+}
+
+void TCommandLock::UpdateStates() {
+  for (QAction* a : FOwner.findChildren<QAction*>()) {
+    const bool changes = IsChangingFiles(a);
+    const bool offReadOnly = IsOffWhenReadOnly(a);
+    const auto condition = FConditions.find(a);
+    const bool ruled = changes || offReadOnly || condition != FConditions.end();
+    if (!ruled) continue;
+    bool on = condition == FConditions.end() || !condition->second || condition->second();
+    if (changes && IsLocked()) on = false;
+    if (offReadOnly && FReadOnly) on = false;
+    a->setEnabled(on);
+  }
+  const bool editsOff = IsLocked() || FReadOnly;
+  if (editsOff != FEditsOff) {
+    FEditsOff = editsOff;
+    if (FSetEditsOff) FSetEditsOff(editsOff);
+  }
+  // A listener may go while the others are told.
+  const auto listeners = FListeners;
+  for (const auto& [context, listener] : listeners)
+    if (context) listener();
+}
+
+void TCommandLock::OnStatesChanged(QObject* Context, std::function<void()> Listener) {
+  FListeners.erase(std::remove_if(FListeners.begin(), FListeners.end(), [](const auto& l) { return !l.first; }),
+                   FListeners.end());
+  FListeners.emplace_back(Context, std::move(Listener));
+}
+
+void TCommandLock::WhenIdle(const QString& Key, std::function<void()> Task) {
+  const auto waiting =
+      std::find_if(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; });
+  if (waiting != FQueue.end())
+    waiting->second = std::move(Task);
+  else
+    FQueue.emplace_back(Key, std::move(Task));
+  if (!IsLocked()) ScheduleQueue();
+}
+
+void TCommandLock::Drop(const QString& Key) {
+  FQueue.erase(std::remove_if(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; }),
+               FQueue.end());
+}
+
+bool TCommandLock::IsWaiting(const QString& Key) const {
+  return std::any_of(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; });
+}
+
+void TCommandLock::ScheduleQueue() {
+  if (FQueueScheduled || FQueue.empty()) return;
+  FQueueScheduled = true;
+  QTimer::singleShot(0, this, [this] { RunQueue(); });
+}
+
+void TCommandLock::RunQueue() {
+  FQueueScheduled = false;
+  // A task that starts a command (a fetch, a scan) holds the runner: the
+  // rest waits for its end, which schedules the queue again.
+  while (!IsLocked() && !FQueue.empty()) {
+    auto task = std::move(FQueue.front().second);
+    FQueue.pop_front();
+    if (task) RunShowingErrors(task);
+  }
+}
+
 void TCommandLock::Acquire(TKeeps Keeps) {
   if (Keeps == TKeeps::CommandsAndFolder) ++FFolderHolds;
-  if (FHolds++ > 0) return;
-  FStates.clear();
-  for (QAction* a : FOwner.findChildren<QAction*>())
-    if (IsChangingFiles(a)) {
-      FStates.append({a, a->isEnabled()});
-      a->setEnabled(false);
-    }
-  if (FSetEditsLocked) FSetEditsLocked(true);
+  if (FHolds++ == 0) UpdateStates();
 }
 
 void TCommandLock::Release(TKeeps Keeps) {
   if (Keeps == TKeeps::CommandsAndFolder) --FFolderHolds;
   if (--FHolds > 0) return;
-  for (const auto& [a, enabled] : FStates)
-    if (a) a->setEnabled(enabled);
-  FStates.clear();
-  if (FSetEditsLocked) FSetEditsLocked(false);
+  UpdateStates();
+  ScheduleQueue();
 }
 
 TCommandLock::THold::THold(TCommandLock& Lock, TKeeps Keeps) : FLock(Lock), FKeeps(Keeps) { FLock.Acquire(FKeeps); }

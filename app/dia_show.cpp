@@ -266,6 +266,7 @@ TwDiaShow::TwDiaShow(TViewerHost* host) : QDialog(nullptr), FHost(host) {
   for (QAction* a : {acSelect, acClose}) add(a, Qt::ToolButtonTextOnly);
 
   UpdateOrderActions();
+  if (FHost) FHost->OnCommandsChanged(this, [this] { UpdateOrderActions(); });
   FormCreate();
 }
 
@@ -279,9 +280,26 @@ TwDiaShow::~TwDiaShow() {
   SetPointerHidden(false);
 }
 
+bool TwDiaShow::CommandRunning() const { return FHost && FHost->CommandRunning(); }
+
+QString TwDiaShow::CommandRunningText() const {
+  return QStringLiteral("\u201E%1\u201C wird jetzt weder gedreht noch bestellt: ein anderer Befehl ändert gerade Dateien.")
+      .arg(FCurrentNode);
+}
+
 void TwDiaShow::UpdateOrderActions() {
-  const bool canOrder = bool(OrderHandler()) || FHost;
+  // A batch or a fetch may still write the photo shown: it is neither
+  // turned nor ordered until the command is over.
+  const bool running = CommandRunning();
+  const bool canOrder = (bool(OrderHandler()) || FHost) && !running;
   for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) a->setEnabled(canOrder);
+  for (QAction* a : {acRotateLeft, acRotateRight}) a->setEnabled(!running);
+  ShowDescriptionPanel();
+}
+
+void TwDiaShow::ShowDescriptionPanel() {
+  if (FPanels.size() < 4) return;
+  static_cast<TStatusPanel*>(FPanels[3])->SetFullText(CommandRunning() ? CommandRunningText() : FDescription);
 }
 
 void TwDiaShow::RunPausingShow(const std::function<void()>& Command) {
@@ -423,7 +441,8 @@ void TwDiaShow::ShowCurrentPhoto() {
   static_cast<TStatusPanel*>(FPanels[1])->SetFullText(ImageSizeText(FShownWidth, FShownHeight));
   const TViewerPhotoTexts texts = DescribeViewerPhoto(FHost->Catalogue(), name, FCurrentFile);
   static_cast<TStatusPanel*>(FPanels[2])->SetFullText(texts.Date);
-  static_cast<TStatusPanel*>(FPanels[3])->SetFullText(texts.Description);
+  FDescription = texts.Description;
+  ShowDescriptionPanel();
 }
 
 QString TwDiaShow::PanelText(int index) const {
@@ -446,6 +465,10 @@ void TwDiaShow::tiDiaShowTimer() { Step(int(TViewerStep::SlideShow)); }
 
 void TwDiaShow::RotateCurrentPhoto(double Angle) {
   if (FCurrentFile.isEmpty() || !imShow->Graphic()) return;
+  if (CommandRunning()) {
+    ShowDescriptionPanel();
+    return;
+  }
   // A reduced display copy is never written: a turn that needs the picture
   // starts from the full photo, read only then (a lossless JPEG turn works
   // on the file alone).
@@ -478,6 +501,10 @@ void TwDiaShow::CheckShownDetail() {
 
 void TwDiaShow::OrderCurrentPhoto(int Copies) {
   if (!FHost) return;
+  if (CommandRunning()) {
+    ShowDescriptionPanel();
+    return;
+  }
   // The photo shown when the command came, whatever the prompt takes.
   const QString shown = FCurrentNode;
   if (Copies < 0) {

@@ -82,7 +82,14 @@ class TwDiaShow : public QDialog {
   // the show goes on afterwards when it was running and nothing failed.
   void RunPausingShow(const std::function<void()>& Command);
   void SetPointerHidden(bool hidden);
+  // The prints' and the turns' states: off while a command changes files,
+  // which the status bar then says.
   void UpdateOrderActions();
+  bool CommandRunning() const;
+  QString CommandRunningText() const;
+  // The status bar's last panel: the photo's description, or while a
+  // command runs why the photo is neither turned nor ordered.
+  void ShowDescriptionPanel();
   // Shows the photo in full where the view now needs more than the reduced
   // picture it holds (zoomed out of the fit, or a larger window).
   void CheckShownDetail();
@@ -93,6 +100,7 @@ class TwDiaShow : public QDialog {
   bool FWasMaximized = false;
   QRect FSavedBounds;
   QString FCurrentNode;  // bare name of the shown item of the file list
+  QString FDescription;  // the shown photo's description from the catalogue
   QString FCurrentFile;
   // The scale (of 8) at which the shown picture was decoded; below 8 it is a
   // display copy and nothing is written from it.

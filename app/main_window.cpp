@@ -85,9 +85,9 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   piProject.SetUseVersionInfo(true);
   piProject.Loaded();
 
-  FCommandLock = std::make_unique<TCommandLock>(*this, [this](bool Locked) {
-    lvFiles->setReadOnly(Locked || FReadOnlyMode);
-    tvFolders->setReadOnly(Locked || FReadOnlyMode);
+  FCommandLock = std::make_unique<TCommandLock>(*this, [this](bool Off) {
+    lvFiles->setReadOnly(Off);
+    tvFolders->setReadOnly(Off);
   });
   FBatchSeam = std::make_unique<TMainWindowBatchSeam>(*this);
   FBatch = std::make_unique<TBatchController>(*FBatchSeam);
@@ -398,12 +398,9 @@ void TwNorbelPixaLumeMain::RefreshPreview() {
 
 void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
   FReadOnlyMode = value;
-  lvFiles->setReadOnly(value);
-  tvFolders->setReadOnly(value);
   acViewReadOnly->setChecked(value);
-  acCut->setEnabled(!value);
-  acCopy->setEnabled(!value);
-  acPaste->setEnabled(!value);
+  // What the mode switches is computed with what a running command switches.
+  FCommandLock->SetReadOnly(value);
 }
 
 void TwNorbelPixaLumeMain::OpenCommandLine() {
@@ -430,7 +427,7 @@ void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const Q
       restartHistory();
       lvFiles->browseTo(target.File);
       // The viewer opens only on the photo itself, never on an empty selection.
-      if (lvFiles->firstSelectedPath() == target.File) RunShowingErrors([this] { acViewFileExecute(); });
+      if (lvFiles->firstSelectedPath() == target.File) acViewFile->trigger();
       return;
   }
 }
@@ -486,7 +483,8 @@ void TwNorbelPixaLumeMain::lvFilesChange() {
 void TwNorbelPixaLumeMain::lvFilesShellExecute(const QString& path, bool* allow) {
   (void)path;
   if (allow) *allow = false;  // the viewer opens instead of another program
-  RunShowingErrors([this] { acViewFileExecute(); });
+  // Through the action, which is off while a command runs.
+  acViewFile->trigger();
 }
 
 void TwNorbelPixaLumeMain::tvFoldersChange(const QString& path) {

@@ -222,9 +222,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TCameraController& Camera() { return *FCamera; }
 
  private:
-  // After a fetch, a batch or a scan: the close asked for meanwhile
-  // (CloseAfter, which is reset), else the camera that arrived meanwhile and
-  // the scan that waited.
+  // After a fetch or a batch: the close asked for meanwhile (CloseAfter,
+  // which is reset), which drops a camera that waits in the runner's queue.
   void TakeUpAfterLockedCommand(bool& CloseAfter);
 
  public:
@@ -278,6 +277,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // its name for editing; a template is copied there under a free name.
   void pmNewMenuCreateFolder();
   void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
+  // New items go into the folder shown, neither in read-only mode nor while
+  // a command runs.
+  bool NewItemsAllowed() const;
   class TkxSaveDialog* dSave = nullptr;
 
  private:
@@ -331,6 +333,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TBookmarksController* FBookmarkControl = nullptr;
   // A bookmark's folder change, through the navigation.
   bool GoToFolder(const QString& Folder) override;
+  bool CommandRunning() const override { return FCommandLock->IsLocked(); }
 
  public:
   // --- end of bookmarks and external tools

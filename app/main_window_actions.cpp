@@ -116,16 +116,17 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acCut, "acCut", QStringLiteral("&Ausschneiden"), {},
              QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
              QStringLiteral("edit-cut"), [this] { FTransfer->acCutExecute(); });
-  TCommandLock::ChangesFiles(acCut);
+  TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(acCut));
   MakeAction(acCopy, "acCopy", QStringLiteral("&Kopieren"), {},
              QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
                  QStringLiteral("Einfügen") + quote +
                  QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
              QStringLiteral("edit-copy"), [this] { FTransfer->acCopyExecute(); });
+  TCommandLock::OffWhenReadOnly(acCopy);
   MakeAction(acPaste, "acPaste", QStringLiteral("&Einfügen"), {},
              QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
              QStringLiteral("edit-paste"), [this] { FTransfer->acPasteExecute(); });
-  TCommandLock::ChangesFiles(acPaste);
+  TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(acPaste));
   FCamera->CreateActions(ActionMaker());
 
   QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};

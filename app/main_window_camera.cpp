@@ -34,8 +34,6 @@ void TwNorbelPixaLumeMain::TakeUpAfterLockedCommand(bool& CloseAfter) {
     CloseAfter = false;
     FCamera->DropPendingArrival();
     close();
-    return;
   }
-  FCamera->TakeUpPendingArrival();
-  FCatalogueControl->StartPendingScan();
+  // Otherwise what waited (a camera, a scan) starts from the runner's queue.
 }

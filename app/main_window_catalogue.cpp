@@ -47,7 +47,7 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
 
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
   bool Closing() const override { return FWindow.FDestroyed; }
-  // Only a batch or a fetch keeps the folder.
+  // A batch, a fetch or a transfer keeps the folder.
   bool CommandRunning() const override { return FWindow.CommandLock().IsFolderKept(); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
   void LockCommands(bool Locked) override {
@@ -57,9 +57,8 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
     else
       FLock.reset();
   }
-  void TakeUpAfterScan() override {
-    bool closeAfter = false;
-    FWindow.TakeUpAfterLockedCommand(closeAfter);
+  void WhenCommandsEnd(const QString& Key, std::function<void()> Task) override {
+    FWindow.CommandLock().WhenIdle(Key, std::move(Task));
   }
   TCommandProgressSink& Progress() override { return FBar; }
 

@@ -83,7 +83,7 @@ void TwNorbelPixaLumeMain::BuildFileListMenus() {
 
 void TwNorbelPixaLumeMain::lvFilesContextMenu(const QStringList& Paths, const QPoint& GlobalPos) {
   if (Paths.isEmpty()) {
-    pmNewMenu->setEnabled(!lvFiles->isReadOnly() && !CurrentFolder().isEmpty());
+    pmNewMenu->setEnabled(NewItemsAllowed());
     pmListBackground->popup(GlobalPos);
     return;
   }

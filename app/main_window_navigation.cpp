@@ -124,27 +124,33 @@ void TwNorbelPixaLumeMain::pmNewMenuPopup() {
   folder->setObjectName(QStringLiteral("miNewFolder"));
   folder->setIcon(QIcon::fromTheme(QStringLiteral("folder-new")));
   connect(folder, &QAction::triggered, this, [this] { RunShowingErrors([this] { pmNewMenuCreateFolder(); }); });
+  folder->setEnabled(NewItemsAllowed());
   const QList<TTemplateItem> templates = ListTemplates(UserTemplatesFolder());
   if (!templates.isEmpty()) pmNewMenu->addSeparator();
   for (const TTemplateItem& item : templates) {
     QAction* entry = pmNewMenu->addAction(MenuCaptionText(item.Caption));
     entry->setStatusTip(item.Path);
+    entry->setEnabled(NewItemsAllowed());
     const QString path = item.Path;
     connect(entry, &QAction::triggered, this,
             [this, path] { RunShowingErrors([&] { pmNewMenuCreateFromTemplate(path); }); });
   }
 }
 
+bool TwNorbelPixaLumeMain::NewItemsAllowed() const {
+  return !FReadOnlyMode && !FCommandLock->IsLocked() && !CurrentFolder().isEmpty();
+}
+
 void TwNorbelPixaLumeMain::pmNewMenuCreateFolder() {
+  if (!NewItemsAllowed()) return;
   const QString parent = CurrentFolder();
-  if (parent.isEmpty() || FReadOnlyMode) return;
   const QString created = CreateNewFolder(parent);
   tvFolders->refreshNode();
   if (FNavigationControl->GoToFolder(created)) tvFolders->editNode(created);
 }
 
 void TwNorbelPixaLumeMain::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
+  if (!NewItemsAllowed()) return;
   const QString parent = CurrentFolder();
-  if (parent.isEmpty() || FReadOnlyMode) return;
   CreateFromTemplate(parent, TemplateFile);
 }

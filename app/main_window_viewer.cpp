@@ -30,3 +30,9 @@ TCatalogueStore& TMainWindowViewerHost::Catalogue() const { return FWindow.Catal
 void TMainWindowViewerHost::ReextractThumbnail(const QString& Path) { FWindow.ReextractThumbnail(Path); }
 
 void TMainWindowViewerHost::OrderSelection(int Copies) { FWindow.OrderSelection(Copies); }
+
+bool TMainWindowViewerHost::CommandRunning() const { return FWindow.CommandLock().IsLocked(); }
+
+void TMainWindowViewerHost::OnCommandsChanged(QObject* Context, std::function<void()> Listener) {
+  FWindow.CommandLock().OnStatesChanged(Context, std::move(Listener));
+}

@@ -17,6 +17,8 @@ class TMainWindowViewerHost : public TViewerHost {
   TCatalogueStore& Catalogue() const override;
   void ReextractThumbnail(const QString& Path) override;
   void OrderSelection(int Copies) override;
+  bool CommandRunning() const override;
+  void OnCommandsChanged(QObject* Context, std::function<void()> Listener) override;
 
  private:
   TwNorbelPixaLumeMain& FWindow;

@@ -1,5 +1,7 @@
 #include "app/transfer_controller.h"
 
+#include "app/command_lock.h"
+
 #include "app/core/catalogue_transfer.h"
 #include "app/window_seams.h"
 #include "components/error_box.h"
@@ -36,11 +38,14 @@ TTransferResult TTransferController::TransferFiles(const QStringList& Paths, con
   TTransferResult result;
   // A second transfer while the first asks its questions would carry
   // photos and records the first has not finished with.
-  if (Paths.isEmpty() || Folder.isEmpty() || FTransferRunning) return result;
+  // A batch or a fetch works on the photos meanwhile.
+  if (Paths.isEmpty() || Folder.isEmpty() || FTransferRunning || FWindow.Runner().IsFolderKept()) return result;
   FWindow.PrepareCatalogueForTransfer();
   {
-    // No scan may run while questions are open: it would drop the records
-    // of photos already moved before they are carried.
+    // No scan, camera fetch or other command may start while questions are
+    // open: a scan would drop the records of photos already moved before
+    // they are carried. What arrives meanwhile waits for the end.
+    TCommandLock::THold hold(FWindow.Runner(), TCommandLock::TKeeps::CommandsAndFolder);
     FTransferRunning = true;
     struct TOver {
       bool& running;
@@ -99,7 +104,7 @@ void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoi
   FControls.FoldersPaste->setEnabled(!FControls.Folders->isReadOnly() &&
                                      readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
   // New items go into the folder shown, the tree's selected one.
-  FControls.NewMenu->setEnabled(!FWindow.ReadOnlyMode() && !FWindow.CurrentFolder().isEmpty());
+  FControls.NewMenu->setEnabled(FWindow.NewItemsAllowed());
   QAction* chosen = FControls.FoldersMenu->exec(GlobalPos);
   if (chosen == FControls.FoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
 }

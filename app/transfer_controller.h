@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class TCommandLock;
 class ShellFileList;
 class ShellFolderTree;
 
@@ -25,6 +26,10 @@ class TTransferWindow {
   virtual ~TTransferWindow() = default;
   virtual void AddMessage(const QString& Text) = 0;
   virtual bool ReadOnlyMode() const = 0;
+  // The runner a transfer holds for its whole run, its questions included.
+  virtual TCommandLock& Runner() = 0;
+  // New items may go into the folder shown (neither read-only nor a command running).
+  virtual bool NewItemsAllowed() const = 0;
   // The folder shown, where the tree's "Neu" puts new items.
   virtual QString CurrentFolder() const = 0;
   // Before photos leave or enter a folder: a running scan stopped (it would

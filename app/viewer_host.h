@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class ShellFileList;
 class TCatalogueStore;
@@ -32,4 +34,9 @@ class TViewerHost : public QObject {
   // Prints of the photos selected in the file list (the viewer selects the
   // shown one first).
   virtual void OrderSelection(int Copies) = 0;
+  // A command that changes files runs (a batch, a camera fetch, a scan, a
+  // transfer): the viewer's turn and prints are refused until its end.
+  virtual bool CommandRunning() const = 0;
+  // Listener runs whenever CommandRunning may have changed, while Context lives.
+  virtual void OnCommandsChanged(QObject* Context, std::function<void()> Listener) = 0;
 };

@@ -61,6 +61,10 @@ void TWindowTransferSeams::AddMessage(const QString& Text) { FWindow.AddMessage(
 
 bool TWindowTransferSeams::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
 
+TCommandLock& TWindowTransferSeams::Runner() { return FWindow.CommandLock(); }
+
+bool TWindowTransferSeams::NewItemsAllowed() const { return FWindow.NewItemsAllowed(); }
+
 QString TWindowTransferSeams::CurrentFolder() const { return FWindow.CurrentFolder(); }
 
 void TWindowTransferSeams::PrepareCatalogueForTransfer() {

@@ -71,6 +71,8 @@ class TWindowTransferSeams : public TTransferWindow {
 
   void AddMessage(const QString& Text) override;
   bool ReadOnlyMode() const override;
+  TCommandLock& Runner() override;
+  bool NewItemsAllowed() const override;
   QString CurrentFolder() const override;
   void PrepareCatalogueForTransfer() override;
   void CatalogueRecordsChanged() override;

@@ -159,10 +159,12 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   EXPECT_EQ(w.findChildren<TwProgressDialog*>().size(), 0);
   EXPECT_EQ(QDir(Camera).entryList(QDir::Files), (QStringList{"3.jpg", "4.jpg", "5.jpg"}));
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg"}));
-  // The scan follows the fetch, beside the window.
+  // The scan follows the fetch from the runner's queue, beside the window.
   QElapsedTimer scan;
   scan.start();
-  while (w.CatalogueController().CatalogueScanRunning() && scan.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while ((w.CatalogueController().CatalogueScanRunning() || w.CommandLock().IsWaiting("scan")) &&
+         scan.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_EQ(w.pbFortschritt->value(), 0);
@@ -198,6 +200,9 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   EXPECT_TRUE(locked);
   EXPECT_EQ(asked, 0u);
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+  // The volume waited in the runner's queue, which the event loop empties.
+  EXPECT_TRUE(w.CommandLock().IsWaiting("camera"));
+  QCoreApplication::processEvents();
   // The volume was looked at after the fetch: a fetch with its question (No).
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Headline, "Dateien von der Kamera kopieren!");

@@ -26,7 +26,11 @@ struct LockFixture {
   int EditsLocked = 0, EditsUnlocked = 0;
   TCommandLock Lock{Owner, [this](bool Locked) { ++(Locked ? EditsLocked : EditsUnlocked); }};
 
-  LockFixture() { FlaggedOff->setEnabled(false); }
+  // FlaggedOff's own condition keeps it off.
+  LockFixture() {
+    Lock.SetCondition(FlaggedOff, [] { return false; });
+    Lock.UpdateStates();
+  }
   bool AllOff() const { return !Flagged->isEnabled() && !FlaggedOff->isEnabled() && !Nested->isEnabled(); }
   bool AsBefore() const { return Flagged->isEnabled() && !FlaggedOff->isEnabled() && Nested->isEnabled(); }
 };
