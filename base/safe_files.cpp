@@ -204,87 +204,167 @@ std::string TempBase(const std::string& base, long limit, size_t decoration) {
   return base.substr(0, keep);
 }
 
-// Seconds since the epoch at which process pid started; -1 when unknown.
-long long ProcessStartTime(long pid) {
+// The start of process pid in clock ticks since boot (field 22 of its
+// stat); false when it is gone or only waits to be reaped.
+bool ProcessStartTicks(long pid, unsigned long long& ticks) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
   std::FILE* stat = std::fopen(path, "re");
-  if (!stat) return -1;
+  if (!stat) return false;
   char line[1024];
   const bool read = std::fgets(line, sizeof line, stat) != nullptr;
   std::fclose(stat);
-  if (!read) return -1;
+  if (!read) return false;
   // The command name in parentheses may hold blanks, so the fields are
-  // counted from its closing parenthesis; the start time is field 22.
+  // counted from its closing parenthesis: the state is field 3.
   const char* p = std::strrchr(line, ')');
-  if (!p) return -1;
-  unsigned long long ticks = 0;
+  if (!p || p[1] != ' ' || p[2] == 'Z' || p[2] == 'X') return false;
   int field = 2;
-  bool found = false;
-  for (const char* token = p + 1; *token && !found;) {
+  for (const char* token = p + 1; *token;) {
     while (*token == ' ') ++token;
     if (!*token) break;
     if (++field == 22) {
       ticks = std::strtoull(token, nullptr, 10);
-      found = true;
+      return true;
     }
     while (*token && *token != ' ') ++token;
   }
-  if (!found) return -1;
-  std::FILE* system = std::fopen("/proc/stat", "re");
-  if (!system) return -1;
-  long long boot = -1;
-  while (std::fgets(line, sizeof line, system))
-    if (std::strncmp(line, "btime ", 6) == 0) boot = std::atoll(line + 6);
-  std::fclose(system);
-  const long hz = ::sysconf(_SC_CLK_TCK);
-  if (boot < 0 || hz <= 0) return -1;
-  return boot + (long long)(ticks / (unsigned long long)hz);
+  return false;
+}
+
+std::string ReadBootId() {
+  std::FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re");
+  if (!f) return {};
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  if (!read) return {};
+  std::string id(line);
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  return id;
+}
+
+bool AllDigits(std::string_view text, size_t most) {
+  return !text.empty() && text.size() <= most && text[0] != '0' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool AllHex(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
+
+const TWriterIdentity& OwnWriterIdentity() {
+  static const TWriterIdentity own = [] {
+    TWriterIdentity id;
+    id.Boot = ReadBootId();
+    id.Pid = long(::getpid());
+    if (!ProcessStartTicks(id.Pid, id.StartTicks)) id.StartTicks = 0;
+    return id;
+  }();
+  return own;
+}
+
+std::string WriterIdentityText(const TWriterIdentity& Writer) {
+  return Writer.Boot + ":" + std::to_string(Writer.Pid) + ":" + std::to_string(Writer.StartTicks);
+}
+
+bool ParseWriterIdentityText(std::string_view Text, TWriterIdentity& Writer) {
+  const size_t second = Text.rfind(':');
+  if (second == std::string_view::npos || second == 0) return false;
+  const size_t first = Text.rfind(':', second - 1);
+  if (first == std::string_view::npos) return false;
+  const std::string_view pid = Text.substr(first + 1, second - first - 1);
+  const std::string_view ticks = Text.substr(second + 1);
+  if (!AllDigits(pid, 10) || ticks.empty() || ticks.size() > 20 ||
+      !std::all_of(ticks.begin(), ticks.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  Writer.Boot = std::string(Text.substr(0, first));
+  Writer.Pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  Writer.StartTicks = std::strtoull(std::string(ticks).c_str(), nullptr, 10);
+  return Writer.Pid > 0;
+}
+
+std::string WriterNameTag() {
+  const TWriterIdentity& own = OwnWriterIdentity();
+  std::string boot;
+  for (char c : own.Boot)
+    if (boot.size() < kBootTagDigits && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) boot += c;
+  boot.resize(kBootTagDigits, '0');
+  return std::to_string(own.Pid) + "-" + std::to_string(own.StartTicks) + "-" + boot;
+}
+
+bool ParseWriterNameTag(std::string_view Tag, TWriterIdentity& Writer) {
+  // "<pid>-<ticks>-<8 hex digits>", or the bare "<pid>" of older names.
+  Writer = TWriterIdentity{};
+  const size_t dash = Tag.find('-');
+  if (dash == std::string_view::npos) {
+    if (!AllDigits(Tag, 10)) return false;
+    Writer.Pid = std::strtol(std::string(Tag).c_str(), nullptr, 10);
+    return Writer.Pid > 0;
+  }
+  const size_t dash2 = Tag.find('-', dash + 1);
+  if (dash2 == std::string_view::npos) return false;
+  const std::string_view pid = Tag.substr(0, dash);
+  const std::string_view ticks = Tag.substr(dash + 1, dash2 - dash - 1);
+  const std::string_view boot = Tag.substr(dash2 + 1);
+  if (!AllDigits(pid, 10) || !(ticks == "0" || AllDigits(ticks, 20)) || boot.size() != kBootTagDigits ||
+      !AllHex(boot))
+    return false;
+  Writer.Pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  Writer.StartTicks = std::strtoull(std::string(ticks).c_str(), nullptr, 10);
+  Writer.Boot = std::string(boot);
+  return Writer.Pid > 0;
+}
+
+bool WriterStillRunning(const TWriterIdentity& Writer) {
+  if (Writer.Pid <= 0) return false;
+  if (::kill(pid_t(Writer.Pid), 0) != 0 && errno == ESRCH) return false;
+  // A name of an older copy of the program says only the process id: a
+  // process of that number may be its writer.
+  if (Writer.Boot.empty()) return true;
+  const std::string& boot = OwnWriterIdentity().Boot;
+  // Written before the machine last started: that process is gone.
+  if (!boot.empty() && boot.compare(0, Writer.Boot.size(), Writer.Boot) != 0) return false;
+  unsigned long long ticks = 0;
+  if (!ProcessStartTicks(Writer.Pid, ticks)) return false;
+  // Another process that got the number again after the writer ended.
+  return ticks == Writer.StartTicks;
+}
 
 std::string TemporaryNameFor(const std::string& Folder, const std::string& Base) {
   thread_local std::mt19937_64 rng([] {
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ rd();
   }());
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", long(::getpid()), static_cast<unsigned long long>(rng()));
-  const size_t decoration = 1 + kTempMark.size() + std::strlen(suffix) + kTempEnd.size();
-  return Folder + "/." + TempBase(Base, NameLimit(Folder), decoration) + std::string(kTempMark) + suffix +
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(rng()));
+  const std::string tag = WriterNameTag() + suffix;
+  const size_t decoration = 1 + kTempMark.size() + tag.size() + kTempEnd.size();
+  return Folder + "/." + TempBase(Base, NameLimit(Folder), decoration) + std::string(kTempMark) + tag +
          std::string(kTempEnd);
 }
 
-bool ParseTemporaryName(std::string_view Name, long& Writer) {
-  // "." base ".~pxl-" pid "-" 16 hex ".tmp", the base not empty.
+bool ParseTemporaryName(std::string_view Name, TWriterIdentity& Writer) {
+  // "." base ".~pxl-" writer tag "-" 16 hex ".tmp", the base not empty.
   if (Name.size() < 2 || Name[0] != '.' || !Name.ends_with(kTempEnd)) return false;
   Name.remove_suffix(kTempEnd.size());
   if (Name.size() < kTempHex + 1) return false;
-  const std::string_view hex = Name.substr(Name.size() - kTempHex);
-  if (!std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-    return false;
+  if (!AllHex(Name.substr(Name.size() - kTempHex))) return false;
   Name.remove_suffix(kTempHex);
   if (!Name.ends_with('-')) return false;
   Name.remove_suffix(1);
-  size_t digits = 0;
-  while (digits < Name.size() && Name[Name.size() - 1 - digits] >= '0' && Name[Name.size() - 1 - digits] <= '9')
-    ++digits;
-  if (digits == 0 || digits > 10) return false;
-  const std::string pid(Name.substr(Name.size() - digits));
-  if (pid[0] == '0') return false;
-  Name.remove_suffix(digits);
-  if (!Name.ends_with(kTempMark) || Name.size() < kTempMark.size() + 2) return false;
-  Writer = std::strtol(pid.c_str(), nullptr, 10);
-  return Writer > 0;
+  const size_t mark = Name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark < 2) return false;
+  return ParseWriterNameTag(Name.substr(mark + kTempMark.size()), Writer);
 }
 
-bool WriterStillRunning(long Pid, const struct timespec& Changed) {
-  if (Pid <= 0) return false;
-  if (::kill(pid_t(Pid), 0) != 0 && errno == ESRCH) return false;
-  const long long started = ProcessStartTime(Pid);
-  // The boot time is known to the second only: a little slack.
-  return started < 0 || started <= (long long)Changed.tv_sec + 2;
+bool ParseTemporaryName(std::string_view Name, long& Writer) {
+  TWriterIdentity writer;
+  if (!ParseTemporaryName(Name, writer)) return false;
+  Writer = writer.Pid;
+  return true;
 }
 
 namespace {

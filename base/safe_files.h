@@ -4,12 +4,14 @@
 // as well as the application. Paths are the file system's bytes; callers in
 // Qt encode with NativeFileName (file_name_text.h).
 //
-// Every temporary file is the hidden ".<name>.~pxl-<pid>-<16 hex digits>.tmp"
-// beside its target (a name too long for that cut short): the leftover
-// clean-up knows the name, and the writer's process id in it tells a file
-// still waiting for its rename from one that a killed run left behind.
+// Every temporary file is the hidden
+// ".<name>.~pxl-<pid>-<start ticks>-<boot>-<16 hex digits>.tmp" beside its
+// target (a name too long for that cut short): the leftover clean-up knows
+// the name, and the writer's identity in it tells a file still waiting for
+// its rename from one that a killed run left behind.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -33,18 +35,39 @@ bool IsValidFileName(std::string_view name);
 // message names it after the file: "Zugriff verweigert", ...
 std::string FileErrorText(int Error);
 
+// The writer of a file or an intent, known exactly: the machine's boot, the
+// process id and the process's start in clock ticks since boot, which no
+// later process repeats (a clock step changes none of them). Boot may be a
+// prefix of the boot id: names carry its first kBootTagDigits digits.
+struct TWriterIdentity {
+  std::string Boot;  // empty: a name of an older copy, which said the pid only
+  long Pid = 0;
+  unsigned long long StartTicks = 0;
+};
+inline constexpr size_t kBootTagDigits = 8;
+// This process.
+const TWriterIdentity& OwnWriterIdentity();
+// "<boot id>:<pid>:<start ticks>", as the catalogue's intents keep it, and back.
+std::string WriterIdentityText(const TWriterIdentity& Writer);
+bool ParseWriterIdentityText(std::string_view Text, TWriterIdentity& Writer);
+// This process as a part of a name, "<pid>-<start ticks>-<8 boot digits>",
+// and back; the bare "<pid>" of older names parses with Boot empty.
+std::string WriterNameTag();
+bool ParseWriterNameTag(std::string_view Tag, TWriterIdentity& Writer);
+// The one rule for "is this writer still running": the same boot, and the
+// process id held by a process that started at the same tick. For an older
+// name (Boot empty) a process of that id counts as the writer.
+bool WriterStillRunning(const TWriterIdentity& Writer);
+
 // A new temporary name for a file Base in Folder (full path), written by this
-// process: ".<Base>.~pxl-<pid>-<16 random hex digits>.tmp", Base cut where a
-// character begins when the whole would be longer than the folder allows.
+// process: ".<Base>.~pxl-" WriterNameTag() "-<16 random hex digits>.tmp", Base
+// cut where a character begins when the whole would be longer than the folder
+// allows.
 std::string TemporaryNameFor(const std::string& Folder, const std::string& Base);
-// Whether Name (a bare name) is one that TemporaryNameFor makes; Writer
-// then holds the process id in it.
+// Whether Name (a bare name) is one that TemporaryNameFor makes (or an older
+// copy made, with the pid alone); Writer then holds who wrote it.
+bool ParseTemporaryName(std::string_view Name, TWriterIdentity& Writer);
 bool ParseTemporaryName(std::string_view Name, long& Writer);
-// Whether the process Pid runs and may have written a file whose status
-// last changed at Changed: a process that started later got the id again
-// after the writer ended. Where the start cannot be read, a running process
-// counts as the writer.
-bool WriterStillRunning(long Pid, const struct timespec& Changed);
 
 // Renames From to To without ever replacing an existing To; 0 or the errno
 // value (EEXIST when To exists, a dangling symbolic link too). Where the

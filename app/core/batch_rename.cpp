@@ -88,17 +88,17 @@ QString ParkedRenameName(const QString& OldName) {
   QString ext = NameExtension(OldName);
   if (ext.size() > 32) ext.clear();
   return QStringLiteral("~umbenennen-%1-%2")
-             .arg(qint64(::getpid()))
+             .arg(QString::fromStdString(safe_files::WriterNameTag()))
              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
          ext;
 }
 
-bool ParseParkedRenameName(const QString& Name, long& Writer) {
-  static const QRegularExpression pattern(QStringLiteral("\\A~umbenennen-([1-9][0-9]{0,9})-[0-9a-f]{8}(?:\\.[^/]*)?\\z"));
+bool ParseParkedRenameName(const QString& Name, safe_files::TWriterIdentity& Writer) {
+  // The writer's tag, or the bare process id of an older copy's name.
+  static const QRegularExpression pattern(QStringLiteral(
+      "\\A~umbenennen-([1-9][0-9]{0,9}(?:-[0-9]{1,20}-[0-9a-f]{8})?)-[0-9a-f]{8}(?:\\.[^/]*)?\\z"));
   const QRegularExpressionMatch match = pattern.match(Name);
-  if (!match.hasMatch()) return false;
-  Writer = match.captured(1).toLong();
-  return Writer > 0;
+  return match.hasMatch() && safe_files::ParseWriterNameTag(match.captured(1).toStdString(), Writer);
 }
 
 QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRenameSettings& Settings) {

@@ -23,6 +23,8 @@
 // message panel.
 #pragma once
 
+#include "base/safe_files.h"
+
 #include "app/core/command_seams.h"  // TCommandPrompter, TCommandProgressSink, TCommandMessageLog
 
 #include <QList>
@@ -134,12 +136,14 @@ extern const char* const NoPlaceholderText;   // "Sie haben keinen Platzhalter v
 }  // namespace rename_texts
 
 // The temporary name under which a ring of names parks its first photo:
-// "~umbenennen-<process id>-<8 random hex digits>" + OldName's extension (left
-// out when longer than 32 characters). The catalogue's next open gives a
-// photo left there by a killed run its intended name (TCatalogueStore).
+// "~umbenennen-" + the writer's tag (safe_files::WriterNameTag) + "-<8 random
+// hex digits>" + OldName's extension (left out when longer than 32
+// characters). The catalogue's next open gives a photo left there by a
+// killed run its intended name (TCatalogueStore).
 QString ParkedRenameName(const QString& OldName);
-// Whether Name is such a name; Writer then holds the process id in it.
-bool ParseParkedRenameName(const QString& Name, long& Writer);
+// Whether Name is such a name (or an older copy's, with the process id
+// alone); Writer then holds who parked it.
+bool ParseParkedRenameName(const QString& Name, safe_files::TWriterIdentity& Writer);
 
 // The new names of SelectedPaths in list order (BuildNewName with number
 // StartNumber + index).

@@ -79,33 +79,10 @@ void SetUpTransfersTable(CatalogueTable& table) {
   table.IndexDefs().clear();
 }
 
-QString ReadProcFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
-}
-
-// When the process pid started (its clock ticks since boot); empty when it
-// is gone or only waits to be reaped.
-QString ProcessStart(const QString& pid) {
-  const QString stat = ReadProcFile(QStringLiteral("/proc/%1/stat").arg(pid));
-  const qsizetype end = stat.lastIndexOf(u')');
-  if (end < 0) return QString();
-  const QStringList fields = stat.mid(end + 2).split(u' ');
-  if (fields.size() < 20 || fields[0] == u"Z" || fields[0] == u"X") return QString();
-  return fields[19];
-}
-
-const QString& BootId() {
-  static const QString id = ReadProcFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-  return id;
-}
-
 // This process: boot, process id and start, which no later process repeats.
 const QString& OwnWriter() {
-  static const QString writer = [] {
-    const QString pid = QString::number(qint64(::getpid()));
-    return BootId() + u':' + pid + u':' + ProcessStart(pid);
-  }();
+  static const QString writer =
+      QString::fromStdString(safe_files::WriterIdentityText(safe_files::OwnWriterIdentity()));
   return writer;
 }
 
@@ -124,10 +101,9 @@ bool BatchRunning(const QString& writer, const QString& batch) {
     const std::lock_guard<std::mutex> hold(BatchesLock());
     return RunningBatches().count(batch) > 0;
   }
-  const QStringList parts = writer.split(u':');
-  if (parts.size() != 3 || parts[0] != BootId()) return false;
-  const QString start = ProcessStart(parts[1]);
-  return !start.isEmpty() && start == parts[2];
+  safe_files::TWriterIdentity identity;
+  return safe_files::ParseWriterIdentityText(writer.toStdString(), identity) && !identity.Boot.empty() &&
+         safe_files::WriterStillRunning(identity);
 }
 
 // The name under which the photo of an arrival row lies in folder now;
@@ -205,11 +181,8 @@ int RenameInFolder(const QString& folder, const QString& from, const QString& to
 void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& intents) {
   for (const TRenameIntent& parkedIntent : intents) {
     const QString parked = LocateFile(folder, parkedIntent.FileId, {});
-    long writer = 0;
-    if (parked.isEmpty() || !ParseParkedRenameName(parked, writer)) continue;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(JoinPath(folder, parked)).constData(), &st) != 0 ||
-        safe_files::WriterStillRunning(writer, st.st_ctim))
+    safe_files::TWriterIdentity writer;
+    if (parked.isEmpty() || !ParseParkedRenameName(parked, writer) || safe_files::WriterStillRunning(writer))
       continue;
     // The ring: each photo waits for the one whose old name is its new name.
     std::vector<const TRenameIntent*> ring{&parkedIntent};

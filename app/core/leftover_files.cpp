@@ -36,13 +36,13 @@ int RemoveLeftovers(const QString& folder) {
     }
   }
   for (const QByteArray& entry : entries) {
-    long writer = 0;
+    safe_files::TWriterIdentity writer;
     safe_files::ParseTemporaryName(entry.toStdString(), writer);
     struct stat st {};
     // Relative to the opened folder, without following a link.
     if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (safe_files::WriterStillRunning(writer, st.st_ctim)) continue;
+    if (safe_files::WriterStillRunning(writer)) continue;
     if (::unlinkat(dir, entry.constData(), 0) == 0) ++removed;
   }
   ::close(dir);

@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -270,11 +273,11 @@ TEST_F(SafeFilesTest, TemporaryNameOfALongNameFitsTheFolder) {
     const std::string temp = fs::path(file.TempName).filename().string();
     EXPECT_LE(temp.size(), size_t(NAME_MAX)) << temp;
     // "." + the name, cut where a character begins + ".~pxl-" + this
-    // process's id + "-" + 16 hex digits + ".tmp"
+    // process's tag (id, start ticks, boot) + "-" + 16 hex digits + ".tmp"
     long writer = 0;
     EXPECT_TRUE(ParseTemporaryName(temp, writer)) << temp;
     EXPECT_EQ(writer, long(::getpid()));
-    const std::string mark = ".~pxl-" + std::to_string(::getpid()) + "-";
+    const std::string mark = ".~pxl-" + WriterNameTag() + "-";
     const size_t at = temp.rfind(mark);
     ASSERT_NE(at, std::string::npos) << temp;
     EXPECT_EQ(temp.size(), at + mark.size() + 16 + 4) << temp;
@@ -411,6 +414,79 @@ TEST_F(SafeFilesTest, CopyIsRefusedWithoutTouchingAnything) {
   EXPECT_EQ(read("source.jpg"), "photo");
   EXPECT_EQ(read("protected.jpg"), "keep");
   EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "pipe", "protected.jpg", "source.jpg"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A writer is known by its boot and its start, not by its number alone: a
+// process that got the number again is no writer, whatever the clock says.
+TEST(WriterIdentityTest, AWriterRunsWhileItsNumberAndStartAgree) {
+  const TWriterIdentity& own = OwnWriterIdentity();
+  ASSERT_EQ(own.Pid, long(::getpid()));
+  ASSERT_GT(own.StartTicks, 0u);
+  TWriterIdentity parsed;
+  ASSERT_TRUE(ParseWriterIdentityText(WriterIdentityText(own), parsed));
+  EXPECT_EQ(parsed.Boot, own.Boot);
+  EXPECT_EQ(parsed.StartTicks, own.StartTicks);
+  ASSERT_TRUE(ParseWriterNameTag(WriterNameTag(), parsed));
+  EXPECT_EQ(parsed.Pid, own.Pid);
+  EXPECT_EQ(own.Boot.rfind(parsed.Boot, 0), 0u) << "the name carries the boot id's first digits";
+
+  TWriterIdentity later = own;
+  later.StartTicks += 1;
+  TWriterIdentity otherBoot = own;
+  otherBoot.Boot = "00000000";
+  if (own.Boot.rfind("00000000", 0) == 0) otherBoot.Boot = "ffffffff";
+  TWriterIdentity older;  // an older copy's name: the id alone
+  older.Pid = own.Pid;
+  const struct {
+    const char* Case;
+    TWriterIdentity Writer;
+    bool Running;
+  } cases[] = {
+      {"this process", own, true},
+      {"its number, started at another tick", later, false},
+      {"its number and start, another boot", otherBoot, false},
+      {"an older name with a running number", older, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriterStillRunning(c.Writer), c.Running) << c.Case;
+
+  // A child writer: running until it is killed, then gone.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's own start, read where the rule reads it.
+    char path[64], line[1024] = {};
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(::getpid()));
+    const int fd = ::open(path, O_RDONLY);
+    const ssize_t n = fd >= 0 ? ::read(fd, line, sizeof line - 1) : -1;
+    (void)n;
+    (void)!::write(pipeFds[1], line, std::strlen(line));
+    ::close(pipeFds[1]);
+    for (;;) ::pause();
+  }
+  ::close(pipeFds[1]);
+  char line[1024] = {};
+  ASSERT_GT(::read(pipeFds[0], line, sizeof line - 1), 0);
+  ::close(pipeFds[0]);
+  const char* p = std::strrchr(line, ')');
+  ASSERT_NE(p, nullptr);
+  std::istringstream fields(p + 2);
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  TWriterIdentity writer;
+  writer.Boot = own.Boot.substr(0, kBootTagDigits);
+  writer.Pid = child;
+  writer.StartTicks = std::strtoull(field.c_str(), nullptr, 10);
+  EXPECT_TRUE(WriterStillRunning(writer));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(WriterStillRunning(writer));
 }
 
 }  // namespace
