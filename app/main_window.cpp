@@ -515,8 +515,6 @@ void TwNorbelPixaLumeMain::acEffectsExecute() {
 
 void TwNorbelPixaLumeMain::acSelectAllExecute() { lvFiles->selectAll(); }
 void TwNorbelPixaLumeMain::acViewReadOnlyExecute() { SetReadOnlyMode(!FReadOnlyMode); }
-// "Ausschneiden" cuts (a paste moves the photos), "Kopieren" copies, as
-// their captions say and as the desktop's file managers read the clipboard.
 
 // --- window events -------------------------------------------------------------
 

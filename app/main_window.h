@@ -164,12 +164,10 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // in-place renames and the catalogue editor's command.
   TCatalogueController& CatalogueController() { return *FCatalogueControl; }
   // The store and its components: dbFotos/tblFotos the current folder's
-  // catalogue, dbCopy/tblCopy another folder's during a record transfer.
+  // catalogue.
   TCatalogueStore& Catalogue() { return *FCatalogue; }
   CatalogueDatabase* dbFotos = nullptr;
   CatalogueTable* tblFotos = nullptr;
-  CatalogueDatabase* dbCopy = nullptr;
-  CatalogueTable* tblCopy = nullptr;
 
  private:
   // The store, then the controls of the catalogue and the transfers; from the constructor.

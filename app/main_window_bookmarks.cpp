@@ -10,8 +10,8 @@
 
 namespace {
 
-// The window sees its keys before its controls do, as a form with key
-// preview: an application-wide filter hands every key press meant for a
+// The window sees its keys before its controls do: an application-wide
+// filter hands every key press meant for a
 // widget of the window (or of one of its floating panels) to FormKeyDown.
 class TKeyPreview : public QObject {
  public:

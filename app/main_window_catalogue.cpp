@@ -74,8 +74,6 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   FCatalogue->Faults().SetSink([this](const QString& line) { AddMessage(line); });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
-  dbCopy = &FCatalogue->dbCopy;
-  tblCopy = &FCatalogue->tblCopy;
   BuildCataloguePanel();
 
   FCatalogueSeams = std::make_unique<TCatalogueSeams>(*this);

@@ -45,7 +45,7 @@ void TWindowProgress::SetProgressMax(int Max) {
 void TWindowProgress::SetProgressPosition(int Position) {
   if (FWindow.pbFortschritt->value() == Position) return;
   FWindow.pbFortschritt->setValue(Position);
-  // No window messages are processed during a batch.
+  // Painted at once: a step may hold the window longer than a repaint waits.
   FWindow.pbFortschritt->repaint();
 }
 

@@ -1,5 +1,5 @@
-// The settings file: an INI reader and writer of our own, with the behaviour
-// of the Windows profile functions the program was built around, and
+// The settings file: an INI reader and writer of our own, which reads and
+// writes the files as Windows programs do (so shared files stay readable), and
 // TkxIniFile on top, which chooses where the program's settings file lies and
 // lets values with quote characters at their edges survive a write and a read.
 //

@@ -4,7 +4,7 @@
 // focused, the colour of a required field left empty, and the Return/Escape
 // keys that move the focus.
 //
-// Colours are kept as Delphi TColor values (0x00BBGGRR, so 0x00FFFF is yellow;
+// Colours are kept as 0x00BBGGRR values (TColor; so 0x00FFFF is yellow;
 // values with the top bit set name a system colour) because the forms and the
 // stored settings speak in them; TColorToQColor turns one into a QColor.
 //
@@ -28,7 +28,7 @@ class QWidget;
 
 using TColor = std::uint32_t;
 
-// The colour constants the edits use, with Delphi's values.
+// The colour constants the edits use, as 0x00BBGGRR values.
 namespace mf_color {
 inline constexpr TColor SystemColorFlag = 0xFF000000u;
 inline constexpr TColor clBlack = 0x000000u;

@@ -291,10 +291,9 @@ QStringList ListPhotoNames(const QString& folder) {
 }
 
 TCatalogueStore::TCatalogueStore()
-    : dbFotos(QStringLiteral("FOTODATA")), tblFotos(&dbFotos), dbCopy(QStringLiteral("COPYDATA")), tblCopy(&dbCopy) {
-  // Both tables carry the stored definitions of "FOTOS" from construction.
+    : dbFotos(QStringLiteral("FOTODATA")), tblFotos(&dbFotos) {
+  // The table carries the stored definitions of "FOTOS" from construction.
   tblFotos.SetTableName(QStringLiteral("FOTOS"));
-  tblCopy.SetTableName(QStringLiteral("FOTOS"));
 }
 
 TCatalogueStore::~TCatalogueStore() {

@@ -1,10 +1,10 @@
 // The photo catalogue of a folder: one record per photo (bare file name,
 // capture date, description) in the file "kxpxlum.abs" inside the folder.
 //
-// TCatalogueStore owns the two database and table pairs of the main window:
-// dbFotos/tblFotos always stand for the catalogue of the current folder,
-// dbCopy/tblCopy for another folder while a record is carried over. The
-// current folder comes from a source the owner sets (the main window hands
+// TCatalogueStore owns the database and table pair of the main window:
+// dbFotos/tblFotos always stand for the catalogue of the current folder
+// (records carried into another folder go through that folder's own
+// catalogue, opened for the transfer). The current folder comes from a source the owner sets (the main window hands
 // in its folder tree's selection), so everything here works on paths only.
 //
 // Usage rule: an operation that needs the catalogue calls OpenCatalogue at
@@ -220,8 +220,6 @@ class TCatalogueStore {
   // The components, in construction order.
   CatalogueDatabase dbFotos;
   CatalogueTable tblFotos;
-  CatalogueDatabase dbCopy;
-  CatalogueTable tblCopy;
 
  private:
   // The scan's two passes over the open, writable catalogue; false when

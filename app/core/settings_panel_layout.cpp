@@ -5,7 +5,7 @@ namespace {
 QRect At(const QRect& r, int left, int top) { return QRect(left, top, r.width(), r.height()); }
 QRect WithTop(const QRect& r, int top) { return At(r, r.left(), top); }
 QRect WithWidth(const QRect& r, int width) { return QRect(r.left(), r.top(), width, r.height()); }
-// The first pixel right of r, as a Delphi control's Left + Width.
+// The first pixel right of r: its left edge plus its width.
 int RightEnd(const QRect& r) { return r.left() + r.width(); }
 
 }  // namespace

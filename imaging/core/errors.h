@@ -1,7 +1,8 @@
 // Exception classes of the image library's platform layer.
 //
-// Every exception carries its message (what() / Message()) and the Delphi
-// class name of the error (ClassName()), which callers show or test.
+// Every exception carries its message (what() / Message()) and the class
+// name of the error (ClassName(), "EJpegError", ...), which callers show or
+// test.
 // New error classes are declared with NPL_DECLARE_EXCEPTION, e.g.
 //   NPL_DECLARE_EXCEPTION(EJpegError, Exception)
 // which derives from the base, inherits its constructor taking the message

@@ -1,5 +1,5 @@
-// TGraphic: the small graphic base of the image library (what the platform's
-// picture framework offered): a virtual constructor, the Delphi class name,
+// TGraphic: the small graphic base of the image library: a virtual
+// constructor, the class name that messages show,
 // stream and file loading and saving, assignment and the change event.
 #pragma once
 
@@ -20,7 +20,7 @@ class TGraphic {
   // Virtual constructor: a new, empty object of the same dynamic class with
   // that class's defaults. The caller owns it. Every concrete class overrides it.
   virtual std::unique_ptr<TGraphic> createSame() const = 0;
-  // The Delphi class name ("TDibGraphic", "TJpegGraphic", ...), used in messages.
+  // The class name ("TDibGraphic", "TJpegGraphic", ...), used in messages.
   virtual const char* ClassName() const { return "TGraphic"; }
 
   virtual bool Empty() const = 0;

@@ -64,7 +64,8 @@ std::string PrivateTempFolder();
 std::string CreateTempFile(const std::string& Prefix, const std::string& Extension);
 
 // --- dates -----------------------------------------------------------------
-// Delphi date-time value: days since 1899-12-30, the fraction is the time.
+// A date and time as the program stores it: days since 30 December 1899,
+// the time as the fraction.
 using TDateTime = double;
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour = 0, int Minute = 0,
                          int Second = 0, int Millisecond = 0);

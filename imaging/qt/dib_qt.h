@@ -22,7 +22,7 @@
 class QPainter;
 
 // Stretches the image into Rect (nearest neighbour: palette formats copy
-// their indices, as GDI's COLORONCOLOR did) and then fires OnAfterDraw with
+// their indices) and then fires OnAfterDraw with
 // the image as Sender. Drawn transparent when Image.Transparent() is set:
 // pixels of GetTransparentColor leave the destination as it was. Only the
 // part of Rect inside the painter's clip and device is computed, so a

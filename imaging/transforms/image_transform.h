@@ -13,7 +13,7 @@ class TImageTransform {
  public:
   virtual ~TImageTransform() = default;
 
-  // The Delphi class name, used in messages.
+  // The class name as messages show it ("TResizeTransform", ...).
   virtual const char* ClassName() const { return "TImageTransform"; }
 
   // In place: ApplyOnDest(Graphic, temporary), then Graphic.Assign(temporary).

@@ -1,6 +1,6 @@
-// The library's own stretching, in place of a GDI StretchDIBits:
-//  - COLORONCOLOR: nearest neighbour; palette formats copy their indices;
-//  - HALFTONE: an area average for true colour (each destination pixel is the
+// The library's own stretching, in two modes:
+//  - nearest neighbour (COLORONCOLOR): palette formats copy their indices;
+//  - area average (HALFTONE) for true colour (each destination pixel is the
 //    mean of the source area it covers, weighted by coverage).
 // Source and destination have the same pixel format; the destination is
 // already allocated at its final size and is written completely.

@@ -1,6 +1,5 @@
-// Date values as the catalogue stores them: Delphi date values, that is days
-// since 1899-12-30 as a double with the time of day as the fraction, local
-// time; 0 means "not set".
+// Date values as the catalogue stores them: days since 30 December 1899 as a
+// double, the time as the fraction, local time; 0 means "not set".
 #pragma once
 
 #include <QDateTime>
@@ -16,7 +15,7 @@ QDateTime WallClockDateTime(const QDate& Date, const QTime& Time);
 // time the local zone skips comes at a fixed offset, with the stored date
 // and time of day.
 // A value before 1899-12-30 carries the time of day as a positive fraction
-// below its whole days, as Delphi writes it.
+// below its whole days, as the stored values have it.
 QDateTime CatalogueDateToDateTime(double value);
 // The stored value of a local date and time, to the millisecond, taken from
 // its date and time parts (also for a time the local zone skips); a

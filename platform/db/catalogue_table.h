@@ -20,7 +20,8 @@
 //
 // Text fields are stored as UTF-8; a text longer than the field's size (in
 // characters) is refused with CatalogueError, never cut. Date fields hold
-// Delphi date values (see catalogue_date.h), 0 when never set.
+// days since 30 December 1899, the time as the fraction (see
+// catalogue_date.h), 0 when never set.
 #pragma once
 
 #include "platform/db/catalogue_database.h"

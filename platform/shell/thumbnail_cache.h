@@ -38,7 +38,6 @@ class ThumbnailCache {
   // Paths whose entries stay whatever the bound says, also those that arrive
   // later; replaces the kept paths given before.
   void setKept(const QStringList& paths);
-  bool isKept(const QString& path) const { return m_kept.contains(path); }
 
   // The entry for path, marked as shown most recently; nullptr when absent.
   const ThumbnailEntry* find(const QString& path);
