@@ -298,8 +298,6 @@ TCatalogueStore::TCatalogueStore()
 
 TCatalogueStore::~TCatalogueStore() {
   try {
-    tblCopy.Close();
-    dbCopy.Disconnect();
     CloseCatalogue();
   } catch (...) {
     // Closing cannot be reported any more; the connections end with their objects.
