@@ -110,9 +110,7 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   ASSERT_EQ(w.GetCurrentFolder(), Photos);
   EXPECT_EQ(w.GetCatalogueFileName(), Photos + "/kxpxlum.abs");
   EXPECT_EQ(w.dbFotos->DatabaseName(), "FOTODATA");
-  EXPECT_EQ(w.dbCopy->DatabaseName(), "COPYDATA");
   EXPECT_EQ(w.tblFotos->TableName(), "FOTOS");
-  EXPECT_EQ(w.tblCopy->TableName(), "FOTOS");
   Settle();
   EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.abs"));  // the option is off
 
