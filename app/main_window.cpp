@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/settings_panel_model.h"
+
 #include "app/camera_controller.h"
 #include "app/catalogue_controller.h"
 #include "app/core/command_line.h"
@@ -279,8 +281,6 @@ void TwNorbelPixaLumeMain::BuildSettingsPanel() {
   place(txFactor, 0, 84);
   place(edPercent, 44, 80, 80);
   place(txPercent, 128, 84);
-  for (QRadioButton* rb : {rbOriginal, rbCopy, rbRename})
-    connect(rb, &QRadioButton::clicked, this, [this] { UpdateFolderFieldEnabled(); });
 
   label(txMask, "txMask", QStringLiteral("Dateinamen: *)"), tsRename);
   edMask = new TMFEdit(tsRename);
@@ -334,9 +334,13 @@ void TwNorbelPixaLumeMain::BuildSettingsPanel() {
   });
 
   pcSettings->setMinimumHeight(row(84) + line + 8);
-}
 
-void TwNorbelPixaLumeMain::UpdateFolderFieldEnabled() { edFolder->setEnabled(rbCopy->isChecked()); }
+  FPanelModel = new TSettingsPanelModel(
+      TSettingsPanelModel::TFields{edPercent, rbOriginal, rbCopy, rbRename, edFolder, edMask, edZeros, edStartAt,
+                                   edCameraPath, rbCopyFromCamera, rbMoveFromCamera, cbLeaveLastFoto, edOrderFolder,
+                                   cbScanFolderChange, cbScanCamera, cbCacheThumbs, pcSettings},
+      this);
+}
 
 void TwNorbelPixaLumeMain::FormCreate() {
   DeleteTempMailCopies();

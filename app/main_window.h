@@ -135,6 +135,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void SaveAllSettings();
   // The current controls and fields as settings values.
   TMainSettings CollectSettings() const;
+  // The settings panel's fields as one value (settings_panel_model.h).
+  class TSettingsPanelModel& PanelModel() { return *FPanelModel; }
 
  private:
   // Made before, and so freed after, every command that holds it.
@@ -556,8 +558,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TActionMaker ActionMaker();
   void SaveToolbarPositions();
   void RestoreToolbarPositions();
-  void UpdateFolderFieldEnabled();
 
+  class TSettingsPanelModel* FPanelModel = nullptr;
   QWidget* FPreviewWidget = nullptr;
   QLabel* FPreviewMessage = nullptr;
   QString FPreviewFailedFile;

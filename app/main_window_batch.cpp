@@ -6,6 +6,7 @@
 #include "app/catalogue_controller.h"
 #include "app/core/batch_rename.h"
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "components/error_box.h"
 #include "components/mf_edit.h"
 #include "platform/shell/shell_file_list.h"
@@ -79,7 +80,7 @@ class TMainWindowCommandSeams : public TBatchCommandSeams {
 
 // --- the window behind the batch controller ------------------------------------
 
-TMainSettings TMainWindowBatchSeam::PanelSettings() const { return FWindow.CollectSettings(); }
+TMainSettings TMainWindowBatchSeam::PanelSettings() const { return FWindow.PanelModel().Value(); }
 
 void TMainWindowBatchSeam::SetRenameRule(const QString& Mask, int ZeroFill, int StartNumber) {
   FWindow.edStartAt->setValue(StartNumber);

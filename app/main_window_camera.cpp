@@ -5,10 +5,11 @@
 
 #include "app/catalogue_controller.h"
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "app/window_seams.h"
 #include "platform/shell/shell_file_list.h"
 
-TMainSettings TMainWindowCameraSeam::PanelSettings() const { return FWindow.CollectSettings(); }
+TMainSettings TMainWindowCameraSeam::PanelSettings() const { return FWindow.PanelModel().Value(); }
 
 QString TMainWindowCameraSeam::CurrentFolder() const { return FWindow.CurrentFolder(); }
 

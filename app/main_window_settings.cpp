@@ -2,6 +2,8 @@
 // window placement and the places of the toolbars and dockable panels.
 #include "app/main_window.h"
 
+#include "app/settings_panel_model.h"
+
 #include "app/core/program_folders.h"
 
 #include "app/themes.h"
@@ -83,35 +85,15 @@ void TwNorbelPixaLumeMain::LoadSettings() {
   ReadMainSettings(*IniFile, s);
 
   SetCurrentTheme(s.Theme);
-  edPercent->setValue(s.Percentage);
-  if (const std::optional<TTargetMode> mode = TargetModeFromStored(s.ChangeOriginal)) {
-    switch (*mode) {
-      case TTargetMode::Copy: rbCopy->setChecked(true); break;
-      case TTargetMode::Original: rbOriginal->setChecked(true); break;
-      case TTargetMode::Rename: rbRename->setChecked(true); break;
-    }
-  }
-  edFolder->setText(s.CopyTo);
-  UpdateFolderFieldEnabled();
   FNavigationControl->GoToFolder(s.Path);
-  edMask->setText(s.RenameMask);
-  edZeros->setValue(s.FillWithZeros);
-  edStartAt->setValue(s.StartNumberingAt);
-  edCameraPath->setText(s.CameraFolder);
-  (s.MoveFromCamera ? rbMoveFromCamera : rbCopyFromCamera)->setChecked(true);
-  cbLeaveLastFoto->setChecked(s.LeaveLastOnCamera);
-  edOrderFolder->setText(s.OrderFolder);
-  if (s.SettingsPage >= 0 && s.SettingsPage < pcSettings->count()) pcSettings->setCurrentIndex(s.SettingsPage);
+  FPanelModel->SetValue(s);
   FTreeWidth = qMax(30, s.TreeWidth);
   FTreeHeight = qMax(30, s.TreeHeight);
   spMain->setSizes({FTreeWidth, qMax(30, width() - FTreeWidth)});
   spLeft->setSizes({FTreeHeight, qMax(30, height() - FTreeHeight)});
   FLayoutControl->SetLayout(s.Layout);
-  cbCacheThumbs->setChecked(s.CacheThumbs);
   lvFiles->thumbnails()->setAutoLoad(s.CacheThumbs);
   lvFiles->thumbnails()->setAutoSave(s.CacheThumbs);
-  cbScanFolderChange->setChecked(s.CatFolderChange);
-  cbScanCamera->setChecked(s.CatCameraChange);
   SetReadOnlyMode(s.ReadOnly);
 
   FBookmarkControl->Bookmarks = s.Bookmarks;
@@ -134,18 +116,7 @@ void TwNorbelPixaLumeMain::LoadSettings() {
 }
 
 TMainSettings TwNorbelPixaLumeMain::CollectSettings() const {
-  TMainSettings s;
-  s.Percentage = edPercent->value();
-  s.ChangeOriginal = StoredFromTargetMode(rbCopy->isChecked(), rbOriginal->isChecked(), rbRename->isChecked());
-  s.CopyTo = edFolder->text();
-  s.RenameMask = edMask->text();
-  s.FillWithZeros = edZeros->value();
-  s.StartNumberingAt = edStartAt->value();
-  s.CameraFolder = edCameraPath->text();
-  s.MoveFromCamera = rbMoveFromCamera->isChecked();
-  s.LeaveLastOnCamera = cbLeaveLastFoto->isChecked();
-  s.OrderFolder = edOrderFolder->text();
-  s.SettingsPage = pcSettings->currentIndex();
+  TMainSettings s = FPanelModel->Value();
   // Before the window was shown the splitters have no sizes of their own.
   s.TreeWidth = FShownOnce && spLeft->isVisibleTo(this) ? spLeft->width() : FTreeWidth;
   // The height the user gave the tree, also while the layout without preview
@@ -153,9 +124,6 @@ TMainSettings TwNorbelPixaLumeMain::CollectSettings() const {
   s.TreeHeight = FTreeHeight;
   s.Path = tvFolders->selectedPath();
   s.Layout = FLayoutControl->Layout();
-  s.CacheThumbs = cbCacheThumbs->isChecked();
-  s.CatFolderChange = cbScanFolderChange->isChecked();
-  s.CatCameraChange = cbScanCamera->isChecked();
   s.ReadOnly = FReadOnlyMode;
   s.ViewStyle = FLayoutControl->ViewStyle();
   s.ThumbDetails = FLayoutControl->ThumbDetails();

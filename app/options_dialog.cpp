@@ -7,6 +7,7 @@
 #include "app/core/settings_store.h"
 #include "app/dia_show.h"
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "app/themes.h"
 #include "components/error_box.h"
 #include "components/file_associations.h"
@@ -370,24 +371,21 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   TwNorbelPixaLumeMain& m = *FMain;
   cbTheme->setCurrentIndex(ThemeNames().indexOf(CurrentThemeName()));
 
-  QRadioButton* mode = m.rbOriginal->isChecked() ? rbOriginal
-                       : m.rbCopy->isChecked()   ? rbCopy
-                       : m.rbRename->isChecked() ? rbRename
-                                                 : rbOriginal;
-  mode->setChecked(true);
-  edFolder->setText(m.edFolder->text());
-  edMask->setText(m.edMask->text());
-  edCameraPath->setText(m.edCameraPath->text());
-  edOrderFolder->setText(m.edOrderFolder->text());
-  edPercent->setValue(m.edPercent->value());
-  edZeros->setValue(m.edZeros->value());
-  edStartAt->setValue(m.edStartAt->value());
-  rbCopyFromCamera->setChecked(m.rbCopyFromCamera->isChecked());
-  rbMoveFromCamera->setChecked(m.rbMoveFromCamera->isChecked());
-  cbLeaveLastFoto->setChecked(m.cbLeaveLastFoto->isChecked());
-  cbScanFolderChange->setChecked(m.cbScanFolderChange->isChecked());
-  cbScanCamera->setChecked(m.cbScanCamera->isChecked());
-  cbCacheThumbs->setChecked(m.cbCacheThumbs->isChecked());
+  const TMainSettings panel = m.PanelModel().Value();
+  const std::optional<TTargetMode> mode = TargetModeFromStored(panel.ChangeOriginal);
+  (mode == TTargetMode::Copy ? rbCopy : mode == TTargetMode::Rename ? rbRename : rbOriginal)->setChecked(true);
+  edFolder->setText(panel.CopyTo);
+  edMask->setText(panel.RenameMask);
+  edCameraPath->setText(panel.CameraFolder);
+  edOrderFolder->setText(panel.OrderFolder);
+  edPercent->setValue(panel.Percentage);
+  edZeros->setValue(panel.FillWithZeros);
+  edStartAt->setValue(panel.StartNumberingAt);
+  (panel.MoveFromCamera ? rbMoveFromCamera : rbCopyFromCamera)->setChecked(true);
+  cbLeaveLastFoto->setChecked(panel.LeaveLastOnCamera);
+  cbScanFolderChange->setChecked(panel.CatFolderChange);
+  cbScanCamera->setChecked(panel.CatCameraChange);
+  cbCacheThumbs->setChecked(panel.CacheThumbs);
 
   if (wDiaShow) edDiaShowIntervall->SetValue(SlideSecondsFromInterval(wDiaShow->tiDiaShow->interval()));
 
@@ -441,22 +439,21 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
       SetCurrentTheme(cbTheme->currentText());
       ini.WriteString(kOptionsSection, QStringLiteral("Theme"), cbTheme->currentText());
     }
-    // clicked, so that the panel enables its copy folder as a click would.
-    QRadioButton* mode = rbCopy->isChecked() ? m.rbCopy : rbRename->isChecked() ? m.rbRename : m.rbOriginal;
-    mode->click();
-    m.edFolder->setText(edFolder->text());
-    m.edMask->setText(edMask->text());
-    m.edCameraPath->setText(edCameraPath->text());
-    m.edOrderFolder->setText(edOrderFolder->text());
-    m.edPercent->setValue(edPercent->value());
-    m.edZeros->setValue(edZeros->value());
-    m.edStartAt->setValue(edStartAt->value());
-    m.rbCopyFromCamera->setChecked(rbCopyFromCamera->isChecked());
-    m.rbMoveFromCamera->setChecked(rbMoveFromCamera->isChecked());
-    m.cbLeaveLastFoto->setChecked(cbLeaveLastFoto->isChecked());
-    m.cbScanFolderChange->setChecked(cbScanFolderChange->isChecked());
-    m.cbScanCamera->setChecked(cbScanCamera->isChecked());
-    m.cbCacheThumbs->setChecked(cbCacheThumbs->isChecked());
+    TMainSettings panel = m.PanelModel().Value();
+    panel.ChangeOriginal = StoredFromTargetMode(rbCopy->isChecked(), rbOriginal->isChecked(), rbRename->isChecked());
+    panel.CopyTo = edFolder->text();
+    panel.RenameMask = edMask->text();
+    panel.CameraFolder = edCameraPath->text();
+    panel.OrderFolder = edOrderFolder->text();
+    panel.Percentage = edPercent->value();
+    panel.FillWithZeros = edZeros->value();
+    panel.StartNumberingAt = edStartAt->value();
+    panel.MoveFromCamera = rbMoveFromCamera->isChecked();
+    panel.LeaveLastOnCamera = cbLeaveLastFoto->isChecked();
+    panel.CatFolderChange = cbScanFolderChange->isChecked();
+    panel.CatCameraChange = cbScanCamera->isChecked();
+    panel.CacheThumbs = cbCacheThumbs->isChecked();
+    m.PanelModel().SetValue(panel);
 
     if (wDiaShow) wDiaShow->tiDiaShow->setInterval(SlideIntervalFromSeconds(edDiaShowIntervall->Value()));
 
