@@ -186,4 +186,11 @@ void TwNorbelPixaLumeMain::dpCatalogueResize() {
     edTime->setGeometry(8, bottom(txTime) + 2, qMin(timeWidth, width), edTime->height());
     btSaveComment->move(8, bottom(edTime) + 8);
   }
+  // The panel is as high as its fields need at this width, no lower (the
+  // fields would be cut) and no higher (the room is the window's).
+  int needed = 0;
+  for (const QWidget* part : std::initializer_list<const QWidget*>{txDescription, edDescription, txDate, edDate,
+                                                                   txTime, edTime, btSaveComment})
+    needed = std::max(needed, part->y() + part->height());
+  pnCatalogue->setFixedHeight(needed + 8);
 }

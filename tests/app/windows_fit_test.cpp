@@ -164,6 +164,35 @@ TEST_P(WindowsThatFit, TheCataloguePanelShowsItsLabelsAndTheWholeDate) {
   }
 }
 
+// The "Katalog" panel as the window gives it, at its first height and
+// with the window made narrow and wide again: the panel is as high as its
+// fields need, so every field, both arrows of the time and "Speichern" can
+// be reached inside it.
+TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
+  MakePhoto("a.jpg");
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
+                                 w.txTime,        w.edTime,        w.btSaveComment};
+  auto check = [&](const char* when) {
+    QCoreApplication::processEvents();
+    for (QWidget* part : parts)
+      EXPECT_TRUE(w.pnCatalogue->rect().contains(part->geometry()))
+          << when << ": " << part->objectName().toStdString() << " reaches " << part->geometry().bottom()
+          << " in a panel " << w.pnCatalogue->height() << " high and " << w.pnCatalogue->width() << " wide";
+  };
+  check("first shown");
+  w.resize(390, w.height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 390; }));
+  check("390 wide");
+  w.resize(1000, w.height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }));
+  check("1000 wide");
+  // Back in one row the panel gives its height back to the window.
+  EXPECT_LT(w.dpCatalogue->height(), 4 * w.edDescription->height() + 40);
+}
+
 // The settings panel docked at a side: its tabs stand in several rows, each
 // caption whole in its tab, the pages under them; a click on each shows it.
 TEST_P(WindowsThatFit, TheSettingsTabsStandInRowsAtASide) {
