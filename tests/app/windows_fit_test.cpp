@@ -4,6 +4,8 @@
 // "Symbole" view. A label fits when its text lies within its rectangle: one
 // line as wide as the text, a word-wrapped one as high as its lines.
 #include "app/dia_show.h"
+#include "app/rename_files_dialog.h"
+#include "components/about_box.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
 #include "components/message_dialog.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -191,6 +194,39 @@ TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
   check("1000 wide");
   // Back in one row the panel gives its height back to the window.
   EXPECT_LT(w.dpCatalogue->height(), 4 * w.edDescription->height() + 40);
+}
+
+// The rename dialog and the about box keep every caption whole: no edit
+// stands over the end of its label, no link runs past the box's edge.
+TEST_P(WindowsThatFit, RenameDialogAndAboutBoxShowTheirCaptionsWhole) {
+  TwRenameFiles rename(nullptr);
+  rename.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rename));
+  const std::pair<QLabel*, QWidget*> rows[] = {{rename.txMask, rename.edMask},
+                                               {rename.txFillNumbers, rename.edFillNumbers},
+                                               {rename.txStartNumbering, rename.edStartNumbering}};
+  for (auto [label, edit] : rows) {
+    EXPECT_EQ(Cut(label), "");
+    const int textEnd = label->x() + label->contentsRect().left() +
+                        label->fontMetrics().horizontalAdvance(Shown(label->text()));
+    EXPECT_LT(textEnd, edit->x()) << label->objectName().toStdString() << " ends under its edit";
+    EXPECT_TRUE(rename.rect().contains(edit->geometry())) << edit->objectName().toStdString();
+  }
+  EXPECT_EQ(Cut(rename.txLegende), "");
+  rename.close();
+
+  TwNorbelAboutV3 about(nullptr);
+  about.SetUpdateURL(QStringLiteral("www.norbel.example/vercheck.php"));
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (QLabel* label : {static_cast<QLabel*>(about.txCheckUpdate), static_cast<QLabel*>(about.txUpdate),
+                        about.lbEMail, static_cast<QLabel*>(about.txEMail), about.txCopyright}) {
+    EXPECT_EQ(Cut(label), "");
+    const QWidget* parent = label->parentWidget();
+    EXPECT_TRUE(parent->rect().contains(label->geometry()))
+        << label->text().toStdString() << " reaches " << label->geometry().right() << " in "
+        << parent->width();
+  }
 }
 
 // The settings panel docked at a side: its tabs stand in several rows, each
