@@ -534,6 +534,7 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShownOnce) return;
   FShownOnce = true;
+  dpCatalogueResize();  // its height, now that the panel has its width
   QList<QDockWidget*> bottom;
   QList<int> heights;
   for (auto [dock, height] : {std::pair{dpMessages, 88}, std::pair{dpCatalogue, 65}})

@@ -187,7 +187,10 @@ void TwNorbelPixaLumeMain::dpCatalogueResize() {
     btSaveComment->move(8, bottom(edTime) + 8);
   }
   // The panel is as high as its fields need at this width, no lower (the
-  // fields would be cut) and no higher (the room is the window's).
+  // fields would be cut) and no higher (the room is the window's). Before
+  // the window is first shown the panel has no width of its own yet, and
+  // the height of a narrow one would make the whole window taller.
+  if (!FShownOnce) return;
   int needed = 0;
   for (const QWidget* part : std::initializer_list<const QWidget*>{txDescription, edDescription, txDate, edDate,
                                                                    txTime, edTime, btSaveComment})
