@@ -292,7 +292,7 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation,
 // the header of the scan beyond is read, before that scan is decoded: the
 // refusal costs at most a few decodes of the picture, at any output scale,
 // since a reduced-size decode still reads every scan in full.
-constexpr int kScanPassesPerBlock = 16;
+constexpr int kScanPassesPerBlock = 12;
 constexpr int kMaxProgressiveScans = 1000;
 
 }  // namespace npl::jpeg
