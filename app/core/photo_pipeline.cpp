@@ -36,9 +36,8 @@ QString DamagedSourceText(const QString& Name) {
 
 QString SkippedSegmentsText(const QString& Name, long Skipped) {
   return QStringLiteral("Die Datei \"") + Name +
-         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: nur die ersten %1 sind "
-                        "übernommen, %2 weitere fehlen im Ergebnis.")
-             .arg(npl::jpeg::kMaxKeptSegments)
+         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: %1 davon fehlen im Ergebnis, "
+                        "leere und unbekannte zuerst.")
              .arg(Skipped);
 }
 
@@ -198,27 +197,32 @@ bool turnFileLosslessly(const TPhotoJob& Job, const TPhotoStep& Step, TPhotoResu
 // tag; a first turn reads the picture upright.
 std::unique_ptr<TDibGraphic> loadPhoto(const TPhotoJob& Job, int& StoredWidth, int& StoredHeight) {
   return RunPhotoStep(Job.Action, Job.Source, [&] {
-    const std::string nativeName = NativePath(bareName(Job.Source));
-    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
-    if (!Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
-      const TScalingLoad load = LoadPhotoForScaling(
-          *g, NativePath(Job.Source),
-          [](int W, int H, int& TW, int& TH, const void* Context) {
-            targetSizeOf(*static_cast<const TPhotoStep*>(Context), W, H, TW, TH);
-          },
-          &Job.Steps.front());
-      StoredWidth = load.StoredWidth;
-      StoredHeight = load.StoredHeight;
-    } else {
-      // A turn starts from the picture as it is shown: read that way at once.
-      const bool turns = !Job.Steps.empty() && (Job.Steps.front().Kind == TPhotoStepKind::Turn ||
-                                                Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn);
-      if (turns) SetLoadUpright(*g, true);
-      g->LoadFromFile(NativePath(Job.Source));
-      StoredWidth = g->Width();
-      StoredHeight = g->Height();
+    try {
+      const std::string nativeName = NativePath(bareName(Job.Source));
+      std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
+      if (!Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
+        const TScalingLoad load = LoadPhotoForScaling(
+            *g, NativePath(Job.Source),
+            [](int W, int H, int& TW, int& TH, const void* Context) {
+              targetSizeOf(*static_cast<const TPhotoStep*>(Context), W, H, TW, TH);
+            },
+            &Job.Steps.front());
+        StoredWidth = load.StoredWidth;
+        StoredHeight = load.StoredHeight;
+      } else {
+        // A turn starts from the picture as it is shown: read that way at once.
+        const bool turns = !Job.Steps.empty() && (Job.Steps.front().Kind == TPhotoStepKind::Turn ||
+                                                  Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn);
+        if (turns) SetLoadUpright(*g, true);
+        g->LoadFromFile(NativePath(Job.Source));
+        StoredWidth = g->Width();
+        StoredHeight = g->Height();
+      }
+      return g;
+    } catch (const EJpegDamaged&) {
+      // Refused whole (its scans would cost far more than its picture).
+      throw EPhotoError(DamagedPhotoText(bareName(Job.Source)));
     }
-    return g;
   });
 }
 

@@ -43,6 +43,66 @@ inline Bytes ProgressiveJpeg(uint16_t Width, uint16_t Height) {
   return b;
 }
 
+// A sound progressive gray JPEG of Width x Height, flat mid-gray: the DC
+// scan (one bit a block), the AC scan at half precision and its refinement,
+// each AC scan a few end-of-band runs (one Huffman code of one bit for
+// "run of 2^14 blocks plus 14 bits", so at most 32767 blocks a code).
+inline Bytes ProgressiveGrayJpeg(uint16_t Width, uint16_t Height) {
+  Bytes b = {0xFF, 0xD8};
+  b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+  b.insert(b.end(), 64, 1);
+  b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08});
+  put16be(b, Height);
+  put16be(b, Width);
+  b.insert(b.end(), {0x01, 0x01, 0x11, 0x00});
+  for (uint8_t tableClass : {0x00, 0x10}) {  // DC table 0 (category 0), AC table 0 (EOB run 2^14)
+    b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 0x01});
+    b.insert(b.end(), 15, 0);
+    b.push_back(tableClass ? 0xE0 : 0x00);
+  }
+  const uint64_t blocks = uint64_t((Width + 7) / 8) * uint64_t((Height + 7) / 8);
+  // Bits MSB first, padded with ones, 0xFF stuffed.
+  auto entropy = [&b](const std::vector<bool>& bits) {
+    for (size_t i = 0; i < bits.size(); i += 8) {
+      uint8_t v = 0;
+      for (size_t k = 0; k < 8; ++k) v = uint8_t(v << 1 | (i + k < bits.size() ? bits[i + k] : 1));
+      b.push_back(v);
+      if (v == 0xFF) b.push_back(0x00);
+    }
+  };
+  auto scan = [&b](uint8_t Ss, uint8_t Se, uint8_t AhAl) {
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, Ss, Se, AhAl});
+  };
+  std::vector<bool> runs;
+  for (uint64_t left = blocks; left > 0;) {
+    const uint64_t n = std::min<uint64_t>(left, 32767), extra = n > 16384 ? n - 16384 : 0;
+    runs.push_back(0);
+    for (int k = 13; k >= 0; --k) runs.push_back((extra >> k) & 1);
+    left -= std::min<uint64_t>(left, 16384 + extra);
+  }
+  scan(0, 0, 0x00);
+  entropy(std::vector<bool>(blocks, false));
+  scan(1, 63, 0x01);
+  entropy(runs);
+  scan(1, 63, 0x10);
+  entropy(runs);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// Jpeg with its last scan (from its start marker to the end marker) repeated
+// Times more: every repeat is a pass over the picture's blocks.
+inline Bytes RepeatLastScan(const Bytes& Jpeg, int Times) {
+  size_t last = 0;
+  for (size_t i = 2; i + 1 < Jpeg.size(); ++i)
+    if (Jpeg[i] == 0xFF && Jpeg[i + 1] == 0xDA) last = i;
+  const size_t end = Jpeg.size() - 2;  // the end marker
+  Bytes b(Jpeg.begin(), Jpeg.begin() + end);
+  for (int i = 0; i < Times; ++i) b.insert(b.end(), Jpeg.begin() + last, Jpeg.begin() + end);
+  b.insert(b.end(), Jpeg.begin() + end, Jpeg.end());
+  return b;
+}
+
 // A little-endian TIFF with one directory: Tags (SHORT or LONG values,
 // tag -> values) and Data, which stands at offset 8; the strip or tile
 // offset tag (273 or 324) gets that offset, its byte count tag the size.

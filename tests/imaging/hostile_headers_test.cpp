@@ -214,6 +214,9 @@ std::vector<Repeated> craftedRepeats() {
         loadAllBytes<TTiffGraphic>},
        false},
       {{"png_reader", "gray8-20000x20000.png", hostile::PngGray(20000, 20000, 8), loadBytes<TPngGraphic>}, true},
+      {{"jpeg_reader", "scan-repeated-100-1024x1024.jpg",
+        hostile::RepeatLastScan(hostile::ProgressiveGrayJpeg(1024, 1024), 100), loadBytes<TJpegGraphic>},
+       false},
   };
 }
 
@@ -330,6 +333,54 @@ TEST(HostileHeaders, TinyFilesClaimingHugePicturesAreNotTurned) {
     EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+  }
+  fs::remove_all(dir);
+}
+
+// A progressive photo whose last refinement scan repeats 990 times (62 KB
+// for 4000 x 4000 pixels) asks for a thousand passes over its blocks: every
+// road into the decoder, the reduced sizes of previews and thumbnails
+// included, refuses it as damaged at the cost of a few decodes of its size,
+// and the same photo without the repeats reads as it is.
+TEST(HostileHeaders, AScanRepeatedOverAndOverCostsAFewDecodesOfThePicture) {
+  const fs::path dir = fs::temp_directory_path() / ("npl-hostile-scans-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const Bytes sound = hostile::ProgressiveGrayJpeg(4000, 4000);
+  const Bytes repeated = hostile::RepeatLastScan(sound, 990);
+  auto loadAt = [](const Bytes& b, int Denominator) {
+    TMemoryStream s(b.data(), b.size());
+    TJpegGraphic g;
+    g.LoadScaleDenominator = Denominator;
+    g.LoadFromStream(s);
+    return "loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height()) +
+           (g.LoadedDamaged() ? " damaged" : "");
+  };
+  auto turn = [&](const Bytes& b) {
+    const std::string file = (dir / "photo.jpg").string();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return std::string(TurnJpegFileLosslessly(file, (dir / "turned.jpg").string(), 1) ? "turned" : "not turned");
+  };
+  const std::string refused = "EJpegDamaged: The JPEG data is damaged";
+  const struct {
+    const char* Road;
+    std::function<std::string(const Bytes&)> Read;
+    std::string Sound;
+  } roads[] = {
+      {"load", [&](const Bytes& b) { return loadAt(b, 1); }, "loaded 4000x4000"},
+      {"load at 1/8", [&](const Bytes& b) { return loadAt(b, 8); }, "loaded 500x500"},
+      {"lossless turn", turn, "turned"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    for (const Bytes* file : {&sound, &repeated}) {
+      const Outcome o = runInChild([&] { return road.Read(*file); }, 60);
+      ASSERT_TRUE(o.Finished) << "no answer";
+      EXPECT_EQ(o.Result, file == &sound ? road.Sound : refused);
+      EXPECT_LT(o.CpuSeconds, kAnswerCpuSeconds) << o.Result;
+      EXPECT_LT(o.PeakGrowthKb, 96 * 1024 * kSanitizerFactor) << o.Result;
+      std::printf("  %-14s %-8s %6.3f s cpu %7ld kB  %s\n", road.Road, file == &sound ? "sound" : "repeated",
+                  o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+    }
   }
   fs::remove_all(dir);
 }
