@@ -13,6 +13,7 @@
 #include "imaging/core/helpers.h"
 #include "imaging/core/library.h"
 #include "imaging/core/palettes.h"
+#include "imaging/formats/tiff_directory_walk.h"
 
 const TTiffPrivateTagNumbers PrivateTagNumbers = {40000, 40001, 40002, 40003, 40004, 40005, 40006,
                                                   40007, 40008, 40009, 40010, 40011, 40012, 40013,
@@ -226,6 +227,11 @@ bool TTiffGraphic::IsValidFormat(TStream& Stream) {
 }
 
 int TTiffGraphic::ImageCount(TStream& Stream) {
+  // Counting reads every directory: more than the budget holds, or tags
+  // that use the same data over and over, are refused before libtiff does.
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(Stream, INT_MAX, false);
+  CheckTiffPageCount(walk);
+  CheckTiffTagReuse(walk, {});
   TTiffHandle handle(Stream, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   return TiffDirectoryCount(handle.get());
@@ -240,6 +246,11 @@ void TTiffGraphic::LoadFrame(TStream& Stream, int Index) {
 
 void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
   Stream.SetPosition(0);
+  // libtiff reads the first directory and the page's; only the page is decoded.
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(Stream, std::max(Index, 1), true);
+  const TTiffWalkScope scope{false, Index >= 1 && Index <= walk.Directories ? Index - 1 : 0};
+  CheckTiffTagReuse(walk, scope);
+  CheckTiffStrileReuse(walk, scope);
   TTiffHandle handle(Stream, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   TIFF* tif = handle.get();
@@ -254,6 +265,9 @@ void TTiffGraphic::LoadFrames(TStream& Stream, int /*Count*/) {
   // Read into memory once and opened once for all pages.
   TMemoryStream copy;
   TMemoryStream& file = fileInMemory(Stream, copy);
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(file, INT_MAX, true);
+  CheckTiffPageCount(walk);
+  CheckTiffTagReuse(walk, {});
   TTiffHandle handle(file, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   TIFF* tif = handle.get();
@@ -271,6 +285,8 @@ void TTiffGraphic::LoadFrames(TStream& Stream, int /*Count*/) {
     AddPageToBudget(total, bytes);
     ++pages;
   } while (TIFFReadDirectory(tif) == 1);
+  // No strip or tile is decoded over and over for pages that share it.
+  CheckTiffStrileReuse(walk, {});
   // Then once more, decoding page after page.
   if (TIFFSetDirectory(tif, 0) != 1) RaiseTiffError("TIFFOpen");
   for (int i = 1; i <= pages; ++i) {
