@@ -13,6 +13,7 @@
 #include "imaging/core/helpers.h"
 #include "imaging/core/library.h"
 #include "imaging/core/palettes.h"
+#include "imaging/formats/tiff_cielab.h"
 #include "imaging/formats/tiff_directory_walk.h"
 
 const TTiffPrivateTagNumbers PrivateTagNumbers = {40000, 40001, 40002, 40003, 40004, 40005, 40006,
@@ -152,6 +153,37 @@ TMemoryStream& fileInMemory(TStream& Stream, TMemoryStream& Copy) {
   }
   Copy.SetPosition(0);
   return Copy;
+}
+
+// libtiff's RGBA reader with our own conversion of CIELab samples in place
+// of its put routine (the reader's documented way to convert differently).
+struct RgbaReader : TIFFRGBAImage {
+  const TCieLabToSrgb* Lab = nullptr;
+};
+
+// The put routine for CIELab pages of 8- or 16-bit samples in one plane:
+// Width x Height pixels from Samples into the ABGR raster at Raster; the skews
+// are the pixels to pass at the end of each row.
+template <class Sample>
+void putCieLab(TIFFRGBAImage* Image, uint32_t* Raster, uint32_t, uint32_t, uint32_t Width, uint32_t Height,
+               int32_t FromSkew, int32_t ToSkew, unsigned char* Samples) {
+  const TCieLabToSrgb& lab = *static_cast<RgbaReader*>(Image)->Lab;
+  const size_t pixelBytes = size_t(Image->samplesperpixel) * sizeof(Sample);
+  const unsigned char* p = Samples;
+  for (uint32_t y = 0; y < Height; ++y) {
+    for (uint32_t x = 0; x < Width; ++x, p += pixelBytes) {
+      Sample v[3];
+      std::memcpy(v, p, sizeof v);
+      uint8_t rgb[3];
+      if constexpr (sizeof(Sample) == 1)
+        lab.Convert8(v, rgb);
+      else
+        lab.Convert16(v, rgb);
+      *Raster++ = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | 0xFF000000u;
+    }
+    Raster += ToSkew;
+    p += int64_t(FromSkew) * int64_t(pixelBytes);
+  }
 }
 
 template <class T>
@@ -530,7 +562,7 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
       float d65[2] = {0.3127F, 0.3290F};
       TIFFSetField(tif, TIFFTAG_WHITEPOINT, d65);
     }
-    TIFFRGBAImage image{};
+    RgbaReader image{};
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message))
       RaiseTiffError(FormatText("Unsupported image, photometric %d with %d samples of %d bits", int(photometric),
                                 int(samplesPerPixel), int(bitsPerSample)) +
@@ -539,6 +571,16 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
       TIFFRGBAImage& image;
       ~ImageEnd() { TIFFRGBAImageEnd(&image); }
     } imageEnd{image};
+    // CIELab in sRGB's own curve: libtiff's table assumes a display of gamma 2.2.
+    std::unique_ptr<TCieLabToSrgb> labToSrgb;
+    if (photometric == PHOTOMETRIC_CIELAB && image.isContig && image.samplesperpixel >= 3 &&
+        (image.bitspersample == 8 || image.bitspersample == 16)) {
+      float* white = nullptr;
+      const bool haveWhite = TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) == 1 && white;
+      labToSrgb = std::make_unique<TCieLabToSrgb>(haveWhite ? white[0] : 0.3127, haveWhite ? white[1] : 0.3290);
+      image.Lab = labToSrgb.get();
+      image.put.contig = image.bitspersample == 8 ? putCieLab<uint8_t> : putCieLab<uint16_t>;
+    }
     // The rows as stored (top row first, not mirrored), so that this path
     // reads every orientation as the row readers do.
     image.req_orientation = image.orientation;
