@@ -294,4 +294,101 @@ inline Bytes TiffPagesSharingStrip(int Count, uint32_t Width, uint32_t Height, u
   return b;
 }
 
+// A little-endian TIFF put together entry by entry, for files whose
+// directories point at the same bytes many times.
+class TiffWriter {
+ public:
+  TiffWriter() : FBytes{'I', 'I', 42, 0, 0, 0, 0, 0} {}
+  // Appends Data (at an even offset) and answers where it stands.
+  uint32_t Put(const Bytes& Data) {
+    if (FBytes.size() % 2) FBytes.push_back(0);
+    const uint32_t at = uint32_t(FBytes.size());
+    FBytes.insert(FBytes.end(), Data.begin(), Data.end());
+    return at;
+  }
+  uint32_t PutLongs(const std::vector<uint32_t>& Values) {
+    Bytes d;
+    for (uint32_t v : Values) d.insert(d.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    return Put(d);
+  }
+  // An entry of Type (3 SHORT, 4 LONG, 7 UNDEFINED ...) whose value or offset is Value.
+  void Entry(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) { FEntries[Tag] = {Type, Count, Value}; }
+  void Short(uint16_t Tag, uint16_t Value) { Entry(Tag, 3, 1, Value); }
+  void Long(uint16_t Tag, uint32_t Value) { Entry(Tag, 4, 1, Value); }
+  // Writes the entries so far as the next directory of the chain.
+  void EndDirectory() {
+    const uint32_t at = Put({});
+    std::memcpy(FBytes.data() + FLink, &at, 4);
+    auto put16 = [&](uint32_t x) { FBytes.insert(FBytes.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+    auto put32 = [&](uint32_t x) { FBytes.insert(FBytes.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); };
+    put16(uint32_t(FEntries.size()));
+    for (const auto& [tag, e] : FEntries) {
+      put16(tag);
+      put16(e.Type);
+      put32(e.Count);
+      put32(e.Value);  // a SHORT stands in the low half
+    }
+    FLink = FBytes.size();
+    put32(0);
+    FEntries.clear();
+  }
+  const Bytes& File() const { return FBytes; }
+
+ private:
+  struct Stored {
+    uint16_t Type;
+    uint32_t Count, Value;
+  };
+  Bytes FBytes;
+  size_t FLink = 4;
+  std::map<uint16_t, Stored> FEntries;
+};
+
+// A 1 x 1 gray page with Tags unknown tags (60000 upwards), each of them
+// BlobBytes of UNDEFINED data that all start at the same offset.
+inline Bytes TiffTagsSharingBlob(int Tags, uint32_t BlobBytes) {
+  TiffWriter w;
+  const uint32_t pixel = w.Put({0x80});
+  const uint32_t blob = w.Put(Bytes(BlobBytes, 0x5A));
+  w.Long(256, 1), w.Long(257, 1), w.Short(258, 8), w.Short(259, 1), w.Short(262, 1);
+  w.Long(273, pixel), w.Short(277, 1), w.Long(278, 1), w.Long(279, 1);
+  for (int i = 0; i < Tags; ++i) w.Entry(uint16_t(60000 + i), 7, BlobBytes, blob);
+  w.EndDirectory();
+  return w.File();
+}
+
+// Zlib data of Count bytes of the value Fill (level 9).
+inline Bytes Deflated(size_t Count, uint8_t Fill) {
+  const Bytes raw(Count, Fill);
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes packed(size);
+  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+  packed.resize(size);
+  return packed;
+}
+
+// A deflated 8-bit RGB page of Size x Size whose tiles of Tile x Tile (or
+// strips of Tile rows) all point at one compressed block.
+inline Bytes TiffStrilesSharingBlock(uint32_t Size, uint32_t Tile, bool Tiled) {
+  TiffWriter w;
+  const uint32_t decoded = (Tiled ? Tile : Size) * Tile * 3;
+  const Bytes block = Deflated(decoded, 0x60);
+  const uint32_t at = w.Put(block);
+  const uint32_t across = Tiled ? (Size + Tile - 1) / Tile : 1, down = (Size + Tile - 1) / Tile;
+  const std::vector<uint32_t> offsets(size_t(across) * down, at), counts(offsets.size(), uint32_t(block.size()));
+  const uint32_t offsetsAt = w.PutLongs(offsets), countsAt = w.PutLongs(counts);
+  const uint32_t bitsAt = w.Put({8, 0, 8, 0, 8, 0});
+  w.Long(256, Size), w.Long(257, Size), w.Entry(258, 3, 3, bitsAt), w.Short(259, 32946), w.Short(262, 2);
+  w.Short(277, 3), w.Short(284, 1);
+  if (Tiled) {
+    w.Long(322, Tile), w.Long(323, Tile);
+    w.Entry(324, 4, uint32_t(offsets.size()), offsetsAt), w.Entry(325, 4, uint32_t(counts.size()), countsAt);
+  } else {
+    w.Long(278, Tile);
+    w.Entry(273, 4, uint32_t(offsets.size()), offsetsAt), w.Entry(279, 4, uint32_t(counts.size()), countsAt);
+  }
+  w.EndDirectory();
+  return w.File();
+}
+
 }  // namespace hostile

@@ -220,6 +220,62 @@ std::vector<Repeated> craftedRepeats() {
   };
 }
 
+// A page count first, then the first page, as a viewer that shows the
+// number of pages opens a file.
+template <class G>
+std::string countAndLoadFirst(const Bytes& b) {
+  TMemoryStream s(b.data(), b.size());
+  G g;
+  const int pages = g.ImageCount(s);
+  s.SetPosition(0);
+  g.LoadFromStream(s);
+  return std::to_string(pages) + " pages, loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height());
+}
+
+// TIFF files whose directories use the same bytes again and again: tags
+// that all point at one blob, tiles or strips that share one compressed
+// block, pages that share a strip, and pages by the ten thousand. Answer:
+// what the read must give (a refusal, or the page it holds).
+struct Reused {
+  Crafted File;
+  const char* Answer;
+};
+
+std::vector<Reused> craftedTiffReuses() {
+  using hostile::TiffPagesSharingStrip;
+  const Bytes zeros8000 = hostile::DeflatedZeros(size_t(8000) * 8000);
+  // The 40 pages of 8000 x 8000 with the link behind the tenth directory
+  // spoiled in one byte: ten pages stay, which fit the cap together.
+  Bytes cut = TiffPagesSharingStrip(40, 8000, 8000, 32946, zeros8000);
+  const size_t firstDirectory = (8 + zeros8000.size() + 1) / 2 * 2;
+  cut[firstDirectory + 9 * (2 + 9 * 12 + 4) + 2 + 9 * 12 + 3] = 0x7F;
+  return {
+      {{"tiff_reader", "tags4000-shared1m.tif", hostile::TiffTagsSharingBlob(4000, 1 << 20), loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Tag data used over and over"},
+      {{"tiff_reader", "shared-tiles-16384-rgb.tif", hostile::TiffStrilesSharingBlock(16384, 256, true),
+        loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "shared-strips-16384-rgb.tif", hostile::TiffStrilesSharingBlock(16384, 16, false),
+        loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "pages-15-8000x8000.tif", TiffPagesSharingStrip(15, 8000, 8000, 32946, zeros8000),
+        loadAllBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      // One page of them reads: it uses its strip once.
+      {{"tiff_reader", "pages-15-8000x8000.tif", TiffPagesSharingStrip(15, 8000, 8000, 32946, zeros8000),
+        loadBytes<TTiffGraphic>},
+       "loaded 8000x8000"},
+      {{"tiff_reader", "pages-10-8000x8000-cut.tif", cut, loadAllBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "pages-65535-1x1.tif", TiffPagesSharingStrip(65535, 1, 1, 1, Bytes(1, 0x80)),
+        countAndLoadFirst<TTiffGraphic>},
+       "EOutOfResources: Out of resources"},
+      {{"tiff_reader", "pages-65535-1x1.tif", TiffPagesSharingStrip(65535, 1, 1, 1, Bytes(1, 0x80)),
+        loadAllBytes<TTiffGraphic>},
+       "EOutOfResources: Out of resources"},
+  };
+}
+
 fs::path seedFolder(const char* harness) { return fs::path(NPL_TEST_SOURCE_DIR) / ".." / "fuzz" / "corpus" / harness; }
 
 }  // namespace
@@ -249,6 +305,21 @@ TEST(HostileHeaders, FilesOfManySmallThingsCostWhatTheirPixelsCost) {
     EXPECT_LT(o.CpuSeconds, 1.0 * kSanitizerFactor) << o.Result;
     EXPECT_LT(o.PeakGrowthKb, 64 * 1024 * kSanitizerFactor) << o.Result;
     std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+  }
+}
+
+// Each is answered within three seconds and 200 MB, whatever it claims.
+TEST(HostileHeaders, TiffFilesThatReuseTheirDataAreAnsweredAtOnce) {
+  for (const Reused& r : craftedTiffReuses()) {
+    const Crafted& c = r.File;
+    SCOPED_TRACE(c.Name);
+    const Outcome o = runInChild([&] { return c.Load(c.File); }, 120);
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_EQ(o.Result, r.Answer);
+    EXPECT_LT(o.CpuSeconds, 3.0 * kSanitizerFactor) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 200 * 1024 * kSanitizerFactor) << o.Result;
+    std::printf("  %-28s %7zu bytes %6.3f s cpu %6.3f s %8ld kB  %s\n", c.Name, c.File.size(), o.CpuSeconds,
+                o.WallSeconds, o.PeakGrowthKb, o.Result.c_str());
   }
 }
 
@@ -292,6 +363,8 @@ TEST(HostileHeaders, FuzzSeedsAreTheCraftedHeaders) {
   const bool write = std::getenv("NPL_WRITE_FUZZ_SEEDS") != nullptr;
   std::vector<Crafted> seeds = craftedHeaders();
   for (const Repeated& r : craftedRepeats()) seeds.push_back(r.File);
+  for (const Reused& r : craftedTiffReuses())
+    if (r.File.File.size() < 128 * 1024) seeds.push_back(r.File);
   for (const Crafted& c : seeds) {
     SCOPED_TRACE(c.Name);
     const fs::path file = seedFolder(c.Harness) / c.Name;
