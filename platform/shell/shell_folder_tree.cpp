@@ -11,6 +11,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -62,17 +67,13 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     const QString from = fs()->filePath(mapToSource(index));
     const QString name = value.toString();
     if (name == QFileInfo(from).fileName()) return false;
-    auto fail = [&](const QString& reason) {
-      emit m_tree->renameFailed(from, renameFailureText(from, name, reason, true));
+    if (!safe_files::IsValidFileName(NativeFileName(name).toStdString())) {
+      emit m_tree->renameFailed(from, renameFailureText(from, name, QStringLiteral("Der Name ist kein gültiger Ordnername"), true));
       return false;
-    };
-    if (!safe_files::IsValidFileName(NativeFileName(name).toStdString()))
-      return fail(QStringLiteral("Der Name ist kein gültiger Ordnername"));
-    const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
-    if (const int rc =
-            safe_files::RenameNoReplace(NativeFileName(from).toStdString(), NativeFileName(to).toStdString()))
-      return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
-    m_tree->followRename(from, to);
+    }
+    // The folder is renamed once the editor has closed: the selection that
+    // follows the new name would otherwise close the editor while it commits.
+    QTimer::singleShot(0, m_tree, [tree = m_tree, from, name] { tree->renameFolder(from, name); });
     return true;
   }
 
@@ -88,6 +89,31 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
   QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
   ShellFolderTree* m_tree;
   QHash<QString, int> m_pinned;
+};
+
+// The name editor is as wide as the name needs (at least the node's
+// width), within the viewport: deep folders leave their node little room.
+class ShellFolderDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override {
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QWidget* viewport = editor->parentWidget();
+    if (!line || !viewport) return;
+    QRect r = editor->geometry();
+    const QString text = line->text().isEmpty() ? index.data(Qt::EditRole).toString() : line->text();
+    // The text, the frame and text margins, and room for the cursor.
+    const int needed = line->fontMetrics().horizontalAdvance(text + QStringLiteral("MM")) +
+                       line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line) * 2 + 8;
+    const int width = qMin(qMax(r.width(), needed), viewport->width());
+    if (r.x() + width > viewport->width()) r.moveLeft(qMax(0, viewport->width() - width));
+    r.setWidth(width);
+    r.setHeight(qMax(r.height(), line->sizeHint().height()));
+    editor->setGeometry(r);
+  }
 };
 
 // Asks the tree before the current folder changes, for mouse, keys and code alike.
@@ -139,10 +165,17 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   setDragDropMode(QAbstractItemView::DropOnly);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setAnimated(false);
+  setItemDelegate(new ShellFolderDelegate(this));
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex index = indexAt(pos);
     const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();
+    // The folder of the menu shows as the selected one while the menu is
+    // open; the folder shown stays.
+    m_menuFolder = QPersistentModelIndex(index.isValid() ? index.siblingAtColumn(0) : QModelIndex());
+    viewport()->update();
     emit contextMenuRequested(folder, viewport()->mapToGlobal(pos));
+    m_menuFolder = QPersistentModelIndex();
+    viewport()->update();
   });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     const QString path = current.isValid() ? pathOfIndex(current) : QString();
@@ -253,6 +286,51 @@ void ShellFolderTree::refreshNode(const QString& path) {
   if (m_fs->canFetchMore(m_proxy->mapToSource(index))) m_fs->fetchMore(m_proxy->mapToSource(index));
   viewport()->update();
 }
+
+void ShellFolderTree::renameFolder(const QString& from, const QString& name) {
+  if (m_readOnly) return;
+  const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
+  if (const int rc = safe_files::RenameNoReplace(NativeFileName(from).toStdString(), NativeFileName(to).toStdString())) {
+    emit renameFailed(from, renameFailureText(from, name, QString::fromStdString(safe_files::FileErrorText(rc)), true));
+    return;
+  }
+  followRename(from, to);
+}
+
+void ShellFolderTree::mousePressEvent(QMouseEvent* event) {
+  // A right-click opens the folder's menu (customContextMenuRequested)
+  // without browsing into it.
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void ShellFolderTree::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier && state() != EditingState) {
+    if (!m_readOnly && !m_selected.isEmpty()) emit deleteRequested(m_selected);
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+void ShellFolderTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!m_menuFolder.isValid()) {
+    QTreeView::drawRow(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem shown = option;
+  if (index.siblingAtColumn(0) == m_menuFolder)
+    shown.state |= QStyle::State_Selected;
+  else
+    shown.state &= ~QStyle::State_Selected;
+  QTreeView::drawRow(painter, shown, index);
+}
+
+QString ShellFolderTree::menuFolder() const { return m_menuFolder.isValid() ? pathOfIndex(m_menuFolder) : QString(); }
 
 void ShellFolderTree::followRename(const QString& from, const QString& to) {
   // The model sees the old folder go before it sees the new one and would
