@@ -162,7 +162,9 @@ QString TTransferController::LeaveFolder(const QString& Folder) {
   return shown;
 }
 
-void TTransferController::TrashFolder(const QString& Folder) {
+void TTransferController::TrashFolder(const QString& FolderGiven) {
+  // Its own copy: it may be the tree's selected path, which changes below.
+  const QString Folder = FolderGiven;
   if (!FolderChangeAllowed(Folder)) return;
   const QString question = QStringLiteral("Soll der Ordner \"%1\" mit allem, was er enthält, wirklich in den "
                                           "Papierkorb verschoben werden?")

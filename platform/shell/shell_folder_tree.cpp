@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -67,13 +68,17 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     const QString from = fs()->filePath(mapToSource(index));
     const QString name = value.toString();
     if (name == QFileInfo(from).fileName()) return false;
-    if (!safe_files::IsValidFileName(NativeFileName(name).toStdString())) {
-      emit m_tree->renameFailed(from, renameFailureText(from, name, QStringLiteral("Der Name ist kein gültiger Ordnername"), true));
+    auto fail = [&](const QString& reason) {
+      emit m_tree->renameFailed(from, renameFailureText(from, name, reason, true));
       return false;
-    }
-    // The folder is renamed once the editor has closed: the selection that
-    // follows the new name would otherwise close the editor while it commits.
-    QTimer::singleShot(0, m_tree, [tree = m_tree, from, name] { tree->renameFolder(from, name); });
+    };
+    if (!safe_files::IsValidFileName(NativeFileName(name).toStdString()))
+      return fail(QStringLiteral("Der Name ist kein gültiger Ordnername"));
+    const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
+    if (const int rc =
+            safe_files::RenameNoReplace(NativeFileName(from).toStdString(), NativeFileName(to).toStdString()))
+      return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
+    m_tree->followRename(from, to);
     return true;
   }
 
@@ -126,6 +131,8 @@ class ShellFolderSelectionModel : public QItemSelectionModel {
     if (index.isValid() && index.siblingAtColumn(0) != currentIndex().siblingAtColumn(0) &&
         !m_tree->approve(index))
       return;
+    // A change the user or the program asks for ends the following of a rename.
+    if (m_tree->m_asked && !m_tree->m_restoring) m_tree->m_followed.clear();
     QItemSelectionModel::setCurrentIndex(index, command);
   }
 
@@ -180,6 +187,13 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     const QString path = current.isValid() ? pathOfIndex(current) : QString();
     if (path == m_selected) return;
+    // The model moved the selection itself (it lost the renamed folder's
+    // row, or read the parent once more from before the rename): the
+    // selection goes back to the new name, and the folder shown stays.
+    if (!m_asked && !m_followed.isEmpty() && m_followClock.isValid() && m_followClock.elapsed() < 3000) {
+      QTimer::singleShot(0, this, [this] { restoreFollowed(); });
+      return;
+    }
     m_selected = path;
     emit folderChanged(path);
   });
@@ -231,7 +245,12 @@ bool ShellFolderTree::viewportEvent(QEvent* event) {
     default:
       break;
   }
-  return QTreeView::viewportEvent(event);
+  const bool input = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                     event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove;
+  const bool was = std::exchange(m_asked, m_asked || input);
+  const bool result = QTreeView::viewportEvent(event);
+  m_asked = was;
+  return result;
 }
 
 ShellFolderTree::~ShellFolderTree() = default;
@@ -260,9 +279,15 @@ bool ShellFolderTree::browseTo(const QString& path) {
   const QModelIndex index = indexOfPath(folder);
   if (!index.isValid()) return false;
   for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
+  const bool was = std::exchange(m_asked, true);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  m_asked = was;
   if (selectedPath() != QDir::cleanPath(folder)) return false;
   scrollTo(index);
+  // The model may still move the selection while it reads the folders
+  // again (after a rename or a move): it stays here for a moment.
+  m_followed = selectedPath();
+  m_followClock.start();
   m_reveal = selectedPath();
   m_revealTicks = 0;
   m_revealTimer->start();
@@ -287,16 +312,6 @@ void ShellFolderTree::refreshNode(const QString& path) {
   viewport()->update();
 }
 
-void ShellFolderTree::renameFolder(const QString& from, const QString& name) {
-  if (m_readOnly) return;
-  const QString to = QFileInfo(from).path() + QLatin1Char('/') + name;
-  if (const int rc = safe_files::RenameNoReplace(NativeFileName(from).toStdString(), NativeFileName(to).toStdString())) {
-    emit renameFailed(from, renameFailureText(from, name, QString::fromStdString(safe_files::FileErrorText(rc)), true));
-    return;
-  }
-  followRename(from, to);
-}
-
 void ShellFolderTree::mousePressEvent(QMouseEvent* event) {
   // A right-click opens the folder's menu (customContextMenuRequested)
   // without browsing into it.
@@ -310,11 +325,15 @@ void ShellFolderTree::mousePressEvent(QMouseEvent* event) {
 void ShellFolderTree::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier && state() != EditingState) {
-    if (!m_readOnly && !m_selected.isEmpty()) emit deleteRequested(m_selected);
+    // A copy: the handler moves the selection before it is done with it.
+    const QString folder = m_selected;
+    if (!m_readOnly && !folder.isEmpty()) emit deleteRequested(folder);
     event->accept();
     return;
   }
+  const bool was = std::exchange(m_asked, true);
   QTreeView::keyPressEvent(event);
+  m_asked = was;
 }
 
 void ShellFolderTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -334,17 +353,41 @@ QString ShellFolderTree::menuFolder() const { return m_menuFolder.isValid() ? pa
 
 void ShellFolderTree::followRename(const QString& from, const QString& to) {
   // The model sees the old folder go before it sees the new one and would
-  // leave the tree on the parent; the selection goes to the new name at once.
+  // leave the tree on the parent; the selection goes to the new name and
+  // stays there while the model catches up (restoreFollowed). While the
+  // editor commits it moves only once the editor has closed, or the view
+  // would close the editor twice.
   QString target;
   if (m_selected == from)
     target = to;
   else if (m_selected.startsWith(from + QLatin1Char('/')))
     target = to + m_selected.mid(from.size());
   if (target.isEmpty()) return;
-  const QModelIndex index = indexOfPath(target);
-  if (!index.isValid()) return;
-  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  scrollTo(index);
+  m_followed = target;
+  m_followClock.start();
+  if (state() == EditingState)
+    QTimer::singleShot(0, this, [this] { restoreFollowed(); });
+  else
+    restoreFollowed();
+}
+
+void ShellFolderTree::restoreFollowed() {
+  const QModelIndex index = m_followed.isEmpty() ? QModelIndex() : indexOfPath(m_followed);
+  if (index.isValid() && QFileInfo(m_followed).isDir()) {
+    if (index != currentIndex().siblingAtColumn(0) || m_selected != m_followed) {
+      m_restoring = m_asked = true;
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      m_restoring = m_asked = false;
+      scrollTo(index);
+    }
+    return;
+  }
+  // The folder is gone: the selection the model made stands.
+  m_followed.clear();
+  const QString path = pathOfIndex(currentIndex().siblingAtColumn(0));
+  if (path == m_selected) return;
+  m_selected = path;
+  emit folderChanged(path);
 }
 
 void ShellFolderTree::setNodeTextHook(ShellNodeTextHook hook) {

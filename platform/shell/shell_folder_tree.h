@@ -22,6 +22,7 @@
 // A folder renamed in place stays selected under its new name.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -80,8 +81,6 @@ class ShellFolderTree : public QTreeView {
   friend class ShellFolderProxyModel;
   // After the folder from was renamed to to: the selection follows it.
   void followRename(const QString& from, const QString& to);
-  // Renames the folder from to name (never over an existing one) and follows it.
-  void renameFolder(const QString& from, const QString& name);
   bool approve(const QModelIndex& index);
   Qt::DropAction dropActionFor(const QDropEvent* event, const QString& folder) const;
 
@@ -90,6 +89,13 @@ class ShellFolderTree : public QTreeView {
   QString m_selected;
   bool m_readOnly = false;
   QPersistentModelIndex m_menuFolder;
+  // After a rename the selection stays on the new name for a moment, while
+  // the model catches up (restoreFollowed).
+  void restoreFollowed();
+  QString m_followed;
+  QElapsedTimer m_followClock;
+  bool m_asked = false;  // the change of the selection comes from the user or a call
+  bool m_restoring = false;
   // The folder browsed to is brought into view again while the model still
   // fills in its parents (it reads folders in the background and re-sorts),
   // until the user scrolls or clicks.

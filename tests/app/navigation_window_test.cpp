@@ -365,6 +365,9 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
   EXPECT_EQ(editor->text(), "Neuer Ordner");
+  // The editor holds the whole name, however deep the folder lies.
+  EXPECT_GE(editor->width(), editor->fontMetrics().horizontalAdvance("Neuer Ordner") + 8) << "editor too narrow";
+  EXPECT_TRUE(w.tvFolders->viewport()->rect().contains(editor->geometry()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
   Browse(Photos + "/A");
