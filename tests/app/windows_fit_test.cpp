@@ -13,6 +13,7 @@
 #include "components/multi_row_tab_bar.h"
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/jpeg_graphic.h"
+#include "platform/shell/shell_file_list.h"
 #include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,41 @@ TEST_P(WindowsThatFit, TheIconsViewWrapsLongNames) {
                                                        Qt::TextWrapAnywhere | Qt::AlignHCenter, name);
     EXPECT_GE(item.height(), 32 + text.height()) << name.toStdString();
   }
+}
+
+// "Symbole": two long names that differ only inside never read alike; the
+// name keeps its end (number and extension) on its last line.
+TEST_P(WindowsThatFit, TheIconsViewNeverShowsTwoNamesAlike) {
+  const QStringList names = {"exif-sample_landscape_orientation NO.jpg", "exif-sample_portrait__orientation NO.jpg",
+                             "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_2.jpg",
+                             "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_3.jpg"};
+  for (const QString& name : names) MakePhoto(name);
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  w.acViewIcons->trigger();
+  w.resize(1000, 700);
+  QCoreApplication::processEvents();
+  QAbstractItemView* view = w.lvFiles->currentView();
+  const QImage shot = view->viewport()->grab().toImage();
+  const qreal ratio = shot.devicePixelRatio();
+  QList<QImage> captions;
+  for (const QString& name : names) {
+    const QModelIndex index = view->model()->index(w.lvFiles->rowOf(name), 0);
+    const QRect item = view->visualRect(index);
+    ASSERT_TRUE(view->viewport()->rect().contains(item)) << name.toStdString();
+    // The name's lines, under the icon.
+    const QRect text(item.left(), item.top() + 36, item.width(), item.height() - 36);
+    captions << shot.copy(QRect((text.topLeft() * ratio), text.size() * ratio));
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QStringList lines = iconCaptionText(name, view->font(), item.width() - 2 * margin, kIconCaptionLines)
+                                  .split(QChar::LineSeparator);
+    EXPECT_LE(lines.size(), kIconCaptionLines) << name.toStdString();
+    EXPECT_TRUE(lines.last().endsWith(name.right(6))) << lines.join("|").toStdString();
+    for (const QString& line : lines)
+      EXPECT_LE(view->fontMetrics().horizontalAdvance(line), item.width() - 2 * margin) << line.toStdString();
+  }
+  EXPECT_NE(captions[0], captions[1]) << "the two orientation samples read alike";
+  EXPECT_NE(captions[2], captions[3]) << "the two versions read alike";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowsThatFit, ::testing::Values(1.0, 1.25),
