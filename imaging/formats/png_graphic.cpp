@@ -320,7 +320,8 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     int intent = 0;
     bool valuesKept = true;  // no gamma correction changes a sample
     if (png_get_sRGB(h.Png, h.Info, &intent) != 0) {
-      png_set_sRGB(h.Png, h.Info, intent);  // sRGB: no gamma correction
+      // sRGB: no gamma correction. The chunk is libpng's already; setting it
+      // again would only earn a warning about the duplicate.
     } else if (bitDepth > 2) {
       double gamma = 0;
       if (png_get_gAMA(h.Png, h.Info, &gamma) != 0 && gamma != 0)

@@ -871,6 +871,62 @@ TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
   EXPECT_STREQ(PngWarningCaption, "PNG Error");
 }
 
+// Sound files raise no warning at all: the reader tells libpng nothing the
+// file already says (an sRGB file given its own sRGB again is a warning).
+// The chunks are those ImageMagick writes, with and without sRGB.
+TEST(PngWarnings, ASoundFileRaisesNone) {
+  const Bytes cHRM = {0, 0, 0x7A, 0x26, 0, 0, 0x80, 0x84, 0, 0, 0xFA, 0, 0, 0, 0x80, 0xE8,
+                      0, 0, 0x75, 0x30, 0, 0, 0xEA, 0x60, 0, 0, 0x3A, 0x98, 0, 0, 0x17, 0x70};
+  const Bytes gAMA = {0, 0, 0xB1, 0x8F};
+  const Bytes tIME = {0x07, 0xE8, 1, 2, 3, 4, 5};
+  const Bytes tEXt = {'d', 'a', 't', 'e', ':', 'c', 'r', 'e', 'a', 't', 'e', 0, '2', '0', '2', '4'};
+  PngRecipe rgb;
+  rgb.Width = 2, rgb.Depth = 8, rgb.ColorType = 2;
+  rgb.Rows = {{10, 20, 30, 200, 100, 50}};
+  PngRecipe pal;
+  pal.Width = 2, pal.Depth = 8, pal.ColorType = 3;
+  pal.Rows = {{0, 1}};
+  struct Case {
+    const char* Name;
+    PngRecipe Recipe;
+    std::vector<std::pair<std::string, Bytes>> Chunks;
+  };
+  const Case cases[] = {
+      {"sRGB alone", rgb, {{"sRGB", {0}}}},
+      {"sRGB, gAMA, cHRM", rgb, {{"sRGB", {1}}, {"gAMA", gAMA}, {"cHRM", cHRM}}},
+      {"sRGB with bKGD, tIME, tEXt", rgb,
+       {{"sRGB", {0}}, {"gAMA", gAMA}, {"cHRM", cHRM}, {"bKGD", u16s({1, 2, 3})}, {"tIME", tIME}, {"tEXt", tEXt}}},
+      {"gAMA, cHRM, bKGD", rgb, {{"gAMA", gAMA}, {"cHRM", cHRM}, {"bKGD", u16s({1, 2, 3})}}},
+      {"palette with sRGB", pal, {{"sRGB", {0}}, {"gAMA", gAMA}, {"PLTE", {1, 2, 3, 4, 5, 6}}, {"bKGD", {1}}}},
+  };
+  WarningCatcher w;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PngRecipe r = c.Recipe;
+    r.Chunks = c.Chunks;
+    TPngGraphic g;
+    load(g, makePng(r));
+    EXPECT_EQ(g.Width(), 2);
+    EXPECT_EQ(w.Messages, std::vector<std::string>{});
+    w.Messages.clear();
+  }
+  if (npl_test::haveImageMagick()) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("npl-png-sound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* source : {"rose:", "-size 16x16 gradient:red-blue", "-size 8x8 xc:skyblue"}) {
+      SCOPED_TRACE(source);
+      const fs::path file = dir / "im.png";
+      ASSERT_EQ(std::system(("/usr/bin/convert " + std::string(source) + " " + file.string()).c_str()), 0);
+      TPngGraphic g;
+      g.LoadFromFile(file.string());
+      EXPECT_EQ(w.Messages, std::vector<std::string>{});
+      w.Messages.clear();
+    }
+    fs::remove_all(dir);
+  }
+}
+
 TEST(PngReader, ConcurrentLoadsAreIndependent) {
   // Thumbnail workers read PNG files side by side, each with its own object.
   TPngGraphic src;
