@@ -333,9 +333,8 @@ QStringList SavePhotoResult(const QString& Source, const QString& Target, const 
     if (writesOver) throw EPhotoError(DamagedPhotoText(bareName(Source)));
     notes << DamagedSourceText(bareName(Source));
   }
-  TFileTimes times;
-  const bool timesRead = writesOver && ReadFileTimes(Target, times);
+  // A picture the user edited and saved: the file carries the time of the
+  // save, also when it replaces the photo.
   RunPhotoStep(TPhotoAction::Save, Target, [&] { WriteFileAtomically(NativePath(Target), Writer); });
-  if (timesRead) RestoreFileTimes(Target, times);
   return notes;
 }

@@ -112,10 +112,9 @@ TEST_F(EffectsDialogTest, GrayscaleWrittenOverJpegGivesTrueColourWithEqualChanne
   EXPECT_EQ(QDir(Dir).entryList({"*.jpg*"}, QDir::Files), QStringList{"Bild.jpg"});
 }
 
-// Writing the effect over the photo keeps what the photo is beside its
-// pixels, as every command that rewrites a photo does: its metadata and its
-// last-write time (the dialog's own reading moved the access time on).
-TEST_F(EffectsDialogTest, WritingOverThePhotoKeepsItsMetadataAndTimes) {
+// Writing the effect over the photo keeps its metadata; the file is saved
+// like any picture the user edited, so it carries the time of the save.
+TEST_F(EffectsDialogTest, WritingOverThePhotoKeepsItsMetadataAndTakesTheTimeOfTheSave) {
   const QString photo = Dir + "/Bild.jpg";
   const std::vector<std::uint8_t> comment = {'A', 'l', 't', 'e', 'r'};
   {
@@ -132,12 +131,12 @@ TEST_F(EffectsDialogTest, WritingOverThePhotoKeepsItsMetadataAndTimes) {
   dialog.cbEffect->setCurrentIndex(1);
   TDialogScript answers({DialogAnswer{mrYes}});
   dialog.Script = [](TTestEffects& d) { QTest::mouseClick(d.btSaveOriginal, Qt::LeftButton); };
+  const time_t started = ::time(nullptr);
   EXPECT_TRUE(dialog.Execute(photo));
 
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(photo).constData(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
-  EXPECT_EQ(st.st_mtim.tv_nsec, old[1].tv_nsec);
+  EXPECT_GE(st.st_mtim.tv_sec, started - 1);
   TFileStream stream(photo.toStdString(), fmOpenRead);
   const std::vector<npl::jpeg::Marker> markers = ReadJpegMetadata(stream);
   ASSERT_EQ(markers.size(), 1u);
