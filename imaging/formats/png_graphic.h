@@ -54,6 +54,20 @@ class TPngGraphic : public TDibGraphic {
   // anything is written; a failing stream raises its own write error.
   void SaveToStream(TStream& Stream) override;
 
+  // The alpha a save gives each pixel as the image and its settings stand
+  // (255 opaque, 0 transparent), one byte a pixel, rows from the top; empty
+  // when no pixel would be written transparent.
+  std::vector<uint8_t> PixelAlpha() const;
+  // After a change of the pixels (an effect): arranges the transparency
+  // settings so that a save gives each pixel the alpha of Alpha (as
+  // PixelAlpha; empty: all opaque). Where the settings alone cannot say it,
+  // a palette image takes spare entries that repeat a colour with another
+  // alpha, and the transparent pixels of a key (their colour is never seen)
+  // may take a colour no opaque pixel has. When the image cannot hold the
+  // alpha (partial alpha in true colour, a full palette), nothing is
+  // written transparent and the answer is false.
+  bool CarryPixelAlpha(const std::vector<uint8_t>& Alpha);
+
   // --- PNG settings (copied by Assign) ----------------------------------------
   double FileGamma = 0.5;          // image gamma, written as gAMA
   uint32_t MatteColor = 0;         // 0x00RRGGBB background for compositing; written as bKGD

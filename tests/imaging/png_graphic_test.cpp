@@ -626,6 +626,73 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   fs::remove_all(dir);
 }
 
+// After an effect the image is told each pixel's alpha: the save gives
+// every pixel that alpha (as ImageMagick reads the file), or, where the
+// image cannot hold it, writes no transparency at all. 2 x 2 pictures; the
+// alpha is given rows from the top.
+TEST(PngWriter, CarriedPixelAlphaIsWrittenByPixelOrNotAtAll) {
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("npl-png-carry-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TMaxLogPalette four = testPalette(4), full = testPalette(256);
+  TMaxLogPalette grayRamp{};
+  grayRamp.palVersion = 0x300;
+  grayRamp.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) grayRamp.palPalEntry[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  struct Case {
+    const char* Name;
+    TImageFormat Format;
+    const TMaxLogPalette* Palette;
+    std::vector<uint32_t> Pixels;  // colours (true colour) or indices
+    Bytes Alpha;
+    bool Carried;
+    int ColorType;  // of the file written
+  };
+  const Case cases[] = {
+      {"rgb, the key's colour also opaque", ifRgb24, nullptr, {0x808080, 0x808080, 0x102030, 0x808080}, {0, 255, 255, 0}, true, 2},
+      {"rgb, transparent pixels of two colours", ifRgb24, nullptr, {0x112233, 0x445566, 0x445566, 0x778899}, {0, 0, 255, 255}, true, 2},
+      {"rgb, partial alpha", ifRgb24, nullptr, {1, 2, 3, 4}, {0, 128, 255, 255}, false, 2},
+      {"palette, one entry of two alphas", ifColor256, &four, {0, 0, 1, 2}, {0, 128, 255, 255}, true, 3},
+      {"full palette, one entry of two alphas", ifColor256, &full, {5, 5, 6, 7}, {0, 128, 255, 255}, false, 3},
+      {"full palette, binary: moved to a free entry", ifColor256, &full, {5, 5, 6, 7}, {0, 255, 255, 255}, true, 3},
+      {"gray, one level transparent", ifGray256, &grayRamp, {9, 200, 9, 30}, {0, 255, 0, 255}, true, 0},
+      {"gray, a level both ways", ifGray256, &grayRamp, {9, 9, 200, 30}, {0, 255, 255, 255}, true, 0},
+      {"all opaque", ifColor256, &four, {0, 1, 2, 3}, {255, 255, 255, 255}, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPngGraphic g;
+    g.NewImage(2, 2, c.Format, c.Palette, 72, 72);
+    for (int i = 0; i < 4; ++i) {
+      if (c.Format == ifRgb24)
+        g.SetPixel(i % 2, i / 2, c.Pixels[size_t(i)]);
+      else
+        g.SetPaletteIndex(i % 2, i / 2, c.Pixels[size_t(i)]);
+    }
+    g.StoreTransparency = true;  // left over from the file before the effect
+    g.TransparencyColor = c.Format == ifRgb24 ? c.Pixels[2] : 0;
+    EXPECT_EQ(g.CarryPixelAlpha(c.Alpha), c.Carried);
+    const fs::path file = dir / "carried.png";
+    g.SaveToFile(file.string());
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto chunks = chunksOf(bytes);
+    EXPECT_EQ(int(chunks.at(0).Data.at(9)), c.ColorType);
+    const auto alpha = npl_test::magickRgb(file, "-alpha extract -depth 8");
+    ASSERT_TRUE(alpha);
+    Bytes read;
+    for (size_t i = 0; i < alpha->rgb.size(); i += 3) read.push_back(alpha->rgb[i]);
+    if (c.Carried) {
+      EXPECT_EQ(read, c.Alpha);
+    } else {
+      EXPECT_EQ(findChunk(chunks, "tRNS"), nullptr);
+      EXPECT_EQ(read, Bytes(4, 255));
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // A palette image whose colours changed since the load (a gray conversion)
 // does not take the file's alpha table: the entries mean other colours now.
 TEST(PngWriter, TheFilesAlphaTableGoesOnlyWithItsPalette) {
