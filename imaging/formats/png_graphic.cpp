@@ -53,14 +53,26 @@ void errorCallback(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+thread_local TPngWarningScope* gScope = nullptr;
+
+}  // namespace
+
+struct TPngWarningRoute {
+  // The hook that takes a warning on this thread: the innermost scope's, or
+  // the process-wide one.
+  static TPngWarningHook Current() {
+    if (gScope != nullptr) return gScope->FHook;
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    return gHook;
+  }
+};
+
+namespace {
+
 void warningCallback(png_structp /*png*/, png_const_charp message) {
   if (SuppressPngWarnings.load(std::memory_order_relaxed)) return;
   try {
-    TPngWarningHook hook;
-    {
-      std::lock_guard<std::mutex> lock(gHookMutex);
-      hook = gHook;
-    }
+    const TPngWarningHook hook = TPngWarningRoute::Current();
     if (hook) hook(message ? message : "");
   } catch (...) {
     // A warning never stops the read or write.
@@ -225,6 +237,10 @@ void SetPngWarningHook(TPngWarningHook Hook) {
   std::lock_guard<std::mutex> lock(gHookMutex);
   gHook = std::move(Hook);
 }
+
+TPngWarningScope::TPngWarningScope(TPngWarningHook Hook) : FHook(std::move(Hook)), FOuter(gScope) { gScope = this; }
+
+TPngWarningScope::~TPngWarningScope() { gScope = FOuter; }
 
 TPngGraphic::TPngGraphic() = default;
 

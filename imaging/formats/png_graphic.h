@@ -29,6 +29,23 @@ inline constexpr const char* PngWarningCaption = "PNG Error";
 // When set, libpng's warnings are not passed to the hook. False at start.
 extern std::atomic<bool> SuppressPngWarnings;
 
+// While it lives, the warnings of PNG reads and writes on the thread that
+// made it go to its own Hook instead of the process-wide one (a reader that
+// reports them elsewhere than in a box: the thumbnails). Scopes nest; the
+// innermost takes the warnings. SuppressPngWarnings silences them too.
+class TPngWarningScope {
+ public:
+  explicit TPngWarningScope(TPngWarningHook Hook);
+  ~TPngWarningScope();
+  TPngWarningScope(const TPngWarningScope&) = delete;
+  TPngWarningScope& operator=(const TPngWarningScope&) = delete;
+
+ private:
+  friend struct TPngWarningRoute;
+  TPngWarningHook FHook;
+  TPngWarningScope* FOuter;
+};
+
 class TPngGraphic : public TDibGraphic {
  public:
   TPngGraphic();

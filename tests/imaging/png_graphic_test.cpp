@@ -938,6 +938,44 @@ TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
   EXPECT_STREQ(PngWarningCaption, "PNG Error");
 }
 
+// A scope takes the warnings of its own thread only, the innermost first;
+// other threads and the time after it keep the process-wide hook.
+TEST(PngWarnings, AScopeTakesTheWarningsOfItsOwnThread) {
+  PngRecipe s;
+  s.Rows = {{9}};
+  s.Chunks = {{"tEXt", {'a', 0, 'b'}}};
+  Bytes file = makePng(s);
+  const auto pos = std::search(file.begin(), file.end(), std::begin("tEXt"), std::begin("tEXt") + 4);
+  ASSERT_NE(pos, file.end());
+  pos[6] ^= 0xFF;  // the CRC: a warning
+  WarningCatcher everywhere;
+  std::vector<std::string> outer, inner;
+  auto read = [&] {
+    TPngGraphic g;
+    load(g, file);
+  };
+  {
+    TPngWarningScope a([&](const std::string& m) { outer.push_back(m); });
+    read();
+    EXPECT_FALSE(outer.empty());
+    {
+      TPngWarningScope b([&](const std::string& m) { inner.push_back(m); });
+      read();
+      std::thread other(read);
+      other.join();
+    }
+    EXPECT_FALSE(inner.empty());
+    EXPECT_FALSE(everywhere.Messages.empty());  // the other thread's
+    const size_t outerBefore = outer.size();
+    read();
+    EXPECT_GT(outer.size(), outerBefore);
+  }
+  const size_t before = everywhere.Messages.size();
+  read();
+  EXPECT_GT(everywhere.Messages.size(), before);
+  EXPECT_EQ(outer.size() + inner.size() + everywhere.Messages.size(), 5 * inner.size());
+}
+
 // Sound files raise no warning at all: the reader tells libpng nothing the
 // file already says (an sRGB file given its own sRGB again is a warning).
 // The chunks are those ImageMagick writes, with and without sRGB.
