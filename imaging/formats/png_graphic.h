@@ -20,9 +20,10 @@
 NPL_DECLARE_EXCEPTION(EPNGError, Exception);
 
 // libpng's warnings go to one process-wide hook, which the Qt side sets to
-// a message box titled PngWarningCaption. It is called on the thread that
-// reads or writes (thumbnail workers included) and must not throw. Without a
-// hook (the default) warnings are ignored. Thread-safe.
+// a message box titled PngWarningCaption, unless a TPngWarningScope of the
+// reading thread takes them (the thumbnail workers). It is called on the
+// thread that reads or writes and must not throw. Without a hook (the
+// default) warnings are ignored. Thread-safe.
 using TPngWarningHook = std::function<void(const std::string& Message)>;
 void SetPngWarningHook(TPngWarningHook Hook);
 inline constexpr const char* PngWarningCaption = "PNG Error";
