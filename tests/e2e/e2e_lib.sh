@@ -78,8 +78,9 @@ e2e_free_display() {
 # e2e_xvfb SCRIPT [ARG...]: runs the bash SCRIPT on a screen of its own with
 # these functions at hand and the ARGs as $1, $2, ...; its status is the
 # result. Tests started together look for a number each from one of their
-# own; when another server takes the number first (Xvfb cannot start), the
-# next free one is tried.
+# own; when another server takes the number first (Xvfb cannot start, or the
+# screen it started does not answer with its own key), the next free one is
+# tried.
 e2e_xvfb() {
   local script=$1
   shift
@@ -90,12 +91,17 @@ e2e_xvfb() {
     rm -f "$marks/started"
     status=0
     xvfb-run -n "$n" -e "$marks/xvfb.log" -f "$marks/auth" -s "-screen 0 1280x900x24" \
-      bash -c 'set -u; : >"$1/started"; shift; source "$0"; '"$script" "$E2E_LIB" "$marks" "$@" || status=$?
+      bash -c 'set -u; xdotool getdisplaygeometry >/dev/null 2>&1 || exit 1; : >"$1/started"; shift; source "$0"; '"$script" \
+      "$E2E_LIB" "$marks" "$@" || status=$?
     [ -e "$marks/started" ] && break
     echo "display :$n was taken (attempt $attempt), trying another" >&2
     n=$(e2e_free_display $((n + 1 + RANDOM % 50)))
   done
-  [ -e "$marks/started" ] || { cat "$marks/xvfb.log" >&2; status=1; }
+  [ -e "$marks/started" ] || status=1
+  if [ "$status" != 0 ]; then
+    echo "--- Xvfb on :$n said:" >&2
+    cat "$marks/xvfb.log" >&2
+  fi
   rm -rf "$marks"
   return "$status"
 }
