@@ -10,6 +10,7 @@
 #include "app/foto_effects.h"
 #include "app/main_window_batch.h"
 #include "app/main_window_camera.h"
+#include "app/main_window_thumbnails.h"
 #include "app/main_window_viewer.h"
 #include "app/options_dialog.h"
 #include "app/window_seams.h"
@@ -110,10 +111,17 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
   FMeasureBox->hide();
 
+  // What a reader warns of while it makes a thumbnail is a line of the
+  // message panel: browsing a folder never raises a box.
+  SetThumbnailWarningSink(this, [this](const QString& Note) {
+    QMetaObject::invokeMethod(this, [this, Note] { AddMessage(Note); }, Qt::QueuedConnection);
+  });
+
   FormCreate();
 }
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
+  ClearThumbnailWarningSink(this);
   FormDestroy();
   if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/jpeg_graphic.h"
 #include "imaging/formats/photo_metadata.h"
+#include "imaging/formats/png_graphic.h"
 #include "imaging/transforms/format_conversion.h"
 #include "imaging/transforms/gray_transform.h"
 #include "imaging/transforms/resize_transform.h"
@@ -68,6 +69,21 @@ TPhotoStep EffectStep(TPhotoEffect Apply) {
   return step;
 }
 
+namespace {
+
+// An effect changes colours, not places: the pixels that were transparent
+// stay so, with their alpha, where the result can say it; otherwise the
+// result has no transparency at all. A key colour or an alpha table of the
+// photo would mark other pixels once the colours have moved.
+void keepTransparentPixels(const TDibGraphic& Source, TDibGraphic& Dest) {
+  auto* png = dynamic_cast<TPngGraphic*>(&Dest);
+  if (png == nullptr) return;
+  const auto* from = dynamic_cast<const TPngGraphic*>(&Source);
+  png->CarryPixelAlpha(from != nullptr ? from->PixelAlpha() : std::vector<uint8_t>());
+}
+
+}  // namespace
+
 TPhotoEffect GrayscaleEffect() {
   return [](const TDibGraphic& Source, TDibGraphic& Dest, const TDozazaruProgressEvent& Progress) {
     TConvertToGrayTransform gray;
@@ -77,6 +93,7 @@ TPhotoEffect GrayscaleEffect() {
     TImageFormatTransform toRgb;
     toRgb.TargetFormat = ifRgb24;
     toRgb.Apply(Dest);
+    keepTransparentPixels(Source, Dest);
   };
 }
 
@@ -87,6 +104,7 @@ TPhotoEffect SepiaEffect(int Depth) {
     sepia.OnTransformProgress = Progress;
     sepia.Depth = depth;
     sepia.ApplyCopy(Source, Dest);
+    keepTransparentPixels(Source, Dest);
   };
 }
 
@@ -337,9 +355,8 @@ QStringList SavePhotoResult(const QString& Source, const QString& Target, const 
     if (writesOver) throw EPhotoError(DamagedPhotoText(bareName(Source)));
     notes << DamagedSourceText(bareName(Source));
   }
-  TFileTimes times;
-  const bool timesRead = writesOver && ReadFileTimes(Target, times);
+  // A picture the user edited and saved: the file carries the time of the
+  // save, also when it replaces the photo.
   RunPhotoStep(TPhotoAction::Save, Target, [&] { WriteFileAtomically(NativePath(Target), Writer); });
-  if (timesRead) RestoreFileTimes(Target, times);
   return notes;
 }
