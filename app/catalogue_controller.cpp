@@ -5,6 +5,7 @@
 #include "app/core/catalogue_scan.h"
 #include "app/core/catalogue_store.h"
 #include "app/core/command_seams.h"
+#include "app/core/photo_names.h"
 #include "app/core/photo_record.h"
 #include "app/db_edit.h"
 #include "components/error_box.h"
@@ -76,9 +77,20 @@ TCatalogueController::TCatalogueController(TCatalogueWindow& Window, TCatalogueS
   connect(list, &ShellFileList::editCancelled, this, [this](const QString& p) { lvFilesEditCancelled(p); });
   // The catalogue's keys ignore letter case: a name that another file of the
   // folder holds in any letter case is taken, as the batch rename holds it.
+  // A name that is no photo's would take the file out of the list, where
+  // nothing could give it its name back.
   list->setRenameCheck([](const QString& path, const QString& newName) {
+    if (!IsPhotoFileName(newName))
+      return renameFailureText(path, newName, PhotoExtensionRefusalReason(newName), false);
     TPosixRenameFileSystem fileSystem;
     return CheckRenameMoves({{path, newName}}, fileSystem);
+  });
+  // Another photo extension is asked about (the file keeps its contents);
+  // one that is no photo's goes to the refusal above unasked.
+  list->setExtensionChangeCheck([](const QString& path, const QString& newName) {
+    if (!IsPhotoFileName(newName)) return true;
+    return ShowMessageDlg(QStringLiteral("Soll die Dateinamenerweiterung geändert werden?"),
+                          ExtensionChangeQuestionText(path, newName), mkConfirmation, mbsYesNo, 0) == mrYes;
   });
   // A refused rename is said once the editor has closed: a dialog opened
   // while it commits would take its focus and make it commit again.

@@ -31,6 +31,7 @@
 #include "imaging/qt/image_scroll_box.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -422,7 +423,7 @@ void TwDiaShow::ShowCurrentPhoto() {
     if (imShow->ZoomMode() == zmFitToPage && !imShow->FitEnlarges()) {
       // The window's layout before it is first shown.
       if (layout() && !isVisible()) layout()->activate();
-      const QSize view = imShow->maximumViewportSize();
+      const QSize view = DeviceViewSize();
       TViewerPicture fitted = LoadFittedViewerPicture(FCurrentFile, view.width(), view.height());
       if (fitted.Graphic) {
         imShow->SetGraphic(std::move(fitted.Graphic));
@@ -489,11 +490,19 @@ void TwDiaShow::RotateCurrentPhoto(double Angle) {
   ShowCurrentPhoto();
 }
 
+// The window's size in device pixels: on a scaled desktop a photo decoded
+// for the logical size would be shown enlarged and soft.
+QSize TwDiaShow::DeviceViewSize() const {
+  const QSize view = imShow->maximumViewportSize();
+  const qreal ratio = imShow->devicePixelRatioF();
+  return QSize(int(std::ceil(view.width() * ratio)), int(std::ceil(view.height() * ratio)));
+}
+
 void TwDiaShow::CheckShownDetail() {
   if (FShownNumerator >= 8 || FCurrentFile.isEmpty()) return;
   int wanted = 8;
   if (imShow->ZoomMode() == zmFitToPage && !imShow->FitEnlarges()) {
-    const QSize view = imShow->maximumViewportSize();
+    const QSize view = DeviceViewSize();
     wanted = ViewerFitNumerator(FShownWidth, FShownHeight, view.width(), view.height());
   }
   if (wanted > FShownNumerator) RunPausingShow([this] { ShowCurrentPhoto(); });

@@ -93,6 +93,7 @@ class TwDiaShow : public QDialog {
   // Shows the photo in full where the view now needs more than the reduced
   // picture it holds (zoomed out of the fit, or a larger window).
   void CheckShownDetail();
+  QSize DeviceViewSize() const;
 
   // Guarded: a test may free the main window before the viewer.
   QPointer<TViewerHost> FHost;

@@ -401,7 +401,7 @@ void TwFotoEffects::SavePreview(const QString& Target) {
   // An unregistered format is refused before any file is touched.
   RunPhotoStep(TPhotoAction::Save, Target, [&] { CreateGraphicByExtension(ext); });
   // The shown result, as the photo pipeline saves: refused over a damaged
-  // photo, a photo written over keeps its times.
+  // photo, written atomically with the time of the save.
   const QStringList notes = SavePhotoResult(FFileName, Target, *imOriginal->Graphic(), [&](TStream& Stream) {
     imPreview->SaveToStream(Stream, QString::fromStdString(ext));
   });

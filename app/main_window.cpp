@@ -12,6 +12,7 @@
 #include "app/foto_effects.h"
 #include "app/main_window_batch.h"
 #include "app/main_window_camera.h"
+#include "app/main_window_thumbnails.h"
 #include "app/main_window_viewer.h"
 #include "app/options_dialog.h"
 #include "app/window_seams.h"
@@ -112,10 +113,17 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
   FMeasureBox->hide();
 
+  // What a reader warns of while it makes a thumbnail is a line of the
+  // message panel: browsing a folder never raises a box.
+  SetThumbnailWarningSink(this, [this](const QString& Note) {
+    QMetaObject::invokeMethod(this, [this, Note] { AddMessage(Note); }, Qt::QueuedConnection);
+  });
+
   FormCreate();
 }
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
+  ClearThumbnailWarningSink(this);
   FormDestroy();
   if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
 }
@@ -534,6 +542,7 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShownOnce) return;
   FShownOnce = true;
+  dpCatalogueResize();  // its height, now that the panel has its width
   QList<QDockWidget*> bottom;
   QList<int> heights;
   for (auto [dock, height] : {std::pair{dpMessages, 88}, std::pair{dpCatalogue, 65}})

@@ -198,6 +198,10 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QPushButton* btSaveComment = nullptr;
   QMenu* pmFolders = nullptr;
   QAction* miFoldersPaste = nullptr;
+  QAction* miFoldersCut = nullptr;
+  QAction* miFoldersCopy = nullptr;
+  QAction* miFoldersRename = nullptr;
+  QAction* miFoldersTrash = nullptr;
 
  private:
   // The panel's controls and the tree's menu; from BuildCatalogueControls.

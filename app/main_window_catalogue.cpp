@@ -11,7 +11,9 @@
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QDockWidget>
 #include <QEvent>
 #include <QLabel>
@@ -83,7 +85,8 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
                                       cbScanFolderChange});
   FTransferSeams = std::make_unique<TWindowTransferSeams>(*this);
   FTransfer = std::make_unique<TTransferController>(
-      *FTransferSeams, TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu});
+      *FTransferSeams, TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu, miFoldersCut,
+                                                     miFoldersCopy, miFoldersRename, miFoldersTrash});
   // After the catalogue controller's own handler, which stops the scan of
   // the folder being left.
   connect(lvFiles, &ShellFileList::rootChanging, this,
@@ -130,13 +133,30 @@ void TwNorbelPixaLumeMain::BuildCataloguePanel() {
   pnCatalogue->installEventFilter(new TResizeWatcher(pnCatalogue, [this] { dpCatalogueResize(); }));
   dpCatalogueResize();
 
-  // The folder tree's menu, run by the transfer controller.
+  // The folder tree's menu, run by the transfer controller. The keys shown
+  // are the tree's own.
   pmFolders = new QMenu(this);
   pmFolders->setObjectName(QStringLiteral("pmFolders"));
-  miFoldersPaste = pmFolders->addAction(QStringLiteral("&Einfügen"));
-  miFoldersPaste->setObjectName(QStringLiteral("miFoldersPaste"));
+  auto item = [this](QAction*& field, const char* name, const QString& caption, const QString& iconName,
+                     const QString& key = {}) {
+    field = pmFolders->addAction(caption);
+    field->setObjectName(QLatin1String(name));
+    if (QIcon::hasThemeIcon(iconName)) field->setIcon(QIcon::fromTheme(iconName));
+    if (!key.isEmpty()) {
+      field->setShortcut(QKeySequence(key, QKeySequence::PortableText));
+      field->setShortcutContext(Qt::WidgetShortcut);
+    }
+  };
+  item(miFoldersCut, "miFoldersCut", QStringLiteral("&Ausschneiden"), QStringLiteral("edit-cut"));
+  item(miFoldersCopy, "miFoldersCopy", QStringLiteral("&Kopieren"), QStringLiteral("edit-copy"));
+  item(miFoldersPaste, "miFoldersPaste", QStringLiteral("&Einfügen"), QStringLiteral("edit-paste"));
   pmFolders->addSeparator();
   pmFolders->addMenu(pmNewMenu);  // "Neu", filled as it opens (main_window_navigation.cpp)
+  pmFolders->addSeparator();
+  item(miFoldersRename, "miFoldersRename", QStringLiteral("&Umbenennen"), QStringLiteral("edit-rename"),
+       QStringLiteral("F2"));
+  item(miFoldersTrash, "miFoldersTrash", QStringLiteral("In den &Papierkorb verschieben"), QStringLiteral("user-trash"),
+       QStringLiteral("Del"));
 }
 
 void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
@@ -183,4 +203,14 @@ void TwNorbelPixaLumeMain::dpCatalogueResize() {
     edTime->setGeometry(8, bottom(txTime) + 2, qMin(timeWidth, width), edTime->height());
     btSaveComment->move(8, bottom(edTime) + 8);
   }
+  // The panel is as high as its fields need at this width, no lower (the
+  // fields would be cut) and no higher (the room is the window's). Before
+  // the window is first shown the panel has no width of its own yet, and
+  // the height of a narrow one would make the whole window taller.
+  if (!FShownOnce) return;
+  int needed = 0;
+  for (const QWidget* part : std::initializer_list<const QWidget*>{txDescription, edDescription, txDate, edDate,
+                                                                   txTime, edTime, btSaveComment})
+    needed = std::max(needed, part->y() + part->height());
+  pnCatalogue->setFixedHeight(needed + 8);
 }

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 TwRenameFiles::TExecHook& ExecHook() {
@@ -75,6 +77,18 @@ TwRenameFiles::TwRenameFiles(QWidget* Owner) : QDialog(Owner) {
   bvLine->setGeometry(8, 152, 410, 2);
   btOk->setGeometry(256, 164, 75, 27);
   btCancel->setGeometry(340, 164, 77, 27);
+  // The edits stand behind their labels' whole captions, in whatever font
+  // the desktop draws them.
+  const int maskLabel = std::max(76, txMask->sizeHint().width());
+  const int maskLeft = std::max(88, 12 + maskLabel + 6);
+  txMask->resize(maskLeft - 6 - 12, txMask->height());
+  edMask->setGeometry(maskLeft, 12, 417 - maskLeft, 24);
+  const int numberLabel =
+      std::max({220, txFillNumbers->sizeHint().width(), txStartNumbering->sizeHint().width()});
+  const int numberLeft = std::max(236, 12 + numberLabel + 6);
+  for (QLabel* label : {txFillNumbers, txStartNumbering}) label->resize(numberLeft - 6 - 12, label->height());
+  edFillNumbers->move(numberLeft, 44);
+  edStartNumbering->move(numberLeft, 76);
   setTabOrder(edMask, edFillNumbers);
   setTabOrder(edFillNumbers, edStartNumbering);
   setTabOrder(edStartNumbering, btOk);

@@ -6,6 +6,7 @@
 #include "app/window_seams.h"
 #include "components/error_box.h"
 #include "components/message_dialog.h"
+#include "platform/launch/desktop_trash.h"
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -25,6 +27,8 @@ TTransferController::TTransferController(TTransferWindow& Window, const TControl
           });
   connect(FControls.Folders, &ShellFolderTree::contextMenuRequested, this,
           [this](const QString& folder, const QPoint& pos) { tvFoldersContextMenu(folder, pos); });
+  connect(FControls.Folders, &ShellFolderTree::deleteRequested, this,
+          [this](const QString& folder) { RunShowingErrors([&] { TrashFolder(folder); }); });
   connect(FControls.Files, &ShellFileList::pasteRequested, this,
           [this](const QStringList& sources, bool move, const QString& target) {
             RunShowingErrors([&] { lvFilesPasteRequested(sources, move, target); });
@@ -51,8 +55,23 @@ TTransferResult TTransferController::TransferFiles(const QStringList& Paths, con
       bool& running;
       ~TOver() { running = false; }
     } over{FTransferRunning};
+    // A folder moved away that holds the folder shown: the list and the
+    // catalogue let go of it first, and the tree follows it afterwards.
+    QString shown, movedFrom;
+    if (Move)
+      for (const QString& path : Paths)
+        if (!(shown = LeaveFolder(QDir::cleanPath(path))).isEmpty()) {
+          movedFrom = QDir::cleanPath(path);
+          break;
+        }
     TDialogPrompter prompter;
     result = TPhotoTransfer(prompter).Transfer(Paths, Folder, Move ? TTransferMode::Move : TTransferMode::Copy);
+    if (!shown.isEmpty()) {
+      QString back = shown;
+      for (const TTransferredFile& done : result.Done)
+        if (done.Moved && QDir::cleanPath(done.Source) == movedFrom) back = done.Target + shown.mid(movedFrom.size());
+      FControls.Folders->browseTo(back);
+    }
     for (const QString& line : result.Errors) FWindow.AddMessage(line);
     ShowTransferCatalogueErrors(result);
     FWindow.CatalogueRecordsChanged();
@@ -97,16 +116,90 @@ void TTransferController::tvFoldersDragDrop(const QStringList& Paths, const QStr
   TransferFiles(Paths, Folder, Action == Qt::MoveAction);
 }
 
+namespace {
+
+// Path is Folder or lies in it.
+bool InsideFolder(const QString& Path, const QString& Folder) {
+  return !Path.isEmpty() && (Path == Folder || Path.startsWith(Folder + QLatin1Char('/')));
+}
+
+}  // namespace
+
+bool TTransferController::FolderChangeAllowed(const QString& Folder) const {
+  const QFileInfo info(Folder);
+  return !Folder.isEmpty() && !FWindow.ReadOnlyMode() && !FControls.Folders->isReadOnly() && !FTransferRunning &&
+         info.isDir() && !info.isRoot();
+}
+
 void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
   if (Folder.isEmpty()) return;
   QStringList paths;
   bool cut = false;
   FControls.FoldersPaste->setEnabled(!FControls.Folders->isReadOnly() &&
                                      readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
+  const bool changeable = FolderChangeAllowed(Folder);
+  FControls.FoldersCut->setEnabled(changeable);
+  FControls.FoldersCopy->setEnabled(!FWindow.ReadOnlyMode() && QFileInfo(Folder).isDir());
+  FControls.FoldersRename->setEnabled(changeable);
+  FControls.FoldersTrash->setEnabled(changeable);
   // New items go into the folder shown, the tree's selected one.
   FControls.NewMenu->setEnabled(FWindow.NewItemsAllowed());
   QAction* chosen = FControls.FoldersMenu->exec(GlobalPos);
-  if (chosen == FControls.FoldersPaste) RunShowingErrors([&] { PasteIntoFolder(Folder); });
+  if (!chosen) return;
+  if (chosen == FControls.FoldersPaste) {
+    RunShowingErrors([&] { PasteIntoFolder(Folder); });
+  } else if (chosen == FControls.FoldersCut || chosen == FControls.FoldersCopy) {
+    const bool asCut = chosen == FControls.FoldersCut;
+    if (asCut ? !FolderChangeAllowed(Folder) : FWindow.ReadOnlyMode()) return;
+    QApplication::clipboard()->setMimeData(makeFileClipboardData({Folder}, asCut));
+  } else if (chosen == FControls.FoldersRename) {
+    if (FolderChangeAllowed(Folder)) FControls.Folders->editNode(Folder);
+  } else if (chosen == FControls.FoldersTrash) {
+    RunShowingErrors([&] { TrashFolder(Folder); });
+  }
+}
+
+QString TTransferController::LeaveFolder(const QString& Folder) {
+  const QString shown = FControls.Folders->selectedPath();
+  if (!InsideFolder(shown, Folder)) return {};
+  FControls.Folders->browseTo(QFileInfo(Folder).absolutePath());
+  return shown;
+}
+
+void TTransferController::TrashFolder(const QString& FolderGiven) {
+  // Its own copy: it may be the tree's selected path, which changes below.
+  const QString Folder = FolderGiven;
+  if (!FolderChangeAllowed(Folder)) return;
+  const QString question = QStringLiteral("Soll der Ordner \"%1\" mit allem, was er enthält, wirklich in den "
+                                          "Papierkorb verschoben werden?")
+                               .arg(QFileInfo(Folder).fileName());
+  if (ShowMessageDlg(QStringLiteral("In den Papierkorb verschieben"), question, mkConfirmation, mbsYesNo, 0) != mrYes)
+    return;
+  FWindow.PrepareCatalogueForTransfer();
+  QString reason;
+  bool trashed = false;
+  QString shown;
+  {
+    // As for a transfer: no scan starts in the folder the tree goes to.
+    FTransferRunning = true;
+    struct TOver {
+      bool& running;
+      ~TOver() { running = false; }
+    } over{FTransferRunning};
+    shown = LeaveFolder(Folder);
+    THourglassCursor busy;
+    trashed = MoveToTrash(Folder, &reason);
+    // When it could not go, it stays where it was, and so does the window.
+    if (!trashed && !shown.isEmpty()) FControls.Folders->browseTo(shown);
+  }
+  if (!trashed) {
+    const QString text =
+        QStringLiteral("Der Ordner \"%1\" konnte nicht in den Papierkorb verschoben werden: %2.").arg(Folder, reason);
+    FWindow.AddMessage(text);
+    ShowMessageDlg(QStringLiteral("Nicht in den Papierkorb verschoben"), text, mkWarning, mbsOK, 0);
+    return;
+  }
+  FControls.Folders->refreshNode(QFileInfo(Folder).absolutePath());
 }
 
 void TTransferController::PasteIntoFolder(const QString& Folder) {

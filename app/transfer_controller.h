@@ -55,6 +55,10 @@ class TTransferController : public QObject {
     QMenu* FoldersMenu = nullptr;     // pmFolders, the tree's context menu
     QAction* FoldersPaste = nullptr;  // its "Einfügen"
     QMenu* NewMenu = nullptr;         // "Neu" in it
+    QAction* FoldersCut = nullptr;    // its "Ausschneiden", "Kopieren",
+    QAction* FoldersCopy = nullptr;   // "Umbenennen" and "In den Papierkorb
+    QAction* FoldersRename = nullptr; // verschieben", each for the folder
+    QAction* FoldersTrash = nullptr;  // of the menu
   };
   // Connects the list's and the tree's events.
   TTransferController(TTransferWindow& Window, const TControls& Controls);
@@ -68,9 +72,14 @@ class TTransferController : public QObject {
   // Files dropped on a folder of the tree: Move, or a copy with Ctrl held or
   // across file systems (the tree decides).
   void tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action);
-  // The tree's context menu of Folder: "Einfügen" (into Folder) and "Neu"
-  // (into the folder shown).
+  // The tree's context menu of Folder: "Ausschneiden", "Kopieren" and
+  // "Einfügen" (into Folder), "Neu" (into the folder shown), "Umbenennen"
+  // and "In den Papierkorb verschieben". What changes files is off while
+  // the tree is read-only (read-only mode, or a command holds the lock).
   void tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos);
+  // Moves Folder with all it holds to the desktop's trash after a question;
+  // when it holds the folder shown, the tree goes to its parent first.
+  void TrashFolder(const QString& Folder);
   // "Einfügen" of the tree's menu: the clipboard's files into Folder, moved
   // when they were cut.
   void PasteIntoFolder(const QString& Folder);
@@ -88,6 +97,12 @@ class TTransferController : public QObject {
   // The one paste: read-only mode refuses it; files that were cut are where
   // the paste put them now, so the clipboard no longer offers them.
   void PasteFiles(const QStringList& Sources, bool Move, const QString& Folder);
+  // Whether Folder may be cut, renamed or trashed now.
+  bool FolderChangeAllowed(const QString& Folder) const;
+  // Before Folder leaves its place: when it is (or holds) the folder shown,
+  // the tree goes to its parent, so that the list and the catalogue let go
+  // of it; returns the folder shown before (empty when it stayed).
+  QString LeaveFolder(const QString& Folder);
   // What became of the descriptions where a catalogue could not follow a
   // transfer: in the message panel and in one error box.
   void ShowTransferCatalogueErrors(const TTransferResult& Result);

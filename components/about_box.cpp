@@ -123,6 +123,13 @@ void TNorbelAboutBox::AddUpdateRow(int left, int linkLeft, int top) {
   txCheckUpdate = MakeLabel<TLinkLabel>(txEMail->parentWidget(), linkLeft, top,
                                         QStringLiteral("prüfen ob eine neuere Version vorliegt"));
   txCheckUpdate->setObjectName("txCheckUpdate");
+  // A link wider than the room to the box's edge wraps onto a second line
+  // rather than being cut.
+  const int room = txCheckUpdate->parentWidget()->width() - linkLeft - 8;
+  if (txCheckUpdate->width() > room) {
+    txCheckUpdate->setWordWrap(true);
+    txCheckUpdate->resize(room, txCheckUpdate->heightForWidth(room));
+  }
   connect(txCheckUpdate, &TLinkLabel::clicked, this, &TNorbelAboutBox::txCheckUpdateClick);
   SetUpdateURL(FUpdateURL);
 }

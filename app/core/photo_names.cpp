@@ -1,5 +1,7 @@
 #include "app/core/photo_names.h"
 
+#include <QStringList>
+
 const std::array<QString, 5>& PhotoExtensions() {
   static const std::array<QString, 5> table = {
       QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
@@ -29,4 +31,22 @@ QString FileCountText(int Count) {
 
 QString FolderUnreadableText(const QString& Folder) {
   return QStringLiteral("Auf das Verzeichnis ") + Folder + QStringLiteral(" kann nicht zugegriffen werden.");
+}
+
+QString PhotoExtensionRefusalReason(const QString& NewName) {
+  QStringList endings;
+  for (const QString& entry : PhotoExtensions()) endings << entry;
+  const QString ext = FileExtensionOf(NewName);
+  const QString what = ext.isEmpty() || ext == QStringLiteral(".")
+                           ? QStringLiteral("ohne Erweiterung")
+                           : QStringLiteral("mit der Erweiterung \"%1\"").arg(ext);
+  return QStringLiteral("%1 wäre sie kein Foto mehr und verschwände aus der Liste (Fotos enden auf %2)")
+      .arg(what, endings.join(QStringLiteral(", ")));
+}
+
+QString ExtensionChangeQuestionText(const QString& Path, const QString& NewName) {
+  const QString name = Path.mid(Path.lastIndexOf(u'/') + 1);
+  return QStringLiteral("Die Datei \"%1\" soll \"%2\" heißen. Ihr Inhalt bleibt, wie er ist: mit einer anderen "
+                        "Erweiterung lässt sie sich womöglich nicht mehr öffnen.")
+      .arg(name, NewName);
 }

@@ -14,6 +14,11 @@ const std::array<QString, 5>& PhotoExtensions();
 QString FileExtensionOf(const QString& name);
 // True when the name's lower-cased extension equals an entry of PhotoExtensions.
 bool IsPhotoFileName(const QString& name);
+// Why a photo may not be given NewName, which is no photo's name: it would
+// leave the list (German, for the rename's refusal).
+QString PhotoExtensionRefusalReason(const QString& NewName);
+// The question before a photo's name takes another photo extension.
+QString ExtensionChangeQuestionText(const QString& Path, const QString& NewName);
 // The file list's filter: folders are refused, files only when they are photos.
 bool PhotoListFilter(const QString& name, bool isFolder);
 

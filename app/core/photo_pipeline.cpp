@@ -18,6 +18,7 @@
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/jpeg_graphic.h"
 #include "imaging/formats/photo_metadata.h"
+#include "imaging/formats/png_graphic.h"
 #include "imaging/transforms/format_conversion.h"
 #include "imaging/transforms/gray_transform.h"
 #include "imaging/transforms/resize_transform.h"
@@ -36,9 +37,8 @@ QString DamagedSourceText(const QString& Name) {
 
 QString SkippedSegmentsText(const QString& Name, long Skipped) {
   return QStringLiteral("Die Datei \"") + Name +
-         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: nur die ersten %1 sind "
-                        "übernommen, %2 weitere fehlen im Ergebnis.")
-             .arg(npl::jpeg::kMaxKeptSegments)
+         QStringLiteral("\" hat mehr Metadaten-Abschnitte, als übernommen werden: %1 davon fehlen im Ergebnis, "
+                        "leere und unbekannte zuerst.")
              .arg(Skipped);
 }
 
@@ -69,6 +69,21 @@ TPhotoStep EffectStep(TPhotoEffect Apply) {
   return step;
 }
 
+namespace {
+
+// An effect changes colours, not places: the pixels that were transparent
+// stay so, with their alpha, where the result can say it; otherwise the
+// result has no transparency at all. A key colour or an alpha table of the
+// photo would mark other pixels once the colours have moved.
+void keepTransparentPixels(const TDibGraphic& Source, TDibGraphic& Dest) {
+  auto* png = dynamic_cast<TPngGraphic*>(&Dest);
+  if (png == nullptr) return;
+  const auto* from = dynamic_cast<const TPngGraphic*>(&Source);
+  png->CarryPixelAlpha(from != nullptr ? from->PixelAlpha() : std::vector<uint8_t>());
+}
+
+}  // namespace
+
 TPhotoEffect GrayscaleEffect() {
   return [](const TDibGraphic& Source, TDibGraphic& Dest, const TDozazaruProgressEvent& Progress) {
     TConvertToGrayTransform gray;
@@ -78,6 +93,7 @@ TPhotoEffect GrayscaleEffect() {
     TImageFormatTransform toRgb;
     toRgb.TargetFormat = ifRgb24;
     toRgb.Apply(Dest);
+    keepTransparentPixels(Source, Dest);
   };
 }
 
@@ -88,6 +104,7 @@ TPhotoEffect SepiaEffect(int Depth) {
     sepia.OnTransformProgress = Progress;
     sepia.Depth = depth;
     sepia.ApplyCopy(Source, Dest);
+    keepTransparentPixels(Source, Dest);
   };
 }
 
@@ -198,27 +215,32 @@ bool turnFileLosslessly(const TPhotoJob& Job, const TPhotoStep& Step, TPhotoResu
 // tag; a first turn reads the picture upright.
 std::unique_ptr<TDibGraphic> loadPhoto(const TPhotoJob& Job, int& StoredWidth, int& StoredHeight) {
   return RunPhotoStep(Job.Action, Job.Source, [&] {
-    const std::string nativeName = NativePath(bareName(Job.Source));
-    std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
-    if (!Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
-      const TScalingLoad load = LoadPhotoForScaling(
-          *g, NativePath(Job.Source),
-          [](int W, int H, int& TW, int& TH, const void* Context) {
-            targetSizeOf(*static_cast<const TPhotoStep*>(Context), W, H, TW, TH);
-          },
-          &Job.Steps.front());
-      StoredWidth = load.StoredWidth;
-      StoredHeight = load.StoredHeight;
-    } else {
-      // A turn starts from the picture as it is shown: read that way at once.
-      const bool turns = !Job.Steps.empty() && (Job.Steps.front().Kind == TPhotoStepKind::Turn ||
-                                                Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn);
-      if (turns) SetLoadUpright(*g, true);
-      g->LoadFromFile(NativePath(Job.Source));
-      StoredWidth = g->Width();
-      StoredHeight = g->Height();
+    try {
+      const std::string nativeName = NativePath(bareName(Job.Source));
+      std::unique_ptr<TDibGraphic> g = CreateGraphicByExtension(nativeName);
+      if (!Job.Steps.empty() && Job.Steps.front().Kind == TPhotoStepKind::Scale) {
+        const TScalingLoad load = LoadPhotoForScaling(
+            *g, NativePath(Job.Source),
+            [](int W, int H, int& TW, int& TH, const void* Context) {
+              targetSizeOf(*static_cast<const TPhotoStep*>(Context), W, H, TW, TH);
+            },
+            &Job.Steps.front());
+        StoredWidth = load.StoredWidth;
+        StoredHeight = load.StoredHeight;
+      } else {
+        // A turn starts from the picture as it is shown: read that way at once.
+        const bool turns = !Job.Steps.empty() && (Job.Steps.front().Kind == TPhotoStepKind::Turn ||
+                                                  Job.Steps.front().Kind == TPhotoStepKind::LosslessTurn);
+        if (turns) SetLoadUpright(*g, true);
+        g->LoadFromFile(NativePath(Job.Source));
+        StoredWidth = g->Width();
+        StoredHeight = g->Height();
+      }
+      return g;
+    } catch (const EJpegDamaged&) {
+      // Refused whole (its scans would cost far more than its picture).
+      throw EPhotoError(DamagedPhotoText(bareName(Job.Source)));
     }
-    return g;
   });
 }
 
@@ -333,9 +355,8 @@ QStringList SavePhotoResult(const QString& Source, const QString& Target, const 
     if (writesOver) throw EPhotoError(DamagedPhotoText(bareName(Source)));
     notes << DamagedSourceText(bareName(Source));
   }
-  TFileTimes times;
-  const bool timesRead = writesOver && ReadFileTimes(Target, times);
+  // A picture the user edited and saved: the file carries the time of the
+  // save, also when it replaces the photo.
   RunPhotoStep(TPhotoAction::Save, Target, [&] { WriteFileAtomically(NativePath(Target), Writer); });
-  if (timesRead) RestoreFileTimes(Target, times);
   return notes;
 }

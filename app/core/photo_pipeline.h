@@ -6,8 +6,10 @@
 //   steps   scale, turn, an effect; or the lossless turn of a JPEG file,
 //           which needs no decoding at all;
 //   save    the photo's metadata carried over, written to a temporary file
-//           beside the target and renamed into place; a photo written over
-//           keeps its last-access and last-write times.
+//           beside the target and renamed into place; a photo a job writes
+//           over keeps its last-access and last-write times (the save of a
+//           picture made elsewhere, SavePhotoResult, takes the time of the
+//           save).
 //
 // A photo whose data is damaged is never written over (DamagedPhotoText); a
 // copy of it is made from the readable part, with a note (DamagedSourceText).
@@ -122,8 +124,9 @@ TPhotoResult RunPhotoJob(const TPhotoJob& Job);
 // The save alone, for a picture made elsewhere (the effects dialog shows its
 // result before it is saved): Loaded is the photo Source as it was loaded.
 // Refused when Loaded is damaged and Target is the photo itself; otherwise
-// Writer fills the new file, which replaces Target atomically; a photo
-// written over keeps its times. Returns the notes (a damaged source).
+// Writer fills the new file, which replaces Target atomically and carries
+// the time of the save, also over the photo. Returns the notes (a damaged
+// source).
 QStringList SavePhotoResult(const QString& Source, const QString& Target, const TDibGraphic& Loaded,
                             const std::function<void(TStream& Stream)>& Writer);
 

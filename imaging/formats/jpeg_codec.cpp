@@ -31,6 +31,7 @@ struct ErrorFrame {
   char message[JMSG_LENGTH_MAX];
   std::exception_ptr pending;  // an exception of our reader or writer
   bool damaged;                // a warning about damaged data was issued
+  bool refused;                // the data was refused as damaged (message holds why)
 };
 
 ErrorFrame& frameOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorFrame*>(cinfo->err); }
@@ -76,6 +77,7 @@ void initErrorFrame(ErrorFrame& e) {
   e.pub.trace_level = 0;
   e.message[0] = '\0';
   e.damaged = false;
+  e.refused = false;
 }
 
 // The program's one place that catches libjpeg's longjmp (the photos, their
@@ -97,6 +99,7 @@ __attribute__((noinline)) bool guarded(ErrorFrame& e, F&& call) {
     e.pending = nullptr;
     std::rethrow_exception(p);
   }
+  if (e.refused) throw DamagedData(e.message);
   throw LibraryError(e.message[0] ? e.message : "JPEG library error");
 }
 
@@ -195,16 +198,35 @@ void termDestination(j_compress_ptr cinfo) {
   writeOut(cinfo, kBufferSize - d->pub.free_in_buffer);
 }
 
-// A hostile progressive file can hold a huge number of tiny scans.
+// A hostile progressive file can hold a huge number of tiny scans, each of
+// them a pass over the blocks it covers. libjpeg calls the monitor before it
+// reads each piece of data, so a scan is charged once its header is read and
+// before any of its data is decoded.
 struct ScanGuard {
   jpeg_progress_mgr pub;  // first
+  int scan;               // the last scan charged
+  std::uint64_t passes;   // blocks decoded or to be decoded, summed over the scans so far
+  std::uint64_t budget;   // 0 until the first scan
 };
 
 void monitorScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxProgressiveScans)
-    failWith(cinfo, "Too many scans in the JPEG file");
+  ScanGuard& g = *reinterpret_cast<ScanGuard*>(cinfo->progress);
+  if (d->input_scan_number == g.scan || d->comps_in_scan < 1) return;
+  g.scan = d->input_scan_number;
+  if (g.budget == 0) {
+    std::uint64_t blocks = 0;
+    for (int ci = 0; ci < d->num_components; ++ci)
+      blocks += std::uint64_t(d->comp_info[ci].width_in_blocks) * d->comp_info[ci].height_in_blocks;
+    g.budget = std::max<std::uint64_t>(blocks, 1) * kScanPassesPerBlock;
+  }
+  g.passes += std::uint64_t(d->MCUs_per_row) * d->MCU_rows_in_scan * std::uint64_t(d->blocks_in_MCU);
+  if (d->input_scan_number > kMaxProgressiveScans || g.passes > g.budget) {
+    ErrorFrame& e = frameOf(cinfo);
+    e.refused = true;
+    failWith(cinfo, "The JPEG data is damaged");
+  }
 }
 
 void attachSource(jpeg_decompress_struct& cinfo, Source& src, ScanGuard& scans, ByteReader& input) {
@@ -220,6 +242,9 @@ void attachSource(jpeg_decompress_struct& cinfo, Source& src, ScanGuard& scans, 
   cinfo.src = &src.pub;
   std::memset(&scans, 0, sizeof scans);
   scans.pub.progress_monitor = monitorScans;
+  scans.scan = 0;
+  scans.passes = 0;
+  scans.budget = 0;
   cinfo.progress = &scans.pub;
 }
 
@@ -280,12 +305,35 @@ bool IsMetadataMarker(int Code) {
 }
 
 namespace {
+// The identifiers the known payloads start with (their terminating zero included).
+template <std::size_t N>
+bool startsWith(const std::uint8_t* Data, std::size_t Size, const char (&Id)[N]) {
+  return Size >= N && std::memcmp(Data, Id, N) == 0;
+}
+// As many bytes as the longest identifier takes.
+constexpr std::size_t kIdentifierBytes = 40;
+}  // namespace
 
-// What a header read kept and skipped. Lives as long as the libjpeg object
-// reads markers.
+bool CarriesKnownMetadata(int Code, const std::uint8_t* Data, std::size_t Size) {
+  if (!Data || Size == 0) return false;
+  switch (Code) {
+    case JPEG_APP0 + 1:
+      return startsWith(Data, Size, "Exif\0") || startsWith(Data, Size, "http://ns.adobe.com/xap/1.0/") ||
+             startsWith(Data, Size, "http://ns.adobe.com/xmp/extension/");
+    case JPEG_APP0 + 2: return startsWith(Data, Size, "ICC_PROFILE");
+    case JPEG_APP0 + 13: return startsWith(Data, Size, "Photoshop 3.0");
+    case JPEG_COM: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// What a header read kept and skipped, the known segments and the others
+// counted apart. Lives as long as the libjpeg object reads markers.
 struct SegmentBudget {
-  int Kept = 0;
-  std::size_t Bytes = 0;
+  int KeptKnown = 0, KeptOther = 0;
+  std::size_t KnownBytes = 0, OtherBytes = 0;
   long Skipped = 0;  // segments beyond the bounds, not kept
   jpeg_marker_struct* Last = nullptr;
 };
@@ -300,15 +348,35 @@ JOCTET nextByte(j_decompress_ptr cinfo) {
 
 // The marker processor: the segment is appended to marker_list behind the
 // last one kept (no walk over the list), or skipped once the bounds are met.
+// Copies Count bytes of the data to To.
+void readBytes(j_decompress_ptr cinfo, JOCTET* To, std::size_t Count) {
+  for (std::size_t got = 0; got < Count;) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    const std::size_t n = std::min(Count - got, src->bytes_in_buffer);
+    std::memcpy(To + got, src->next_input_byte, n);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    got += n;
+  }
+}
+
 boolean keepSegment(j_decompress_ptr cinfo) {
   SegmentBudget& budget = *static_cast<SegmentBudget*>(cinfo->client_data);
   const unsigned hi = nextByte(cinfo);
   const long length = long(hi << 8 | nextByte(cinfo)) - 2;
   if (length < 0) return TRUE;  // a bogus length word: nothing follows, as libjpeg reads it
   const std::size_t size = static_cast<std::size_t>(length);
-  if (budget.Kept >= kMaxKeptSegments || budget.Bytes + size > kMaxMetadataBytes) {
+  // Its first bytes say what it carries.
+  JOCTET head[kIdentifierBytes];
+  const std::size_t headSize = std::min(size, kIdentifierBytes);
+  readBytes(cinfo, head, headSize);
+  const bool known = CarriesKnownMetadata(cinfo->unread_marker, head, headSize);
+  const bool fits = known ? budget.KeptKnown < kMaxKeptMetadataSegments && budget.KnownBytes + size <= kMaxMetadataBytes
+                          : budget.KeptOther < kMaxKeptSegments && budget.OtherBytes + size <= kMaxMetadataBytes;
+  if (!fits) {
     ++budget.Skipped;
-    if (length > 0) (*cinfo->src->skip_input_data)(cinfo, length);
+    if (size > headSize) (*cinfo->src->skip_input_data)(cinfo, long(size - headSize));
     return TRUE;
   }
   auto* m = static_cast<jpeg_saved_marker_ptr>((*cinfo->mem->alloc_large)(
@@ -318,22 +386,20 @@ boolean keepSegment(j_decompress_ptr cinfo) {
   m->original_length = static_cast<unsigned int>(size);
   m->data_length = static_cast<unsigned int>(size);
   m->data = reinterpret_cast<JOCTET*>(m + 1);
-  for (std::size_t got = 0; got < size;) {
-    jpeg_source_mgr* src = cinfo->src;
-    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) ERREXIT(cinfo, JERR_CANT_SUSPEND);
-    const std::size_t n = std::min(size - got, src->bytes_in_buffer);
-    std::memcpy(m->data + got, src->next_input_byte, n);
-    src->next_input_byte += n;
-    src->bytes_in_buffer -= n;
-    got += n;
-  }
+  if (headSize) std::memcpy(m->data, head, headSize);
+  readBytes(cinfo, m->data + headSize, size - headSize);
   if (budget.Last)
     budget.Last->next = m;
   else
     cinfo->marker_list = m;
   budget.Last = m;
-  ++budget.Kept;
-  budget.Bytes += size;
+  if (known) {
+    ++budget.KeptKnown;
+    budget.KnownBytes += size;
+  } else {
+    ++budget.KeptOther;
+    budget.OtherBytes += size;
+  }
   return TRUE;
 }
 
@@ -351,12 +417,32 @@ bool belongsToOtherPictures(const jpeg_saved_marker_ptr m) {
   return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF\0", 4) == 0;
 }
 
-std::vector<Marker> keptMarkers(const jpeg_decompress_struct& cinfo) {
-  std::vector<Marker> out;
+// The segments a written photo carries, in file order: every known one kept,
+// and the others while the photo carries no more than kMaxKeptSegments in
+// all and the bytes allow. Out may be null; the number of kept segments left
+// out is the result.
+long selectKept(const jpeg_decompress_struct& cinfo, const SegmentBudget& budget, std::vector<Marker>* Out) {
+  long room = std::max(0L, long(kMaxKeptSegments) - budget.KeptKnown);
+  std::size_t bytes = budget.KnownBytes;
+  long left = 0;
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     if (!IsMetadataMarker(m->marker) || belongsToOtherPictures(m)) continue;
-    out.push_back(Marker{m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
+    if (!CarriesKnownMetadata(m->marker, m->data, m->data_length)) {
+      if (room == 0 || bytes + m->data_length > kMaxMetadataBytes) {
+        ++left;
+        continue;
+      }
+      --room;
+      bytes += m->data_length;
+    }
+    if (Out) Out->push_back(Marker{m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
   }
+  return left;
+}
+
+std::vector<Marker> keptMarkers(const jpeg_decompress_struct& cinfo, const SegmentBudget& budget) {
+  std::vector<Marker> out;
+  selectKept(cinfo, budget, &out);
   return out;
 }
 
@@ -430,9 +516,11 @@ void Decoder::KeepExifMarkers() {
   KeepSegmentsWithinBounds(S->cinfo, S->segments, &app1, 1);
 }
 
-std::vector<Marker> Decoder::MetadataMarkers() const { return keptMarkers(S->cinfo); }
+std::vector<Marker> Decoder::MetadataMarkers() const { return keptMarkers(S->cinfo, S->segments); }
 
-long Decoder::SkippedMetadataMarkers() const { return S->segments.Skipped; }
+long Decoder::SkippedMetadataMarkers() const {
+  return S->segments.Skipped + selectKept(S->cinfo, S->segments, nullptr);
+}
 
 int Decoder::EstimatedQuality() const { return estimateQuality(S->cinfo); }
 
@@ -776,7 +864,7 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, M
   });
   if (!set) raise(j.dstErr);
 
-  std::vector<Marker> markers = keptMarkers(j.src);
+  std::vector<Marker> markers = keptMarkers(j.src, j.segments);
   const int width = static_cast<int>(j.dst.image_width), height = static_cast<int>(j.dst.image_height);
   for (Marker& m : markers) {
     if (EditMarker) EditMarker(m, width, height, Context);

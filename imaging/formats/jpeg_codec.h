@@ -47,7 +47,9 @@ class LibraryError : public std::runtime_error {
 };
 
 // Decoding found damaged data (the data ends early, corrupt or undecodable
-// entropy-coded data); raised only where damage must stop the work.
+// entropy-coded data); raised only where damage must stop the work, and by
+// every decode for scans that would cost far more than the picture (see
+// kScanPassesPerBlock).
 class DamagedData : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -70,8 +72,19 @@ bool IsMetadataMarker(int Code);
 // so far, so a file of a few hundred thousand empty segments takes minutes.
 // A real photo's metadata (an ICC profile in many APP2 chunks, extended XMP)
 // stays far below these bounds; segments beyond them are skipped unread.
+// The segments that carry metadata the writer knows (see
+// CarriesKnownMetadata) are kept up to kMaxKeptMetadataSegments and
+// kMaxMetadataBytes; the empty and unknown ones only while the photo keeps
+// no more than kMaxKeptSegments segments in all and the bytes allow, in file
+// order, so that a camera's Exif behind hundreds of empty segments stays.
 constexpr int kMaxKeptSegments = 500;
+constexpr int kMaxKeptMetadataSegments = 4096;
 constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
+
+// Whether a segment of Code with Data carries metadata the writer knows: an
+// APP1 Exif or XMP (also extended XMP) payload, an APP2 ICC profile chunk, an
+// APP13 Photoshop (IPTC) block, a comment that is not empty.
+bool CarriesKnownMetadata(int Code, const std::uint8_t* Data, std::size_t Size);
 
 // The colour space of the file (libjpeg's J_COLOR_SPACE values).
 enum class FileColorSpace { Unknown = 0, Gray = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5, Other = 6 };
@@ -270,8 +283,16 @@ using MarkerEditor = void (*)(Marker& M, int Width, int Height, void* Context);
 bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation,
                        MarkerEditor EditMarker, void* Context, std::uint64_t MemoryLimit = 0);
 
-// A progressive file with more scans than this is refused as hostile (each
-// scan costs a pass over the whole coefficient buffer).
+// The work of reading a file's scans: each scan is a pass over the blocks it
+// covers. A baseline file passes once over every block; a progressive one of
+// the usual encoders four to six times, which costs about what three
+// baseline decodes of its size cost. A file whose scans would pass more than
+// kScanPassesPerBlock times over the blocks of its frame, or that has more
+// scans than kMaxProgressiveScans, is refused as damaged (DamagedData) once
+// the header of the scan beyond is read, before that scan is decoded: the
+// refusal costs at most a few decodes of the picture, at any output scale,
+// since a reduced-size decode still reads every scan in full.
+constexpr int kScanPassesPerBlock = 12;
 constexpr int kMaxProgressiveScans = 1000;
 
 }  // namespace npl::jpeg

@@ -236,6 +236,8 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     dec.Finish();
     FLastWarnings = dec.Warnings();
     FLastDamaged = dec.Damaged();
+  } catch (const npl::jpeg::DamagedData& e) {
+    throw EJpegDamaged(e.what());
   } catch (const LibraryError& e) {
     raiseLibraryError(e);
   }

@@ -36,7 +36,8 @@ class TJpegGraphic : public TDibGraphic, public TPhotoMetadataCarrier {
   // The stream position is left where it was.
   bool IsValidFormat(TStream& Stream) override;
   // Decodes the JPEG at the stream's position (the index is ignored). A file
-  // that ends early or has corrupt data loads as far as libjpeg decodes it.
+  // that ends early or has corrupt data loads as far as libjpeg decodes it;
+  // one whose scans would cost far more than its picture raises EJpegDamaged.
   void LoadFrame(TStream& Stream, int Index) override;
   // Writes a baseline (or progressive) JFIF file from the stream's position.
   // Only ifGray256 and ifRgb24 are written; other formats raise before any

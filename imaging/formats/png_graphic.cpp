@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -52,14 +53,26 @@ void errorCallback(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+thread_local TPngWarningScope* gScope = nullptr;
+
+}  // namespace
+
+struct TPngWarningRoute {
+  // The hook that takes a warning on this thread: the innermost scope's, or
+  // the process-wide one.
+  static TPngWarningHook Current() {
+    if (gScope != nullptr) return gScope->FHook;
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    return gHook;
+  }
+};
+
+namespace {
+
 void warningCallback(png_structp /*png*/, png_const_charp message) {
   if (SuppressPngWarnings.load(std::memory_order_relaxed)) return;
   try {
-    TPngWarningHook hook;
-    {
-      std::lock_guard<std::mutex> lock(gHookMutex);
-      hook = gHook;
-    }
+    const TPngWarningHook hook = TPngWarningRoute::Current();
     if (hook) hook(message ? message : "");
   } catch (...) {
     // A warning never stops the read or write.
@@ -225,6 +238,10 @@ void SetPngWarningHook(TPngWarningHook Hook) {
   gHook = std::move(Hook);
 }
 
+TPngWarningScope::TPngWarningScope(TPngWarningHook Hook) : FHook(std::move(Hook)), FOuter(gScope) { gScope = this; }
+
+TPngWarningScope::~TPngWarningScope() { gScope = FOuter; }
+
 TPngGraphic::TPngGraphic() = default;
 
 void TPngGraphic::Assign(const TGraphic* Source) {
@@ -320,7 +337,8 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     int intent = 0;
     bool valuesKept = true;  // no gamma correction changes a sample
     if (png_get_sRGB(h.Png, h.Info, &intent) != 0) {
-      png_set_sRGB(h.Png, h.Info, intent);  // sRGB: no gamma correction
+      // sRGB: no gamma correction. The chunk is libpng's already; setting it
+      // again would only earn a warning about the duplicate.
     } else if (bitDepth > 2) {
       double gamma = 0;
       if (png_get_gAMA(h.Png, h.Info, &gamma) != 0 && gamma != 0)
@@ -484,45 +502,90 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   NotifyProgress(this, 100, 0, 100, last, OnReadWriteProgress);
 }
 
+namespace {
+
+// What a save writes as colour type, palette and transparency, decided from
+// the image and its settings before libpng is called: the writer follows
+// it, and PixelAlpha reads from it what each pixel gets.
+struct TWritePlan {
+  int BitDepth = 8;
+  int ColorType = PNG_COLOR_TYPE_PALETTE;
+  bool GrayRefused = false;  // gray transparency without a key of the file: the save raises
+  bool WriteTrns = false;
+  png_color Plte[256]{};
+  int PlteCount = 0;
+  png_byte TransTable[256];
+  int TransCount = 1;
+  png_color_16 TransColor{};
+};
+
+TWritePlan planSave(const TPngGraphic& G) {
+  TWritePlan plan;
+  const TImageFormat format = G.ImageFormat();
+  plan.BitDepth = std::min(BitsPerPixel(format), 8);  // raises for an invalid format
+  const TMaxLogPalette& palette = *G.LogPalette();
+  // A palette file's alpha table is written again by index while the image
+  // still has the palette it belongs to; an image whose colours were changed
+  // since gets no transparency from it.
+  const bool fileAlpha = G.StoreTransparency && !G.FileTransparency.Alpha.empty();
+  const bool alphaKept = fileAlpha && format != ifRgb24 && sameColors(palette, G.FileTransparency.Palette);
+  if (format == ifRgb24) {
+    plan.ColorType = PNG_COLOR_TYPE_RGB;
+  } else if ((format == ifBlackWhite || format == ifGray16 || format == ifGray256) && !alphaKept) {
+    // The gray colour type stores levels, not indices: an image whose palette
+    // is not the plain gray ramp keeps its colours as a palette file.
+    plan.ColorType = isGrayRamp(palette, plan.BitDepth) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+  }
+  // A gray file's key level is written as the gray tRNS it came from, when
+  // the image's depth still holds that level.
+  const int maxLevel = (1 << plan.BitDepth) - 1;
+  const uint8_t keyLevel = static_cast<uint8_t>(G.TransparencyColor & 0xFF);
+  const bool grayKey = G.StoreTransparency && plan.ColorType == PNG_COLOR_TYPE_GRAY && G.FileTransparency.GrayKey;
+  const bool grayKeyKept = grayKey && G.TransparencyColor == MakeColor(keyLevel, keyLevel, keyLevel) &&
+                           keyLevel * maxLevel % 255 == 0;
+  plan.GrayRefused = G.StoreTransparency && plan.ColorType == PNG_COLOR_TYPE_GRAY && !grayKey;
+  plan.WriteTrns = G.StoreTransparency && !plan.GrayRefused && (fileAlpha ? alphaKept : grayKey ? grayKeyKept : true);
+
+  if (plan.ColorType == PNG_COLOR_TYPE_PALETTE) {
+    plan.PlteCount = std::min(PaletteEntryCount(palette), 1 << plan.BitDepth);
+    for (int i = 0; i < plan.PlteCount; ++i) {
+      plan.Plte[i].red = palette.palPalEntry[i].peRed;
+      plan.Plte[i].green = palette.palPalEntry[i].peGreen;
+      plan.Plte[i].blue = palette.palPalEntry[i].peBlue;
+    }
+  }
+  std::memset(plan.TransTable, 255, sizeof plan.TransTable);
+  // A palette's tRNS holds one entry per palette colour, never more.
+  plan.TransCount = plan.ColorType == PNG_COLOR_TYPE_PALETTE ? std::max(plan.PlteCount, 1) : 1;
+  if (plan.WriteTrns) {
+    if (format == ifRgb24) {
+      plan.TransColor.red = (G.TransparencyColor >> 16) & 0xFF;
+      plan.TransColor.green = (G.TransparencyColor >> 8) & 0xFF;
+      plan.TransColor.blue = G.TransparencyColor & 0xFF;
+    } else if (plan.ColorType == PNG_COLOR_TYPE_GRAY) {
+      plan.TransColor.gray = static_cast<png_uint_16>(keyLevel * maxLevel / 255);
+    } else if (alphaKept) {
+      plan.TransCount = std::min(static_cast<int>(G.FileTransparency.Alpha.size()), plan.TransCount);
+      std::memcpy(plan.TransTable, G.FileTransparency.Alpha.data(), static_cast<size_t>(plan.TransCount));
+    } else if (TRgbToPaletteConverter* converter = const_cast<TPngGraphic&>(G).PaletteConverter()) {
+      // (The converter's search is a cache; the image is not changed.)
+      const uint16_t index = converter->NearestIndex(G.TransparencyColor);
+      if (index < plan.TransCount) plan.TransTable[index] = 0;
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
 void TPngGraphic::SaveToStream(TStream& Stream) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
 
   const TImageFormat format = ImageFormat();
-  const int bitDepth = std::min(BitsPerPixel(format), 8);  // raises for an invalid format
-  // A palette file's alpha table is written again by index while the image
-  // still has the palette it belongs to; an image whose colours were changed
-  // since gets no transparency from it.
-  const bool fileAlpha = StoreTransparency && !FileTransparency.Alpha.empty();
-  const bool alphaKept = fileAlpha && format != ifRgb24 && sameColors(*LogPalette(), FileTransparency.Palette);
-  int colorType = PNG_COLOR_TYPE_PALETTE;
-  if (format == ifRgb24) {
-    colorType = PNG_COLOR_TYPE_RGB;
-  } else if ((format == ifBlackWhite || format == ifGray16 || format == ifGray256) && !alphaKept) {
-    // The gray colour type stores levels, not indices: an image whose palette
-    // is not the plain gray ramp keeps its colours as a palette file.
-    colorType = isGrayRamp(*LogPalette(), bitDepth) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
-  }
-  // A gray file's key level is written as the gray tRNS it came from, when
-  // the image's depth still holds that level.
-  const int maxLevel = (1 << bitDepth) - 1;
-  const uint8_t keyLevel = static_cast<uint8_t>(TransparencyColor & 0xFF);
-  const bool grayKey = StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY && FileTransparency.GrayKey;
-  const bool grayKeyKept = grayKey && TransparencyColor == MakeColor(keyLevel, keyLevel, keyLevel) &&
-                           keyLevel * maxLevel % 255 == 0;
-  if (StoreTransparency && colorType == PNG_COLOR_TYPE_GRAY && !grayKey) throw EPNGError(kGrayTransparency);
-  const bool writeTrns = StoreTransparency && (fileAlpha ? alphaKept : grayKey ? grayKeyKept : true);
-
   // Everything libpng is given is prepared here, outside the guarded steps.
-  png_color plte[256]{};
-  int plteCount = 0;
-  if (colorType == PNG_COLOR_TYPE_PALETTE) {
-    plteCount = std::min(PaletteEntryCount(*LogPalette()), 1 << bitDepth);
-    for (int i = 0; i < plteCount; ++i) {
-      plte[i].red = LogPalette()->palPalEntry[i].peRed;
-      plte[i].green = LogPalette()->palPalEntry[i].peGreen;
-      plte[i].blue = LogPalette()->palPalEntry[i].peBlue;
-    }
-  }
+  TWritePlan plan = planSave(*this);
+  if (plan.GrayRefused) throw EPNGError(kGrayTransparency);
+  const int bitDepth = plan.BitDepth, colorType = plan.ColorType;
   const double xppm = std::nearbyint(XDpi() / 0.0254), yppm = std::nearbyint(YDpi() / 0.0254);
   png_color_16 background{};
   if (StoreBackground) {
@@ -536,26 +599,6 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
         background.index = static_cast<png_byte>(index);
       else
         background.gray = index;  // the gray level at the image's bit depth
-    }
-  }
-  png_byte transTable[256];
-  std::memset(transTable, 255, sizeof transTable);
-  png_color_16 transColor{};
-  // A palette's tRNS holds one entry per palette colour, never more.
-  int transCount = colorType == PNG_COLOR_TYPE_PALETTE ? std::max(plteCount, 1) : 1;
-  if (writeTrns) {
-    if (format == ifRgb24) {
-      transColor.red = (TransparencyColor >> 16) & 0xFF;
-      transColor.green = (TransparencyColor >> 8) & 0xFF;
-      transColor.blue = TransparencyColor & 0xFF;
-    } else if (colorType == PNG_COLOR_TYPE_GRAY) {
-      transColor.gray = static_cast<png_uint_16>(keyLevel * maxLevel / 255);
-    } else if (alphaKept) {
-      transCount = std::min(static_cast<int>(FileTransparency.Alpha.size()), transCount);
-      std::memcpy(transTable, FileTransparency.Alpha.data(), static_cast<size_t>(transCount));
-    } else if (PaletteConverter() != nullptr) {
-      const uint16_t index = PaletteConverter()->NearestIndex(TransparencyColor);
-      if (index < transCount) transTable[index] = 0;
     }
   }
 
@@ -574,16 +617,16 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
     png_set_IHDR(h.Png, h.Info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                  colorType, InterlacedSave ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(h.Png, h.Info, plte, plteCount);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(h.Png, h.Info, plan.Plte, plan.PlteCount);
     png_set_pHYs(h.Png, h.Info, static_cast<png_uint_32>(xppm), static_cast<png_uint_32>(yppm),
                  PNG_RESOLUTION_METER);
     png_set_gAMA(h.Png, h.Info, FileGamma);
     if (StoreBackground) png_set_bKGD(h.Png, h.Info, &background);
-    if (writeTrns) {
+    if (plan.WriteTrns) {
       if (colorType != PNG_COLOR_TYPE_PALETTE)
-        png_set_tRNS(h.Png, h.Info, nullptr, 1, &transColor);
+        png_set_tRNS(h.Png, h.Info, nullptr, 1, &plan.TransColor);
       else
-        png_set_tRNS(h.Png, h.Info, transTable, transCount, nullptr);
+        png_set_tRNS(h.Png, h.Info, plan.TransTable, plan.TransCount, nullptr);
     }
     static const int levels[3] = {1, 5, 9};
     if (ZlibLevel <= 2) png_set_compression_level(h.Png, levels[ZlibLevel]);
@@ -602,4 +645,255 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
   }
   guarded(h.Png, ctx, [&] { png_write_end(h.Png, h.Info); });
   NotifyProgress(this, 100, 0, 100, last, OnReadWriteProgress);
+}
+
+namespace {
+
+bool isGrayFormat(TImageFormat Format) {
+  return Format == ifBlackWhite || Format == ifGray16 || Format == ifGray256;
+}
+
+uint32_t entryColor(const TMaxLogPalette& Palette, int Index) {
+  const TPaletteEntry& e = Palette.palPalEntry[Index];
+  return MakeColor(e.peRed, e.peGreen, e.peBlue);
+}
+
+int colorDistance(uint32_t A, uint32_t B) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) d += std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF));
+  return d;
+}
+
+// The palette indices of every pixel, rows from the top.
+std::vector<uint32_t> indicesOf(const TPngGraphic& G) {
+  std::vector<uint32_t> out;
+  out.reserve(size_t(G.Width()) * size_t(G.Height()));
+  for (int y = 0; y < G.Height(); ++y)
+    for (int x = 0; x < G.Width(); ++x) out.push_back(G.GetPaletteIndex(x, y));
+  return out;
+}
+
+// The image again with Added after its palette's entries and the pixels
+// given by Indices; size, format and resolution stay.
+void rebuildWithEntries(TPngGraphic& G, const std::vector<TPaletteEntry>& Added, const std::vector<uint32_t>& Indices) {
+  TMaxLogPalette palette = *G.LogPalette();
+  int count = PaletteEntryCount(palette);
+  for (const TPaletteEntry& e : Added) palette.palPalEntry[count++] = e;
+  palette.palNumEntries = static_cast<uint16_t>(count);
+  const int w = G.Width(), h = G.Height(), xdpi = G.XDpi(), ydpi = G.YDpi();
+  G.NewImage(w, h, G.ImageFormat(), &palette, static_cast<uint16_t>(xdpi), static_cast<uint16_t>(ydpi));
+  G.SetXDpi(static_cast<uint16_t>(xdpi));  // an unknown resolution stays unknown
+  G.SetYDpi(static_cast<uint16_t>(ydpi));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) G.SetPaletteIndex(x, y, Indices[size_t(y) * size_t(w) + size_t(x)]);
+}
+
+// Transparency by palette entry: Table holds the alpha of each entry.
+void setAlphaTable(TPngGraphic& G, const std::vector<int>& Table) {
+  const TMaxLogPalette& palette = *G.LogPalette();
+  const int count = PaletteEntryCount(palette);
+  int length = 1, clearest = 0;
+  for (int i = 0; i < count && i < int(Table.size()); ++i) {
+    if (Table[i] != 255) length = i + 1;
+    if (Table[i] < Table[clearest]) clearest = i;
+  }
+  G.FileTransparency = TPngGraphic::TFileTransparency{};
+  for (int i = 0; i < length; ++i) G.FileTransparency.Alpha.push_back(static_cast<uint8_t>(Table[i] < 0 ? 255 : Table[i]));
+  for (int i = 0; i < count; ++i) G.FileTransparency.Palette.push_back(entryColor(palette, i));
+  G.TransparencyColor = entryColor(palette, clearest);
+  G.StoreTransparency = true;
+}
+
+// True colour, all or nothing: the transparent pixels take one key colour
+// that no opaque pixel has, their own when they share one no opaque pixel
+// has, else the nearest free colour to the first of them.
+bool carryRgbKey(TPngGraphic& G, const std::vector<uint8_t>& Alpha) {
+  const int w = G.Width(), h = G.Height();
+  std::vector<uint64_t> used(size_t(1) << 18, 0);  // a bit per colour
+  auto colorAt = [&](int x, int y) {
+    const uint8_t* p = G.ScanLine(y) + 3 * x;
+    return MakeColor(p[2], p[1], p[0]);
+  };
+  bool haveFirst = false, oneColor = true;
+  uint32_t first = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = colorAt(x, y);
+      if (Alpha[size_t(y) * size_t(w) + size_t(x)] == 255) {
+        used[c >> 6] |= uint64_t(1) << (c & 63);
+      } else if (!haveFirst) {
+        first = c;
+        haveFirst = true;
+      } else if (c != first) {
+        oneColor = false;
+      }
+    }
+  auto isUsed = [&](uint32_t c) { return (used[c >> 6] >> (c & 63)) & 1; };
+  uint32_t key = first;
+  if (!oneColor || isUsed(first)) {
+    uint32_t d = 0;
+    while (d < (1u << 24) && isUsed(first ^ d)) ++d;  // the low bits of blue first
+    if (d == (1u << 24)) return false;
+    key = first ^ d;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (Alpha[size_t(y) * size_t(w) + size_t(x)] != 255) {
+          uint8_t* p = G.ScanLine(y) + 3 * x;
+          p[0] = key & 0xFF;
+          p[1] = (key >> 8) & 0xFF;
+          p[2] = (key >> 16) & 0xFF;
+        }
+  }
+  G.FileTransparency = TPngGraphic::TFileTransparency{};
+  G.TransparencyColor = key;
+  G.StoreTransparency = true;
+  return true;
+}
+
+// A palette or gray image, all or nothing: the transparent pixels take one
+// entry that no opaque pixel has (a gray image's level as its key). With
+// Repaint they may be moved to such an entry: a spare one repeating the
+// first transparent pixel's colour, else the free one nearest to it.
+bool carryIndexKey(TPngGraphic& G, const std::vector<uint8_t>& Alpha, bool AsGray, bool Repaint) {
+  const TMaxLogPalette& palette = *G.LogPalette();
+  const int count = PaletteEntryCount(palette);
+  std::vector<uint32_t> indices = indicesOf(G);
+  std::vector<bool> opaqueUses(256, false);
+  int first = -1;
+  bool oneIndex = true;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] >= 256) return false;
+    if (Alpha[i] == 255)
+      opaqueUses[indices[i]] = true;
+    else if (first < 0)
+      first = int(indices[i]);
+    else if (int(indices[i]) != first)
+      oneIndex = false;
+  }
+  if (first < 0 || first >= count) return false;
+  int key = first;
+  if (!oneIndex || opaqueUses[first]) {
+    if (!Repaint) return false;
+    key = -1;
+    std::vector<TPaletteEntry> added;
+    if (!AsGray && count < PaletteEntriesOfFormat(G.ImageFormat())) {
+      added.push_back(palette.palPalEntry[first]);
+      key = count;
+    } else {
+      const uint32_t wanted = entryColor(palette, first);
+      for (int i = 0; i < count; ++i)
+        if (!opaqueUses[i] && (key < 0 || colorDistance(entryColor(palette, i), wanted) <
+                                              colorDistance(entryColor(palette, key), wanted)))
+          key = i;
+      if (key < 0) return false;
+    }
+    for (size_t i = 0; i < indices.size(); ++i)
+      if (Alpha[i] != 255) indices[i] = uint32_t(key);
+    rebuildWithEntries(G, added, indices);
+  }
+  if (AsGray) {
+    const uint8_t level = G.LogPalette()->palPalEntry[key].peRed;
+    G.FileTransparency = TPngGraphic::TFileTransparency{};
+    G.FileTransparency.GrayKey = true;
+    G.TransparencyColor = MakeColor(level, level, level);
+    G.StoreTransparency = true;
+  } else {
+    std::vector<int> table(size_t(PaletteEntryCount(*G.LogPalette())), 255);
+    table[size_t(key)] = 0;
+    setAlphaTable(G, table);
+  }
+  return true;
+}
+
+// A palette or gray image by entry: each entry takes the alpha of its
+// pixels; pixels of one entry with different alphas are given spare entries
+// that repeat its colour with their alpha. False when the palette is full.
+bool carryAlphaTable(TPngGraphic& G, const std::vector<uint8_t>& Alpha) {
+  const TMaxLogPalette& palette = *G.LogPalette();
+  const int count = PaletteEntryCount(palette), room = PaletteEntriesOfFormat(G.ImageFormat());
+  std::vector<uint32_t> indices = indicesOf(G);
+  std::vector<int> table(size_t(count), -1);
+  std::vector<TPaletteEntry> added;
+  std::vector<std::array<int, 256>> splits;  // per entry with splits: the entry for each alpha
+  std::vector<int> splitOf(size_t(count), -1);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const uint32_t index = indices[i];
+    const int a = Alpha[i];
+    if (index >= uint32_t(count)) return false;
+    if (table[index] < 0) table[index] = a;
+    if (table[index] == a) continue;
+    if (splitOf[index] < 0) {
+      splitOf[index] = int(splits.size());
+      splits.emplace_back();
+      splits.back().fill(-1);
+    }
+    int& entry = splits[size_t(splitOf[index])][size_t(a)];
+    if (entry < 0) {
+      if (count + int(added.size()) >= room) return false;
+      entry = count + int(added.size());
+      added.push_back(palette.palPalEntry[index]);
+      table.push_back(a);
+    }
+    indices[i] = uint32_t(entry);
+  }
+  if (!added.empty()) rebuildWithEntries(G, added, indices);
+  setAlphaTable(G, table);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TPngGraphic::PixelAlpha() const {
+  if (Empty() || !StoreTransparency) return {};
+  const TWritePlan plan = planSave(*this);
+  if (!plan.WriteTrns) return {};
+  const int w = Width(), h = Height();
+  std::vector<uint8_t> alpha(size_t(w) * size_t(h), 255);
+  bool any = false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t a = 255;
+      if (ImageFormat() == ifRgb24) {
+        const uint8_t* p = ScanLine(y) + 3 * x;
+        if (p[2] == plan.TransColor.red && p[1] == plan.TransColor.green && p[0] == plan.TransColor.blue) a = 0;
+      } else {
+        const uint32_t index = GetPaletteIndex(x, y);
+        if (plan.ColorType == PNG_COLOR_TYPE_GRAY)
+          a = index == plan.TransColor.gray ? 0 : 255;
+        else
+          a = index < uint32_t(plan.TransCount) ? plan.TransTable[index] : 255;
+      }
+      alpha[size_t(y) * size_t(w) + size_t(x)] = a;
+      any = any || a != 255;
+    }
+  if (!any) alpha.clear();
+  return alpha;
+}
+
+bool TPngGraphic::CarryPixelAlpha(const std::vector<uint8_t>& Alpha) {
+  auto opaque = [this] {
+    StoreTransparency = false;
+    FileTransparency = TFileTransparency{};
+  };
+  if (std::all_of(Alpha.begin(), Alpha.end(), [](uint8_t a) { return a == 255; })) {
+    opaque();
+    return true;
+  }
+  if (Empty() || Alpha.size() != size_t(Width()) * size_t(Height())) {
+    opaque();
+    return false;
+  }
+  const bool binary = std::all_of(Alpha.begin(), Alpha.end(), [](uint8_t a) { return a == 0 || a == 255; });
+  bool carried = false;
+  if (ImageFormat() == ifRgb24) {
+    carried = binary && carryRgbKey(*this, Alpha);
+  } else {
+    const bool grayRamp = isGrayFormat(ImageFormat()) && isGrayRamp(*LogPalette(), std::min(BitsPerPixel(ImageFormat()), 8));
+    carried = (grayRamp && binary && carryIndexKey(*this, Alpha, true, false)) || carryAlphaTable(*this, Alpha) ||
+              (binary && carryIndexKey(*this, Alpha, grayRamp, true));
+  }
+  // What a save would write is the proof.
+  if (carried && PixelAlpha() == Alpha) return true;
+  opaque();
+  return false;
 }

@@ -20,14 +20,32 @@
 NPL_DECLARE_EXCEPTION(EPNGError, Exception);
 
 // libpng's warnings go to one process-wide hook, which the Qt side sets to
-// a message box titled PngWarningCaption. It is called on the thread that
-// reads or writes (thumbnail workers included) and must not throw. Without a
-// hook (the default) warnings are ignored. Thread-safe.
+// a message box titled PngWarningCaption, unless a TPngWarningScope of the
+// reading thread takes them (the thumbnail workers). It is called on the
+// thread that reads or writes and must not throw. Without a hook (the
+// default) warnings are ignored. Thread-safe.
 using TPngWarningHook = std::function<void(const std::string& Message)>;
 void SetPngWarningHook(TPngWarningHook Hook);
 inline constexpr const char* PngWarningCaption = "PNG Error";
 // When set, libpng's warnings are not passed to the hook. False at start.
 extern std::atomic<bool> SuppressPngWarnings;
+
+// While it lives, the warnings of PNG reads and writes on the thread that
+// made it go to its own Hook instead of the process-wide one (a reader that
+// reports them elsewhere than in a box: the thumbnails). Scopes nest; the
+// innermost takes the warnings. SuppressPngWarnings silences them too.
+class TPngWarningScope {
+ public:
+  explicit TPngWarningScope(TPngWarningHook Hook);
+  ~TPngWarningScope();
+  TPngWarningScope(const TPngWarningScope&) = delete;
+  TPngWarningScope& operator=(const TPngWarningScope&) = delete;
+
+ private:
+  friend struct TPngWarningRoute;
+  TPngWarningHook FHook;
+  TPngWarningScope* FOuter;
+};
 
 class TPngGraphic : public TDibGraphic {
  public:
@@ -53,6 +71,20 @@ class TPngGraphic : public TDibGraphic {
   // Writes the image as PNG. Gray images with StoreTransparency raise before
   // anything is written; a failing stream raises its own write error.
   void SaveToStream(TStream& Stream) override;
+
+  // The alpha a save gives each pixel as the image and its settings stand
+  // (255 opaque, 0 transparent), one byte a pixel, rows from the top; empty
+  // when no pixel would be written transparent.
+  std::vector<uint8_t> PixelAlpha() const;
+  // After a change of the pixels (an effect): arranges the transparency
+  // settings so that a save gives each pixel the alpha of Alpha (as
+  // PixelAlpha; empty: all opaque). Where the settings alone cannot say it,
+  // a palette image takes spare entries that repeat a colour with another
+  // alpha, and the transparent pixels of a key (their colour is never seen)
+  // may take a colour no opaque pixel has. When the image cannot hold the
+  // alpha (partial alpha in true colour, a full palette), nothing is
+  // written transparent and the answer is false.
+  bool CarryPixelAlpha(const std::vector<uint8_t>& Alpha);
 
   // --- PNG settings (copied by Assign) ----------------------------------------
   double FileGamma = 0.5;          // image gamma, written as gAMA

@@ -13,6 +13,8 @@
 #include "imaging/core/helpers.h"
 #include "imaging/core/library.h"
 #include "imaging/core/palettes.h"
+#include "imaging/formats/tiff_cielab.h"
+#include "imaging/formats/tiff_directory_walk.h"
 
 const TTiffPrivateTagNumbers PrivateTagNumbers = {40000, 40001, 40002, 40003, 40004, 40005, 40006,
                                                   40007, 40008, 40009, 40010, 40011, 40012, 40013,
@@ -153,6 +155,37 @@ TMemoryStream& fileInMemory(TStream& Stream, TMemoryStream& Copy) {
   return Copy;
 }
 
+// libtiff's RGBA reader with our own conversion of CIELab samples in place
+// of its put routine (the reader's documented way to convert differently).
+struct RgbaReader : TIFFRGBAImage {
+  const TCieLabToSrgb* Lab = nullptr;
+};
+
+// The put routine for CIELab pages of 8- or 16-bit samples in one plane:
+// Width x Height pixels from Samples into the ABGR raster at Raster; the skews
+// are the pixels to pass at the end of each row.
+template <class Sample>
+void putCieLab(TIFFRGBAImage* Image, uint32_t* Raster, uint32_t, uint32_t, uint32_t Width, uint32_t Height,
+               int32_t FromSkew, int32_t ToSkew, unsigned char* Samples) {
+  const TCieLabToSrgb& lab = *static_cast<RgbaReader*>(Image)->Lab;
+  const size_t pixelBytes = size_t(Image->samplesperpixel) * sizeof(Sample);
+  const unsigned char* p = Samples;
+  for (uint32_t y = 0; y < Height; ++y) {
+    for (uint32_t x = 0; x < Width; ++x, p += pixelBytes) {
+      Sample v[3];
+      std::memcpy(v, p, sizeof v);
+      uint8_t rgb[3];
+      if constexpr (sizeof(Sample) == 1)
+        lab.Convert8(v, rgb);
+      else
+        lab.Convert16(v, rgb);
+      *Raster++ = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | 0xFF000000u;
+    }
+    Raster += ToSkew;
+    p += int64_t(FromSkew) * int64_t(pixelBytes);
+  }
+}
+
 template <class T>
 std::vector<T> makeBuffer(int64_t Count) {
   if (Count < 0) Count = 0;
@@ -226,6 +259,11 @@ bool TTiffGraphic::IsValidFormat(TStream& Stream) {
 }
 
 int TTiffGraphic::ImageCount(TStream& Stream) {
+  // Counting reads every directory: more than the budget holds, or tags
+  // that use the same data over and over, are refused before libtiff does.
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(Stream, INT_MAX, false);
+  CheckTiffPageCount(walk);
+  CheckTiffTagReuse(walk, {});
   TTiffHandle handle(Stream, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   return TiffDirectoryCount(handle.get());
@@ -240,6 +278,11 @@ void TTiffGraphic::LoadFrame(TStream& Stream, int Index) {
 
 void TTiffGraphic::ReadPage(TStream& Stream, int Index, uint8_t& LastPercent) {
   Stream.SetPosition(0);
+  // libtiff reads the first directory and the page's; only the page is decoded.
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(Stream, std::max(Index, 1), true);
+  const TTiffWalkScope scope{false, Index >= 1 && Index <= walk.Directories ? Index - 1 : 0};
+  CheckTiffTagReuse(walk, scope);
+  CheckTiffStrileReuse(walk, scope);
   TTiffHandle handle(Stream, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   TIFF* tif = handle.get();
@@ -254,6 +297,9 @@ void TTiffGraphic::LoadFrames(TStream& Stream, int /*Count*/) {
   // Read into memory once and opened once for all pages.
   TMemoryStream copy;
   TMemoryStream& file = fileInMemory(Stream, copy);
+  const TTiffDirectoryWalk walk = WalkTiffDirectories(file, INT_MAX, true);
+  CheckTiffPageCount(walk);
+  CheckTiffTagReuse(walk, {});
   TTiffHandle handle(file, 0);
   if (!handle) RaiseTiffError("TIFFOpen");
   TIFF* tif = handle.get();
@@ -271,6 +317,8 @@ void TTiffGraphic::LoadFrames(TStream& Stream, int /*Count*/) {
     AddPageToBudget(total, bytes);
     ++pages;
   } while (TIFFReadDirectory(tif) == 1);
+  // No strip or tile is decoded over and over for pages that share it.
+  CheckTiffStrileReuse(walk, {});
   // Then once more, decoding page after page.
   if (TIFFSetDirectory(tif, 0) != 1) RaiseTiffError("TIFFOpen");
   for (int i = 1; i <= pages; ++i) {
@@ -514,7 +562,7 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
       float d65[2] = {0.3127F, 0.3290F};
       TIFFSetField(tif, TIFFTAG_WHITEPOINT, d65);
     }
-    TIFFRGBAImage image{};
+    RgbaReader image{};
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message))
       RaiseTiffError(FormatText("Unsupported image, photometric %d with %d samples of %d bits", int(photometric),
                                 int(samplesPerPixel), int(bitsPerSample)) +
@@ -523,6 +571,16 @@ void TTiffGraphic::ReadCurrentPage(TIFF* tif, int64_t FileSize, uint8_t& LastPer
       TIFFRGBAImage& image;
       ~ImageEnd() { TIFFRGBAImageEnd(&image); }
     } imageEnd{image};
+    // CIELab in sRGB's own curve: libtiff's table assumes a display of gamma 2.2.
+    std::unique_ptr<TCieLabToSrgb> labToSrgb;
+    if (photometric == PHOTOMETRIC_CIELAB && image.isContig && image.samplesperpixel >= 3 &&
+        (image.bitspersample == 8 || image.bitspersample == 16)) {
+      float* white = nullptr;
+      const bool haveWhite = TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) == 1 && white;
+      labToSrgb = std::make_unique<TCieLabToSrgb>(haveWhite ? white[0] : 0.3127, haveWhite ? white[1] : 0.3290);
+      image.Lab = labToSrgb.get();
+      image.put.contig = image.bitspersample == 8 ? putCieLab<uint8_t> : putCieLab<uint16_t>;
+    }
     // The rows as stored (top row first, not mirrored), so that this path
     // reads every orientation as the row readers do.
     image.req_orientation = image.orientation;

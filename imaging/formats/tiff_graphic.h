@@ -61,19 +61,23 @@ class TTiffGraphic : public TDibGraphic, public TAnnotationCarrier {
   bool IsValidFormat(TStream& Stream) override;
   // Pages of the TIFF that starts at the stream's FIRST byte (libtiff's
   // offsets count from there). A stream libtiff cannot open raises
-  // ETiffError "ETiffError TIFFOpen".
+  // ETiffError "ETiffError TIFFOpen". Before libtiff reads the directories,
+  // more of them than the page budget holds raise EOutOfResources, tags
+  // that use the same data over and over ETiffError (tiff_directory_walk.h).
   int ImageCount(TStream& Stream) override;
   // Reads page Index (1-based) of the TIFF that starts at the stream's
   // position; an index past the last page reads the first page. Image data
   // that fails before any row is decoded raises ETiffError with libtiff's
   // text ("Image data missing or beyond the end of the file" when it gives
   // none); a failure after that ends the page, and the rows not decoded stay
-  // as NewImage made them.
+  // as NewImage made them. The page's strips or tiles that share their
+  // data, and tags of the first directory or the page's that share theirs,
+  // are refused beyond the reuse budget before libtiff reads them.
   void LoadFrame(TStream& Stream, int Index) override;
   // Every page into the frame list: the file is opened once and its
   // directory chain walked in order, and the pages together must fit the
   // cap of one picture (EOutOfResources "Out of resources") before any is
-  // decoded.
+  // decoded; the reuse checks of ImageCount and LoadFrame cover all pages.
   void LoadFrames(TStream& Stream, int Count) override;
   // Writes a new one-page TIFF at the stream's position.
   void SaveToStream(TStream& Stream) override;

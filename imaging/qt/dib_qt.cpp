@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPaintDevice>
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +83,34 @@ void sampleClipped(const npl::PixelRows& src, QImage& out, const QRect& whole, c
   }
 }
 
+// The device's own pixels in device coordinates. A widget counts its size
+// in logical pixels, while images and pixmaps count their own pixels.
+QRectF devicePixels(const QPaintDevice& dev) {
+  const qreal ratio = dev.devType() == QInternal::Widget ? dev.devicePixelRatioF() : 1.0;
+  return QRectF(0, 0, dev.width() * ratio, dev.height() * ratio);
+}
+
+// Where a draw lands on the device: Whole, the target in device pixels, and
+// Area, the part of it that can reach the device and the clip.
+struct DeviceTarget {
+  QRect whole, area;
+};
+
+// For a painter that only scales and moves (as every window does, by its
+// scale factor), the target in device pixels; false for any other transform.
+bool deviceTarget(QPainter& p, const QRect& rect, DeviceTarget& t) {
+  const QTransform m = p.combinedTransform();
+  if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+  const QRectF mapped = m.mapRect(QRectF(rect));
+  const int left = int(std::lround(mapped.left())), top = int(std::lround(mapped.top()));
+  const int right = int(std::lround(mapped.right())), bottom = int(std::lround(mapped.bottom()));
+  t.whole = QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+  t.area = t.whole;
+  if (const QPaintDevice* dev = p.device()) t.area &= devicePixels(*dev).toAlignedRect();
+  if (p.hasClipping()) t.area &= m.mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+  return true;
+}
+
 // The part of Rect that can reach the device, in the painter's coordinates.
 QRect reachableArea(QPainter& p, const QRect& rect) {
   QRect area = rect;
@@ -89,7 +119,7 @@ QRect reachableArea(QPainter& p, const QRect& rect) {
     const QTransform inverse = p.combinedTransform().inverted(&invertible);
     if (invertible) {
       // One pixel of margin for the rounding of a scaling transform.
-      QRect devRect = inverse.mapRect(QRectF(0, 0, dev->width(), dev->height())).toAlignedRect();
+      QRect devRect = inverse.mapRect(devicePixels(*dev)).toAlignedRect();
       if (!p.combinedTransform().isTranslating() || p.combinedTransform().isScaling())
         devRect.adjust(-1, -1, 1, 1);
       area &= devRect;
@@ -102,7 +132,14 @@ QRect reachableArea(QPainter& p, const QRect& rect) {
 void drawImageRows(QPainter& painter, const QRect& rect, TDibGraphic& img, bool transparent) {
   uint32_t key = 0;
   if (transparent) key = GetTransparentColor(img);  // may raise: nothing drawn yet
-  const QRect area = reachableArea(painter, rect);
+
+  // On a scaled window the picture is stretched straight to the device's
+  // pixels, so it is as sharp as the screen and lands whole; only a turned
+  // or sheared painter gets it in its own coordinates.
+  DeviceTarget target;
+  const bool onDevice = deviceTarget(painter, rect, target);
+  const QRect whole = onDevice ? target.whole : rect;
+  const QRect area = onDevice ? target.area : reachableArea(painter, rect);
   if (area.isEmpty()) return;
 
   const int bpp = BitsPerPixel(img.ImageFormat());
@@ -113,12 +150,13 @@ void drawImageRows(QPainter& painter, const QRect& rect, TDibGraphic& img, bool 
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-  if (!transparent && bpp != 4 && rect.size() == QSize(img.Width(), img.Height())) {
+  if (!transparent && bpp != 4 && whole.size() == QSize(img.Width(), img.Height())) {
     // Same size: a QImage straight over the rows. They lie bottom-up, so the
     // QImage shows the picture upside down and is drawn mirrored.
     QImage view(img.Bits(), img.Width(), img.Height(), img.RowSize(), format);
     if (bpp != 24) view.setColorTable(colorTableOf(img, tableSize));
-    painter.translate(rect.left(), rect.top() + rect.height());
+    if (onDevice) painter.setWorldTransform(painter.combinedTransform().inverted() * painter.worldTransform());
+    painter.translate(whole.left(), whole.top() + whole.height());
     painter.scale(1, -1);
     painter.drawImage(QPoint(0, 0), view);
     painter.restore();
@@ -137,11 +175,11 @@ void drawImageRows(QPainter& painter, const QRect& rect, TDibGraphic& img, bool 
     throw EOutOfResources("Out of resources");
   }
   if (format != QImage::Format_BGR888) out.setColorTable(colorTableOf(img, tableSize));
-  if (area == rect) {
+  if (area == whole) {
     npl::StretchNearest(src, npl::PixelRows::topDown(out.bits(), out.bytesPerLine(), out.width(),
                                                      out.height(), src.bitsPerPixel));
   } else {
-    sampleClipped(src, out, rect, area);
+    sampleClipped(src, out, whole, area);
   }
 
   if (transparent) {
@@ -161,6 +199,8 @@ void drawImageRows(QPainter& painter, const QRect& rect, TDibGraphic& img, bool 
       out = out.convertToFormat(QImage::Format_ARGB32);
     }
   }
+  // Device pixels are drawn one to one: the painter's scaling is undone.
+  if (onDevice) painter.setWorldTransform(painter.combinedTransform().inverted() * painter.worldTransform());
   painter.drawImage(area.topLeft(), out);
   painter.restore();
 }

@@ -26,9 +26,11 @@ class QPainter;
 // the image as Sender. Drawn transparent when Image.Transparent() is set:
 // pixels of GetTransparentColor leave the destination as it was. Only the
 // part of Rect inside the painter's clip and device is computed, so a
-// zoomed-in image costs no more than the window it fills. An empty image
-// draws nothing and still fires OnAfterDraw. A TransparentPixel outside
-// 0..4 raises Exception "Invalid TransparentPixel" before anything is drawn.
+// zoomed-in image costs no more than the window it fills. Where the painter
+// only scales and moves (a window on a scaled desktop), the stretch goes
+// straight to the device's pixels, so the picture is as sharp as the screen.
+// An empty image draws nothing and still fires OnAfterDraw. A
+// TransparentPixel outside 0..4 raises Exception "Invalid TransparentPixel" before anything is drawn.
 // Thread-safe for distinct images and painters (it touches nothing else).
 void DrawDib(QPainter& Painter, const QRect& Rect, TDibGraphic& Image);
 void DrawDib(QPainter& Painter, const QRect& Rect, TDibGraphic& Image, bool Transparent);

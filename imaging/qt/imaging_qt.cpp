@@ -72,10 +72,10 @@ void setBusy(bool busy) {
   else QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);
 }
 
-// libpng's warnings are shown in a message box titled "PNG Error". They come
-// from any reading thread (thumbnails too), so the box is posted to the GUI
-// thread; each text is shown once per run, since whole folders of photos often
-// carry the same harmless warning.
+// libpng's warnings are shown in a message box titled "PNG Error". They may
+// come from a thread other than the GUI thread (the thumbnails send theirs to
+// the message panel instead), so the box is posted to the GUI thread; each
+// text is shown once per run.
 void showPngWarning(const std::string& message) {
   static std::mutex mutex;
   static std::set<std::string> shown;

@@ -22,12 +22,49 @@
 #include <QStackedLayout>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
 #include <memory>
+
+qsizetype fileNameStemLength(const QString& name) {
+  // A leading dot (".hidden") starts no extension.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? dot : name.size();
+}
+
+QString fileNameExtension(const QString& name) { return name.mid(fileNameStemLength(name)); }
+
+QString iconCaptionText(const QString& name, const QFont& font, int width, int maxLines) {
+  if (name.isEmpty() || width <= 0 || maxLines < 1) return name;
+  // Anywhere: file names seldom have blanks, and each line holds what it can.
+  QTextLayout layout(name, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAnywhere);
+  layout.setTextOption(option);
+  QList<qsizetype> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    starts << line.textStart();
+  }
+  layout.endLayout();
+  QStringList lines;
+  for (qsizetype i = 0; i < starts.size() && i < maxLines; ++i) {
+    const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : name.size();
+    lines << name.mid(starts[i], end - starts[i]);
+  }
+  if (starts.size() > maxLines) {
+    // The rest on the last line, its middle left out: the end (the number
+    // before the extension, the extension) tells photos apart.
+    const QFontMetrics metrics(font);
+    lines.last() = metrics.elidedText(name.mid(starts[maxLines - 1]), Qt::ElideMiddle, width);
+  }
+  return lines.join(QChar::LineSeparator);
+}
 
 namespace {
 
@@ -58,7 +95,15 @@ class ShellItemView : public Base {
   }
   bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
     if (trigger == QAbstractItemView::SelectedClicked && !m_renameClick) return false;
-    return Base::edit(index, trigger, event);
+    if (!Base::edit(index, trigger, event)) return false;
+    // The view selects the whole name; a file's extension stays out of the
+    // selection, as in the file managers, so typing keeps it.
+    if (auto* line = qobject_cast<QLineEdit*>(this->indexWidget(index)))
+      if (!index.data(ShellFileModel::IsFolderRole).toBool()) {
+        const qsizetype stem = fileNameStemLength(line->text());
+        if (stem < line->text().size()) line->setSelection(0, int(stem));
+      }
+    return true;
   }
   void startDrag(Qt::DropActions actions) override {
     if (onStartDrag)
@@ -129,6 +174,18 @@ class ShellItemDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
+    if (!thumbnailMode && iconCell.isValid()) {
+      // The style would wrap at blanks and dashes only and cut every line
+      // in its middle, so that two long names could read alike: the name
+      // comes broken into its lines already.
+      QStyleOptionViewItem opt = option;
+      initStyleOption(&opt, index);
+      const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+      opt.text = iconCaptionText(opt.text, opt.font, opt.rect.width() - 2 * margin, kIconCaptionLines);
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+      return;
+    }
     if (!thumbnailMode) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
@@ -161,8 +218,17 @@ class ShellItemDelegate : public QStyledItemDelegate {
     auto* line = qobject_cast<QLineEdit*>(editor);
     const QString text = line ? line->text() : QString();
     // An unchanged or empty name is no rename: the edit counts as cancelled.
-    if (!line || text.isEmpty() || text == index.data(Qt::EditRole).toString()) return;
+    const QString old = index.data(Qt::EditRole).toString();
+    if (!line || text.isEmpty() || text == old) return;
     m_list->m_editCommitted = true;
+    if (m_list->m_extensionCheck && !index.data(ShellFileModel::IsFolderRole).toBool() &&
+        fileNameExtension(text).compare(fileNameExtension(old), Qt::CaseInsensitive) != 0) {
+      // Another extension is asked about once the editor has closed: a
+      // dialog opened while it commits would take its focus and commit again.
+      const QString path = index.data(ShellFileModel::PathRole).toString();
+      QTimer::singleShot(0, m_list, [list = m_list, path, text] { list->finishExtensionRename(path, text); });
+      return;
+    }
     model->setData(index, text, Qt::EditRole);
   }
 
@@ -640,7 +706,7 @@ void ShellFileList::applyViewStyle() {
       const int line = fontMetrics().height();
       m_list->setViewMode(QListView::IconMode);
       m_list->setIconSize(QSize(32, 32));
-      const QSize grid(qMax(112, fontMetrics().averageCharWidth() * 16), 32 + 3 * line + 14);
+      const QSize grid(qMax(112, fontMetrics().averageCharWidth() * 16), 32 + kIconCaptionLines * line + 14);
       m_list->setGridSize(grid);
       m_listDelegate->iconCell = grid - QSize(4, 4);
       m_list->setWordWrap(true);
@@ -707,6 +773,19 @@ void ShellFileList::setReadOnly(bool on) {
   m_details->setEditTriggers(triggers);
   m_list->setDefaultDropAction(Qt::CopyAction);
   m_details->setDefaultDropAction(Qt::CopyAction);
+}
+
+void ShellFileList::setExtensionChangeCheck(ShellExtensionChangeCheck check) {
+  m_extensionCheck = std::move(check);
+}
+
+void ShellFileList::finishExtensionRename(const QString& path, const QString& newName) {
+  const int row = rowOf(path);
+  if (row < 0 || m_readOnly || !m_extensionCheck || !m_extensionCheck(path, newName)) {
+    emit editCancelled(path);
+    return;
+  }
+  m_model->setData(m_model->index(row, ShellFileModel::NameColumn), newName, Qt::EditRole);
 }
 
 void ShellFileList::editItem(int row) {

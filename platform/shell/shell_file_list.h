@@ -28,6 +28,7 @@
 #include "platform/shell/thumbnail_provider.h"
 
 #include <QFileSystemWatcher>
+#include <QFont>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -57,6 +58,21 @@ struct ShellThumbnailOptions {
 // Lines of a tile's details ("\r" between lines) for the item in row.
 using ShellTileDetailsHook = std::function<QString(int row, bool forHint)>;
 
+// Asked once the in-place editor has closed, before a file is given a name
+// with another extension (or none); false keeps the old name.
+using ShellExtensionChangeCheck = std::function<bool(const QString& path, const QString& newName)>;
+
+// The length of a file name without its extension (the last dot on; a
+// leading dot starts none) and that extension, dot included.
+qsizetype fileNameStemLength(const QString& name);
+QString fileNameExtension(const QString& name);
+
+// The lines of an item's name under its icon in the "Symbole" view, joined
+// by U+2028: broken anywhere to lines of width pixels, at most maxLines; a
+// longer name keeps its end on the last line and loses the middle of it.
+QString iconCaptionText(const QString& name, const QFont& font, int width, int maxLines);
+inline constexpr int kIconCaptionLines = 3;
+
 // Carries out a drag of the list's items instead of QDrag (for tests, which
 // deliver the data to a drop target themselves); returns the drop action.
 using ShellDragRunner = std::function<Qt::DropAction(QMimeData* data, Qt::DropActions allowed)>;
@@ -71,6 +87,7 @@ class ShellFileList : public QWidget {
   void setEnumFilter(ShellEnumFilter filter);
   // Asked before a file of the list is renamed in place.
   void setRenameCheck(ShellRenameCheck check);
+  void setExtensionChangeCheck(ShellExtensionChangeCheck check);
   // A folder is shown; a file shows its folder and becomes the selected and
   // focused item. False when path is neither.
   bool browseTo(const QString& path);
@@ -173,6 +190,8 @@ class ShellFileList : public QWidget {
   void showContextMenu(QAbstractItemView* view, QContextMenuEvent* event);
   void deleteKeyPressed();
   void restoreSelection(const QStringList& names, const QString& current);
+  // The rename of an in-place edit that changes the extension, once asked.
+  void finishExtensionRename(const QString& path, const QString& newName);
 
   ShellFileModel* m_model;
   QItemSelectionModel* m_selection;
@@ -190,6 +209,7 @@ class ShellFileList : public QWidget {
   ShellTileDetailsHook m_detailsHook;
   bool m_readOnly = false;
   ShellDragRunner m_dragRunner;
+  ShellExtensionChangeCheck m_extensionCheck;
   QString m_editingPath;
   bool m_editCommitted = false;
 };

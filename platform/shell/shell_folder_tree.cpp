@@ -11,12 +11,18 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
 #include <cerrno>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +96,31 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
   QHash<QString, int> m_pinned;
 };
 
+// The name editor is as wide as the name needs (at least the node's
+// width), within the viewport: deep folders leave their node little room.
+class ShellFolderDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override {
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QWidget* viewport = editor->parentWidget();
+    if (!line || !viewport) return;
+    QRect r = editor->geometry();
+    const QString text = line->text().isEmpty() ? index.data(Qt::EditRole).toString() : line->text();
+    // The text, the frame and text margins, and room for the cursor.
+    const int needed = line->fontMetrics().horizontalAdvance(text + QStringLiteral("MM")) +
+                       line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line) * 2 + 8;
+    const int width = qMin(qMax(r.width(), needed), viewport->width());
+    if (r.x() + width > viewport->width()) r.moveLeft(qMax(0, viewport->width() - width));
+    r.setWidth(width);
+    r.setHeight(qMax(r.height(), line->sizeHint().height()));
+    editor->setGeometry(r);
+  }
+};
+
 // Asks the tree before the current folder changes, for mouse, keys and code alike.
 class ShellFolderSelectionModel : public QItemSelectionModel {
  public:
@@ -100,6 +131,8 @@ class ShellFolderSelectionModel : public QItemSelectionModel {
     if (index.isValid() && index.siblingAtColumn(0) != currentIndex().siblingAtColumn(0) &&
         !m_tree->approve(index))
       return;
+    // A change the user or the program asks for ends the following of a rename.
+    if (m_tree->m_asked && !m_tree->m_restoring) m_tree->m_followed.clear();
     QItemSelectionModel::setCurrentIndex(index, command);
   }
 
@@ -139,14 +172,28 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   setDragDropMode(QAbstractItemView::DropOnly);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setAnimated(false);
+  setItemDelegate(new ShellFolderDelegate(this));
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex index = indexAt(pos);
     const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();
+    // The folder of the menu shows as the selected one while the menu is
+    // open; the folder shown stays.
+    m_menuFolder = QPersistentModelIndex(index.isValid() ? index.siblingAtColumn(0) : QModelIndex());
+    viewport()->update();
     emit contextMenuRequested(folder, viewport()->mapToGlobal(pos));
+    m_menuFolder = QPersistentModelIndex();
+    viewport()->update();
   });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     const QString path = current.isValid() ? pathOfIndex(current) : QString();
     if (path == m_selected) return;
+    // The model moved the selection itself (it lost the renamed folder's
+    // row, or read the parent once more from before the rename): the
+    // selection goes back to the new name, and the folder shown stays.
+    if (!m_asked && !m_followed.isEmpty() && m_followClock.isValid() && m_followClock.elapsed() < 3000) {
+      QTimer::singleShot(0, this, [this] { restoreFollowed(); });
+      return;
+    }
     m_selected = path;
     emit folderChanged(path);
   });
@@ -198,7 +245,12 @@ bool ShellFolderTree::viewportEvent(QEvent* event) {
     default:
       break;
   }
-  return QTreeView::viewportEvent(event);
+  const bool input = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                     event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove;
+  const bool was = std::exchange(m_asked, m_asked || input);
+  const bool result = QTreeView::viewportEvent(event);
+  m_asked = was;
+  return result;
 }
 
 ShellFolderTree::~ShellFolderTree() = default;
@@ -227,9 +279,15 @@ bool ShellFolderTree::browseTo(const QString& path) {
   const QModelIndex index = indexOfPath(folder);
   if (!index.isValid()) return false;
   for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
+  const bool was = std::exchange(m_asked, true);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  m_asked = was;
   if (selectedPath() != QDir::cleanPath(folder)) return false;
   scrollTo(index);
+  // The model may still move the selection while it reads the folders
+  // again (after a rename or a move): it stays here for a moment.
+  m_followed = selectedPath();
+  m_followClock.start();
   m_reveal = selectedPath();
   m_revealTicks = 0;
   m_revealTimer->start();
@@ -254,19 +312,82 @@ void ShellFolderTree::refreshNode(const QString& path) {
   viewport()->update();
 }
 
+void ShellFolderTree::mousePressEvent(QMouseEvent* event) {
+  // A right-click opens the folder's menu (customContextMenuRequested)
+  // without browsing into it.
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void ShellFolderTree::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier && state() != EditingState) {
+    // A copy: the handler moves the selection before it is done with it.
+    const QString folder = m_selected;
+    if (!m_readOnly && !folder.isEmpty()) emit deleteRequested(folder);
+    event->accept();
+    return;
+  }
+  const bool was = std::exchange(m_asked, true);
+  QTreeView::keyPressEvent(event);
+  m_asked = was;
+}
+
+void ShellFolderTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!m_menuFolder.isValid()) {
+    QTreeView::drawRow(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem shown = option;
+  if (index.siblingAtColumn(0) == m_menuFolder)
+    shown.state |= QStyle::State_Selected;
+  else
+    shown.state &= ~QStyle::State_Selected;
+  QTreeView::drawRow(painter, shown, index);
+}
+
+QString ShellFolderTree::menuFolder() const { return m_menuFolder.isValid() ? pathOfIndex(m_menuFolder) : QString(); }
+
 void ShellFolderTree::followRename(const QString& from, const QString& to) {
   // The model sees the old folder go before it sees the new one and would
-  // leave the tree on the parent; the selection goes to the new name at once.
+  // leave the tree on the parent; the selection goes to the new name and
+  // stays there while the model catches up (restoreFollowed). While the
+  // editor commits it moves only once the editor has closed, or the view
+  // would close the editor twice.
   QString target;
   if (m_selected == from)
     target = to;
   else if (m_selected.startsWith(from + QLatin1Char('/')))
     target = to + m_selected.mid(from.size());
   if (target.isEmpty()) return;
-  const QModelIndex index = indexOfPath(target);
-  if (!index.isValid()) return;
-  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  scrollTo(index);
+  m_followed = target;
+  m_followClock.start();
+  if (state() == EditingState)
+    QTimer::singleShot(0, this, [this] { restoreFollowed(); });
+  else
+    restoreFollowed();
+}
+
+void ShellFolderTree::restoreFollowed() {
+  const QModelIndex index = m_followed.isEmpty() ? QModelIndex() : indexOfPath(m_followed);
+  if (index.isValid() && QFileInfo(m_followed).isDir()) {
+    if (index != currentIndex().siblingAtColumn(0) || m_selected != m_followed) {
+      m_restoring = m_asked = true;
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      m_restoring = m_asked = false;
+      scrollTo(index);
+    }
+    return;
+  }
+  // The folder is gone: the selection the model made stands.
+  m_followed.clear();
+  const QString path = pathOfIndex(currentIndex().siblingAtColumn(0));
+  if (path == m_selected) return;
+  m_selected = path;
+  emit folderChanged(path);
 }
 
 void ShellFolderTree::setNodeTextHook(ShellNodeTextHook hook) {

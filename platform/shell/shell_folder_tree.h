@@ -14,10 +14,16 @@
 //    action is a copy with Ctrl held, a move with Shift held, otherwise a
 //    move within one file system and a copy onto another, as the Linux file
 //    managers do it.
-//  - contextMenuRequested(folder, globalPos): the handler shows its menu.
+//  - contextMenuRequested(folder, globalPos): the handler shows its menu
+//    (and runs it before it returns); a right-click does not browse, the
+//    folder shows selected while the handler runs (menuFolder()).
+//  - deleteRequested(folder): the Delete key on the selected folder (never
+//    while read-only); the handler asks and moves it to the trash.
 // A folder renamed in place stays selected under its new name.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -46,6 +52,8 @@ class ShellFolderTree : public QTreeView {
   bool isReadOnly() const { return m_readOnly; }
   // Starts editing the name of the folder at path (ignored when read-only).
   void editNode(const QString& path);
+  // The folder whose context menu is open, else empty.
+  QString menuFolder() const;
 
   QFileSystemModel* fileSystemModel() const { return m_fs; }
   QModelIndex indexOfPath(const QString& path) const;
@@ -57,12 +65,16 @@ class ShellFolderTree : public QTreeView {
   void filesDropped(const QStringList& paths, const QString& folder, Qt::DropAction action);
   void contextMenuRequested(const QString& folder, const QPoint& globalPos);
   void renameFailed(const QString& path, const QString& message);
+  void deleteRequested(const QString& folder);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   friend class ShellFolderSelectionModel;
@@ -76,6 +88,14 @@ class ShellFolderTree : public QTreeView {
   ShellFolderProxyModel* m_proxy;
   QString m_selected;
   bool m_readOnly = false;
+  QPersistentModelIndex m_menuFolder;
+  // After a rename the selection stays on the new name for a moment, while
+  // the model catches up (restoreFollowed).
+  void restoreFollowed();
+  QString m_followed;
+  QElapsedTimer m_followClock;
+  bool m_asked = false;  // the change of the selection comes from the user or a call
+  bool m_restoring = false;
   // The folder browsed to is brought into view again while the model still
   // fills in its parents (it reads folders in the background and re-sorts),
   // until the user scrolls or clicks.

@@ -9,6 +9,7 @@
 #include "imaging/formats/exif_tags.h"
 #include "imaging/transforms/orientation_transform.h"
 #include "tests/exif_payload.h"
+#include "tests/imaging/hostile_headers.h"
 #include "tests/test_data.h"
 
 namespace {
@@ -164,32 +165,88 @@ TEST_F(BatchFixture, CopyOfADamagedPhotoIsMadeWithANote) {
 }
 
 // A photo of more segments than a written photo carries (a hostile file of
-// thousands of empty comments) is scaled and turned with the first ones, and
-// the message panel says so once per photo, naming it.
-TEST_F(BatchFixture, APhotoOfTooManySegmentsIsWrittenWithTheFirstOnesAndANote) {
-  QStringList paths = MakePhotos({"a.jpg"}, 64, 48);
-  std::string bytes = FileBytes(Dir / "a.jpg");
-  std::string segments;
-  for (int i = 0; i < 3000; ++i) segments += i % 2 ? std::string("\xFF\xFE\x00\x03x", 5) : std::string("\xFF\xE1\x00\x02", 4);
-  bytes.insert(2, segments);
-  WriteBytes(Dir / "a.jpg", bytes);
+// thousands of empty segments, or a camera photo behind them) is scaled and
+// turned with the segments that carry metadata (the camera's Exif behind
+// 599 empty segments, comments), the empty ones dropped first, and the
+// message panel says so once per photo, naming it.
+TEST_F(BatchFixture, APhotoOfTooManySegmentsKeepsThoseThatCarryMetadataAndGetsANote) {
+  const struct {
+    const char* Shape;
+    int Segments;      // before the Exif: empty APP1 and comments by turns
+    bool Commented;    // the comments say "x" (else they are empty)
+    std::size_t Kept;  // segments of the written photo
+    long Skipped;
+  } shapes[] = {
+      {"599 empty segments before the camera's Exif", 599, false, 500, 100},
+      {"3000 segments, every other one a comment", 3000, true, 1501, 1500},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.Shape);
+    fs::remove_all(Dir / "out");
+    fs::remove(Dir / "a.jpg");
+    R = TRecorder();
+    npl_test::ExifFields fields;
+    fields.dateTimeOriginal = "2021:05:04 10:11:12";
+    fields.width = 64;
+    fields.height = 48;
+    MakeCameraPhoto(Dir / "a.jpg", 64, 48, 90, {{0xE1, npl_test::MakeExif(fields)}});
+    std::string bytes = FileBytes(Dir / "a.jpg");
+    std::string segments;
+    for (int i = 0; i < shape.Segments; ++i)
+      segments += i % 2 ? (shape.Commented ? std::string("\xFF\xFE\x00\x03x", 5) : std::string("\xFF\xFE\x00\x02", 4))
+                        : std::string("\xFF\xE1\x00\x02", 4);
+    bytes.insert(2, segments);
+    WriteBytes(Dir / "a.jpg", bytes);
+    const QStringList paths = {Q(Dir / "a.jpg")};
+    fs::create_directory(Dir / "out");
+    Settings.TargetMode = TBatchTargetMode::Copy;
+    Settings.CopyFolder = Q(Dir / "out");
+    Settings.Percent = 50;
+    const QString note = SkippedSegmentsText("a.jpg", shape.Skipped);
+    EXPECT_TRUE(note.contains(QStringLiteral("\"a.jpg\""))) << note.toStdString();
+    ASSERT_EQ(Resize(paths), TBatchOutcome::Done);
+    EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
+    ASSERT_EQ(Rotate(paths, 90), TBatchOutcome::Done);  // in the DCT domain: 64 x 48 is whole blocks
+    EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
+    EXPECT_EQ(PhotoSize(Dir / "out" / "a.jpg"), (Size{32, 24}));
+    EXPECT_EQ(PhotoSize(Dir / "a.jpg"), (Size{48, 64}));
+    for (const fs::path& written : {Dir / "out" / "a.jpg", Dir / "a.jpg"}) {
+      SCOPED_TRACE(written);
+      const std::vector<Marker> kept = MarkersOf(written);
+      EXPECT_EQ(kept.size(), shape.Kept);
+      const Marker* exif = FindExifMarker(kept);
+      ASSERT_NE(exif, nullptr);
+      npl::exif::ExifLayout l;
+      ASSERT_TRUE(npl::exif::ParseExif(exif->Data.data(), exif->Data.size(), l));
+      EXPECT_EQ(FieldValue(exif->Data, l.WidthAt, l.WidthIsLong, l.BigEndian), std::uint32_t(PhotoSize(written).W));
+      const long comments = std::count_if(kept.begin(), kept.end(), [](const Marker& m) {
+        return m.Code == 0xFE && m.Data == std::vector<std::uint8_t>{'x'};
+      });
+      EXPECT_EQ(comments, shape.Commented ? shape.Segments / 2 : 0);
+    }
+  }
+}
+
+// A photo whose last scan repeats 990 times is refused as damaged by a copy
+// and by a turn, at once, and nothing is written.
+TEST_F(BatchFixture, APhotoOfScansRepeatedOverAndOverIsRefusedAsDamaged) {
+  const hostile::Bytes scans = hostile::RepeatLastScan(hostile::ProgressiveGrayJpeg(4000, 4000), 990);
+  WriteBytes(Dir / "s.jpg", std::string(scans.begin(), scans.end()));
   fs::create_directory(Dir / "out");
   Settings.TargetMode = TBatchTargetMode::Copy;
   Settings.CopyFolder = Q(Dir / "out");
   Settings.Percent = 50;
-  const QString note = SkippedSegmentsText("a.jpg", 3000 - npl::jpeg::kMaxKeptSegments);
-  EXPECT_TRUE(note.contains(QStringLiteral("\"a.jpg\""))) << note.toStdString();
-  ASSERT_EQ(Resize(paths), TBatchOutcome::Done);
-  EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
-  ASSERT_EQ(Rotate(paths, 90), TBatchOutcome::Done);  // in the DCT domain: 64 x 48 is whole blocks
-  EXPECT_EQ(R.Messages, (std::vector<QString>{note, QStringLiteral("1 Datei verarbeitet.")}));
-  EXPECT_EQ(PhotoSize(Dir / "out" / "a.jpg"), (Size{32, 24}));
-  EXPECT_EQ(PhotoSize(Dir / "a.jpg"), (Size{48, 64}));
-  for (const fs::path& written : {Dir / "out" / "a.jpg", Dir / "a.jpg"}) {
-    const std::vector<Marker> kept = MarkersOf(written);
-    ASSERT_EQ(int(kept.size()), npl::jpeg::kMaxKeptSegments) << written;
-    EXPECT_EQ(kept[1].Code, 0xFE);
-    EXPECT_EQ(kept[1].Data, std::vector<std::uint8_t>{'x'});
+  const std::map<std::string, std::string> before = Snapshot();
+  for (bool rotate : {false, true}) {
+    SCOPED_TRACE(rotate);
+    try {
+      if (rotate) Rotate({Q(Dir / "s.jpg")}, 90);
+      else Resize({Q(Dir / "s.jpg")});
+      FAIL() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), DamagedPhotoText("s.jpg"));
+    }
+    EXPECT_EQ(Snapshot(), before);
   }
 }
 

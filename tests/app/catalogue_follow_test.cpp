@@ -466,6 +466,57 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
   EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
 }
 
+// F2 selects the name without its extension, so a typed name keeps it. A
+// name without a photo's extension is refused unasked (the photo would leave
+// the list for good); another photo extension is asked about first.
+TEST_F(CatalogueFollowTest, RenameInPlaceKeepsTheExtensionAndAsksBeforeChangingIt) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  QAbstractItemView* view = w.lvFiles->currentView();
+  TDialogScript script({DialogAnswer(mrOk), DialogAnswer(mrNo), DialogAnswer(mrYes)}, mrCancel);
+
+  ClickPhoto("a.png");
+  QTest::keyClick(view, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->selectedText(), "a");
+  QTest::keyClicks(editor, "Meer");
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle(100);
+  EXPECT_TRUE(script.Requests().empty());
+  EXPECT_TRUE(QFileInfo::exists(Photos + "/Meer.png"));
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
+
+  struct Case {
+    QString typed;
+    QString headline;  // of the one dialog shown
+    QString stays;     // the name the photo has afterwards
+  };
+  const Case cases[] = {
+      {"Gipfel", "Umbenennen nicht möglich.", "b.png"},
+      {"b.jpg", "Soll die Dateinamenerweiterung geändert werden?", "b.png"},  // "Nein"
+      {"b.jpg", "Soll die Dateinamenerweiterung geändert werden?", "b.jpg"},  // "Ja"
+  };
+  size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString() + " -> " + c.stays.toStdString());
+    ClickPhoto("Meer.png");  // a second click on b.png would start a slow rename click
+    ClickPhoto("b.png");
+    ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace(c.typed));
+    ASSERT_TRUE(WaitFor([&] { return script.Requests().size() > shown; }));
+    Settle(100);
+    ASSERT_EQ(script.Requests().size(), ++shown);
+    EXPECT_EQ(script.Requests().back().Headline, c.headline);
+    EXPECT_TRUE(script.Requests().back().Text.contains("\"b.png\"")) << script.Requests().back().Text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Photos + "/" + c.stays));
+    EXPECT_GE(w.lvFiles->rowOf(c.stays), 0) << "the list still shows it";
+    EXPECT_EQ(Records(Photos), QStringList({c.stays + "=Berg", "Meer.png=Strand"}));
+    if (c.stays != "b.png") break;
+    EXPECT_TRUE(w.CatalogueController().EditedFileName().isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(Photos + "/Gipfel"));
+}
+
 // A rename onto a name the folder holds is refused with one German message
 // naming both files; nothing changes, the next rename works as usual.
 TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNothing) {

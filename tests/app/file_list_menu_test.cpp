@@ -4,6 +4,7 @@
 #include "tests/app/catalogue_records.h"
 
 #include "app/catalogue_controller.h"
+#include "app/command_lock.h"
 #include "app/core/catalogue_store.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -119,6 +121,32 @@ class FileListMenuTest : public SandboxHomeTest {
       return sub && sub != menu;
     });
     return sub != menu ? sub : nullptr;
+  }
+
+  // Right-clicks folder's node in the tree, runs act on the menu that opens
+  // and gives the menu's captions.
+  QStringList TreeMenu(const QString& folder, const std::function<void(QMenu*)>& act) {
+    ShellFolderTree* tree = Window->tvFolders;
+    QModelIndex node;
+    EXPECT_TRUE(WaitFor([&] {
+      node = tree->indexOfPath(folder);
+      if (!node.isValid()) return false;
+      tree->scrollTo(node);
+      return !tree->visualRect(node).isEmpty();
+    })) << folder.toStdString();
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+      QMenu* menu = OpenPopup();
+      if (!menu) return;
+      captions = Captions(menu);
+      act(menu);
+    });
+    const QPoint at = tree->visualRect(node).center();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QCoreApplication::processEvents();
+    return captions;
   }
 
   QString Photos, Other;
@@ -354,32 +382,119 @@ TEST_F(FileListMenuTest, ThumbnailsAreDraggedOntoATreeFolder) {
   EXPECT_TRUE(QFileInfo::exists(Photos + "/c.jpg"));
 }
 
-// The tree's menu is one menu with "Einfügen" and "Neu"; after Escape no
+// The tree's menu is one menu with what a folder can do; a right-click
+// shows the folder selected without browsing into it; after Escape no
 // second menu follows.
 TEST_F(FileListMenuTest, TheTreesMenuIsOneMenu) {
   TwNorbelPixaLumeMain& w = Start();
-  ShellFolderTree* tree = w.tvFolders;
-  QModelIndex node;
-  ASSERT_TRUE(WaitFor([&] {
-    node = tree->indexOfPath(Other);
-    if (!node.isValid()) return false;
-    tree->scrollTo(node);
-    return !tree->visualRect(node).isEmpty();
-  }));
   int menus = 0;
   QStringList captions;
-  QTimer::singleShot(0, [&] {
-    QMenu* menu = OpenPopup();
-    if (!menu) return;
+  QString menuFolder;
+  const QStringList seen = TreeMenu(Other, [&](QMenu* menu) {
     ++menus;
-    captions = Captions(menu);
+    menuFolder = w.tvFolders->menuFolder();
     QTest::keyClick(menu, Qt::Key_Escape);
   });
-  const QPoint at = tree->visualRect(node).center();
-  QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(tree->viewport(), &click);
   QTest::qWait(50);
   EXPECT_EQ(menus, 1);
-  EXPECT_EQ(captions, QStringList({"&Einfügen", "-", "&Neu"}));
+  EXPECT_EQ(seen, QStringList({"&Ausschneiden", "&Kopieren", "&Einfügen", "-", "&Neu", "-", "&Umbenennen",
+                               "In den &Papierkorb verschieben"}));
+  EXPECT_EQ(menuFolder, Other) << "the folder of the menu shows selected";
+  EXPECT_EQ(w.CurrentFolder(), Photos) << "a right-click browses nowhere";
+  EXPECT_EQ(w.lvFiles->folder(), Photos);
+  EXPECT_TRUE(w.tvFolders->menuFolder().isEmpty());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no second menu";
+}
+
+// The tree's menu renames, cuts and pastes a folder, and Delete trashes it;
+// the folder shown follows each time. Read-only mode and a running command
+// leave every folder where it is.
+TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type != QtDebugMsg) warnings << m;
+  });
+  const QString target = MakeFolder("Fotos/Ziel");
+  MakePhoto(fs::path((Other + "/d.jpg").toStdString()), 8, 6);
+  TwNorbelPixaLumeMain& w = Start();
+  auto choose = [&](QAction* item) {
+    return [item](QMenu* menu) {
+      menu->setActiveAction(item);
+      QTest::keyClick(menu, Qt::Key_Return);
+    };
+  };
+  auto showing = [&](const QString& folder) {
+    return WaitFor([&] { return w.CurrentFolder() == folder && w.lvFiles->folder() == folder; }) &&
+           w.lvFiles->rowOf("d.jpg") >= 0;
+  };
+  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(showing(Other));
+
+  // "Umbenennen" of the folder shown.
+  TreeMenu(Other, choose(w.miFoldersRename));
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (editor = w.tvFolders->findChild<QLineEdit*>()) && editor->isVisible(); }));
+  editor->selectAll();
+  QTest::keyClicks(editor, "Urlaub");
+  QTest::keyClick(editor, Qt::Key_Return);
+  const QString renamed = Photos + "/Urlaub";
+  EXPECT_TRUE(showing(renamed)) << w.CurrentFolder().toStdString();
+  EXPECT_TRUE(QFileInfo(renamed + "/d.jpg").exists());
+
+  // "Ausschneiden", then "Einfügen" on another folder: it moves there, and
+  // the window with it.
+  TreeMenu(renamed, choose(w.miFoldersCut));
+  TreeMenu(target, choose(w.miFoldersPaste));
+  const QString moved = target + "/Urlaub";
+  EXPECT_TRUE(showing(moved)) << w.CurrentFolder().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(renamed));
+
+  // Delete on the folder: the question, "Nein" keeps it, "Ja" trashes it and
+  // the tree goes to its parent.
+  w.tvFolders->setFocus();
+  {
+    TDialogScript answers({DialogAnswer(mrNo)});
+    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    ASSERT_EQ(answers.Requests().size(), 1u);
+    EXPECT_EQ(answers.Requests()[0].Headline, "In den Papierkorb verschieben");
+    EXPECT_TRUE(answers.Requests()[0].Text.contains("\"Urlaub\"")) << answers.Requests()[0].Text.toStdString();
+  }
+  EXPECT_TRUE(showing(moved));
+  {
+    TDialogScript answers({DialogAnswer(mrYes)});
+    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    EXPECT_EQ(answers.Requests().size(), 1u);
+  }
+  EXPECT_FALSE(QFileInfo::exists(moved));
+  EXPECT_TRUE(QFileInfo::exists(Home + "/.local/share/Trash/files/Urlaub/d.jpg"));
+  EXPECT_TRUE(WaitFor([&] { return w.CurrentFolder() == target && w.lvFiles->folder() == target; }))
+      << w.CurrentFolder().toStdString();
+  for (const QString& m : warnings) EXPECT_FALSE(m.contains("closeEditor")) << m.toStdString();
+  qInstallMessageHandler(before);
+
+  // Read-only mode, then a command holding the lock: nothing that changes
+  // a folder is offered, and Delete asks nothing.
+  QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/a.jpg"}, false));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "read-only mode" : "command running");
+    std::unique_ptr<TCommandLock::THold> hold;
+    if (round == 0)
+      w.acViewReadOnly->trigger();
+    else
+      hold = std::make_unique<TCommandLock::THold>(w.CommandLock(), TCommandLock::TKeeps::Commands);
+    QMap<QString, bool> enabled;
+    TreeMenu(Photos, [&](QMenu* menu) {
+      for (QAction* a : menu->actions()) enabled[a->text()] = a->isEnabled();
+      QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    for (const char* item : {"&Ausschneiden", "&Einfügen", "&Neu", "&Umbenennen", "In den &Papierkorb verschieben"})
+      EXPECT_FALSE(enabled.value(item, true)) << item;
+    TDialogScript answers({}, mrYes);
+    w.tvFolders->browseTo(Photos);
+    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    EXPECT_TRUE(answers.Requests().empty());
+    EXPECT_TRUE(QFileInfo(Photos).isDir());
+    if (round == 0) w.acViewReadOnly->trigger();
+  }
 }

@@ -2,8 +2,13 @@
 #include "tests/app/batch_test_support.h"
 
 #include "app/main_window_thumbnails.h"
+#include "imaging/formats/png_graphic.h"
 #include "platform/shell/thumbnail_decoder.h"
+#include "platform/shell/thumbnail_provider.h"
+#include "tests/app/sandbox_home.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -138,6 +143,100 @@ TEST_F(ThumbnailHookTest, TheFileListsThumbnailsOfRegisteredFormatsComeThroughTh
     EXPECT_TRUE(IsBlue(thumb.pixel(17, 5)));
   }
   if (tried == 0) GTEST_SKIP() << "neither PCX nor PNG is registered in this build";
+}
+
+// A PNG that libpng reads with a warning: an ancillary chunk (tEXt) with a
+// wrong checksum after the header of a 40 x 30 picture.
+void WriteWarningPng(const QString& Path) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+  }
+  bytes.insert(8 + 25, QByteArray("\0\0\0\3tEXta\0b\xDE\xAD\xBE\xEF", 15));
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// The box stands for the process-wide hook (the program shows a box there);
+// a thumbnail's warnings go to the sink instead, once per photo and text,
+// and nowhere without a sink.
+TEST_F(ThumbnailHookTest, AThumbnailsWarningsGoToTheSinkNotToTheBox) {
+  if (!FindGraphicClass("bild.png")) GTEST_SKIP() << "PNG is not registered in this build";
+  std::mutex mutex;
+  std::vector<std::string> boxes;
+  QStringList notes;
+  SetPngWarningHook([&](const std::string& m) {
+    std::lock_guard lock(mutex);
+    boxes.push_back(m);
+  });
+  int owner = 0;
+  SetThumbnailWarningSink(&owner, [&](const QString& note) {
+    std::lock_guard lock(mutex);
+    notes << note;
+  });
+  WriteWarningPng(Path("warnung.png"));
+  WriteWarningPng(Path("noch eine.png"));
+  for (const char* name : {"warnung.png", "warnung.png", "noch eine.png"}) {
+    std::thread worker([&] {
+      QSize size;
+      EXPECT_FALSE(DecodeThumbnailWithImageLibrary(Path(name), QSize(20, 20), size).isNull());
+    });
+    worker.join();
+  }
+  ClearThumbnailWarningSink(&owner);
+  WriteWarningPng(Path("ohne.png"));
+  QSize size;
+  EXPECT_FALSE(DecodeThumbnailWithImageLibrary(Path("ohne.png"), QSize(20, 20), size).isNull());
+  SetPngWarningHook(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ASSERT_EQ(notes.size(), 2) << notes.join('|').toStdString();
+  EXPECT_TRUE(notes[0].startsWith("Warnung beim Lesen der Miniaturansicht von \"warnung.png\": "))
+      << notes[0].toStdString();
+  EXPECT_GT(notes[0].size(), QString("Warnung beim Lesen der Miniaturansicht von \"warnung.png\": ").size());
+  EXPECT_TRUE(notes[1].startsWith("Warnung beim Lesen der Miniaturansicht von \"noch eine.png\": "));
+}
+
+// Browsing a folder in the thumbnail view: the warning of a PNG's
+// thumbnail is a line of the message panel and no box comes up.
+class ThumbnailWarningWindowTest : public SandboxHomeTest {
+ protected:
+  void TearDown() override {
+    Window.reset();
+    SetPngWarningHook(nullptr);
+    setThumbnailDecoderHook({});
+  }
+  std::unique_ptr<TwNorbelPixaLumeMain> Window;
+};
+
+TEST_F(ThumbnailWarningWindowTest, BrowsingAFolderPutsThumbnailWarningsIntoTheMessagePanel) {
+  RegisterImageFormats();
+  if (!FindGraphicClass("bild.png")) GTEST_SKIP() << "PNG is not registered in this build";
+  InstallThumbnailDecoder();
+  std::atomic<int> boxes{0};
+  SetPngWarningHook([&](const std::string&) { ++boxes; });
+  const QString photos = MakeFolder("Fotos");
+  WriteWarningPng(photos + "/knick.png");
+  MakePhoto((photos + "/heil.jpg").toStdString(), 40, 30);
+  WriteIni("[Options]\nViewStyle=3\n");
+  Window = OpenWindowOn(photos);
+  ThumbnailProvider* thumbnails = Window->lvFiles->thumbnails();
+  QElapsedTimer waited;
+  waited.start();
+  while ((thumbnails->state(photos + "/knick.png") != ThumbnailProvider::State::Ready || Window->Messages().isEmpty()) &&
+         waited.elapsed() < 10000)
+    QTest::qWait(20);
+  EXPECT_EQ(thumbnails->state(photos + "/knick.png"), ThumbnailProvider::State::Ready);
+  QTest::qWait(100);  // nothing else comes
+  EXPECT_EQ(boxes.load(), 0);
+  const QStringList messages = Window->Messages();
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].startsWith("Warnung beim Lesen der Miniaturansicht von \"knick.png\": "))
+      << messages[0].toStdString();
 }
 
 TEST_F(ThumbnailHookTest, WorkerThreadsDecodeAtTheSameTime) {

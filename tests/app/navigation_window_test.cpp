@@ -397,6 +397,24 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   ASSERT_TRUE(made.open(QIODevice::ReadOnly));
   EXPECT_EQ(made.readAll(), "Vorlage");
   EXPECT_TRUE(QFile::exists(Photos + "/B/Notiz & Text.txt"));
+
+  // Deep down the tree a node has little room: the editor of the new
+  // folder's name is as wide as the name, within the tree.
+  const QString deep = Photos + "/B/Reise/2023/Sommer/Italien/Rom";
+  ASSERT_TRUE(QDir().mkpath(deep));
+  Browse(deep);
+  w.tvFolders->resize(220, w.tvFolders->height());
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  w.pmNewMenu->close();
+  w.pmNewMenu->actions().at(0)->trigger();
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor));
+  EXPECT_GE(editor->width(), editor->fontMetrics().horizontalAdvance("Neuer Ordner") + 8) << "editor too narrow";
+  const QRect inside = w.tvFolders->viewport()->rect();
+  EXPECT_TRUE(editor->x() >= 0 && editor->x() + editor->width() <= inside.width())
+      << editor->x() << "+" << editor->width() << " in " << inside.width();
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(NavigationWindowTest, SendToDesktopEntryGetsTheSelectedPaths) {

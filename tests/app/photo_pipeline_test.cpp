@@ -53,6 +53,7 @@ struct Road {
   const char* Name;
   int W, H;  // 64 x 48 is made of whole blocks, 50 x 30 is not
   bool CallerReads;  // the caller read the photo already: its access time moved before the road began
+  bool KeepsTimes;   // written over, the photo keeps its times (the effects dialog's save takes the time of the save)
   std::function<QStringList(const QString& Source, const QString& Target)> Run;
 };
 
@@ -69,16 +70,16 @@ QStringList RunJob(const QString& Source, const QString& Target, std::vector<TPh
 
 std::vector<Road> Roads() {
   std::vector<Road> roads;
-  roads.push_back({"scale from the file", 64, 48, false,
+  roads.push_back({"scale from the file", 64, 48, false, true,
                    [](const QString& S, const QString& T) { return RunJob(S, T, {Half()}); }});
-  roads.push_back({"lossless turn", 64, 48, false,
+  roads.push_back({"lossless turn", 64, 48, false, true,
                    [](const QString& S, const QString& T) { return RunJob(S, T, {LosslessTurnStep(90)}); }});
-  roads.push_back({"decoded turn of partial blocks", 50, 30, false,
+  roads.push_back({"decoded turn of partial blocks", 50, 30, false, true,
                    [](const QString& S, const QString& T) { return RunJob(S, T, {LosslessTurnStep(270)}); }});
-  roads.push_back({"turn of a loaded picture", 64, 48, true, [](const QString& S, const QString& T) {
+  roads.push_back({"turn of a loaded picture", 64, 48, true, true, [](const QString& S, const QString& T) {
                      return RunJob(S, T, {TurnStep(90)}, LoadedPicture(NativePath(S)));
                    }});
-  roads.push_back({"save of a picture made elsewhere", 64, 48, true, [](const QString& S, const QString& T) {
+  roads.push_back({"save of a picture made elsewhere", 64, 48, true, false, [](const QString& S, const QString& T) {
                      std::shared_ptr<TDibGraphic> shown = LoadedPicture(NativePath(S));
                      return SavePhotoResult(S, T, *shown, [&](TStream& Stream) {
                        TJpegGraphic out;
@@ -119,18 +120,24 @@ TEST_F(BatchFixture, ADamagedPhotoIsRefusedAndNotedAlikeOnEveryRoad) {
   }
 }
 
-// A photo written over keeps its times and its metadata on every road, and
-// nothing is left beside it.
-TEST_F(BatchFixture, APhotoWrittenOverKeepsItsTimesAndMetadataOnEveryRoad) {
+// A photo written over keeps its metadata on every road, and nothing is
+// left beside it; it keeps its times where its command does (the save of a
+// picture made elsewhere is a save like any other: the time of the save).
+TEST_F(BatchFixture, APhotoWrittenOverKeepsItsMetadataOnEveryRoadAndItsTimesWhereItsCommandDoes) {
   for (const Road& road : Roads()) {
     SCOPED_TRACE(road.Name);
     MakeCommentedPhoto(Dir / "Bild.jpg", road.W, road.H);
     SetTimes(Dir / "Bild.jpg", 1000000000);
     const TFileTimes before = TimesOf(Dir / "Bild.jpg");
+    const time_t started = ::time(nullptr);
     EXPECT_TRUE(road.Run(Q(Dir / "Bild.jpg"), Q(Dir / "Bild.jpg")).isEmpty());
     const TFileTimes after = TimesOf(Dir / "Bild.jpg");
-    EXPECT_EQ(after.LastWrite.tv_sec, before.LastWrite.tv_sec);
-    EXPECT_EQ(after.LastWrite.tv_nsec, before.LastWrite.tv_nsec);
+    if (!road.KeepsTimes) {
+      EXPECT_GE(after.LastWrite.tv_sec, started - 1);
+    } else {
+      EXPECT_EQ(after.LastWrite.tv_sec, before.LastWrite.tv_sec);
+      EXPECT_EQ(after.LastWrite.tv_nsec, before.LastWrite.tv_nsec);
+    }
     if (!road.CallerReads) {
       EXPECT_EQ(after.LastAccess.tv_sec, before.LastAccess.tv_sec);
     }

@@ -4,6 +4,8 @@
 // "Symbole" view. A label fits when its text lies within its rectangle: one
 // line as wide as the text, a word-wrapped one as high as its lines.
 #include "app/dia_show.h"
+#include "app/rename_files_dialog.h"
+#include "components/about_box.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
 #include "components/message_dialog.h"
@@ -11,6 +13,7 @@
 #include "components/multi_row_tab_bar.h"
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/jpeg_graphic.h"
+#include "platform/shell/shell_file_list.h"
 #include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -164,6 +168,68 @@ TEST_P(WindowsThatFit, TheCataloguePanelShowsItsLabelsAndTheWholeDate) {
   }
 }
 
+// The "Katalog" panel as the window gives it, at its first height and
+// with the window made narrow and wide again: the panel is as high as its
+// fields need, so every field, both arrows of the time and "Speichern" can
+// be reached inside it.
+TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
+  MakePhoto("a.jpg");
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
+                                 w.txTime,        w.edTime,        w.btSaveComment};
+  auto check = [&](const char* when) {
+    QCoreApplication::processEvents();
+    for (QWidget* part : parts)
+      EXPECT_TRUE(w.pnCatalogue->rect().contains(part->geometry()))
+          << when << ": " << part->objectName().toStdString() << " reaches " << part->geometry().bottom()
+          << " in a panel " << w.pnCatalogue->height() << " high and " << w.pnCatalogue->width() << " wide";
+  };
+  check("first shown");
+  w.resize(390, w.height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 390; }));
+  check("390 wide");
+  w.resize(1000, w.height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }));
+  check("1000 wide");
+  // Back in one row the panel gives its height back to the window.
+  EXPECT_LT(w.dpCatalogue->height(), 4 * w.edDescription->height() + 40);
+}
+
+// The rename dialog and the about box keep every caption whole: no edit
+// stands over the end of its label, no link runs past the box's edge.
+TEST_P(WindowsThatFit, RenameDialogAndAboutBoxShowTheirCaptionsWhole) {
+  TwRenameFiles rename(nullptr);
+  rename.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rename));
+  const std::pair<QLabel*, QWidget*> rows[] = {{rename.txMask, rename.edMask},
+                                               {rename.txFillNumbers, rename.edFillNumbers},
+                                               {rename.txStartNumbering, rename.edStartNumbering}};
+  for (auto [label, edit] : rows) {
+    EXPECT_EQ(Cut(label), "");
+    const int textEnd = label->x() + label->contentsRect().left() +
+                        label->fontMetrics().horizontalAdvance(Shown(label->text()));
+    EXPECT_LT(textEnd, edit->x()) << label->objectName().toStdString() << " ends under its edit";
+    EXPECT_TRUE(rename.rect().contains(edit->geometry())) << edit->objectName().toStdString();
+  }
+  EXPECT_EQ(Cut(rename.txLegende), "");
+  rename.close();
+
+  TwNorbelAboutV3 about(nullptr);
+  about.SetUpdateURL(QStringLiteral("www.norbel.example/vercheck.php"));
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (QLabel* label : {static_cast<QLabel*>(about.txCheckUpdate), static_cast<QLabel*>(about.txUpdate),
+                        about.lbEMail, static_cast<QLabel*>(about.txEMail), about.txCopyright}) {
+    EXPECT_EQ(Cut(label), "");
+    const QWidget* parent = label->parentWidget();
+    EXPECT_TRUE(parent->rect().contains(label->geometry()))
+        << label->text().toStdString() << " reaches " << label->geometry().right() << " in "
+        << parent->width();
+  }
+}
+
 // The settings panel docked at a side: its tabs stand in several rows, each
 // caption whole in its tab, the pages under them; a click on each shows it.
 TEST_P(WindowsThatFit, TheSettingsTabsStandInRowsAtASide) {
@@ -226,6 +292,41 @@ TEST_P(WindowsThatFit, TheIconsViewWrapsLongNames) {
                                                        Qt::TextWrapAnywhere | Qt::AlignHCenter, name);
     EXPECT_GE(item.height(), 32 + text.height()) << name.toStdString();
   }
+}
+
+// "Symbole": two long names that differ only inside never read alike; the
+// name keeps its end (number and extension) on its last line.
+TEST_P(WindowsThatFit, TheIconsViewNeverShowsTwoNamesAlike) {
+  const QStringList names = {"exif-sample_landscape_orientation NO.jpg", "exif-sample_portrait__orientation NO.jpg",
+                             "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_2.jpg",
+                             "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_3.jpg"};
+  for (const QString& name : names) MakePhoto(name);
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  w.acViewIcons->trigger();
+  w.resize(1000, 700);
+  QCoreApplication::processEvents();
+  QAbstractItemView* view = w.lvFiles->currentView();
+  const QImage shot = view->viewport()->grab().toImage();
+  const qreal ratio = shot.devicePixelRatio();
+  QList<QImage> captions;
+  for (const QString& name : names) {
+    const QModelIndex index = view->model()->index(w.lvFiles->rowOf(name), 0);
+    const QRect item = view->visualRect(index);
+    ASSERT_TRUE(view->viewport()->rect().contains(item)) << name.toStdString();
+    // The name's lines, under the icon.
+    const QRect text(item.left(), item.top() + 36, item.width(), item.height() - 36);
+    captions << shot.copy(QRect((text.topLeft() * ratio), text.size() * ratio));
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QStringList lines = iconCaptionText(name, view->font(), item.width() - 2 * margin, kIconCaptionLines)
+                                  .split(QChar::LineSeparator);
+    EXPECT_LE(lines.size(), kIconCaptionLines) << name.toStdString();
+    EXPECT_TRUE(lines.last().endsWith(name.right(6))) << lines.join("|").toStdString();
+    for (const QString& line : lines)
+      EXPECT_LE(view->fontMetrics().horizontalAdvance(line), item.width() - 2 * margin) << line.toStdString();
+  }
+  EXPECT_NE(captions[0], captions[1]) << "the two orientation samples read alike";
+  EXPECT_NE(captions[2], captions[3]) << "the two versions read alike";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowsThatFit, ::testing::Values(1.0, 1.25),

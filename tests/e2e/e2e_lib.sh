@@ -62,15 +62,48 @@ e2e_expect_setting() {
   fi
 }
 
+# e2e_free_display [FROM]: a display number no X server holds, from FROM
+# (a number of this script's own) upward: no lock file, no socket in
+# /tmp/.X11-unix and no abstract socket of that name (a server of another
+# file system, the same network).
+e2e_free_display() {
+  local n=${1:-$((100 + $$ % 4000))}
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] ||
+    grep -q "@/tmp/.X11-unix/X$n\( \|$\)" /proc/net/unix 2>/dev/null; do
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+
 # e2e_xvfb SCRIPT [ARG...]: runs the bash SCRIPT on a screen of its own with
 # these functions at hand and the ARGs as $1, $2, ...; its status is the
-# result.
+# result. Tests started together look for a number each from one of their
+# own; when another server takes the number first (Xvfb cannot start, or the
+# screen it started does not answer with its own key), the next free one is
+# tried.
 e2e_xvfb() {
   local script=$1
   shift
-  # -a alone starts every search at :99, so tests started together race for
-  # one number and one of them loses its server; each starts from its own.
-  xvfb-run -a -n $((100 + $$ % 4000)) -s "-screen 0 1280x900x24" bash -c 'set -u; source "$0"; '"$script" "$E2E_LIB" "$@"
+  local marks n attempt status
+  marks=$(mktemp -d)
+  n=$(e2e_free_display)
+  for attempt in 1 2 3 4 5 6; do
+    rm -f "$marks/started"
+    status=0
+    xvfb-run -n "$n" -e "$marks/xvfb.log" -f "$marks/auth" -s "-screen 0 1280x900x24" \
+      bash -c 'set -u; xdotool getdisplaygeometry >/dev/null 2>&1 || exit 1; : >"$1/started"; shift; source "$0"; '"$script" \
+      "$E2E_LIB" "$marks" "$@" || status=$?
+    [ -e "$marks/started" ] && break
+    echo "display :$n was taken (attempt $attempt), trying another" >&2
+    n=$(e2e_free_display $((n + 1 + RANDOM % 50)))
+  done
+  [ -e "$marks/started" ] || status=1
+  if [ "$status" != 0 ]; then
+    echo "--- Xvfb on :$n said:" >&2
+    cat "$marks/xvfb.log" >&2
+  fi
+  rm -rf "$marks"
+  return "$status"
 }
 
 # e2e_fail MESSAGE: the test fails; the program is stopped.

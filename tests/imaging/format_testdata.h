@@ -92,6 +92,19 @@ inline int worstChannelDifference(const TDibGraphic& g, const RgbPicture& ref) {
   return worst;
 }
 
+// The mean difference of one channel between g and ref, which have the same size.
+inline double meanChannelDifference(const TDibGraphic& g, const RgbPicture& ref) {
+  uint64_t sum = 0;
+  for (int y = 0; y < ref.height; ++y)
+    for (int x = 0; x < ref.width; ++x) {
+      const uint32_t c = g.GetPixel(x, y);
+      const uint8_t* r = ref.at(x, y);
+      sum += uint64_t(std::abs(int((c >> 16) & 255) - r[0]) + std::abs(int((c >> 8) & 255) - r[1]) +
+                      std::abs(int(c & 255) - r[2]));
+    }
+  return ref.rgb.empty() ? 0.0 : double(sum) / double(ref.rgb.size());
+}
+
 // file decoded into g and compared with ImageMagick's reading (see
 // magickRgb): the worst channel difference, INT_MAX (a failure recorded) when
 // the sizes differ, nothing when ImageMagick gave no picture.

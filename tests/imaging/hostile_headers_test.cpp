@@ -214,6 +214,65 @@ std::vector<Repeated> craftedRepeats() {
         loadAllBytes<TTiffGraphic>},
        false},
       {{"png_reader", "gray8-20000x20000.png", hostile::PngGray(20000, 20000, 8), loadBytes<TPngGraphic>}, true},
+      {{"jpeg_reader", "scan-repeated-100-1024x1024.jpg",
+        hostile::RepeatLastScan(hostile::ProgressiveGrayJpeg(1024, 1024), 100), loadBytes<TJpegGraphic>},
+       false},
+  };
+}
+
+// A page count first, then the first page, as a viewer that shows the
+// number of pages opens a file.
+template <class G>
+std::string countAndLoadFirst(const Bytes& b) {
+  TMemoryStream s(b.data(), b.size());
+  G g;
+  const int pages = g.ImageCount(s);
+  s.SetPosition(0);
+  g.LoadFromStream(s);
+  return std::to_string(pages) + " pages, loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height());
+}
+
+// TIFF files whose directories use the same bytes again and again: tags
+// that all point at one blob, tiles or strips that share one compressed
+// block, pages that share a strip, and pages by the ten thousand. Answer:
+// what the read must give (a refusal, or the page it holds).
+struct Reused {
+  Crafted File;
+  const char* Answer;
+};
+
+std::vector<Reused> craftedTiffReuses() {
+  using hostile::TiffPagesSharingStrip;
+  const Bytes zeros8000 = hostile::DeflatedZeros(size_t(8000) * 8000);
+  // The 40 pages of 8000 x 8000 with the link behind the tenth directory
+  // spoiled in one byte: ten pages stay, which fit the cap together.
+  Bytes cut = TiffPagesSharingStrip(40, 8000, 8000, 32946, zeros8000);
+  const size_t firstDirectory = (8 + zeros8000.size() + 1) / 2 * 2;
+  cut[firstDirectory + 9 * (2 + 9 * 12 + 4) + 2 + 9 * 12 + 3] = 0x7F;
+  return {
+      {{"tiff_reader", "tags4000-shared1m.tif", hostile::TiffTagsSharingBlob(4000, 1 << 20), loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Tag data used over and over"},
+      {{"tiff_reader", "shared-tiles-16384-rgb.tif", hostile::TiffStrilesSharingBlock(16384, 256, true),
+        loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "shared-strips-16384-rgb.tif", hostile::TiffStrilesSharingBlock(16384, 16, false),
+        loadBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "pages-15-8000x8000.tif", TiffPagesSharingStrip(15, 8000, 8000, 32946, zeros8000),
+        loadAllBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      // One page of them reads: it uses its strip once.
+      {{"tiff_reader", "pages-15-8000x8000.tif", TiffPagesSharingStrip(15, 8000, 8000, 32946, zeros8000),
+        loadBytes<TTiffGraphic>},
+       "loaded 8000x8000"},
+      {{"tiff_reader", "pages-10-8000x8000-cut.tif", cut, loadAllBytes<TTiffGraphic>},
+       "ETiffError: ETiffError Image data used over and over"},
+      {{"tiff_reader", "pages-65535-1x1.tif", TiffPagesSharingStrip(65535, 1, 1, 1, Bytes(1, 0x80)),
+        countAndLoadFirst<TTiffGraphic>},
+       "EOutOfResources: Out of resources"},
+      {{"tiff_reader", "pages-65535-1x1.tif", TiffPagesSharingStrip(65535, 1, 1, 1, Bytes(1, 0x80)),
+        loadAllBytes<TTiffGraphic>},
+       "EOutOfResources: Out of resources"},
   };
 }
 
@@ -246,6 +305,21 @@ TEST(HostileHeaders, FilesOfManySmallThingsCostWhatTheirPixelsCost) {
     EXPECT_LT(o.CpuSeconds, 1.0 * kSanitizerFactor) << o.Result;
     EXPECT_LT(o.PeakGrowthKb, 64 * 1024 * kSanitizerFactor) << o.Result;
     std::printf("  %-28s %6.3f s cpu %7ld kB  %s\n", c.Name, o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+  }
+}
+
+// Each is answered within three seconds and 200 MB, whatever it claims.
+TEST(HostileHeaders, TiffFilesThatReuseTheirDataAreAnsweredAtOnce) {
+  for (const Reused& r : craftedTiffReuses()) {
+    const Crafted& c = r.File;
+    SCOPED_TRACE(c.Name);
+    const Outcome o = runInChild([&] { return c.Load(c.File); }, 120);
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_EQ(o.Result, r.Answer);
+    EXPECT_LT(o.CpuSeconds, 3.0 * kSanitizerFactor) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 200 * 1024 * kSanitizerFactor) << o.Result;
+    std::printf("  %-28s %7zu bytes %6.3f s cpu %6.3f s %8ld kB  %s\n", c.Name, c.File.size(), o.CpuSeconds,
+                o.WallSeconds, o.PeakGrowthKb, o.Result.c_str());
   }
 }
 
@@ -289,6 +363,8 @@ TEST(HostileHeaders, FuzzSeedsAreTheCraftedHeaders) {
   const bool write = std::getenv("NPL_WRITE_FUZZ_SEEDS") != nullptr;
   std::vector<Crafted> seeds = craftedHeaders();
   for (const Repeated& r : craftedRepeats()) seeds.push_back(r.File);
+  for (const Reused& r : craftedTiffReuses())
+    if (r.File.File.size() < 128 * 1024) seeds.push_back(r.File);
   for (const Crafted& c : seeds) {
     SCOPED_TRACE(c.Name);
     const fs::path file = seedFolder(c.Harness) / c.Name;
@@ -330,6 +406,54 @@ TEST(HostileHeaders, TinyFilesClaimingHugePicturesAreNotTurned) {
     EXPECT_LT(o.PeakGrowthKb, 256 * 1024) << o.Result;
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+  }
+  fs::remove_all(dir);
+}
+
+// A progressive photo whose last refinement scan repeats 990 times (62 KB
+// for 4000 x 4000 pixels) asks for a thousand passes over its blocks: every
+// road into the decoder, the reduced sizes of previews and thumbnails
+// included, refuses it as damaged at the cost of a few decodes of its size,
+// and the same photo without the repeats reads as it is.
+TEST(HostileHeaders, AScanRepeatedOverAndOverCostsAFewDecodesOfThePicture) {
+  const fs::path dir = fs::temp_directory_path() / ("npl-hostile-scans-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const Bytes sound = hostile::ProgressiveGrayJpeg(4000, 4000);
+  const Bytes repeated = hostile::RepeatLastScan(sound, 990);
+  auto loadAt = [](const Bytes& b, int Denominator) {
+    TMemoryStream s(b.data(), b.size());
+    TJpegGraphic g;
+    g.LoadScaleDenominator = Denominator;
+    g.LoadFromStream(s);
+    return "loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height()) +
+           (g.LoadedDamaged() ? " damaged" : "");
+  };
+  auto turn = [&](const Bytes& b) {
+    const std::string file = (dir / "photo.jpg").string();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return std::string(TurnJpegFileLosslessly(file, (dir / "turned.jpg").string(), 1) ? "turned" : "not turned");
+  };
+  const std::string refused = "EJpegDamaged: The JPEG data is damaged";
+  const struct {
+    const char* Road;
+    std::function<std::string(const Bytes&)> Read;
+    std::string Sound;
+  } roads[] = {
+      {"load", [&](const Bytes& b) { return loadAt(b, 1); }, "loaded 4000x4000"},
+      {"load at 1/8", [&](const Bytes& b) { return loadAt(b, 8); }, "loaded 500x500"},
+      {"lossless turn", turn, "turned"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Road);
+    for (const Bytes* file : {&sound, &repeated}) {
+      const Outcome o = runInChild([&] { return road.Read(*file); }, 60);
+      ASSERT_TRUE(o.Finished) << "no answer";
+      EXPECT_EQ(o.Result, file == &sound ? road.Sound : refused);
+      EXPECT_LT(o.CpuSeconds, kAnswerCpuSeconds) << o.Result;
+      EXPECT_LT(o.PeakGrowthKb, 96 * 1024 * kSanitizerFactor) << o.Result;
+      std::printf("  %-14s %-8s %6.3f s cpu %7ld kB  %s\n", road.Road, file == &sound ? "sound" : "repeated",
+                  o.CpuSeconds, o.PeakGrowthKb, o.Result.c_str());
+    }
   }
   fs::remove_all(dir);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "imaging/formats/jpeg_graphic.h"
 #include "imaging/transforms/resize_transform.h"
 #include "tests/imaging/format_testdata.h"
@@ -86,6 +88,43 @@ TEST(JpegTestdata, DecodableFilesLoadAtTheirSizeAndBrokenOnesFailCleanly) {
     EXPECT_TRUE(g.ImageFormat() == ifRgb24 || g.ImageFormat() == ifGray256) << e.path;
   }
   EXPECT_GT(loaded, 100);
+}
+
+// Progressive copies of the large photos (ImageMagick's, in colour and in
+// gray) read whole and undamaged, at full size and at the reduced size of a
+// thumbnail: their scans stay far within the decoder's work budget.
+TEST(JpegTestdata, ProgressiveCopiesOfTheLargePhotosDecode) {
+  NPL_REQUIRE_TESTDATA();
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("npl-progressive-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  int decoded = 0;
+  for (const char* photo : {"photos/exif-samples/tests/30-type_error.jpg", "photos/exif-samples/mobile/jolla.jpg",
+                            "photos/exif-samples/tests/33-type_error.jpg"}) {
+    const fs::path source = npl_test::testdataDir() / photo;
+    if (!fs::exists(source)) continue;
+    TJpegGraphic original;
+    original.LoadFromFile(source.string());
+    for (const char* options : {"-interlace Plane", "-colorspace Gray -interlace Plane"}) {
+      SCOPED_TRACE(std::string(photo) + " " + options);
+      const fs::path copy = dir / "progressive.jpg";
+      ASSERT_EQ(std::system(("/usr/bin/convert " + npl_test::shellQuoted(source.string()) + " " + options + " " +
+                             npl_test::shellQuoted(copy.string()))
+                                .c_str()),
+                0);
+      for (int denominator : {1, 8}) {
+        TJpegGraphic g;
+        g.LoadScaleDenominator = denominator;
+        ASSERT_NO_THROW(g.LoadFromFile(copy.string()));
+        EXPECT_FALSE(g.LoadedDamaged());
+        EXPECT_EQ(g.Width(), (original.Width() + denominator - 1) / denominator);
+        EXPECT_EQ(g.Height(), (original.Height() + denominator - 1) / denominator);
+      }
+      ++decoded;
+    }
+  }
+  fs::remove_all(dir);
+  EXPECT_EQ(decoded, 6);
 }
 
 TEST(JpegTestdata, ImgprobeDumpMatchesImageMagickOnBaselineFiles) {

@@ -626,6 +626,73 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   fs::remove_all(dir);
 }
 
+// After an effect the image is told each pixel's alpha: the save gives
+// every pixel that alpha (as ImageMagick reads the file), or, where the
+// image cannot hold it, writes no transparency at all. 2 x 2 pictures; the
+// alpha is given rows from the top.
+TEST(PngWriter, CarriedPixelAlphaIsWrittenByPixelOrNotAtAll) {
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("npl-png-carry-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TMaxLogPalette four = testPalette(4), full = testPalette(256);
+  TMaxLogPalette grayRamp{};
+  grayRamp.palVersion = 0x300;
+  grayRamp.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) grayRamp.palPalEntry[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  struct Case {
+    const char* Name;
+    TImageFormat Format;
+    const TMaxLogPalette* Palette;
+    std::vector<uint32_t> Pixels;  // colours (true colour) or indices
+    Bytes Alpha;
+    bool Carried;
+    int ColorType;  // of the file written
+  };
+  const Case cases[] = {
+      {"rgb, the key's colour also opaque", ifRgb24, nullptr, {0x808080, 0x808080, 0x102030, 0x808080}, {0, 255, 255, 0}, true, 2},
+      {"rgb, transparent pixels of two colours", ifRgb24, nullptr, {0x112233, 0x445566, 0x445566, 0x778899}, {0, 0, 255, 255}, true, 2},
+      {"rgb, partial alpha", ifRgb24, nullptr, {1, 2, 3, 4}, {0, 128, 255, 255}, false, 2},
+      {"palette, one entry of two alphas", ifColor256, &four, {0, 0, 1, 2}, {0, 128, 255, 255}, true, 3},
+      {"full palette, one entry of two alphas", ifColor256, &full, {5, 5, 6, 7}, {0, 128, 255, 255}, false, 3},
+      {"full palette, binary: moved to a free entry", ifColor256, &full, {5, 5, 6, 7}, {0, 255, 255, 255}, true, 3},
+      {"gray, one level transparent", ifGray256, &grayRamp, {9, 200, 9, 30}, {0, 255, 0, 255}, true, 0},
+      {"gray, a level both ways", ifGray256, &grayRamp, {9, 9, 200, 30}, {0, 255, 255, 255}, true, 0},
+      {"all opaque", ifColor256, &four, {0, 1, 2, 3}, {255, 255, 255, 255}, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPngGraphic g;
+    g.NewImage(2, 2, c.Format, c.Palette, 72, 72);
+    for (int i = 0; i < 4; ++i) {
+      if (c.Format == ifRgb24)
+        g.SetPixel(i % 2, i / 2, c.Pixels[size_t(i)]);
+      else
+        g.SetPaletteIndex(i % 2, i / 2, c.Pixels[size_t(i)]);
+    }
+    g.StoreTransparency = true;  // left over from the file before the effect
+    g.TransparencyColor = c.Format == ifRgb24 ? c.Pixels[2] : 0;
+    EXPECT_EQ(g.CarryPixelAlpha(c.Alpha), c.Carried);
+    const fs::path file = dir / "carried.png";
+    g.SaveToFile(file.string());
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto chunks = chunksOf(bytes);
+    EXPECT_EQ(int(chunks.at(0).Data.at(9)), c.ColorType);
+    const auto alpha = npl_test::magickRgb(file, "-alpha extract -depth 8");
+    ASSERT_TRUE(alpha);
+    Bytes read;
+    for (size_t i = 0; i < alpha->rgb.size(); i += 3) read.push_back(alpha->rgb[i]);
+    if (c.Carried) {
+      EXPECT_EQ(read, c.Alpha);
+    } else {
+      EXPECT_EQ(findChunk(chunks, "tRNS"), nullptr);
+      EXPECT_EQ(read, Bytes(4, 255));
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // A palette image whose colours changed since the load (a gray conversion)
 // does not take the file's alpha table: the entries mean other colours now.
 TEST(PngWriter, TheFilesAlphaTableGoesOnlyWithItsPalette) {
@@ -869,6 +936,100 @@ TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
   TPngGraphic quiet;  // no hook: ignored
   load(quiet, file);
   EXPECT_STREQ(PngWarningCaption, "PNG Error");
+}
+
+// A scope takes the warnings of its own thread only, the innermost first;
+// other threads and the time after it keep the process-wide hook.
+TEST(PngWarnings, AScopeTakesTheWarningsOfItsOwnThread) {
+  PngRecipe s;
+  s.Rows = {{9}};
+  s.Chunks = {{"tEXt", {'a', 0, 'b'}}};
+  Bytes file = makePng(s);
+  const auto pos = std::search(file.begin(), file.end(), std::begin("tEXt"), std::begin("tEXt") + 4);
+  ASSERT_NE(pos, file.end());
+  pos[6] ^= 0xFF;  // the CRC: a warning
+  WarningCatcher everywhere;
+  std::vector<std::string> outer, inner;
+  auto read = [&] {
+    TPngGraphic g;
+    load(g, file);
+  };
+  {
+    TPngWarningScope a([&](const std::string& m) { outer.push_back(m); });
+    read();
+    EXPECT_FALSE(outer.empty());
+    {
+      TPngWarningScope b([&](const std::string& m) { inner.push_back(m); });
+      read();
+      std::thread other(read);
+      other.join();
+    }
+    EXPECT_FALSE(inner.empty());
+    EXPECT_FALSE(everywhere.Messages.empty());  // the other thread's
+    const size_t outerBefore = outer.size();
+    read();
+    EXPECT_GT(outer.size(), outerBefore);
+  }
+  const size_t before = everywhere.Messages.size();
+  read();
+  EXPECT_GT(everywhere.Messages.size(), before);
+  EXPECT_EQ(outer.size() + inner.size() + everywhere.Messages.size(), 5 * inner.size());
+}
+
+// Sound files raise no warning at all: the reader tells libpng nothing the
+// file already says (an sRGB file given its own sRGB again is a warning).
+// The chunks are those ImageMagick writes, with and without sRGB.
+TEST(PngWarnings, ASoundFileRaisesNone) {
+  const Bytes cHRM = {0, 0, 0x7A, 0x26, 0, 0, 0x80, 0x84, 0, 0, 0xFA, 0, 0, 0, 0x80, 0xE8,
+                      0, 0, 0x75, 0x30, 0, 0, 0xEA, 0x60, 0, 0, 0x3A, 0x98, 0, 0, 0x17, 0x70};
+  const Bytes gAMA = {0, 0, 0xB1, 0x8F};
+  const Bytes tIME = {0x07, 0xE8, 1, 2, 3, 4, 5};
+  const Bytes tEXt = {'d', 'a', 't', 'e', ':', 'c', 'r', 'e', 'a', 't', 'e', 0, '2', '0', '2', '4'};
+  PngRecipe rgb;
+  rgb.Width = 2, rgb.Depth = 8, rgb.ColorType = 2;
+  rgb.Rows = {{10, 20, 30, 200, 100, 50}};
+  PngRecipe pal;
+  pal.Width = 2, pal.Depth = 8, pal.ColorType = 3;
+  pal.Rows = {{0, 1}};
+  struct Case {
+    const char* Name;
+    PngRecipe Recipe;
+    std::vector<std::pair<std::string, Bytes>> Chunks;
+  };
+  const Case cases[] = {
+      {"sRGB alone", rgb, {{"sRGB", {0}}}},
+      {"sRGB, gAMA, cHRM", rgb, {{"sRGB", {1}}, {"gAMA", gAMA}, {"cHRM", cHRM}}},
+      {"sRGB with bKGD, tIME, tEXt", rgb,
+       {{"sRGB", {0}}, {"gAMA", gAMA}, {"cHRM", cHRM}, {"bKGD", u16s({1, 2, 3})}, {"tIME", tIME}, {"tEXt", tEXt}}},
+      {"gAMA, cHRM, bKGD", rgb, {{"gAMA", gAMA}, {"cHRM", cHRM}, {"bKGD", u16s({1, 2, 3})}}},
+      {"palette with sRGB", pal, {{"sRGB", {0}}, {"gAMA", gAMA}, {"PLTE", {1, 2, 3, 4, 5, 6}}, {"bKGD", {1}}}},
+  };
+  WarningCatcher w;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PngRecipe r = c.Recipe;
+    r.Chunks = c.Chunks;
+    TPngGraphic g;
+    load(g, makePng(r));
+    EXPECT_EQ(g.Width(), 2);
+    EXPECT_EQ(w.Messages, std::vector<std::string>{});
+    w.Messages.clear();
+  }
+  if (npl_test::haveImageMagick()) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("npl-png-sound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* source : {"rose:", "-size 16x16 gradient:red-blue", "-size 8x8 xc:skyblue"}) {
+      SCOPED_TRACE(source);
+      const fs::path file = dir / "im.png";
+      ASSERT_EQ(std::system(("/usr/bin/convert " + std::string(source) + " " + file.string()).c_str()), 0);
+      TPngGraphic g;
+      g.LoadFromFile(file.string());
+      EXPECT_EQ(w.Messages, std::vector<std::string>{});
+      w.Messages.clear();
+    }
+    fs::remove_all(dir);
+  }
 }
 
 TEST(PngReader, ConcurrentLoadsAreIndependent) {

@@ -1,6 +1,8 @@
 // Drawing through QPainter and the exchange with QImage and the clipboard.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
@@ -97,6 +99,47 @@ TEST(DrawDib, SameSizeAndClippedDrawsShowTheSamePixels) {
     Draw(part, QRect(-50, -25, 130, 70), img);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 30; ++x) ASSERT_EQ(part.pixel(x, y), whole.pixel(50 + x, 25 + y)) << x << "," << y;
+  }
+}
+
+// A canvas with a device pixel ratio, as a window on a scaled desktop
+// paints on: the picture is stretched to the device's pixels (each of them
+// the source pixel under its centre), whole and not enlarged from logical
+// pixels; the same with a part scrolled out of sight and drawn transparent.
+TEST(DrawDib, ScaledCanvasGetsDevicePixels) {
+  struct Case { double ratio; QRect logical; bool transparent; };
+  const Case cases[] = {
+      {2.0, QRect(1, 2, 8, 4), false}, {1.25, QRect(4, 4, 8, 4), false},
+      {1.5, QRect(-6, 1, 16, 6), false}, {2.0, QRect(3, 1, 8, 4), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ratio << " " << c.logical.x() << " transparent " << c.transparent);
+    TDibGraphic img;
+    std::vector<uint32_t> colors;
+    for (uint32_t i = 0; i < 37; ++i) colors.push_back(0x010305u * (i + 1));  // all distinct, none the key
+    Fill(img, 32, 12, ifRgb24, colors);
+    img.SetPixel(0, 0, kRed);
+    img.SetTransparent(c.transparent);
+    img.TransparentPixel = tpTopLeft;
+    const int size = int(std::lround(16 * c.ratio));
+    QImage canvas = Canvas(size, size);
+    canvas.setDevicePixelRatio(c.ratio);
+    Draw(canvas, c.logical, img);
+    const int left = int(std::lround(c.logical.left() * c.ratio)), top = int(std::lround(c.logical.top() * c.ratio));
+    const int w = int(std::lround((c.logical.left() + c.logical.width()) * c.ratio)) - left;
+    const int h = int(std::lround((c.logical.top() + c.logical.height()) * c.ratio)) - top;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const QRgb got = canvas.pixel(x, y);
+        if (x < left || x >= left + w || y < top || y >= top + h) {
+          ASSERT_EQ(got, kBackground) << x << "," << y;
+          continue;
+        }
+        const int sx = ((2 * (x - left) + 1) * 32) / (2 * w), sy = ((2 * (y - top) + 1) * 12) / (2 * h);
+        const uint32_t want = img.GetPixel(sx, sy);
+        if (c.transparent && want == kRed) ASSERT_EQ(got, kBackground) << x << "," << y;
+        else ASSERT_EQ(rgbOf(got), want) << x << "," << y;
+      }
   }
 }
 

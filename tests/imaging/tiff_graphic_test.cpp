@@ -557,6 +557,44 @@ TEST(TiffReader, SixteenBitPalettesDecodeAndUnreadableSamplesAreNamed) {
             0u);
 }
 
+// CIELab pages read in the colours of the standard formulas (L*a*b* of the
+// page's white point, D65 without one, to sRGB): a dark gray, a violet with
+// signed a* and b* in 8 and 16 bits, and white under a D50 white point.
+TEST(TiffReader, CieLabPagesReadInTheirColours) {
+  auto lab16 = [](uint16_t L, int16_t A, int16_t B) {
+    std::vector<uint8_t> p(6);
+    const uint16_t v[3] = {L, uint16_t(A), uint16_t(B)};
+    std::memcpy(p.data(), v, 6);
+    return p;
+  };
+  const std::pair<uint32_t, uint32_t> d50[] = {{3457, 10000}, {3585, 10000}};
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    std::vector<uint32_t> Colours;
+  } cases[] = {
+      // L* 12.16, as sRGB 31.8 (a plain 2.2 gamma would give 26)
+      {"dark gray", TiffBuilder().image(1, 1, 8, 8, {31, 0, 0}, 3).build(), {MakeColor(32, 32, 32)}},
+      // L* 50.2, a* 40, b* -30; L* 100
+      {"violet and white", TiffBuilder().image(2, 1, 8, 8, {128, 40, uint8_t(-30), 255, 0, 0}, 3).build(),
+       {MakeColor(162, 94, 171), MakeColor(255, 255, 255)}},
+      {"16 bits", TiffBuilder().image(1, 1, 16, 8, lab16(32768, 40 * 256, -30 * 256), 3).build(),
+       {MakeColor(161, 93, 171)}},
+      {"D50 white", TiffBuilder().image(1, 1, 8, 8, {255, 0, 0}, 3).rationals(318, {d50[0], d50[1]}).build(),
+       {MakeColor(255, 255, 255)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto g = load(c.File);
+    ASSERT_EQ(g->ImageFormat(), ifRgb24);
+    for (size_t x = 0; x < c.Colours.size(); ++x) {
+      const uint32_t got = g->GetPixel(int(x), 0), want = c.Colours[x];
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 1) << "pixel " << x << " " << std::hex << got;
+    }
+  }
+}
+
 TEST(TiffReader, FailuresRaiseTheFormatsMessages) {
   const std::vector<uint8_t> pixels(4, 0);
   EXPECT_EQ(classAndMessageOf([&] { load(TiffBuilder().image(2, 2, 8, 1, pixels).shorts(259, {8}).build()); }),

@@ -32,6 +32,14 @@ class TiffBuilder {
     std::memcpy(d.data() + 4, &Den, 4);
     return add(Tag, Rational, 1, d);
   }
+  TiffBuilder& rationals(uint16_t Tag, std::vector<std::pair<uint32_t, uint32_t>> Values) {
+    std::vector<uint8_t> d(Values.size() * 8);
+    for (size_t i = 0; i < Values.size(); ++i) {
+      std::memcpy(d.data() + 8 * i, &Values[i].first, 4);
+      std::memcpy(d.data() + 8 * i + 4, &Values[i].second, 4);
+    }
+    return add(Tag, Rational, uint32_t(Values.size()), d);
+  }
   TiffBuilder& ascii(uint16_t Tag, const std::string& Text) {
     std::vector<uint8_t> d(Text.begin(), Text.end());
     d.push_back(0);

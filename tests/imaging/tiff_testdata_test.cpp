@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <tiffio.h>
 
 #include "imaging/core/library.h"
@@ -163,8 +165,7 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
       {"tiff/pillow/copyleft.tiff", 0},
       {"tiff/pillow/hopper_jpg.tif", 3},
       {"tiff/image-tiff/seq/seq-1c-8b-tiled-lzw-20f3db0c.tiff", 0},
-      // CIELab through libtiff's RGBA reader (white, and a green), whose
-      // display table has a plain 2.2 gamma where ImageMagick takes sRGB's curve.
+      // CIELab (white, and a green) in sRGB's curve, as ImageMagick reads it.
       {"tiff/pillow/lab.tif", 1},
       {"tiff/pillow/lab-green.tif", 6},
   };
@@ -178,6 +179,58 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
     ++compared;
   }
   EXPECT_GE(compared, 15);
+}
+
+// CIELab files as ImageMagick writes them from a photo (8 and 16 bits, its
+// D65 white point) read in ImageMagick's colours, within 1.5 of a channel on
+// average, and no further from the photo than ImageMagick's own reading.
+// The worst pixel is held to 6 against ImageMagick at 8 bits; at 16 bits,
+// where ImageMagick's reading strays up to 8 from the photo in saturated
+// dark colours, against the photo itself.
+TEST(TiffTestdata, CieLabFilesReadInTheColoursTheyWereMadeFrom) {
+  NPL_REQUIRE_TESTDATA();
+  if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path photo = npl_test::testdataDir() / "photos/exif-samples/mobile/jolla.jpg";
+  const std::string resize = "-resize 480x360";
+  const auto original = npl_test::magickRgb(photo, resize);
+  ASSERT_TRUE(original);
+  const fs::path dir = fs::temp_directory_path() / ("npl-tiff-lab-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const struct {
+    const char* Options;
+    bool WorstAgainstPhoto;
+  } cases[] = {{"-depth 8 -compress none", false}, {"-depth 16 -compress lzw", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options);
+    const fs::path file = dir / "lab.tif";
+    fs::remove(file);
+    npl_test::captureOutput("/usr/bin/convert " + npl_test::shellQuoted(photo.string()) + " " + resize +
+                            " -colorspace Lab " + c.Options + " " + npl_test::shellQuoted(file.string()));
+    const auto magick = npl_test::magickRgb(file, "-depth 8");
+    ASSERT_TRUE(magick) << "ImageMagick wrote no Lab file";
+    TTiffGraphic g, magickGraphic;
+    g.LoadFromFile(file.string());
+    ASSERT_EQ(g.Width(), magick->width);
+    ASSERT_EQ(g.Height(), magick->height);
+    ASSERT_EQ(original->width, magick->width);
+    const double mean = npl_test::meanChannelDifference(g, *magick);
+    const double fromPhoto = npl_test::meanChannelDifference(g, *original);
+    // ImageMagick's reading against the photo, through a graphic of its pixels.
+    magickGraphic.NewImage(magick->width, magick->height, ifRgb24, nullptr, 0, 0);
+    for (int y = 0; y < magick->height; ++y)
+      for (int x = 0; x < magick->width; ++x) {
+        const uint8_t* p = magick->at(x, y);
+        magickGraphic.SetPixel(x, y, MakeColor(p[0], p[1], p[2]));
+      }
+    const double magickFromPhoto = npl_test::meanChannelDifference(magickGraphic, *original);
+    const int worst = npl_test::worstChannelDifference(g, c.WorstAgainstPhoto ? *original : *magick);
+    EXPECT_LE(mean, 1.5);
+    EXPECT_LE(fromPhoto, magickFromPhoto);
+    EXPECT_LE(worst, 6);
+    std::printf("  %s: mean %.2f from ImageMagick, %.2f from the photo (ImageMagick %.2f), worst %d from %s\n",
+                c.Options, mean, fromPhoto, magickFromPhoto, worst, c.WorstAgainstPhoto ? "the photo" : "ImageMagick");
+  }
+  fs::remove_all(dir);
 }
 
 // Strips of 8- or 16-bit RGB that the row readers do not take (alpha, 16

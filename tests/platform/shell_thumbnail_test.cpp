@@ -168,6 +168,33 @@ TEST_F(ThumbnailTest, HostileHeadersAndFifosAreAnsweredAtOnce) {
   EXPECT_LT(timer.elapsed(), 1000);
 }
 
+// A progressive photo whose last refinement scan repeats 990 times costs a
+// thumbnail a thousand passes over its blocks, decoded small or not: it is
+// refused as damaged within what a few decodes of its size cost, and the
+// same photo without the repeats gets its thumbnail.
+TEST_F(ThumbnailTest, AScanRepeatedOverAndOverIsRefusedInAFewDecodesTime) {
+  const hostile::Bytes sound = hostile::ProgressiveGrayJpeg(4000, 4000);
+  const hostile::Bytes repeated = hostile::RepeatLastScan(sound, 990);
+  const QString soundFile = photos + QStringLiteral("/sound.jpg"), repeatedFile = photos + QStringLiteral("/scans.jpg");
+  touch(soundFile, QByteArray(reinterpret_cast<const char*>(sound.data()), qsizetype(sound.size())));
+  touch(repeatedFile, QByteArray(reinterpret_cast<const char*>(repeated.data()), qsizetype(repeated.size())));
+  QImage out;
+  QSize size;
+  QString error;
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(decodeJpegThumbnail(soundFile, {128, 128}, &out, &size, &error)) << error.toStdString();
+  EXPECT_EQ(out.size(), QSize(500, 500));  // decoded at 1/8
+  const qint64 soundMs = timer.restart();
+  EXPECT_FALSE(decodeJpegThumbnail(repeatedFile, {128, 128}, &out, &size, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
+  EXPECT_EQ(size, QSize(4000, 4000));
+  EXPECT_TRUE(out.isNull());
+  const qint64 repeatedMs = timer.elapsed();
+  std::printf("  thumbnail of the sound photo %lld ms, of the repeated scans %lld ms\n", soundMs, repeatedMs);
+  EXPECT_LT(repeatedMs, 1000);
+}
+
 // The thumbnail decoder answers to the image library's one cap: a photo the
 // library could not hold at full size gets no thumbnail, however small.
 TEST_F(ThumbnailTest, TheLibrarysCapBoundsEveryThumbnail) {
