@@ -73,6 +73,9 @@ struct TCatalogueArrival {
   QString ReplacedId;  // the identity of the file it replaces there, or empty
   double DateTime = 0;
   QString Description;
+  // For a move: the full path of the file it comes from, which goes once its
+  // copy is in place; empty for a copy.
+  QString Source;
 };
 
 // The identity and the signature TCatalogueArrival keeps of a file; empty
@@ -188,6 +191,15 @@ class TCatalogueStore {
   void RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals);
   void FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived);
   void RemoveRecords(const QStringList& Names);
+  // A move out of the current folder notes its target folder in the
+  // current folder's catalogue before the first file moves, and ends the
+  // note when its sources' records are settled. An open that finds the note
+  // of a move whose process is gone opens the target's catalogue, whose
+  // intents then finish it: a source goes only when its copy in the target
+  // is the photo as recorded (size, last-write time and contents); otherwise
+  // both stay and the message panel says so (through Faults()).
+  void RecordDeparture(const QString& Batch, const QString& Folder);
+  void EndDeparture(const QString& Batch);
 
   // Why the last OpenCatalogue(true) could not make the catalogue (German,
   // naming it); empty after an open that made or found one.
@@ -240,6 +252,8 @@ class TCatalogueStore {
   bool FRenameBatch = false;
   // The same for transfers whose process is gone.
   void ResolveTransferIntents();
+  // False in the open of a move's target made by the open of its source.
+  bool FResolveDepartures = true;
   // Inside a transaction: the record of Name takes the given fields, or is
   // added.
   void PutRecord(const QString& Name, double DateTime, const QString& Description);

@@ -472,23 +472,30 @@ class TransferCrashTest : public ::testing::Test {
                                                                          {"NPL_TRANSFER_TO", s.To},
                                                                          {"NPL_TRANSFER_MODE", s.Mode},
                                                                          {"NPL_TRANSFER_STOP", stop}});
-    // The next start: the scan of one folder, then of the other.
+    // The next start: the scan of one folder, then of the other. The open
+    // of either one finishes a move: no moved photo is doubled after it.
+    QStringList contents;
+    const auto readContents = [&] {
+      contents.clear();
+      for (const QString& folder : {s.From, s.To})
+        for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
+    };
     TCatalogueStore from, to;
     from.SetCurrentFolder(s.From);
     to.SetCurrentFolder(s.To);
-    if (++FRuns % 2) {
-      from.CatalogueCurrentFolder();
-      to.CatalogueCurrentFolder();
-    } else {
-      to.CatalogueCurrentFolder();
-      from.CatalogueCurrentFolder();
+    const bool sourceFirst = ++FRuns % 2;
+    for (TCatalogueStore* store : sourceFirst ? std::vector{&from, &to} : std::vector{&to, &from}) {
+      store->CatalogueCurrentFolder();
+      readContents();
+      for (const char* content : {"A", "B", "C"}) {
+        if (s.Mode != "move" || contents.count(content) < 2) continue;
+        ADD_FAILURE() << content << " doubled after the open of the " << (store == &from ? "source" : "target");
+        ++FDoubled;
+      }
     }
     ExpectDescribed(s.From);
     ExpectDescribed(s.To);
     // No photo is lost on the way.
-    QStringList contents;
-    for (const QString& folder : {s.From, s.To})
-      for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
     for (const char* content : {"A", "B", "C"}) EXPECT_TRUE(contents.contains(content)) << content;
     return stopped;
   }
@@ -501,8 +508,10 @@ class TransferCrashTest : public ::testing::Test {
     EXPECT_LT(call, 40) << s.What.toStdString();
   }
 
-  QTemporaryDir FDisk;
+  // On the disk of the build tree, never a memory disk: the test's own folder.
+  QTemporaryDir FDisk{QDir::currentPath() + QStringLiteral("/npl-transfer-XXXXXX")};
   int FRuns = 0;
+  int FDoubled = 0;  // opens after which a moved photo lay in both folders
 };
 
 // The child's side: one transfer with the real store and file system that
@@ -552,6 +561,7 @@ TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
   KillAtEveryStep({"move to the memory disk", disk + "/Von", memory.path() + "/Nach", "move"});
   KillAtEveryStep({"move from the memory disk", memory.path() + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy to the memory disk", disk + "/Von", memory.path() + "/Nach", "copy"});
+  EXPECT_EQ(FDoubled, 0);
 }
 
 }  // namespace
