@@ -114,6 +114,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
 }
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
+  ClearCatalogueNoticeSink(this);
   FormDestroy();
   if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
 }

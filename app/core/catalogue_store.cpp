@@ -316,6 +316,39 @@ void InTransaction(CatalogueDatabase& db, const std::function<void()>& body,
 
 }  // namespace
 
+namespace {
+
+std::mutex& NoticeLock() {
+  static std::mutex lock;
+  return lock;
+}
+struct TNoticeSink {
+  const void* Owner = nullptr;
+  TCatalogueNoticeSink Sink;
+};
+TNoticeSink& NoticeSink() {
+  static TNoticeSink sink;
+  return sink;
+}
+
+void TellNotice(const QString& line) {
+  // Under the lock, so that the owner cannot go while its sink runs.
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  if (NoticeSink().Sink) NoticeSink().Sink(line);
+}
+
+}  // namespace
+
+void SetCatalogueNoticeSink(const void* Owner, TCatalogueNoticeSink Sink) {
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  NoticeSink() = {Owner, std::move(Sink)};
+}
+
+void ClearCatalogueNoticeSink(const void* Owner) {
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  if (NoticeSink().Owner == Owner) NoticeSink() = {};
+}
+
 QString CatalogueFileId(const QString& path) {
   struct stat st {};
   if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
@@ -874,10 +907,13 @@ void TCatalogueStore::ResolveTransferIntents() {
               notices << KeptBothText(source, target);
           }
         } else if (sourceThere) {
-          // A file under the photo's name that is not the photo as recorded.
+          // A file under the photo's name that is not the photo as recorded
+          // (changed since): it took the replaced photo's place, so it
+          // takes the record that came with it; the source keeps its own.
           for (const QString& other : {row[tcName].toString(), row[tcClash].toString()}) {
             const QString id = other.isEmpty() ? QString() : CatalogueFileId(JoinPath(folder, other));
             if (id.isEmpty() || id == row[tcReplacedId].toString() || id == row[tcFileId].toString()) continue;
+            PutRecord(other, row[tcDateTime].toDouble(), row[tcDescription].toString());
             notices << KeptBothText(source, JoinPath(folder, other));
             break;
           }
@@ -920,7 +956,6 @@ void TCatalogueStore::ResolveTransferIntents() {
     TCatalogueStore other;
     other.FResolveDepartures = false;
     other.SetCurrentFolder(target);
-    other.Faults().SetSink([&](const QString& line) { notices << line; });
     try {
       if (other.OpenCatalogue(false)) other.CloseCatalogue();
     } catch (const CatalogueError&) {
@@ -928,7 +963,7 @@ void TCatalogueStore::ResolveTransferIntents() {
     }
   }
   tblFotos.First();
-  for (const QString& line : notices) FFaults.Tell(line);
+  for (const QString& line : notices) TellNotice(line);
 }
 
 bool TCatalogueStore::Find(const QString& fileName) {

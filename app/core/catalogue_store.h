@@ -57,6 +57,15 @@ struct TCatalogueScanControl {
   std::function<void(int Index, const QString& Name)> Photo;
 };
 
+// Where the lines go that an open of a catalogue writes for the message
+// panel on its own (a move cut off and finished there). Opens run on any
+// thread, so the sink hands the line over to its own; Owner names who set
+// it, and only the owner's clearing takes it away. Without a sink the lines
+// are dropped.
+using TCatalogueNoticeSink = std::function<void(const QString& Line)>;
+void SetCatalogueNoticeSink(const void* Owner, TCatalogueNoticeSink Sink);
+void ClearCatalogueNoticeSink(const void* Owner);
+
 // One photo of a batch rename in the current folder, by bare names.
 struct TCatalogueRename {
   QString OldName;
@@ -197,7 +206,7 @@ class TCatalogueStore {
   // of a move whose process is gone opens the target's catalogue, whose
   // intents then finish it: a source goes only when its copy in the target
   // is the photo as recorded (size, last-write time and contents); otherwise
-  // both stay and the message panel says so (through Faults()).
+  // both stay and the message panel says so (SetCatalogueNoticeSink).
   void RecordDeparture(const QString& Batch, const QString& Folder);
   void EndDeparture(const QString& Batch);
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -562,6 +563,86 @@ TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
   KillAtEveryStep({"move from the memory disk", memory.path() + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy to the memory disk", disk + "/Von", memory.path() + "/Nach", "copy"});
   EXPECT_EQ(FDoubled, 0);
+}
+
+// A move to the memory disk cut off once the first photo's copy is in
+// place, before its source is removed (after its third file step), then
+// the next open of one folder. The source goes only when the copy is the
+// photo as recorded; otherwise both stay, each with the photo's
+// description, and the message panel says so once.
+TEST_F(TransferCrashTest, CutOffMoveKeepsBothPhotosWhenTheCopyDiffers) {
+  QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
+  if (!memory.isValid()) GTEST_SKIP() << "no memory disk";
+  const QString from = FDisk.path() + "/Von", to = memory.path() + "/Nach";
+  const QString source = from + "/a.jpg", copy = to + "/a.jpg";
+  const auto setTime = [](const QString& path, time_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  };
+  const auto lastWrite = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim.tv_sec;
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    bool OpenSource;
+    bool Finished;  // the source went
+  };
+  const std::vector<Case> cases = {
+      {"untouched, the target opened", {}, false, true},
+      {"untouched, the source opened", {}, true, true},
+      {"the source written since", [&] { setTime(source, lastWrite(source) + 60); }, false, false},
+      {"the copy's bytes differ, size and time alike",
+       [&] {
+         const time_t t = lastWrite(copy);
+         WriteAll(copy, "X");
+         setTime(copy, t);
+       },
+       true, false},
+      {"the copy's size differs", [&] { WriteAll(copy, "AA"); }, false, false},
+  };
+  QStringList notices;
+  SetCatalogueNoticeSink(this, [&](const QString& line) { notices << line; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    notices.clear();
+    Prepare(from, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}});
+    Prepare(to, {{"a.jpg", "old A"}, {"B.jpg", "old B"}});
+    ASSERT_TRUE(RunChildUntilStopped("TransferCrashTest.Child", {{"NPL_TRANSFER_FROM", from},
+                                                                 {"NPL_TRANSFER_TO", to},
+                                                                 {"NPL_TRANSFER_MODE", "move"},
+                                                                 {"NPL_TRANSFER_STOP", "call 3"}}));
+    ASSERT_EQ(ReadAll(source), "A");
+    ASSERT_EQ(ReadAll(copy), "A");
+    if (c.Change) c.Change();
+    TCatalogueStore opened;
+    opened.SetCurrentFolder(c.OpenSource ? from : to);
+    opened.CatalogueCurrentFolder();
+    EXPECT_EQ(QFileInfo::exists(source), !c.Finished);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    if (c.Finished) {
+      EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    } else {
+      EXPECT_EQ(notices, QStringList{"Das Verschieben von \"" + source + "\" nach \"" + to +
+                                     "\" wurde unterbrochen. Die Datei dort gleicht dem Original nicht, deshalb "
+                                     "bleiben beide Dateien erhalten."});
+    }
+    // Both folders opened: each photo in either has its own description.
+    TCatalogueStore other;
+    other.SetCurrentFolder(c.OpenSource ? to : from);
+    other.CatalogueCurrentFolder();
+    ExpectDescribed(from);
+    TCatalogueStore target;
+    target.SetCurrentFolder(to);
+    ASSERT_TRUE(target.OpenCatalogue(false));
+    ASSERT_TRUE(target.Find("a.jpg"));
+    EXPECT_EQ(target.ReadDescription(), "about A");
+    target.CloseCatalogue();
+    EXPECT_EQ(notices.size(), c.Finished ? 0 : 1);
+  }
+  ClearCatalogueNoticeSink(this);
 }
 
 }  // namespace
