@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -432,7 +433,12 @@ TEST_F(CatalogueCrashTest, StaleRecordAndRenamedRecordChangeTogether) {
 
 class TransferCrashTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FDisk.isValid()); }
+  void SetUp() override {
+    // The child is killed: it makes no folder that would stay behind.
+    if (!qEnvironmentVariableIsEmpty("NPL_TRANSFER_TO")) return;
+    FDisk.emplace(QDir::currentPath() + QStringLiteral("/npl-transfer-XXXXXX"));
+    ASSERT_TRUE(FDisk->isValid());
+  }
 
   // Each photo's content names it; its description is "about " + content.
   static void Prepare(const QString& folder, const std::map<QString, QString>& photos) {
@@ -510,7 +516,7 @@ class TransferCrashTest : public ::testing::Test {
   }
 
   // On the disk of the build tree, never a memory disk: the test's own folder.
-  QTemporaryDir FDisk{QDir::currentPath() + QStringLiteral("/npl-transfer-XXXXXX")};
+  std::optional<QTemporaryDir> FDisk;
   int FRuns = 0;
   int FDoubled = 0;  // opens after which a moved photo lay in both folders
 };
@@ -545,7 +551,7 @@ TEST_F(TransferCrashTest, Child) {
 // The next open of both folders (the source's scan first or the target's)
 // leaves every photo with its own description in its folder's catalogue.
 TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   KillAtEveryStep({"move", disk + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy", disk + "/Von", disk + "/Nach", "copy"});
 }
@@ -553,7 +559,7 @@ TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
 // The same between a memory disk and the work disk, both ways: the move is
 // a copy there, and the source goes only once the copy is in place.
 TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
   struct stat a {}, b {};
   if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &a) != 0 ||
@@ -573,7 +579,7 @@ TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
 TEST_F(TransferCrashTest, CutOffMoveKeepsBothPhotosWhenTheCopyDiffers) {
   QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
   if (!memory.isValid()) GTEST_SKIP() << "no memory disk";
-  const QString from = FDisk.path() + "/Von", to = memory.path() + "/Nach";
+  const QString from = FDisk->path() + "/Von", to = memory.path() + "/Nach";
   const QString source = from + "/a.jpg", copy = to + "/a.jpg";
   const auto setTime = [](const QString& path, time_t seconds) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
