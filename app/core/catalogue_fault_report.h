@@ -25,10 +25,6 @@ class TCatalogueFaultReport {
   // was reported before in this run. True when the line was written now.
   bool Report(const QString& CatalogueFile, const QString& Error);
   bool WasReported(const QString& CatalogueFile) const;
-  // A line about the catalogues that is always shown (not once per folder).
-  void Tell(const QString& Line) const {
-    if (FSink) FSink(Line);
-  }
   // Forgets what was reported, so each folder is reported once again.
   void Reset() { FReported.clear(); }
 
