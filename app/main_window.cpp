@@ -122,6 +122,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
   ClearThumbnailWarningSink(this);
+  ClearCatalogueNoticeSink(this);
   FormDestroy();
   if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
 }

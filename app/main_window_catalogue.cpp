@@ -75,6 +75,10 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   FCatalogue = std::make_unique<TCatalogueStore>();
   FCatalogue->SetCurrentFolderSource([this] { return tvFolders->selectedPath(); });
   FCatalogue->Faults().SetSink([this](const QString& line) { AddMessage(line); });
+  // Lines of opens on the scan's thread too; the window's destructor clears it.
+  SetCatalogueNoticeSink(this, [this](const QString& line) {
+    QMetaObject::invokeMethod(this, [this, line] { AddMessage(line); }, Qt::QueuedConnection);
+  });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
   dbCopy = &FCatalogue->dbCopy;

@@ -57,6 +57,15 @@ struct TCatalogueScanControl {
   std::function<void(int Index, const QString& Name)> Photo;
 };
 
+// Where the lines go that an open of a catalogue writes for the message
+// panel on its own (a move cut off and finished there). Opens run on any
+// thread, so the sink hands the line over to its own; Owner names who set
+// it, and only the owner's clearing takes it away. Without a sink the lines
+// are dropped.
+using TCatalogueNoticeSink = std::function<void(const QString& Line)>;
+void SetCatalogueNoticeSink(const void* Owner, TCatalogueNoticeSink Sink);
+void ClearCatalogueNoticeSink(const void* Owner);
+
 // One photo of a batch rename in the current folder, by bare names.
 struct TCatalogueRename {
   QString OldName;
@@ -73,6 +82,9 @@ struct TCatalogueArrival {
   QString ReplacedId;  // the identity of the file it replaces there, or empty
   double DateTime = 0;
   QString Description;
+  // For a move: the full path of the file it comes from, which goes once its
+  // copy is in place; empty for a copy.
+  QString Source;
 };
 
 // The identity and the signature TCatalogueArrival keeps of a file; empty
@@ -188,6 +200,15 @@ class TCatalogueStore {
   void RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals);
   void FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived);
   void RemoveRecords(const QStringList& Names);
+  // A move out of the current folder notes its target folder in the
+  // current folder's catalogue before the first file moves, and ends the
+  // note when its sources' records are settled. An open that finds the note
+  // of a move whose process is gone opens the target's catalogue, whose
+  // intents then finish it: a source goes only when its copy in the target
+  // is the photo as recorded (size, last-write time and contents); otherwise
+  // both stay and the message panel says so (SetCatalogueNoticeSink).
+  void RecordDeparture(const QString& Batch, const QString& Folder);
+  void EndDeparture(const QString& Batch);
 
   // Why the last OpenCatalogue(true) could not make the catalogue (German,
   // naming it); empty after an open that made or found one.
@@ -240,6 +261,8 @@ class TCatalogueStore {
   bool FRenameBatch = false;
   // The same for transfers whose process is gone.
   void ResolveTransferIntents();
+  // False in the open of a move's target made by the open of its source.
+  bool FResolveDepartures = true;
   // Inside a transaction: the record of Name takes the given fields, or is
   // added.
   void PutRecord(const QString& Name, double DateTime, const QString& Description);

@@ -188,8 +188,8 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
     if (failure.isEmpty()) rc = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK && failure.isEmpty()) {
-    failure = connection ? QString::fromUtf8(sqlite3_errmsg(connection))
-                         : QString::fromUtf8(sqlite3_errstr(rc));
+    // The code of the statement that failed, as every other catalogue error says it.
+    failure = CatalogueEngineReason(connection ? sqlite3_extended_errcode(connection) : rc);
   }
   if (sqlite3_close(connection) != SQLITE_OK && failure.isEmpty()) {
     failure = QStringLiteral("die neue Datei kann nicht geschlossen werden");

@@ -9,6 +9,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The engine's result code as the reason a user reads, in German, after
+// what was being done.
+QString CatalogueEngineReason(int code);
+
 // Raises the connection's last error as a CatalogueError (a
 // CatalogueKeyViolation for a unique-index refusal) naming what was done.
 [[noreturn]] void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what);

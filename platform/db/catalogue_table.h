@@ -117,6 +117,10 @@ class CatalogueTable {
   QString SchemaSql() const;
   // Whether the connected database holds this table.
   bool Exists() const;
+  // Adds the fields of FieldDefs that the stored table lacks (a table of an
+  // earlier build), empty or 0 in every record, all or nothing; inactive
+  // only, on a writable database. Fields of an index are not added.
+  void AddMissingFields();
 
   // Open connects the database when needed, checks that the table holds the
   // defined fields and places the cursor on the first record.

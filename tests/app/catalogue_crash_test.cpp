@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -431,7 +433,12 @@ TEST_F(CatalogueCrashTest, StaleRecordAndRenamedRecordChangeTogether) {
 
 class TransferCrashTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FDisk.isValid()); }
+  void SetUp() override {
+    // The child is killed: it makes no folder that would stay behind.
+    if (!qEnvironmentVariableIsEmpty("NPL_TRANSFER_TO")) return;
+    FDisk.emplace(QDir::currentPath() + QStringLiteral("/npl-transfer-XXXXXX"));
+    ASSERT_TRUE(FDisk->isValid());
+  }
 
   // Each photo's content names it; its description is "about " + content.
   static void Prepare(const QString& folder, const std::map<QString, QString>& photos) {
@@ -472,23 +479,30 @@ class TransferCrashTest : public ::testing::Test {
                                                                          {"NPL_TRANSFER_TO", s.To},
                                                                          {"NPL_TRANSFER_MODE", s.Mode},
                                                                          {"NPL_TRANSFER_STOP", stop}});
-    // The next start: the scan of one folder, then of the other.
+    // The next start: the scan of one folder, then of the other. The open
+    // of either one finishes a move: no moved photo is doubled after it.
+    QStringList contents;
+    const auto readContents = [&] {
+      contents.clear();
+      for (const QString& folder : {s.From, s.To})
+        for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
+    };
     TCatalogueStore from, to;
     from.SetCurrentFolder(s.From);
     to.SetCurrentFolder(s.To);
-    if (++FRuns % 2) {
-      from.CatalogueCurrentFolder();
-      to.CatalogueCurrentFolder();
-    } else {
-      to.CatalogueCurrentFolder();
-      from.CatalogueCurrentFolder();
+    const bool sourceFirst = ++FRuns % 2;
+    for (TCatalogueStore* store : sourceFirst ? std::vector{&from, &to} : std::vector{&to, &from}) {
+      store->CatalogueCurrentFolder();
+      readContents();
+      for (const char* content : {"A", "B", "C"}) {
+        if (s.Mode != "move" || contents.count(content) < 2) continue;
+        ADD_FAILURE() << content << " doubled after the open of the " << (store == &from ? "source" : "target");
+        ++FDoubled;
+      }
     }
     ExpectDescribed(s.From);
     ExpectDescribed(s.To);
     // No photo is lost on the way.
-    QStringList contents;
-    for (const QString& folder : {s.From, s.To})
-      for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
     for (const char* content : {"A", "B", "C"}) EXPECT_TRUE(contents.contains(content)) << content;
     return stopped;
   }
@@ -501,8 +515,10 @@ class TransferCrashTest : public ::testing::Test {
     EXPECT_LT(call, 40) << s.What.toStdString();
   }
 
-  QTemporaryDir FDisk;
+  // On the disk of the build tree, never a memory disk: the test's own folder.
+  std::optional<QTemporaryDir> FDisk;
   int FRuns = 0;
+  int FDoubled = 0;  // opens after which a moved photo lay in both folders
 };
 
 // The child's side: one transfer with the real store and file system that
@@ -535,7 +551,7 @@ TEST_F(TransferCrashTest, Child) {
 // The next open of both folders (the source's scan first or the target's)
 // leaves every photo with its own description in its folder's catalogue.
 TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   KillAtEveryStep({"move", disk + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy", disk + "/Von", disk + "/Nach", "copy"});
 }
@@ -543,7 +559,7 @@ TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
 // The same between a memory disk and the work disk, both ways: the move is
 // a copy there, and the source goes only once the copy is in place.
 TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
   struct stat a {}, b {};
   if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &a) != 0 ||
@@ -552,6 +568,87 @@ TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
   KillAtEveryStep({"move to the memory disk", disk + "/Von", memory.path() + "/Nach", "move"});
   KillAtEveryStep({"move from the memory disk", memory.path() + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy to the memory disk", disk + "/Von", memory.path() + "/Nach", "copy"});
+  EXPECT_EQ(FDoubled, 0);
+}
+
+// A move to the memory disk cut off once the first photo's copy is in
+// place, before its source is removed (after its third file step), then
+// the next open of one folder. The source goes only when the copy is the
+// photo as recorded; otherwise both stay, each with the photo's
+// description, and the message panel says so once.
+TEST_F(TransferCrashTest, CutOffMoveKeepsBothPhotosWhenTheCopyDiffers) {
+  QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
+  if (!memory.isValid()) GTEST_SKIP() << "no memory disk";
+  const QString from = FDisk->path() + "/Von", to = memory.path() + "/Nach";
+  const QString source = from + "/a.jpg", copy = to + "/a.jpg";
+  const auto setTime = [](const QString& path, time_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  };
+  const auto lastWrite = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim.tv_sec;
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    bool OpenSource;
+    bool Finished;  // the source went
+  };
+  const std::vector<Case> cases = {
+      {"untouched, the target opened", {}, false, true},
+      {"untouched, the source opened", {}, true, true},
+      {"the source written since", [&] { setTime(source, lastWrite(source) + 60); }, false, false},
+      {"the copy's bytes differ, size and time alike",
+       [&] {
+         const time_t t = lastWrite(copy);
+         WriteAll(copy, "X");
+         setTime(copy, t);
+       },
+       true, false},
+      {"the copy's size differs", [&] { WriteAll(copy, "AA"); }, false, false},
+  };
+  QStringList notices;
+  SetCatalogueNoticeSink(this, [&](const QString& line) { notices << line; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    notices.clear();
+    Prepare(from, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}});
+    Prepare(to, {{"a.jpg", "old A"}, {"B.jpg", "old B"}});
+    ASSERT_TRUE(RunChildUntilStopped("TransferCrashTest.Child", {{"NPL_TRANSFER_FROM", from},
+                                                                 {"NPL_TRANSFER_TO", to},
+                                                                 {"NPL_TRANSFER_MODE", "move"},
+                                                                 {"NPL_TRANSFER_STOP", "call 3"}}));
+    ASSERT_EQ(ReadAll(source), "A");
+    ASSERT_EQ(ReadAll(copy), "A");
+    if (c.Change) c.Change();
+    TCatalogueStore opened;
+    opened.SetCurrentFolder(c.OpenSource ? from : to);
+    opened.CatalogueCurrentFolder();
+    EXPECT_EQ(QFileInfo::exists(source), !c.Finished);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    if (c.Finished) {
+      EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    } else {
+      EXPECT_EQ(notices, QStringList{"Das Verschieben von \"" + source + "\" nach \"" + to +
+                                     "\" wurde unterbrochen. Die Datei dort gleicht dem Original nicht, deshalb "
+                                     "bleiben beide Dateien erhalten."});
+    }
+    // Both folders opened: each photo in either has its own description.
+    TCatalogueStore other;
+    other.SetCurrentFolder(c.OpenSource ? to : from);
+    other.CatalogueCurrentFolder();
+    ExpectDescribed(from);
+    TCatalogueStore target;
+    target.SetCurrentFolder(to);
+    ASSERT_TRUE(target.OpenCatalogue(false));
+    ASSERT_TRUE(target.Find("a.jpg"));
+    EXPECT_EQ(target.ReadDescription(), "about A");
+    target.CloseCatalogue();
+    EXPECT_EQ(notices.size(), c.Finished ? 0 : 1);
+  }
+  ClearCatalogueNoticeSink(this);
 }
 
 }  // namespace

@@ -529,3 +529,36 @@ TEST_F(CatalogueTransferTest, RecordsRefusedAtTheEndFollowOnTheNextOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The intents table of an earlier build, without the fields of a move, with
+// one intent of a transfer whose process is long gone: the next transfer
+// into that catalogue goes ahead, and the old intent still gives its photo
+// its record.
+TEST_F(CatalogueTransferTest, IntentsOfAnEarlierBuildStillWork) {
+  MakeFile(From + "/a.jpg", "A");
+  MakeFile(To + "/x.jpg", "X");
+  WriteRecords(From, {{"a.jpg", "Strand"}});
+  WriteRecords(To, {});
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(To + "/kxpxlum.abs").constData(), &raw), SQLITE_OK);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(To + "/x.jpg").constData(), &st), 0);
+  const QByteArray sql = "CREATE TABLE TRANSFERS (Batch TEXT NOT NULL DEFAULT '', Writer TEXT NOT NULL DEFAULT '', "
+                         "Name TEXT NOT NULL DEFAULT '', Clash TEXT NOT NULL DEFAULT '', FileId TEXT NOT NULL DEFAULT "
+                         "'', Signature TEXT NOT NULL DEFAULT '', ReplacedId TEXT NOT NULL DEFAULT '', DateTime REAL "
+                         "NOT NULL DEFAULT 0, Description TEXT NOT NULL DEFAULT '');"
+                         "INSERT INTO TRANSFERS VALUES ('0123', 'gone:1:1', 'x.jpg', '', '" +
+                         QByteArray::number(quint64(st.st_dev)) + ":" + QByteArray::number(quint64(st.st_ino)) +
+                         "', '', '', 43000, 'Insel');";
+  ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move);
+  EXPECT_TRUE(r.CatalogueErrors.isEmpty()) << r.CatalogueErrors.join('\n').toStdString();
+  EXPECT_EQ(Names(r.Done), QStringList({"a.jpg"}));
+  EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "x.jpg=Insel"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList());
+}
+
+}  // namespace

@@ -10,7 +10,10 @@
 
 #include <QProcess>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using npl_db_test::appendRecords;
@@ -431,6 +434,149 @@ TEST_F(CatalogueFixture, ErrorsAUserCanMeetAreGermanAndNameTheCatalogue) {
     }
     table.Cancel();
   }
+}
+
+// A file layer under SQLite that answers "full" to every write while Full
+// is set, for a full disk where no small file system can be mounted.
+namespace full_disk {
+
+bool Full = false;
+sqlite3_vfs* Root = nullptr;
+sqlite3_vfs Layer;
+
+struct File {
+  sqlite3_file Base;
+  sqlite3_file* Real;  // the root's file, right behind this
+};
+sqlite3_file* RealOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real; }
+
+int Close(sqlite3_file* f) { return RealOf(f)->pMethods->xClose(RealOf(f)); }
+int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return RealOf(f)->pMethods->xRead(RealOf(f), b, n, o); }
+int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  return Full ? SQLITE_FULL : RealOf(f)->pMethods->xWrite(RealOf(f), b, n, o);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 n) { return RealOf(f)->pMethods->xTruncate(RealOf(f), n); }
+int Sync(sqlite3_file* f, int flags) { return RealOf(f)->pMethods->xSync(RealOf(f), flags); }
+int Size(sqlite3_file* f, sqlite3_int64* n) { return RealOf(f)->pMethods->xFileSize(RealOf(f), n); }
+int Lock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xLock(RealOf(f), l); }
+int Unlock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xUnlock(RealOf(f), l); }
+int Reserved(sqlite3_file* f, int* r) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), r); }
+int Control(sqlite3_file* f, int op, void* a) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, a); }
+int Sector(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
+int Device(sqlite3_file* f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
+const sqlite3_io_methods Methods = {1,    Close,   Read,    Write,   Truncate, Sync, Size,
+                                    Lock, Unlock, Reserved, Control, Sector,  Device};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+  File* file = reinterpret_cast<File*>(f);
+  file->Real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int rc = Root->xOpen(Root, name, file->Real, flags, out);
+  file->Base.pMethods = rc == SQLITE_OK && file->Real->pMethods ? &Methods : nullptr;
+  return rc;
+}
+
+// Makes the layer SQLite's default until the end of the scope.
+struct Installed {
+  Installed() {
+    Root = sqlite3_vfs_find(nullptr);
+    Layer = *Root;
+    Layer.zName = "npl-full-disk";
+    Layer.szOsFile = int(sizeof(File)) + Root->szOsFile;
+    Layer.xOpen = Open;
+    Layer.pNext = nullptr;
+    sqlite3_vfs_register(&Layer, 1);
+  }
+  ~Installed() {
+    Full = false;
+    sqlite3_vfs_unregister(&Layer);
+    sqlite3_vfs_register(Root, 1);
+  }
+};
+
+}  // namespace full_disk
+
+// A full disk: the creation of a catalogue and a write to one give the
+// reason in German, on a small file system filled up where one can be
+// mounted, and through a file layer that answers "full" everywhere.
+TEST(CatalogueFile, AFullDiskIsReportedInGerman) {
+  const QString full = QString::fromUtf8("Der Datenträger ist voll");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Way {
+    const char* what;
+    std::function<bool(const QString& folder)> fill;  // false: not here
+    std::function<void()> empty;
+  };
+  const QString disk = dir.filePath("voll");
+  bool mounted = false;
+  std::unique_ptr<full_disk::Installed> layer;
+  const Way ways[] = {
+      {"small file system",
+       [&](const QString& folder) {
+         mounted = QDir().mkpath(disk) &&
+                   ::system(("mount -t tmpfs -o size=256k tmpfs '" + disk + "' 2>/dev/null").toUtf8().constData()) == 0;
+         if (!mounted || !QDir().mkpath(folder)) return false;
+         QFile filler(disk + "/filler");
+         if (!filler.open(QIODevice::WriteOnly)) return false;
+         const QByteArray block(4096, 'x');
+         while (filler.write(block) == block.size() && filler.flush()) {
+         }
+         return true;
+       },
+       [&] { QFile::remove(disk + "/filler"); }},
+      {"file layer answering full",
+       [&](const QString& folder) {
+         layer = std::make_unique<full_disk::Installed>();
+         full_disk::Full = true;
+         return QDir().mkpath(folder);
+       },
+       [&] { full_disk::Full = false; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const QString folder = (QString(way.what).startsWith("small") ? disk : dir.path()) + "/Fotos";
+    // A catalogue made before the disk filled, to write to afterwards.
+    const QString before = dir.filePath("vorher/kxpxlum.abs");
+    QDir().mkpath(dir.filePath("vorher"));
+    QFile::remove(before);
+    CatalogueDatabase written("FOTODATA");
+    CatalogueTable table(&written);
+    written.SetDatabaseFileName(before);
+    written.CreateDatabase({&table});
+    if (!way.fill(folder)) {
+      if (mounted) (void)::system(("umount '" + disk + "'").toUtf8().constData());
+      std::printf("%s: not here\n", way.what);
+      continue;
+    }
+    const QString fileName = folder + "/kxpxlum.abs";
+    CatalogueDatabase db("FOTODATA");
+    CatalogueTable fresh(&db);
+    db.SetDatabaseFileName(fileName);
+    try {
+      db.CreateDatabase({&fresh});
+      ADD_FAILURE() << "created on a full disk";
+    } catch (const CatalogueCreationError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8("Der Katalog \"%1\" kann nicht angelegt werden: %2").arg(fileName, full));
+    }
+    EXPECT_FALSE(QFileInfo::exists(fileName));
+    if (QString(way.what).startsWith("file")) {
+      try {
+        written.Connect();
+        table.Open();
+        appendRecords(table, {"a.jpg"});
+        ADD_FAILURE() << "written on a full disk";
+      } catch (const CatalogueError& e) {
+        EXPECT_TRUE(e.Message().endsWith(": " + full)) << e.what();
+        EXPECT_TRUE(e.Message().contains(before)) << e.what();
+      }
+      table.Cancel();
+    }
+    way.empty();
+    table.Close();
+    written.Disconnect();
+    if (mounted && QString(way.what).startsWith("small")) (void)::system(("umount '" + disk + "'").toUtf8().constData());
+  }
+  layer.reset();
 }
 
 }  // namespace
