@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -36,6 +37,7 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     m_pinned.insert(QStringLiteral("/run/media"), 1);
     m_pinned.insert(QStringLiteral("/run"), 2);
     m_pinned.insert(QStringLiteral("/mnt"), 1);
+    for (auto it = m_pinned.cbegin(); it != m_pinned.cend(); ++it) m_pinnedNames.insert(QFileInfo(it.key()).fileName());
   }
   ShellNodeTextHook textHook;
   bool readOnly = false;
@@ -78,16 +80,22 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const int a = m_pinned.value(fs()->filePath(left), 9);
-    const int b = m_pinned.value(fs()->filePath(right), 9);
+    const QString leftName = fs()->fileName(left), rightName = fs()->fileName(right);
+    const int a = pinnedRank(left, leftName), b = pinnedRank(right, rightName);
     if (a != b) return a < b;
-    return fs()->fileName(left).compare(fs()->fileName(right), Qt::CaseInsensitive) < 0;
+    return leftName.compare(rightName, Qt::CaseInsensitive) < 0;
   }
 
  private:
   QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+  // A sort of many siblings compares each often: the full path is built only
+  // for a name that some pinned folder ends in.
+  int pinnedRank(const QModelIndex& index, const QString& name) const {
+    return m_pinnedNames.contains(name) ? m_pinned.value(fs()->filePath(index), 9) : 9;
+  }
   ShellFolderTree* m_tree;
   QHash<QString, int> m_pinned;
+  QSet<QString> m_pinnedNames;
 };
 
 // Asks the tree before the current folder changes, for mouse, keys and code alike.
@@ -139,6 +147,10 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   setDragDropMode(QAbstractItemView::DropOnly);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setAnimated(false);
+  // Every row is one line of the same font: the view then never asks each
+  // of thousands of siblings for its text (and its description) to lay out,
+  // scroll or jump to the end, only the rows it paints.
+  setUniformRowHeights(true);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex index = indexAt(pos);
     const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();
