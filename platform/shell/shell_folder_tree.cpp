@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -43,12 +44,20 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
   bool readOnly = false;
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && textHook && index.column() == 0) {
+    if (role == Qt::DisplayRole && textHook && !m_namesOnly && index.column() == 0) {
       const QString text = QSortFilterProxyModel::data(index, role).toString();
       const QString path = fs()->filePath(mapToSource(index));
       return textHook(path, text);
     }
     return QSortFilterProxyModel::data(index, role);
+  }
+
+  // Typing in the tree finds a folder by its name: the search walks every
+  // sibling, and the texts (with their descriptions) are for painted rows.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override {
+    const QScopedValueRollback<bool> names(m_namesOnly, true);
+    return QSortFilterProxyModel::match(start, role, value, hits, flags);
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -96,6 +105,7 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
   ShellFolderTree* m_tree;
   QHash<QString, int> m_pinned;
   QSet<QString> m_pinnedNames;
+  mutable bool m_namesOnly = false;
 };
 
 // Asks the tree before the current folder changes, for mouse, keys and code alike.

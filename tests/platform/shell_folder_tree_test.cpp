@@ -102,6 +102,13 @@ TEST(ShellFolderTree, ManySubfoldersAskForTheTextsOfPaintedNodesOnly) {
   QTest::qWait(50);
   EXPECT_LT(asked.size(), 3 * rows) << "End asked for " << asked.size() << " of " << count << " folders";
   EXPECT_LT(calls, 10 * rows);
+  // Typing a name that none has searches the names, not every description.
+  ASSERT_TRUE(tree.browseTo(parent + QStringLiteral("/Ordner 00010")));
+  QTest::qWait(50);
+  asked.clear();
+  QTest::keyClicks(&tree, QStringLiteral("q"));
+  QTest::qWait(50);
+  EXPECT_LT(asked.size(), 3 * rows) << "typing asked for " << asked.size() << " of " << count << " folders";
 }
 
 }  // namespace
