@@ -544,6 +544,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // LoadPreview without a throw: a failure empties the view and writes the
   // reason into it and, once per photo, into the message panel.
   void ShowPreviewOf(const QString& fileName);
+  // Loads the shown photo again, finer, where the preview grew past the
+  // reduced picture it holds.
+  void CheckPreviewDetail();
   void BuildSettingsPanel();
   void CreateActions();
   void BuildMenus();
@@ -564,6 +567,13 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QWidget* FPreviewWidget = nullptr;
   QLabel* FPreviewMessage = nullptr;
   QString FPreviewFailedFile;
+  // The photo the preview holds a reduced display copy of (decoded at
+  // FPreviewNumerator/8; its full size, upright, FPreviewWidth x
+  // FPreviewHeight); empty while it holds a picture in full.
+  QString FPreviewReducedFile;
+  int FPreviewNumerator = 8;
+  int FPreviewWidth = 0, FPreviewHeight = 0;
+  bool FPreviewCheckPending = false;
   bool FShownOnce = false;
   int FPendingLeft = -1;
   int FPendingTop = -1;

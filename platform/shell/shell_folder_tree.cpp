@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -42,17 +44,26 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     m_pinned.insert(QStringLiteral("/run/media"), 1);
     m_pinned.insert(QStringLiteral("/run"), 2);
     m_pinned.insert(QStringLiteral("/mnt"), 1);
+    for (auto it = m_pinned.cbegin(); it != m_pinned.cend(); ++it) m_pinnedNames.insert(QFileInfo(it.key()).fileName());
   }
   ShellNodeTextHook textHook;
   bool readOnly = false;
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && textHook && index.column() == 0) {
+    if (role == Qt::DisplayRole && textHook && !m_namesOnly && index.column() == 0) {
       const QString text = QSortFilterProxyModel::data(index, role).toString();
       const QString path = fs()->filePath(mapToSource(index));
       return textHook(path, text);
     }
     return QSortFilterProxyModel::data(index, role);
+  }
+
+  // Typing in the tree finds a folder by its name: the search walks every
+  // sibling, and the texts (with their descriptions) are for painted rows.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override {
+    const QScopedValueRollback<bool> names(m_namesOnly, true);
+    return QSortFilterProxyModel::match(start, role, value, hits, flags);
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -84,16 +95,23 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const int a = m_pinned.value(fs()->filePath(left), 9);
-    const int b = m_pinned.value(fs()->filePath(right), 9);
+    const QString leftName = fs()->fileName(left), rightName = fs()->fileName(right);
+    const int a = pinnedRank(left, leftName), b = pinnedRank(right, rightName);
     if (a != b) return a < b;
-    return fs()->fileName(left).compare(fs()->fileName(right), Qt::CaseInsensitive) < 0;
+    return leftName.compare(rightName, Qt::CaseInsensitive) < 0;
   }
 
  private:
   QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+  // A sort of many siblings compares each often: the full path is built only
+  // for a name that some pinned folder ends in.
+  int pinnedRank(const QModelIndex& index, const QString& name) const {
+    return m_pinnedNames.contains(name) ? m_pinned.value(fs()->filePath(index), 9) : 9;
+  }
   ShellFolderTree* m_tree;
   QHash<QString, int> m_pinned;
+  QSet<QString> m_pinnedNames;
+  mutable bool m_namesOnly = false;
 };
 
 // The name editor is as wide as the name needs (at least the node's
@@ -173,6 +191,10 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   setContextMenuPolicy(Qt::CustomContextMenu);
   setAnimated(false);
   setItemDelegate(new ShellFolderDelegate(this));
+  // Every row is one line of the same font: the view then never asks each
+  // of thousands of siblings for its text (and its description) to lay out,
+  // scroll or jump to the end, only the rows it paints.
+  setUniformRowHeights(true);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex index = indexAt(pos);
     const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();

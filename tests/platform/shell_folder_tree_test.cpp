@@ -4,6 +4,7 @@
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,52 @@ TEST(ShellFolderTree, ReadOnlyRefusesRenaming) {
   tree.setReadOnly(false);
   EXPECT_TRUE(tree.model()->setData(a, QStringLiteral("c")));
   EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/c")).exists());
+}
+
+// Among thousands of sibling folders the node texts (with their description
+// lookups) are asked for the rows on screen only: opening the folder and the
+// first End cost the same as among a few dozen.
+TEST(ShellFolderTree, ManySubfoldersAskForTheTextsOfPaintedNodesOnly) {
+  QTemporaryDir dir;
+  const int count = 3000;
+  for (int i = 0; i < count; ++i)
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Fotos/Ordner %1").arg(i, 5, 10, QLatin1Char('0'))));
+  ShellFolderTree tree;
+  tree.resize(260, 320);
+  QSet<QString> asked;
+  int calls = 0;
+  const QString parent = dir.path() + QStringLiteral("/Fotos");
+  tree.setNodeTextHook([&](const QString& path, const QString& text) {
+    if (path.startsWith(parent + u'/')) {
+      ++calls;
+      asked.insert(path);
+    }
+    return text;
+  });
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  ASSERT_TRUE(tree.browseTo(parent));
+  tree.setFocus();
+  QTest::keyClick(&tree, Qt::Key_Plus);
+  // The proxy sorts while the folder fills in: its indexes do not last.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(tree.indexOfPath(parent)) == count; }, 20000));
+  QTest::qWait(50);
+  const int rows = tree.viewport()->height() / std::max(1, tree.visualRect(tree.indexOfPath(parent)).height());
+  // A few repaints while the model fills the folder in; never every row.
+  EXPECT_LT(asked.size(), 8 * rows) << "expanding asked for " << asked.size() << " of " << count << " folders";
+  asked.clear();
+  calls = 0;
+  QTest::keyClick(&tree, Qt::Key_End);
+  QTest::qWait(50);
+  EXPECT_LT(asked.size(), 3 * rows) << "End asked for " << asked.size() << " of " << count << " folders";
+  EXPECT_LT(calls, 10 * rows);
+  // Typing a name that none has searches the names, not every description.
+  ASSERT_TRUE(tree.browseTo(parent + QStringLiteral("/Ordner 00010")));
+  QTest::qWait(50);
+  asked.clear();
+  QTest::keyClicks(&tree, QStringLiteral("q"));
+  QTest::qWait(50);
+  EXPECT_LT(asked.size(), 3 * rows) << "typing asked for " << asked.size() << " of " << count << " folders";
 }
 
 }  // namespace
