@@ -12,10 +12,8 @@
 #include "platform/db/catalogue_date.h"
 #include "platform/db/hidden_file.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -151,9 +149,7 @@ QString ArrivedUnder(const QString& folder, const CatalogueTable::Row& row) {
   return QString();
 }
 
-QStringList FolderEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList FolderEntries(const QString& folder) { return FolderEntryNames(folder); }
 
 QString FileIdOf(const QString& path) { return CatalogueFileId(path); }
 
@@ -192,8 +188,7 @@ bool NameTaken(const QString& folder, const QString& name) {
 }
 
 int RenameInFolder(const QString& folder, const QString& from, const QString& to) {
-  return safe_files::RenameNoReplace(QFile::encodeName(JoinPath(folder, from)).toStdString(),
-                                     QFile::encodeName(JoinPath(folder, to)).toStdString());
+  return safe_files::RenameNoReplace(NativePath(JoinPath(folder, from)), NativePath(JoinPath(folder, to)));
 }
 
 // A ring of names (a -> b, b -> a) parks its first photo under a temporary
@@ -208,7 +203,7 @@ void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& 
     long writer = 0;
     if (parked.isEmpty() || !ParseParkedRenameName(parked, writer)) continue;
     struct stat st {};
-    if (::lstat(QFile::encodeName(JoinPath(folder, parked)).constData(), &st) != 0 ||
+    if (::lstat(NativeFileName(JoinPath(folder, parked)).constData(), &st) != 0 ||
         safe_files::WriterStillRunning(writer, st.st_ctim))
       continue;
     // The ring: each photo waits for the one whose old name is its new name.
@@ -308,10 +303,8 @@ bool HasCatalogueDate(double value) {
 QStringList ListPhotoNames(const QString& folder) {
   QStringList names;
   if (folder.isEmpty()) return names;
-  const QDir dir(folder);
-  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries)
-    if (PhotoListFilter(entry.fileName(), entry.isDir())) names << entry.fileName();
+  for (const QString& name : FolderEntryNames(folder, TFolderEntryKind::Files))
+    if (PhotoListFilter(name, false)) names << name;
   std::stable_sort(names.begin(), names.end(),
                    [](const QString& a, const QString& b) { return CompareCatalogueKeys(a, b) < 0; });
   return names;
@@ -336,7 +329,7 @@ TCatalogueStore::~TCatalogueStore() {
 
 QString TCatalogueStore::GetCurrentFolder() const {
   const QString folder = FFolderSource ? FFolderSource() : FFolder;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
+  if (folder.isEmpty() || !IsFolderPath(folder)) return QString();
   return folder;
 }
 
@@ -358,7 +351,7 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   tblFotos.SetReadOnly(false);
   dbFotos.SetDatabaseFileName(name);
 
-  if (QFileInfo::exists(name)) {
+  if (PathExists(name)) {
     try {
       // Connect refuses, unchanged, any file that is not one of ours.
       dbFotos.Connect();
@@ -428,12 +421,12 @@ void TCatalogueStore::CloseCatalogue() {
 bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
                                        bool& folderRead) const {
   if (name.isEmpty()) return false;
-  if (QFileInfo::exists(JoinPath(folder, name))) return true;
+  if (PathExists(JoinPath(folder, name))) return true;
   // The key ignores letter case, so a photo renamed only in letter case
   // still owns its record.
   if (!folderRead) {
     folderRead = true;
-    folderNames = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    folderNames = FolderEntryNames(folder);
   }
   return std::any_of(folderNames.cbegin(), folderNames.cend(),
                      [&](const QString& entry) { return CompareCatalogueKeys(entry, name) == 0; });
