@@ -22,7 +22,7 @@
 
 #include <functional>
 
-class QFileSystemModel;
+class ShellFolderModel;
 class QTimer;
 class ShellFolderProxyModel;
 
@@ -47,7 +47,7 @@ class ShellFolderTree : public QTreeView {
   // Starts editing the name of the folder at path (ignored when read-only).
   void editNode(const QString& path);
 
-  QFileSystemModel* fileSystemModel() const { return m_fs; }
+  ShellFolderModel* folderModel() const { return m_fs; }
   QModelIndex indexOfPath(const QString& path) const;
   QString pathOfIndex(const QModelIndex& index) const;
 
@@ -72,7 +72,7 @@ class ShellFolderTree : public QTreeView {
   bool approve(const QModelIndex& index);
   Qt::DropAction dropActionFor(const QDropEvent* event, const QString& folder) const;
 
-  QFileSystemModel* m_fs;
+  ShellFolderModel* m_fs;
   ShellFolderProxyModel* m_proxy;
   QString m_selected;
   bool m_readOnly = false;

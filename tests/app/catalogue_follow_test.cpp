@@ -467,6 +467,36 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
   EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer.png=Strand"}));
 }
 
+// F2 on photos whose names are no UTF-8 (Latin-1 bytes): the file is found
+// by its bytes, a typed name replaces it, an edited one keeps the bytes
+// the user left, and each record follows.
+TEST_F(CatalogueFollowTest, RenameInPlaceOfNamesThatAreNoUtf8) {
+  const QString cafe = FileNameText("caf\xE9.png"), umlauts = FileNameText("\xE4\xFC.png");
+  for (const QString& name : {cafe, umlauts}) {
+    MakePhoto(Photos + "/neu.png");
+    ASSERT_EQ(::rename(QFile::encodeName(Photos + "/neu.png").constData(), NativeFileName(Photos + "/" + name)), 0);
+  }
+  WriteRecords(Photos, {{cafe, "Cafe"}, {umlauts, "Umlaute"}});
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrOk);
+  ClickPhoto(cafe);
+  ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("Kaffee.png"));
+  Settle(100);
+  ClickPhoto(umlauts);
+  QTest::keyClick(w.lvFiles->currentView(), Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClicks(editor, "Neu_");
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle(100);
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(PathExists(Photos + "/Kaffee.png"));
+  EXPECT_TRUE(PathExists(Photos + "/Neu_" + umlauts));
+  EXPECT_FALSE(PathExists(Photos + "/" + cafe) || PathExists(Photos + "/" + umlauts));
+  EXPECT_EQ(Records(Photos), QStringList({"Kaffee.png=Cafe", "Neu_" + umlauts + "=Umlaute"}));
+}
+
 // A rename onto a name the folder holds is refused with one German message
 // naming both files; nothing changes, the next rename works as usual.
 TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNothing) {
