@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -212,6 +214,13 @@ class CatalogueCrashTest : public ::testing::Test {
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  }
+
+  void TearDown() override {
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    Store.CloseCatalogue();
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(FDir.path()), ignored);
   }
 
   QTemporaryDir FDir;

@@ -25,9 +25,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -128,6 +130,12 @@ class FileTransferTest : public ::testing::Test {
     QStringList names;
     for (const TTransferredFile& f : files) names << QFileInfo(f.Target).fileName();
     return names;
+  }
+
+  void TearDown() override {
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(FDir.path()), ignored);
   }
 
   QTemporaryDir FDir;
