@@ -29,9 +29,7 @@ ShellFolderModel::Node* ShellFolderModel::nodeOf(const QModelIndex& index) const
 
 QModelIndex ShellFolderModel::indexOf(const Node* node) const {
   if (!node || node == &m_root) return {};
-  const auto& siblings = node->parent->children;
-  const auto it = std::find_if(siblings.cbegin(), siblings.cend(), [&](const auto& n) { return n.get() == node; });
-  return createIndex(int(it - siblings.cbegin()), 0, const_cast<Node*>(node));
+  return createIndex(node->row, 0, const_cast<Node*>(node));
 }
 
 void ShellFolderModel::list(Node* node) {
@@ -46,6 +44,7 @@ void ShellFolderModel::list(Node* node) {
       if (now.contains(node->children[size_t(row)]->name)) continue;
       beginRemoveRows(parent, row, row);
       node->children.erase(node->children.begin() + row);
+      for (size_t later = size_t(row); later < node->children.size(); ++later) node->children[later]->row = int(later);
       endRemoveRows();
     }
     QSet<QString> known;
@@ -62,6 +61,7 @@ void ShellFolderModel::list(Node* node) {
       child->name = name;
       child->path = prefix + name;
       child->parent = node;
+      child->row = int(node->children.size());
       node->children.push_back(std::move(child));
     }
     endInsertRows();

@@ -52,6 +52,7 @@ class ShellFolderModel : public QAbstractItemModel {
     QString name;
     QString path;
     Node* parent = nullptr;
+    int row = 0;  // its place among its parent's children
     std::vector<std::unique_ptr<Node>> children;
     bool listed = false;
   };
