@@ -415,12 +415,6 @@ void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
   acPaste->setEnabled(!value);
 }
 
-void TwNorbelPixaLumeMain::OpenCommandLine() {
-  QStringList args = QCoreApplication::arguments();
-  if (!args.isEmpty()) args.removeFirst();
-  OpenCommandLine(args, QDir::currentPath());
-}
-
 void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const QString& currentDir) {
   const TCommandLineTarget target = ClassifyCommandLine(arguments, currentDir);
   // "Zurück" offers only folders shown in this run: the last session's

@@ -112,8 +112,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
   TCommandLock& CommandLock() { return *FCommandLock; }
   // Browses to the command-line folder, or opens the viewer on a file; see
-  // ClassifyCommandLine. Without arguments given, the program's own are used.
-  void OpenCommandLine();
+  // ClassifyCommandLine. The program start hands in its arguments by their
+  // bytes (FileNameText), never QCoreApplication::arguments().
   void OpenCommandLine(const QStringList& arguments, const QString& currentDir);
   // Status panel 1 shows the long part of hint (after "|", else all of it).
   void ShowApplicationHint(const QString& hint);

@@ -48,7 +48,7 @@ TTimes Run(const QString& Parent, int Count, bool WithTexts) {
       return d.isEmpty() ? text : text + QStringLiteral(" (") + d + u')';
     });
   tree.show();
-  QTest::qWaitForWindowExposed(&tree);
+  if (!QTest::qWaitForWindowExposed(&tree)) return t;  // no window: nothing measured
   tree.browseTo(Parent);
   QTest::qWait(100);
   // The proxy sorts while the folder fills in: its indexes do not last.

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   TwNorbelPixaLumeMain w;
   w.resize(1024, 768);
   w.show();
-  QTest::qWaitForWindowExposed(&w);
+  if (!QTest::qWaitForWindowExposed(&w)) return 1;
   w.tvFolders->browseTo(folder);
   QTest::qWait(200);
   w.acViewList->trigger();
@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
     TLayoutMode layout;
     double median = 0, worst = 0;
     QSize page, decoded;
-  } rows[] = {{"no preview (baseline)", TLayoutMode::NoPreview},
-              {"small preview", TLayoutMode::SmallPreview},
-              {"large preview", TLayoutMode::LargePreview}};
+  } rows[] = {{"no preview (baseline)", TLayoutMode::NoPreview, 0, 0, {}, {}},
+              {"small preview", TLayoutMode::SmallPreview, 0, 0, {}, {}},
+              {"large preview", TLayoutMode::LargePreview, 0, 0, {}, {}}};
   for (TRow& row : rows) {
     w.LayoutControl().SetLayout(row.layout);
     QTest::qWait(100);

@@ -12,10 +12,9 @@
 #include "platform/db/catalogue_date.h"
 #include "platform/db/hidden_file.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -213,9 +212,7 @@ QString ArrivedUnder(const QString& folder, const CatalogueTable::Row& row) {
   return QString();
 }
 
-QStringList FolderEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList FolderEntries(const QString& folder) { return FolderEntryNames(folder); }
 
 QString FileIdOf(const QString& path) { return CatalogueFileId(path); }
 
@@ -254,8 +251,7 @@ bool NameTaken(const QString& folder, const QString& name) {
 }
 
 int RenameInFolder(const QString& folder, const QString& from, const QString& to) {
-  return safe_files::RenameNoReplace(QFile::encodeName(JoinPath(folder, from)).toStdString(),
-                                     QFile::encodeName(JoinPath(folder, to)).toStdString());
+  return safe_files::RenameNoReplace(NativePath(JoinPath(folder, from)), NativePath(JoinPath(folder, to)));
 }
 
 // A ring of names (a -> b, b -> a) parks its first photo under a temporary
@@ -270,7 +266,7 @@ void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& 
     long writer = 0;
     if (parked.isEmpty() || !ParseParkedRenameName(parked, writer)) continue;
     struct stat st {};
-    if (::lstat(QFile::encodeName(JoinPath(folder, parked)).constData(), &st) != 0 ||
+    if (::lstat(NativeFileName(JoinPath(folder, parked)).constData(), &st) != 0 ||
         safe_files::WriterStillRunning(writer, st.st_ctim))
       continue;
     // The ring: each photo waits for the one whose old name is its new name.
@@ -403,10 +399,8 @@ bool HasCatalogueDate(double value) {
 QStringList ListPhotoNames(const QString& folder) {
   QStringList names;
   if (folder.isEmpty()) return names;
-  const QDir dir(folder);
-  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries)
-    if (PhotoListFilter(entry.fileName(), entry.isDir())) names << entry.fileName();
+  for (const QString& name : FolderEntryNames(folder, TFolderEntryKind::Files))
+    if (PhotoListFilter(name, false)) names << name;
   std::stable_sort(names.begin(), names.end(),
                    [](const QString& a, const QString& b) { return CompareCatalogueKeys(a, b) < 0; });
   return names;
@@ -431,7 +425,7 @@ TCatalogueStore::~TCatalogueStore() {
 
 QString TCatalogueStore::GetCurrentFolder() const {
   const QString folder = FFolderSource ? FFolderSource() : FFolder;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
+  if (folder.isEmpty() || !IsFolderPath(folder)) return QString();
   return folder;
 }
 
@@ -453,7 +447,7 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   tblFotos.SetReadOnly(false);
   dbFotos.SetDatabaseFileName(name);
 
-  if (QFileInfo::exists(name)) {
+  if (PathExists(name)) {
     try {
       // Connect refuses, unchanged, any file that is not one of ours.
       dbFotos.Connect();
@@ -523,12 +517,12 @@ void TCatalogueStore::CloseCatalogue() {
 bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
                                        bool& folderRead) const {
   if (name.isEmpty()) return false;
-  if (QFileInfo::exists(JoinPath(folder, name))) return true;
+  if (PathExists(JoinPath(folder, name))) return true;
   // The key ignores letter case, so a photo renamed only in letter case
   // still owns its record.
   if (!folderRead) {
     folderRead = true;
-    folderNames = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    folderNames = FolderEntryNames(folder);
   }
   return std::any_of(folderNames.cbegin(), folderNames.cend(),
                      [&](const QString& entry) { return CompareCatalogueKeys(entry, name) == 0; });
@@ -926,7 +920,7 @@ void TCatalogueStore::ResolveTransferIntents() {
         QStringList gone;
         for (const QString& name : names)
           if (!NameTaken(from, name)) gone << name;
-        if (gone.isEmpty() || !QFileInfo::exists(CatalogueFileNameIn(from))) continue;
+        if (gone.isEmpty() || !PathExists(CatalogueFileNameIn(from))) continue;
         try {
           dbCopy.SetDatabaseFileName(CatalogueFileNameIn(from));
           dbCopy.Connect();
@@ -952,7 +946,7 @@ void TCatalogueStore::ResolveTransferIntents() {
   intents.Close();
   // A move out of this folder cut off: its target's open finishes it.
   for (const auto& [batch, target] : departures) {
-    if (target.isEmpty() || !QFileInfo::exists(CatalogueFileNameIn(target))) continue;
+    if (target.isEmpty() || !PathExists(CatalogueFileNameIn(target))) continue;
     TCatalogueStore other;
     other.FResolveDepartures = false;
     other.SetCurrentFolder(target);

@@ -2,6 +2,7 @@
 
 #include "app/core/catalogue_store.h"
 #include "components/kl_utils.h"
+#include "base/file_name_text.h"
 #include "platform/db/catalogue_collation.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
       TCatalogueStore& store = *source.Store;
       store.SetCurrentFolder(QFileInfo(path).absolutePath());
       try {
-        if (QFileInfo::exists(store.GetCatalogueFileName()) && store.OpenCatalogue(false)) {
+        if (PathExists(store.GetCatalogueFileName()) && store.OpenCatalogue(false)) {
           source.Writable = !store.IsReadOnly();
           for (const CatalogueTable::Row& row : store.tblFotos.ReadAll())
             source.Records.insert(CatalogueSortKey(row[0].toString()), {row[1].toDouble(), row[2].toString()});

@@ -2,6 +2,8 @@
 
 #include "platform/db/catalogue_error.h"
 
+#include "base/file_name_text.h"
+
 #include <sqlite3.h>
 
 QString CatalogueEngineReason(int code) {
@@ -104,9 +106,18 @@ void CatalogueStatement::Bind(int index, const QVariant& value) {
       break;
     }
     default: {
-      const QByteArray text = value.toString().toUtf8();
-      rc = sqlite3_bind_text(statement_, index, text.constData(), int(text.size()),
-                             SQLITE_TRANSIENT);
+      // A file name that is no UTF-8 goes in as the blob of its bytes; any
+      // other text as UTF-8 text, as it always did.
+      const QString text = value.toString();
+      if (HasStrayBytes(text)) {
+        const QByteArray bytes = NativeFileName(text);
+        rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()),
+                               SQLITE_TRANSIENT);
+      } else {
+        const QByteArray utf8 = text.toUtf8();
+        rc = sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()),
+                               SQLITE_TRANSIENT);
+      }
     }
   }
   if (rc != SQLITE_OK) ThrowCatalogueEngineError(connection_, rc, what_);
@@ -135,6 +146,10 @@ double CatalogueStatement::Real(int column) const {
 }
 
 QString CatalogueStatement::Text(int column) const {
+  if (sqlite3_column_type(statement_, column) == SQLITE_BLOB) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    return FileNameText(QByteArray(bytes, bytes ? sqlite3_column_bytes(statement_, column) : 0));
+  }
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();
 }

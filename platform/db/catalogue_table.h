@@ -18,8 +18,9 @@
 // SetIndexName) during a change posts it when a field was assigned and
 // cancels it otherwise; Close cancels it.
 //
-// Text fields are stored as UTF-8; a text longer than the field's size (in
-// characters) is refused with CatalogueError, never cut. Date fields hold
+// Text fields are stored as UTF-8 (a file name that is no UTF-8 as the blob
+// of its bytes, so that it comes back as it was); a text longer than the
+// field's size (in characters) is refused with CatalogueError, never cut. Date fields hold
 // Delphi date values (see catalogue_date.h), 0 when never set.
 #pragma once
 

@@ -3,12 +3,12 @@
 #include "base/safe_files.h"
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_model.h"
+#include "platform/shell/shell_folder_model.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -102,7 +102,7 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
   }
 
  private:
-  QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+  ShellFolderModel* fs() const { return static_cast<ShellFolderModel*>(sourceModel()); }
   // A sort of many siblings compares each often: the full path is built only
   // for a name that some pinned folder ends in.
   int pinnedRank(const QModelIndex& index, const QString& name) const {
@@ -169,10 +169,7 @@ class ShellFolderSelectionModel : public QItemSelectionModel {
 };
 
 ShellFolderTree::ShellFolderTree(QWidget* parent)
-    : QTreeView(parent), m_fs(new QFileSystemModel(this)), m_proxy(nullptr) {
-  m_fs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-  m_fs->setReadOnly(true);
-  m_fs->setRootPath(QStringLiteral("/"));
+    : QTreeView(parent), m_fs(new ShellFolderModel(this)), m_proxy(nullptr) {
   m_proxy = new ShellFolderProxyModel(this, this);
   m_proxy->setSourceModel(m_fs);
   m_proxy->setDynamicSortFilter(true);
@@ -225,7 +222,7 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   m_revealTimer = new QTimer(this);
   m_revealTimer->setInterval(100);
   connect(m_revealTimer, &QTimer::timeout, this, [this] { revealSelected(); });
-  connect(m_fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+  connect(m_fs, &ShellFolderModel::directoryLoaded, this, [this](const QString& path) {
     if (!m_reveal.isEmpty() && (m_reveal == path || m_reveal.startsWith(path == QLatin1String("/") ? path : path + u'/')))
       QTimer::singleShot(0, this, [this] { revealSelected(); });
   });
@@ -295,9 +292,10 @@ bool ShellFolderTree::approve(const QModelIndex& index) {
 }
 
 bool ShellFolderTree::browseTo(const QString& path) {
-  QFileInfo info(path);
-  if (!info.exists()) return false;
-  const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+  // By its bytes: QFileInfo finds no name that is no UTF-8.
+  if (path.isEmpty() || !PathExists(path)) return false;
+  const QString full = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+  const QString folder = IsFolderPath(full) ? full : QFileInfo(full).path();
   const QModelIndex index = indexOfPath(folder);
   if (!index.isValid()) return false;
   for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
@@ -327,10 +325,7 @@ void ShellFolderTree::refreshNode(const QString& path) {
   // it read that folder's entries again, and a repaint fetches new texts.
   const QModelIndex index = indexOfPath(target);
   if (!index.isValid()) return;
-  const QDir dir(target);
-  const QStringList children = dir.entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-  for (const QString& child : children) m_fs->index(target + QLatin1Char('/') + child);
-  if (m_fs->canFetchMore(m_proxy->mapToSource(index))) m_fs->fetchMore(m_proxy->mapToSource(index));
+  m_fs->refresh(target);
   viewport()->update();
 }
 

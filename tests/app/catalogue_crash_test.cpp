@@ -5,6 +5,7 @@
 #include "app/core/batch_rename.h"
 #include "app/core/catalogue_store.h"
 #include "app/core/catalogue_transfer.h"
+#include "base/file_name_text.h"
 #include "platform/db/hidden_file.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +24,47 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// Files by their bytes: some names here are no UTF-8.
 QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QFile f;
+  const int fd = ::open(NativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return QByteArray();
+  return f.readAll();
 }
 
 void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QFile f;
+  const int fd = ::open(NativeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
   f.write(data);
 }
 
 QStringList Entries(const QString& folder) {
-  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+  QStringList names = FolderEntryNames(folder, TFolderEntryKind::Files);
   names.sort(Qt::CaseSensitive);
+  return names;
+}
+
+// Names through the environment of a child, byte for byte.
+QString NamesForChild(const QStringList& names) {
+  QStringList coded;
+  for (const QString& name : names) coded << QString::fromLatin1(NativeFileName(name).toPercentEncoding());
+  return coded.join(',');
+}
+QStringList NamesFromParent(const QByteArray& coded) {
+  QStringList names;
+  for (const QByteArray& name : coded.split(',')) names << FileNameText(QByteArray::fromPercentEncoding(name));
   return names;
 }
 
@@ -159,7 +179,7 @@ class CatalogueCrashTest : public ::testing::Test {
     Store.SetCurrentFolder(Folder);
   }
   void MakePhotos(const QStringList& names) {
-    for (const QString& n : names) WriteAll(Folder + "/" + n, n.toUtf8());
+    for (const QString& n : names) WriteAll(Folder + "/" + n, NativeFileName(n));
   }
   // Each photo with a record whose description is the photo's first name.
   void Describe(const QStringList& names) {
@@ -175,7 +195,7 @@ class CatalogueCrashTest : public ::testing::Test {
       if (name == "kxpxlum.abs" || name == ".hidden") continue;
       const auto it = records.find(name);
       ASSERT_NE(it, records.end()) << "no record for " << name.toStdString();
-      EXPECT_EQ(it->second, "about " + QString::fromUtf8(ReadAll(Folder + "/" + name)))
+      EXPECT_EQ(it->second, "about " + FileNameText(ReadAll(Folder + "/" + name)))
           << name.toStdString();
     }
   }
@@ -196,6 +216,13 @@ class CatalogueCrashTest : public ::testing::Test {
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  }
+
+  void TearDown() override {
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    Store.CloseCatalogue();
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(FDir.path()), ignored);
   }
 
   QTemporaryDir FDir;
@@ -260,7 +287,7 @@ TEST_F(CatalogueCrashTest, RenameChild) {
   TStoreRenameCatalogue catalogue(store);
   TBatchRenamer renamer(window, window, window, catalogue, window, &fs);
   QStringList paths;
-  for (const QString& name : qEnvironmentVariable("NPL_RENAME_CHILD_FILES").split(','))
+  for (const QString& name : NamesFromParent(qgetenv("NPL_RENAME_CHILD_FILES")))
     paths << QString::fromUtf8(folder) + "/" + name;
   renamer.RenameSelection(paths, {qEnvironmentVariable("NPL_RENAME_CHILD_MASK"), 0, 1});
   ADD_FAILURE() << "the batch should have been killed";
@@ -284,14 +311,22 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
       {"ring, after its second step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 2, true},
       {"ring, before the parked photo's step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 3, true},
       {"letter case only, after parking", {"a.jpg"}, "A%e", 1, true},
+      {"names that are no UTF-8, after the first file step",
+       {FileNameText("caf\xE9.jpg"), FileNameText("\xE4\xFC.jpg"), FileNameText("\xF6\xDF.jpg")}, "%b_%n%e", 1,
+       false},
+      {"names that are no UTF-8, after the second", {FileNameText("\xE4\xFC.jpg"), FileNameText("\xF6\xDF.jpg")},
+       "%b_%n%e", 2, false},
+      // The parked name takes the extension's bytes along.
+      {"letter case only, an extension that is no UTF-8, after parking", {FileNameText("a.jp\xE9")}, "A%e", 1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    for (const QString& name : Entries(Folder)) QFile::remove(Folder + "/" + name);
+    for (const QString& name : Entries(Folder)) ::unlink(NativeFileName(Folder + "/" + name).constData());
     Describe(c.Files);
 
     ASSERT_NO_FATAL_FAILURE(KillChildWhenStopped("RenameChild", {{"NPL_RENAME_CHILD_FOLDER", Folder},
-                                                                 {"NPL_RENAME_CHILD_FILES", c.Files.join(',')},
+                                                                 {"NPL_RENAME_CHILD_FILES", NamesForChild(c.Files)},
                                                                  {"NPL_RENAME_CHILD_MASK", c.Mask},
                                                                  {"NPL_RENAME_CHILD_STOP", QString::number(c.StopAfter)}}));
 
@@ -305,8 +340,8 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
       const QStringList finished = Entries(Folder);
       EXPECT_TRUE(finished.filter("~umbenennen-").isEmpty()) << finished.join(' ').toStdString();
       for (qsizetype i = 0; i < c.Files.size(); ++i) {
-        const QString wanted = c.Mask == "A%e" ? QString("A.jpg") : QString::number(i + 1) + ".jpg";
-        EXPECT_EQ(ReadAll(Folder + "/" + wanted), c.Files[i].toUtf8()) << wanted.toStdString();
+        const QString wanted = c.Mask == "A%e" ? "A" + c.Files[i].mid(1) : QString::number(i + 1) + ".jpg";
+        EXPECT_EQ(ReadAll(Folder + "/" + wanted), NativeFileName(c.Files[i])) << wanted.toStdString();
       }
     }
     EXPECT_EQ(Descriptions(Store).size(), size_t(c.Files.size()));

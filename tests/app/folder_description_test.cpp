@@ -151,8 +151,9 @@ TEST_F(FolderDescriptionTest, FindsTheFileInAnyCaseByTheFolderBytes) {
         ASSERT_EQ(::symlink("x.txt", NativeFileName(folder + u'/' + l).constData()), 0);
       const QString expected = c.expected.isEmpty() ? QString() : folder + u'/' + c.expected;
       EXPECT_EQ(FindFolderDescriptionFile(folder), expected) << c.what;
-      if (folder == Folder)
+      if (folder == Folder) {
         EXPECT_EQ(ReadFolderDescription(folder), c.expected.isEmpty() ? QString() : "da") << c.what;
+      }
     }
   }
 }

@@ -4,11 +4,13 @@
 // connections, and the hidden attribute.
 #include "platform/db/catalogue_collation.h"
 #include "platform/db/hidden_file.h"
+#include "base/file_name_text.h"
 #include "tests/platform/db_test_support.h"
 
 #include <sqlite3.h>
 
 #include <QProcess>
+#include <QSet>
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +168,68 @@ TEST_F(CatalogueFixture, CatalogueChecksInTheSqliteToolAndKeysAreThePrograms) {
   reopen();
   EXPECT_TRUE(table.FindKey("B.JPG"));
   EXPECT_EQ(walk(table), (QStringList{"a.jpg", "Äpfel.jpg", "b.jpg"}));
+}
+
+// Photos whose names are no UTF-8 (Latin-1 from an old camera) keep their
+// bytes in the file, each its own record: such a name goes in as a blob of
+// its bytes, every UTF-8 name stays text as before. The key still ignores
+// the letter case of the name's readable part.
+TEST_F(CatalogueFixture, NamesThatAreNoUtf8KeepTheirBytesAndTheirOwnRecords) {
+  const auto name = [](const char* bytes) { return FileNameText(QByteArray(bytes)); };
+  const struct {
+    const char* Bytes;
+    const char* Description;
+  } photos[] = {{"caf\xE9.jpg", "Cafe"},          {"\xE4\xFC.jpg", "Umlaute"},
+                {"\xF6\xDF.jpg", "andere Umlaute"}, {"caf\xC3\xA9.jpg", "UTF-8"},
+                {"caf?.jpg", "Fragezeichen"},      {"\xC3.jpg", "halbes Zeichen"}};
+  for (const auto& p : photos) {
+    table.Append();
+    table.FieldByName("Filename").SetAsString(name(p.Bytes));
+    table.FieldByName("Description").SetAsString(QString::fromUtf8(p.Description));
+    table.Post();
+  }
+  // The readable part ignores letter case as every name does.
+  table.Append();
+  table.FieldByName("Filename").SetAsString(name("CAF\xE9.JPG"));
+  EXPECT_THROW(table.Post(), CatalogueKeyViolation);
+  table.Cancel();
+  EXPECT_NE(CompareCatalogueKeys(name("\xE4\xFC.jpg"), name("\xF6\xDF.jpg")), 0);
+  EXPECT_EQ(CompareCatalogueKeys(name("caf\xE9.jpg"), name("CAF\xE9.JPG")), 0);
+  reopen();
+  EXPECT_EQ(table.RecordCount(), 6);
+  for (const auto& p : photos) {
+    SCOPED_TRACE(p.Bytes);
+    ASSERT_TRUE(table.FindKey(name(p.Bytes)));
+    EXPECT_EQ(NativeFileName(table.FieldByName("Filename").AsString()), QByteArray(p.Bytes));
+    EXPECT_EQ(table.FieldByName("Description").AsString(), QString::fromUtf8(p.Description));
+  }
+  const QStringList walked = walk(table);
+  EXPECT_EQ(QSet<QString>(walked.cbegin(), walked.cend()).size(), 6);
+  // Renamed, the record takes the new bytes.
+  ASSERT_TRUE(table.FindKey(name("\xE4\xFC.jpg")));
+  table.Edit();
+  table.FieldByName("Filename").SetAsString(name("\xC4\xDC.jpg"));
+  table.Post();
+  EXPECT_FALSE(table.FindKey(name("\xE4\xFC.jpg")));
+  ASSERT_TRUE(table.FindKey(name("\xC4\xDC.jpg")));
+  EXPECT_EQ(table.FieldByName("Description").AsString(), "Umlaute");
+  table.Close();
+  db.Disconnect();
+
+  // As the file holds them, for any other tool.
+  QProcess tool;
+  tool.start("sqlite3", {fileName, "PRAGMA integrity_check; SELECT typeof(Filename) || ' ' || hex(Filename) "
+                                   "FROM FOTOS ORDER BY hex(Filename);"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()),
+            "ok\n"
+            "text 6361663F2E6A7067\n"     // "caf?.jpg"
+            "text 636166C3A92E6A7067\n"   // "café.jpg"
+            "blob 636166E92E6A7067\n"     // "caf\xE9.jpg"
+            "blob C32E6A7067\n"           // "\xC3.jpg"
+            "blob C4DC2E6A7067\n"         // "\xC4\xDC.jpg"
+            "blob F6DF2E6A7067\n")        // "\xF6\xDF.jpg"
+      << tool.readAllStandardError().toStdString();
 }
 
 // A catalogue of an earlier build kept its key order in a collation of its
@@ -464,8 +528,10 @@ int Reserved(sqlite3_file* f, int* r) { return RealOf(f)->pMethods->xCheckReserv
 int Control(sqlite3_file* f, int op, void* a) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, a); }
 int Sector(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
 int Device(sqlite3_file* f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
-const sqlite3_io_methods Methods = {1,    Close,   Read,    Write,   Truncate, Sync, Size,
-                                    Lock, Unlock, Reserved, Control, Sector,  Device};
+// Version 1: the shared-memory and mapping calls that follow stay empty.
+const sqlite3_io_methods Methods = {1,    Close,   Read,    Write,   Truncate, Sync,    Size,    Lock,
+                                    Unlock, Reserved, Control, Sector,  Device, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
   File* file = reinterpret_cast<File*>(f);

@@ -1,12 +1,18 @@
 #include "platform/shell/shell_folder_tree.h"
 
+#include "base/file_name_text.h"
+
 #include <QDir>
-#include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -41,6 +47,37 @@ TEST(ShellFolderTree, BrowsesSelectsAndLetsTheApplicationRefuse) {
     return path.endsWith(QStringLiteral("/two")) ? text + QStringLiteral(" (Urlaub)") : text;
   });
   EXPECT_EQ(tree.indexOfPath(dir.path() + QStringLiteral("/two")).data().toString(), QStringLiteral("two (Urlaub)"));
+}
+
+// A folder whose name is no UTF-8 (Latin-1 bytes from an old stick) shows
+// under its parent beside the others, is browsed to and expanded by its
+// bytes, and one made or removed outside is seen on the next look.
+TEST(ShellFolderTree, FoldersWhoseNamesAreNoUtf8ShowAndOpen) {
+  QTemporaryDir dir;
+  const QString parent = dir.path() + QStringLiteral("/Stick");
+  const QString odd = parent + QLatin1Char('/') + FileNameText("d\xE4\xFC");
+  ASSERT_TRUE(QDir().mkpath(parent + QStringLiteral("/Fotos")));
+  ASSERT_EQ(::mkdir(NativeFileName(odd).constData(), 0755), 0);
+  ASSERT_EQ(::mkdir(NativeFileName(odd + QStringLiteral("/innen")).constData(), 0755), 0);
+  ShellFolderTree tree;
+  const QModelIndex folder = tree.indexOfPath(parent);
+  ASSERT_TRUE(folder.isValid());
+  // What the view asks when the folder is opened.
+  if (tree.model()->canFetchMore(folder)) tree.model()->fetchMore(folder);
+  QStringList shown;
+  for (int row = 0; row < tree.model()->rowCount(folder); ++row) shown << tree.model()->index(row, 0, folder).data().toString();
+  EXPECT_EQ(shown, QStringList({FileNameText("d\xE4\xFC"), QStringLiteral("Fotos")}));
+  ASSERT_TRUE(tree.browseTo(odd + QStringLiteral("/innen")));
+  EXPECT_EQ(tree.selectedPath(), odd + QStringLiteral("/innen"));
+  EXPECT_EQ(tree.pathOfIndex(tree.indexOfPath(odd)), odd);
+  // Made outside after the parent was read: found when asked for.
+  const QString later = parent + QLatin1Char('/') + FileNameText("\xF6\xDF");
+  ASSERT_EQ(::mkdir(NativeFileName(later).constData(), 0755), 0);
+  EXPECT_TRUE(tree.indexOfPath(later).isValid());
+  EXPECT_TRUE(tree.browseTo(later));
+  EXPECT_EQ(tree.selectedPath(), later);
+  std::error_code ignored;
+  std::filesystem::remove_all(NativePath(parent), ignored);
 }
 
 TEST(ShellFolderTree, ReadOnlyRefusesRenaming) {
