@@ -9,8 +9,8 @@
 // a scan asked for) waits in one queue and starts once nothing runs, from the
 // event loop: never from a destructor, never inside a command's question.
 //
-// A command whose later steps go to the folder shown (a batch, a fetch, a
-// transfer) also keeps the folder: while it runs a folder change is refused,
+// A command whose later steps go to the folder shown (a batch, a fetch)
+// also keeps the folder: while it runs a folder change is refused,
 // whichever road it takes (IsFolderKept).
 #pragma once
 
@@ -31,7 +31,7 @@ class TCommandLock : public QObject {
  public:
   enum class TKeeps {
     Commands,           // a catalogue scan: leaving the folder stops it instead
-    CommandsAndFolder,  // a batch, a fetch or a transfer
+    CommandsAndFolder,  // a batch or a fetch
   };
 
   // The ruled actions are looked up among Owner's children at any depth.
@@ -54,6 +54,8 @@ class TCommandLock : public QObject {
   void SetCondition(QAction* Action, std::function<bool()> Condition);
 
   bool IsLocked() const { return FHolds > 0; }
+  // How many holds live (a scan's among them).
+  int Holds() const { return FHolds; }
   // True while a command keeps the folder shown: a folder change is refused.
   bool IsFolderKept() const { return FFolderHolds > 0; }
 

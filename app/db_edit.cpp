@@ -2,6 +2,7 @@
 
 #include "app/core/capture_date.h"
 #include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_collation.h"
 #include "app/main_window.h"
 #include "components/error_box.h"
 #include "components/kl_utils.h"
@@ -186,12 +187,12 @@ void TwDbEdit::FillList(const QString& FileName) {
   FSelecting = false;
   int selected = -1;
   if (FDataSet && FDataSet->IsOpen()) {
-    const QString wanted = FileName.toCaseFolded();
     FDataSet->Walk([&](CatalogueTable&) {
       const QString name = FDataSet->ReadFileName();
       auto* line = new QListWidgetItem(name, lbFotos);
       line->setData(Qt::UserRole, FDataSet->RecordNumber());
-      if (selected < 0 && !FileName.isEmpty() && name.toCaseFolded() == wanted) selected = lbFotos->count() - 1;
+      if (selected < 0 && !FileName.isEmpty() && CompareCatalogueKeys(name, FileName) == 0)
+        selected = lbFotos->count() - 1;
       return false;
     });
   }

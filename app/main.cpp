@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/main_window_thumbnails.h"
 #include "app/options_dialog.h"
+#include "base/file_name_text.h"
 #include "components/translator.h"
 
 #include "imaging/core/library.h"
@@ -15,7 +16,10 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 // Without a desktop that names one, the freedesktop icons come from Adwaita.
@@ -23,6 +27,20 @@ void ChooseIconTheme() {
   const QString theme = QIcon::themeName();
   if ((theme.isEmpty() || theme == QLatin1String("hicolor")) && QFileInfo(QStringLiteral("/usr/share/icons/Adwaita")).isDir())
     QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+// The arguments Qt left, by their bytes: arguments() reads a name that is
+// no UTF-8 as text that names nothing.
+QStringList ProgramArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << FileNameText(argv[i]);
+  return arguments;
+}
+
+QString CurrentFolder() {
+  char* folder = ::getcwd(nullptr, 0);
+  const QString text = folder ? FileNameText(folder) : QDir::currentPath();
+  std::free(folder);
+  return text;
 }
 }  // namespace
 
@@ -51,7 +69,7 @@ int ProgramMain(int argc, char** argv) {
     auto effects = std::make_unique<TwFotoEffects>(main.get());
     wFotoEffects = effects.get();
 
-    main->OpenCommandLine();
+    main->OpenCommandLine(ProgramArguments(argc, argv), CurrentFolder());
     main->show();
     result = app.exec();
 

@@ -124,6 +124,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
   ClearThumbnailWarningSink(this);
+  ClearCatalogueNoticeSink(this);
   FormDestroy();
   if (wNorbelPixaLumeMain == this) wNorbelPixaLumeMain = nullptr;
 }
@@ -413,12 +414,6 @@ void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
   acViewReadOnly->setChecked(value);
   // What the mode switches is computed with what a running command switches.
   FCommandLock->SetReadOnly(value);
-}
-
-void TwNorbelPixaLumeMain::OpenCommandLine() {
-  QStringList args = QCoreApplication::arguments();
-  if (!args.isEmpty()) args.removeFirst();
-  OpenCommandLine(args, QDir::currentPath());
 }
 
 void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const QString& currentDir) {

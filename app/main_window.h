@@ -112,8 +112,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
   TCommandLock& CommandLock() { return *FCommandLock; }
   // Browses to the command-line folder, or opens the viewer on a file; see
-  // ClassifyCommandLine. Without arguments given, the program's own are used.
-  void OpenCommandLine();
+  // ClassifyCommandLine. The program start hands in its arguments by their
+  // bytes (FileNameText), never QCoreApplication::arguments().
   void OpenCommandLine(const QStringList& arguments, const QString& currentDir);
   // Status panel 1 shows the long part of hint (after "|", else all of it).
   void ShowApplicationHint(const QString& hint);
@@ -547,6 +547,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // LoadPreview without a throw: a failure empties the view and writes the
   // reason into it and, once per photo, into the message panel.
   void ShowPreviewOf(const QString& fileName);
+  // Loads the shown photo again, finer, where the preview grew past the
+  // reduced picture it holds.
+  void CheckPreviewDetail();
   void BuildSettingsPanel();
   void CreateActions();
   void BuildMenus();
@@ -567,6 +570,13 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QWidget* FPreviewWidget = nullptr;
   QLabel* FPreviewMessage = nullptr;
   QString FPreviewFailedFile;
+  // The photo the preview holds a reduced display copy of (decoded at
+  // FPreviewNumerator/8; its full size, upright, FPreviewWidth x
+  // FPreviewHeight); empty while it holds a picture in full.
+  QString FPreviewReducedFile;
+  int FPreviewNumerator = 8;
+  int FPreviewWidth = 0, FPreviewHeight = 0;
+  bool FPreviewCheckPending = false;
   bool FShownOnce = false;
   int FPendingLeft = -1;
   int FPendingTop = -1;

@@ -49,8 +49,9 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
 
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
   bool Closing() const override { return FWindow.FDestroyed; }
-  // A batch, a fetch or a transfer keeps the folder.
-  bool CommandRunning() const override { return FWindow.CommandLock().IsFolderKept(); }
+  // Another command than the scan itself holds the runner (a batch, a
+  // fetch, a transfer and its questions).
+  bool CommandRunning() const override { return FWindow.CommandLock().Holds() > (FLock ? 1 : 0); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
   void LockCommands(bool Locked) override {
     // Leaving the folder stops the scan, so it keeps the commands only.
@@ -74,6 +75,10 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   FCatalogue = std::make_unique<TCatalogueStore>();
   FCatalogue->SetCurrentFolderSource([this] { return tvFolders->selectedPath(); });
   FCatalogue->Faults().SetSink([this](const QString& line) { AddMessage(line); });
+  // Lines of opens on the scan's thread too; the window's destructor clears it.
+  SetCatalogueNoticeSink(this, [this](const QString& line) {
+    QMetaObject::invokeMethod(this, [this, line] { AddMessage(line); }, Qt::QueuedConnection);
+  });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
   BuildCataloguePanel();

@@ -49,7 +49,8 @@ TTransferResult TTransferController::TransferFiles(const QStringList& Paths, con
     // No scan, camera fetch or other command may start while questions are
     // open: a scan would drop the records of photos already moved before
     // they are carried. What arrives meanwhile waits for the end.
-    TCommandLock::THold hold(FWindow.Runner(), TCommandLock::TKeeps::CommandsAndFolder);
+    // The tree follows a folder moved with the photos: the folder shown is not kept.
+    TCommandLock::THold hold(FWindow.Runner(), TCommandLock::TKeeps::Commands);
     FTransferRunning = true;
     struct TOver {
       bool& running;

@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -31,8 +34,67 @@ inline std::string NativePath(const QString& Name) {
       std::u16string_view(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size())));
 }
 
+// Whether Name holds a stand-in for a byte of no UTF-8 sequence (a lone
+// U+DC80..U+DCFF), so that its bytes are no UTF-8 text.
+inline bool HasStrayBytes(const QString& Name) {
+  const char16_t* u = reinterpret_cast<const char16_t*>(Name.utf16());
+  for (qsizetype i = 0; i < Name.size(); ++i) {
+    if (u[i] >= 0xD800 && u[i] <= 0xDBFF && i + 1 < Name.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      ++i;  // a pair: one character beyond the first plane
+    } else if (u[i] >= 0xDC80 && u[i] <= 0xDCFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether Path names a regular file (a link followed), found by its bytes.
 inline bool IsRegularFile(const QString& Path) {
   struct stat st {};
   return ::stat(NativeFileName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether anything is found at Path by its bytes (a link followed).
+inline bool PathExists(const QString& Path) {
+  struct stat st {};
+  return ::stat(NativeFileName(Path).constData(), &st) == 0;
+}
+
+// Whether Path names a folder (a link followed), found by its bytes.
+inline bool IsFolderPath(const QString& Path) {
+  struct stat st {};
+  return ::stat(NativeFileName(Path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+enum class TFolderEntryKind {
+  Any,      // every entry
+  Files,    // regular files, a link followed
+  Folders,  // folders, a link followed
+};
+
+// The entries of Folder ("." and ".." left out), each as FileNameText of
+// its bytes, in the order the system lists them; empty when the folder
+// cannot be read. QDir gives a name of other bytes than UTF-8 as text that
+// names no file.
+inline QStringList FolderEntryNames(const QString& Folder, TFolderEntryKind Kind = TFolderEntryKind::Any) {
+  QStringList names;
+  DIR* dir = ::opendir(NativeFileName(Folder).constData());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    if (Kind != TFolderEntryKind::Any) {
+      const unsigned char want = Kind == TFolderEntryKind::Files ? DT_REG : DT_DIR;
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
+        if (e->d_type != want) continue;
+      } else {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), n, &st, 0) != 0) continue;
+        if (Kind == TFolderEntryKind::Files ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) continue;
+      }
+    }
+    names << FileNameText(n);
+  }
+  ::closedir(dir);
+  return names;
 }

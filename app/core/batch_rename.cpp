@@ -1,11 +1,11 @@
 #include "app/core/batch_rename.h"
 
 #include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_collation.h"
 #include "app/core/leftover_files.h"
 #include "app/core/rename_rule.h"
 #include "base/safe_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -31,9 +31,7 @@ int TPosixRenameFileSystem::RenameNoReplace(const QString& From, const QString& 
   return safe_files::RenameNoReplace(NativeFileName(From).toStdString(), NativeFileName(To).toStdString());
 }
 
-QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) {
-  return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList TPosixRenameFileSystem::EntryNames(const QString& Folder) { return FolderEntryNames(Folder); }
 
 // --- the catalogue ----------------------------------------------------------------
 
@@ -64,9 +62,10 @@ QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 
 QString NothingRenamed() { return QStringLiteral(" Es wurde nichts umbenannt."); }
 
-// A name as the catalogue keys it (letter case ignored), within its folder.
+// A name as the catalogue keys it (letter case ignored), within its folder;
+// toCaseFolded would turn every byte of a name that is no UTF-8 into U+FFFD.
 QString NameKey(const QString& folder, const QString& name) {
-  return folder + QLatin1Char('/') + name.toCaseFolded();
+  return folder + QLatin1Char('/') + QString::fromLatin1(CatalogueSortKey(name));
 }
 
 // The longest name the folder's file system takes, in bytes (NAME_MAX where
@@ -94,10 +93,14 @@ QString ParkedRenameName(const QString& OldName) {
 }
 
 bool ParseParkedRenameName(const QString& Name, safe_files::TWriterIdentity& Writer) {
-  // The writer's tag, or the bare process id of an older copy's name.
-  static const QRegularExpression pattern(QStringLiteral(
-      "\\A~umbenennen-([1-9][0-9]{0,9}(?:-[0-9]{1,20}-[0-9a-f]{8})?)-[0-9a-f]{8}(?:\\.[^/]*)?\\z"));
-  const QRegularExpressionMatch match = pattern.match(Name);
+  // The extension is the photo's own and may hold bytes of no UTF-8, on
+  // which a regular expression finds nothing: only the part before it is
+  // matched. The writer's tag, or the bare process id of an older copy's name.
+  const qsizetype dot = Name.indexOf(QLatin1Char('.'));
+  if (dot >= 0 && Name.indexOf(QLatin1Char('/'), dot) >= 0) return false;
+  static const QRegularExpression pattern(
+      QStringLiteral("\\A~umbenennen-([1-9][0-9]{0,9}(?:-[0-9]{1,20}-[0-9a-f]{8})?)-[0-9a-f]{8}\\z"));
+  const QRegularExpressionMatch match = pattern.match(dot < 0 ? Name : Name.left(dot));
   return match.hasMatch() && safe_files::ParseWriterNameTag(match.captured(1).toStdString(), Writer);
 }
 

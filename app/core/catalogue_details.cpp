@@ -2,6 +2,7 @@
 
 #include "app/core/capture_date.h"
 #include "app/core/catalogue_store.h"
+#include "platform/db/catalogue_collation.h"
 #include "components/kl_utils.h"
 #include "platform/db/catalogue_date.h"
 
@@ -94,7 +95,7 @@ void TCatalogueDetails::Load(const QString& Folder) {
       record.FileName = store.ReadFileName();
       record.Description = store.ReadDescription();
       record.DateTime = store.ReadDateTime();
-      FRecords.insert(record.FileName.toCaseFolded(), std::move(record));
+      FRecords.insert(CatalogueSortKey(record.FileName), std::move(record));
     });
     store.CloseCatalogue();
   } catch (const CatalogueError& e) {
@@ -110,7 +111,7 @@ const TCatalogueDetailsRecord* TCatalogueDetails::Find(const QString& Folder, co
   // One stat per question is what keeps the held records honest; the
   // catalogue's path is made once per folder, not once per tile.
   if (!FLoaded || Folder != FFolder || !(StampOf(FCatalogueFile) == FStamp)) Load(Folder);
-  auto it = FRecords.constFind(BareFileName(Name).toCaseFolded());
+  auto it = FRecords.constFind(CatalogueSortKey(BareFileName(Name)));
   return it == FRecords.constEnd() ? nullptr : &it.value();
 }
 

@@ -85,7 +85,7 @@ class TCatalogueDetails {
   QByteArray FCatalogueFile;  // encoded path of FFolder's catalogue
   TStamp FStamp;
   bool FLoaded = false;
-  QHash<QString, TCatalogueDetailsRecord> FRecords;  // by case-folded name
+  QHash<QByteArray, TCatalogueDetailsRecord> FRecords;  // by CatalogueSortKey of the name
   struct TPhotoDate {
     qint64 LastWriteNs = 0;
     double Date = 0;

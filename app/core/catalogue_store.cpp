@@ -12,10 +12,9 @@
 #include "platform/db/catalogue_date.h"
 #include "platform/db/hidden_file.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -25,6 +24,9 @@
 #include <set>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "base/file_name_text.h"
@@ -64,10 +66,16 @@ const QString kName = QStringLiteral("Name");
 const QString kClash = QStringLiteral("Clash");
 const QString kSignature = QStringLiteral("Signature");
 const QString kReplacedId = QStringLiteral("ReplacedId");
+// A move's arrival names the file it comes from (Source), which goes once
+// its copy is in place; the source's catalogue notes the move with a row
+// that names the target folder (Destination) and nothing else. Paths are
+// kept as their bytes, percent-encoded.
+const QString kSource = QStringLiteral("Source");
+const QString kDestination = QStringLiteral("Destination");
 
 // The columns of TRANSFERS, in this order.
 enum TransferColumn { tcBatch, tcWriter, tcName, tcClash, tcFileId, tcSignature, tcReplacedId, tcDateTime,
-                      tcDescription, tcCount };
+                      tcDescription, tcSource, tcDestination, tcCount };
 
 void SetUpTransfersTable(CatalogueTable& table) {
   table.SetTableName(kTransfersTable);
@@ -75,8 +83,61 @@ void SetUpTransfersTable(CatalogueTable& table) {
                        {kName, CatalogueFieldType::String, 256},      {kClash, CatalogueFieldType::String, 256},
                        {kFileId, CatalogueFieldType::String, 64},     {kSignature, CatalogueFieldType::String, 64},
                        {kReplacedId, CatalogueFieldType::String, 64}, {kDateTime, CatalogueFieldType::DateTime, 0},
-                       {kDescription, CatalogueFieldType::String, 256}};
+                       {kDescription, CatalogueFieldType::String, 256}, {kSource, CatalogueFieldType::String, 4096},
+                       {kDestination, CatalogueFieldType::String, 4096}};
   table.IndexDefs().clear();
+}
+
+// Opens TRANSFERS, made first when missing and Create is set; a table of an
+// earlier build gets the fields it lacks. False when it is missing.
+bool OpenTransfersTable(CatalogueTable& table, bool Create) {
+  SetUpTransfersTable(table);
+  if (!table.Exists()) {
+    if (!Create) return false;
+    table.CreateTable();
+  }
+  try {
+    table.Open();
+  } catch (const CatalogueError&) {
+    table.AddMissingFields();
+    table.Open();
+  }
+  return true;
+}
+
+QString StoredPath(const QString& path) {
+  return path.isEmpty() ? QString() : QString::fromLatin1(NativeFileName(path).toPercentEncoding("/"));
+}
+
+QString PathFromStored(const QString& stored) {
+  return stored.isEmpty() ? QString() : FileNameText(QByteArray::fromPercentEncoding(stored.toLatin1()));
+}
+
+// Both files hold the same bytes.
+bool SameContents(const QString& a, const QString& b) {
+  const int fa = ::open(NativeFileName(a).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fb = fa < 0 ? -1 : ::open(NativeFileName(b).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> ba(256 * 1024), bb(256 * 1024);
+  const auto fill = [](int fd, std::vector<char>& buffer) -> ssize_t {
+    size_t got = 0;
+    while (got < buffer.size()) {
+      const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    return ssize_t(got);
+  };
+  while (same) {
+    const ssize_t na = fill(fa, ba), nb = fill(fb, bb);
+    same = na >= 0 && na == nb && std::memcmp(ba.data(), bb.data(), size_t(na)) == 0;
+    if (na <= 0) break;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
 }
 
 // This process: boot, process id and start, which no later process repeats.
@@ -127,9 +188,7 @@ QString ArrivedUnder(const QString& folder, const CatalogueTable::Row& row) {
   return QString();
 }
 
-QStringList FolderEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList FolderEntries(const QString& folder) { return FolderEntryNames(folder); }
 
 QString FileIdOf(const QString& path) { return CatalogueFileId(path); }
 
@@ -168,8 +227,7 @@ bool NameTaken(const QString& folder, const QString& name) {
 }
 
 int RenameInFolder(const QString& folder, const QString& from, const QString& to) {
-  return safe_files::RenameNoReplace(QFile::encodeName(JoinPath(folder, from)).toStdString(),
-                                     QFile::encodeName(JoinPath(folder, to)).toStdString());
+  return safe_files::RenameNoReplace(NativePath(JoinPath(folder, from)), NativePath(JoinPath(folder, to)));
 }
 
 // A ring of names (a -> b, b -> a) parks its first photo under a temporary
@@ -227,6 +285,39 @@ void InTransaction(CatalogueDatabase& db, const std::function<void()>& body,
 
 }  // namespace
 
+namespace {
+
+std::mutex& NoticeLock() {
+  static std::mutex lock;
+  return lock;
+}
+struct TNoticeSink {
+  const void* Owner = nullptr;
+  TCatalogueNoticeSink Sink;
+};
+TNoticeSink& NoticeSink() {
+  static TNoticeSink sink;
+  return sink;
+}
+
+void TellNotice(const QString& line) {
+  // Under the lock, so that the owner cannot go while its sink runs.
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  if (NoticeSink().Sink) NoticeSink().Sink(line);
+}
+
+}  // namespace
+
+void SetCatalogueNoticeSink(const void* Owner, TCatalogueNoticeSink Sink) {
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  NoticeSink() = {Owner, std::move(Sink)};
+}
+
+void ClearCatalogueNoticeSink(const void* Owner) {
+  const std::lock_guard<std::mutex> hold(NoticeLock());
+  if (NoticeSink().Owner == Owner) NoticeSink() = {};
+}
+
 QString CatalogueFileId(const QString& path) {
   struct stat st {};
   if (::lstat(NativeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
@@ -281,23 +372,24 @@ bool HasCatalogueDate(double value) {
 QStringList ListPhotoNames(const QString& folder) {
   QStringList names;
   if (folder.isEmpty()) return names;
-  const QDir dir(folder);
-  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries)
-    if (PhotoListFilter(entry.fileName(), entry.isDir())) names << entry.fileName();
+  for (const QString& name : FolderEntryNames(folder, TFolderEntryKind::Files))
+    if (PhotoListFilter(name, false)) names << name;
   std::stable_sort(names.begin(), names.end(),
                    [](const QString& a, const QString& b) { return CompareCatalogueKeys(a, b) < 0; });
   return names;
 }
 
 TCatalogueStore::TCatalogueStore()
-    : dbFotos(QStringLiteral("FOTODATA")), tblFotos(&dbFotos) {
-  // The table carries the stored definitions of "FOTOS" from construction.
+    : dbFotos(QStringLiteral("FOTODATA")), tblFotos(&dbFotos), dbCopy(QStringLiteral("COPYDATA")), tblCopy(&dbCopy) {
+  // Both tables carry the stored definitions of "FOTOS" from construction.
   tblFotos.SetTableName(QStringLiteral("FOTOS"));
+  tblCopy.SetTableName(QStringLiteral("FOTOS"));
 }
 
 TCatalogueStore::~TCatalogueStore() {
   try {
+    tblCopy.Close();
+    dbCopy.Disconnect();
     CloseCatalogue();
   } catch (...) {
     // Closing cannot be reported any more; the connections end with their objects.
@@ -306,7 +398,7 @@ TCatalogueStore::~TCatalogueStore() {
 
 QString TCatalogueStore::GetCurrentFolder() const {
   const QString folder = FFolderSource ? FFolderSource() : FFolder;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
+  if (folder.isEmpty() || !IsFolderPath(folder)) return QString();
   return folder;
 }
 
@@ -328,7 +420,7 @@ bool TCatalogueStore::OpenCatalogue(bool CreateIfMissing) {
   tblFotos.SetReadOnly(false);
   dbFotos.SetDatabaseFileName(name);
 
-  if (QFileInfo::exists(name)) {
+  if (PathExists(name)) {
     try {
       // Connect refuses, unchanged, any file that is not one of ours.
       dbFotos.Connect();
@@ -398,12 +490,12 @@ void TCatalogueStore::CloseCatalogue() {
 bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
                                        bool& folderRead) const {
   if (name.isEmpty()) return false;
-  if (QFileInfo::exists(JoinPath(folder, name))) return true;
+  if (PathExists(JoinPath(folder, name))) return true;
   // The key ignores letter case, so a photo renamed only in letter case
   // still owns its record.
   if (!folderRead) {
     folderRead = true;
-    folderNames = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    folderNames = FolderEntryNames(folder);
   }
   return std::any_of(folderNames.cbegin(), folderNames.cend(),
                      [&](const QString& entry) { return CompareCatalogueKeys(entry, name) == 0; });
@@ -665,10 +757,14 @@ namespace {
 // Inside a transaction: the batch's intents go.
 void DropTransferBatch(CatalogueDatabase& db, const QString& batch) {
   CatalogueTable intents(&db);
-  SetUpTransfersTable(intents);
-  if (!intents.Exists()) return;
-  intents.Open();
-  intents.DeleteWhere(kBatch, batch);
+  if (OpenTransfersTable(intents, false)) intents.DeleteWhere(kBatch, batch);
+}
+
+// 'Das Verschieben von "<source>" nach "<folder>" wurde unterbrochen. …'
+QString KeptBothText(const QString& source, const QString& target) {
+  return QStringLiteral("Das Verschieben von \"%1\" nach \"%2\" wurde unterbrochen. Die Datei dort gleicht dem "
+                        "Original nicht, deshalb bleiben beide Dateien erhalten.")
+      .arg(source, QFileInfo(target).absolutePath());
 }
 
 }  // namespace
@@ -678,14 +774,26 @@ void TCatalogueStore::RecordArrivals(const QString& Batch, const QList<TCatalogu
   rows.reserve(size_t(Arrivals.size()));
   for (const TCatalogueArrival& arrival : Arrivals)
     rows.push_back({Batch, OwnWriter(), arrival.Name, arrival.Clash, arrival.FileId, arrival.Signature,
-                    arrival.ReplacedId, arrival.DateTime, arrival.Description});
+                    arrival.ReplacedId, arrival.DateTime, arrival.Description, StoredPath(arrival.Source),
+                    QString()});
   InTransaction(dbFotos, [&] {
     CatalogueTable intents(&dbFotos);
-    SetUpTransfersTable(intents);
-    if (!intents.Exists()) intents.CreateTable();
-    intents.Open();
+    OpenTransfersTable(intents, true);
     intents.AppendRows(rows);
   });
+}
+
+void TCatalogueStore::RecordDeparture(const QString& Batch, const QString& Folder) {
+  InTransaction(dbFotos, [&] {
+    CatalogueTable intents(&dbFotos);
+    OpenTransfersTable(intents, true);
+    intents.AppendRows({{Batch, OwnWriter(), QString(), QString(), QString(), QString(), QString(), 0.0, QString(),
+                         QString(), StoredPath(Folder)}});
+  });
+}
+
+void TCatalogueStore::EndDeparture(const QString& Batch) {
+  InTransaction(dbFotos, [&] { DropTransferBatch(dbFotos, Batch); });
 }
 
 void TCatalogueStore::FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived) {
@@ -720,33 +828,109 @@ void TCatalogueStore::RemoveRecords(const QStringList& Names) {
 
 void TCatalogueStore::ResolveTransferIntents() {
   CatalogueTable intents(&dbFotos);
-  SetUpTransfersTable(intents);
+  QList<std::pair<QString, QString>> departures;  // batch, target folder
+  QStringList notices;
   try {
-    if (!intents.Exists()) return;
-    intents.Open();
-    if (intents.IsEmpty()) return;
-    std::vector<CatalogueTable::Row> ended;
-    QStringList batches;
-    for (CatalogueTable::Row& row : intents.ReadAll()) {
-      if (row.size() != tcCount || BatchRunning(row[tcWriter].toString(), row[tcBatch].toString())) continue;
-      if (!batches.contains(row[tcBatch].toString())) batches << row[tcBatch].toString();
-      ended.push_back(std::move(row));
-    }
-    if (ended.empty()) return;
+    if (!OpenTransfersTable(intents, false) || intents.IsEmpty()) return;
+    // The rows of batches whose process is gone; departures only where this
+    // open follows them (not inside the open of their target).
+    const auto ended = [&] {
+      std::vector<CatalogueTable::Row> rows;
+      for (CatalogueTable::Row& row : intents.ReadAll()) {
+        if (row.size() != tcCount || BatchRunning(row[tcWriter].toString(), row[tcBatch].toString())) continue;
+        if (!FResolveDepartures && !row[tcDestination].toString().isEmpty()) continue;
+        rows.push_back(std::move(row));
+      }
+      return rows;
+    };
+    if (ended().empty()) return;
     const QString folder = GetCurrentFolder();
+    std::map<QString, QStringList> left;  // source folder -> bare names of the photos that left it
     InTransaction(dbFotos, [&] {
-      for (const CatalogueTable::Row& row : ended) {
+      // Read again under the write lock: another open may have ended them meanwhile.
+      QStringList batches;
+      for (const CatalogueTable::Row& row : ended()) {
+        const QString batch = row[tcBatch].toString();
+        if (!batches.contains(batch)) batches << batch;
+        if (!row[tcDestination].toString().isEmpty()) {
+          departures.append({batch, PathFromStored(row[tcDestination].toString())});
+          continue;
+        }
         const QString name = ArrivedUnder(folder, row);
         if (!name.isEmpty()) PutRecord(name, row[tcDateTime].toDouble(), row[tcDescription].toString());
+        const QString source = PathFromStored(row[tcSource].toString());
+        if (source.isEmpty()) continue;  // a copy
+        bool sourceThere = IsRegularFile(source);
+        if (!name.isEmpty()) {
+          // A move cut off between its copy and the removal of its source:
+          // the source goes only when the copy here is the photo as it was
+          // recorded, and the source still is.
+          const QString target = JoinPath(folder, name);
+          if (sourceThere && CatalogueFileId(source) != CatalogueFileId(target)) {
+            if (CatalogueFileSignature(source) == row[tcSignature].toString() && SameContents(source, target) &&
+                ::unlink(NativeFileName(source).constData()) == 0)
+              sourceThere = false;
+            else
+              notices << KeptBothText(source, target);
+          }
+        } else if (sourceThere) {
+          // A file under the photo's name that is not the photo as recorded
+          // (changed since): it took the replaced photo's place, so it
+          // takes the record that came with it; the source keeps its own.
+          for (const QString& other : {row[tcName].toString(), row[tcClash].toString()}) {
+            const QString id = other.isEmpty() ? QString() : CatalogueFileId(JoinPath(folder, other));
+            if (id.isEmpty() || id == row[tcReplacedId].toString() || id == row[tcFileId].toString()) continue;
+            PutRecord(other, row[tcDateTime].toDouble(), row[tcDescription].toString());
+            notices << KeptBothText(source, JoinPath(folder, other));
+            break;
+          }
+        }
+        if (!sourceThere && !name.isEmpty()) left[QFileInfo(source).absolutePath()] << BareFileName(source);
+      }
+      // The sources let the records go that this catalogue holds now; one
+      // that cannot be written keeps them until its scan finds the photos gone.
+      for (const auto& [from, names] : left) {
+        QStringList gone;
+        for (const QString& name : names)
+          if (!NameTaken(from, name)) gone << name;
+        if (gone.isEmpty() || !PathExists(CatalogueFileNameIn(from))) continue;
+        try {
+          dbCopy.SetDatabaseFileName(CatalogueFileNameIn(from));
+          dbCopy.Connect();
+          if (!dbCopy.ReadOnly()) {
+            tblCopy.Open();
+            tblCopy.SetIndexName(kFilename);
+            InTransaction(dbCopy, [&] { tblCopy.DeleteKeys(gone); });
+          }
+        } catch (const CatalogueError&) {
+          // its scan drops them once it finds the photos gone
+        }
+        tblCopy.Close();
+        dbCopy.Disconnect();
+        dbCopy.SetDatabaseFileName(QString());
       }
       for (const QString& batch : batches) intents.DeleteWhere(kBatch, batch);
     });
   } catch (const CatalogueError&) {
     // The intents stay for the next writable open (a full disk, say); the
     // catalogue reads as it is meanwhile.
+    departures.clear();
   }
   intents.Close();
+  // A move out of this folder cut off: its target's open finishes it.
+  for (const auto& [batch, target] : departures) {
+    if (target.isEmpty() || !PathExists(CatalogueFileNameIn(target))) continue;
+    TCatalogueStore other;
+    other.FResolveDepartures = false;
+    other.SetCurrentFolder(target);
+    try {
+      if (other.OpenCatalogue(false)) other.CloseCatalogue();
+    } catch (const CatalogueError&) {
+      // its own next open tries again
+    }
+  }
   tblFotos.First();
+  for (const QString& line : notices) TellNotice(line);
 }
 
 bool TCatalogueStore::Find(const QString& fileName) {

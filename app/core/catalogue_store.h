@@ -1,10 +1,10 @@
 // The photo catalogue of a folder: one record per photo (bare file name,
 // capture date, description) in the file "kxpxlum.abs" inside the folder.
 //
-// TCatalogueStore owns the database and table pair of the main window:
-// dbFotos/tblFotos always stand for the catalogue of the current folder
-// (records carried into another folder go through that folder's own
-// catalogue, opened for the transfer). The current folder comes from a source the owner sets (the main window hands
+// TCatalogueStore owns the two database and table pairs of the main window:
+// dbFotos/tblFotos always stand for the catalogue of the current folder,
+// dbCopy/tblCopy for the source folder of a move that a crash cut off, whose
+// records go once the move is finished. The current folder comes from a source the owner sets (the main window hands
 // in its folder tree's selection), so everything here works on paths only.
 //
 // Usage rule: an operation that needs the catalogue calls OpenCatalogue at
@@ -57,6 +57,15 @@ struct TCatalogueScanControl {
   std::function<void(int Index, const QString& Name)> Photo;
 };
 
+// Where the lines go that an open of a catalogue writes for the message
+// panel on its own (a move cut off and finished there). Opens run on any
+// thread, so the sink hands the line over to its own; Owner names who set
+// it, and only the owner's clearing takes it away. Without a sink the lines
+// are dropped.
+using TCatalogueNoticeSink = std::function<void(const QString& Line)>;
+void SetCatalogueNoticeSink(const void* Owner, TCatalogueNoticeSink Sink);
+void ClearCatalogueNoticeSink(const void* Owner);
+
 // One photo of a batch rename in the current folder, by bare names.
 struct TCatalogueRename {
   QString OldName;
@@ -73,6 +82,9 @@ struct TCatalogueArrival {
   QString ReplacedId;  // the identity of the file it replaces there, or empty
   double DateTime = 0;
   QString Description;
+  // For a move: the full path of the file it comes from, which goes once its
+  // copy is in place; empty for a copy.
+  QString Source;
 };
 
 // The identity and the signature TCatalogueArrival keeps of a file; empty
@@ -188,6 +200,15 @@ class TCatalogueStore {
   void RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals);
   void FinishArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrived);
   void RemoveRecords(const QStringList& Names);
+  // A move out of the current folder notes its target folder in the
+  // current folder's catalogue before the first file moves, and ends the
+  // note when its sources' records are settled. An open that finds the note
+  // of a move whose process is gone opens the target's catalogue, whose
+  // intents then finish it: a source goes only when its copy in the target
+  // is the photo as recorded (size, last-write time and contents); otherwise
+  // both stay and the message panel says so (SetCatalogueNoticeSink).
+  void RecordDeparture(const QString& Batch, const QString& Folder);
+  void EndDeparture(const QString& Batch);
 
   // Why the last OpenCatalogue(true) could not make the catalogue (German,
   // naming it); empty after an open that made or found one.
@@ -220,6 +241,8 @@ class TCatalogueStore {
   // The components, in construction order.
   CatalogueDatabase dbFotos;
   CatalogueTable tblFotos;
+  CatalogueDatabase dbCopy;
+  CatalogueTable tblCopy;
 
  private:
   // The scan's two passes over the open, writable catalogue; false when
@@ -238,6 +261,8 @@ class TCatalogueStore {
   bool FRenameBatch = false;
   // The same for transfers whose process is gone.
   void ResolveTransferIntents();
+  // False in the open of a move's target made by the open of its source.
+  bool FResolveDepartures = true;
   // Inside a transaction: the record of Name takes the given fields, or is
   // added.
   void PutRecord(const QString& Name, double DateTime, const QString& Description);

@@ -2,6 +2,7 @@
 
 #include "app/core/catalogue_store.h"
 #include "components/kl_utils.h"
+#include "base/file_name_text.h"
 #include "platform/db/catalogue_collation.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ struct TSourceCatalogue {
   std::unique_ptr<TCatalogueStore> Store;
   QHash<QByteArray, TRecord> Records;  // by key
   bool Writable = false;
+  bool Departing = false;  // its catalogue notes the move (RecordDeparture)
 };
 
 // '"a.jpg", "b.jpg" und 3 weitere'
@@ -74,7 +76,7 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
       TCatalogueStore& store = *source.Store;
       store.SetCurrentFolder(QFileInfo(path).absolutePath());
       try {
-        if (QFileInfo::exists(store.GetCatalogueFileName()) && store.OpenCatalogue(false)) {
+        if (PathExists(store.GetCatalogueFileName()) && store.OpenCatalogue(false)) {
           source.Writable = !store.IsReadOnly();
           for (const CatalogueTable::Row& row : store.tblFotos.ReadAll())
             source.Records.insert(CatalogueSortKey(row[0].toString()), {row[1].toDouble(), row[2].toString()});
@@ -96,6 +98,7 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
     if (step.Replace) arrival.ReplacedId = CatalogueFileId(step.Clash.isEmpty() ? step.Target : step.Clash);
     arrival.DateTime = record->DateTime;
     arrival.Description = record->Description;
+    if (move) arrival.Source = path;
     arrivals.insert(step.Source, arrival);
     recorded << arrival;
   }
@@ -148,6 +151,24 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
     result.CatalogueErrors = errors;
     return result;
   }
+  // A source whose photos go notes where they go, so that its own open
+  // finishes a move cut off as well; without the note the target's does.
+  if (follow && move) {
+    for (auto& [path, source] : sources) {
+      if (!source.Writable) continue;
+      bool carried = false;
+      for (const TTransferStep& step : plan.Steps)
+        carried = carried || (arrivals.contains(step.Source) &&
+                              QFileInfo(QDir::cleanPath(step.Source)).absolutePath() == path);
+      if (!carried) continue;
+      try {
+        source.Store->RecordDeparture(batch.Id(), folder);
+        source.Departing = true;
+      } catch (const CatalogueError&) {
+        // the target's intents still finish the move
+      }
+    }
+  }
   Reached(TTransferStage::IntentsRecorded);
 
   TTransferResult result = FFiles.Carry(plan, Mode);
@@ -199,6 +220,17 @@ TTransferResult TPhotoTransfer::Transfer(const QStringList& Sources, const QStri
         source.Store->RemoveRecords(left);
       } catch (const CatalogueError&) {
         // They stay until its scan finds their photos gone; the target has them.
+      }
+    }
+  }
+  // The target holds what arrived; the notes of the sources are over.
+  if (written) {
+    for (auto& [path, source] : sources) {
+      if (!source.Departing) continue;
+      try {
+        source.Store->EndDeparture(batch.Id());
+      } catch (const CatalogueError&) {
+        // a later open finds the target's intents ended and drops it
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "app/core/command_line.h"
 
 #include "app/core/photo_names.h"
+#include "base/file_name_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +10,12 @@ TCommandLineTarget ClassifyCommandLine(const QStringList& arguments, const QStri
   TCommandLineTarget target;
   if (arguments.isEmpty() || arguments.first().isEmpty()) return target;
   const QString full = QDir::cleanPath(QDir(currentDir).absoluteFilePath(arguments.first()));
+  // By its bytes: QFileInfo finds no name that is no UTF-8.
   const QFileInfo info(full);
-  if (info.isDir()) {
+  if (IsFolderPath(full)) {
     target.Kind = TCommandLineKind::Folder;
     target.Folder = full;
-  } else if (info.isFile()) {
+  } else if (IsRegularFile(full)) {
     target.Folder = info.absolutePath();
     if (IsPhotoFileName(info.fileName())) {
       target.Kind = TCommandLineKind::File;

@@ -137,7 +137,7 @@ TTransferPlan TFileTransfer::Plan(const QStringList& Sources, const QString& Fol
     }
     if (!entriesRead) {
       entriesRead = true;
-      for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      for (const QString& entry : FolderEntryNames(folder, TFolderEntryKind::Files))
         taken.insert(CatalogueSortKey(entry), entry);
     }
     const QByteArray key = CatalogueSortKey(name);

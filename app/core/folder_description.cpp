@@ -4,11 +4,16 @@
 #include "components/kl_utils.h"
 #include "platform/db/hidden_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
+
 #include "base/file_name_text.h"
 
 namespace {
@@ -26,15 +31,34 @@ QString StoredValueOf(const QString& file) {
 
 QString FindFolderDescriptionFile(const QString& Folder) {
   if (Folder.isEmpty()) return QString();
-  for (const QString& name : {kDesktopIniName, kDesktopIniName.toLower()}) {
-    const QString path = JoinPath(Folder, name);
-    if (IsRegularFile(path)) return path;
+  // One plain listing, read by the folder's own bytes: a tree that paints
+  // asks this of every folder it shows, and a name matching pattern would
+  // be compiled anew for each.
+  const QByteArray folder = NativeFileName(Folder);
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return QString();
+  static constexpr char kName[] = "desktop.ini";
+  constexpr size_t kLength = sizeof(kName) - 1;
+  // 0: "Desktop.ini", 1: "desktop.ini", 2: any other letter case (the least
+  // by bytes, so the choice does not hang on the listing's order).
+  std::string best;
+  int bestRank = 3;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strlen(name) != kLength || ::strncasecmp(name, kName, kLength) != 0) continue;
+    const int rank = std::strcmp(name, "Desktop.ini") == 0 ? 0 : std::strcmp(name, kName) == 0 ? 1 : 2;
+    if (rank > bestRank || (rank == bestRank && rank == 2 && best <= name)) continue;
+    // A folder of that name is none; a link to a file is.
+    if (entry->d_type != DT_REG) {
+      struct stat st {};
+      const std::string path = folder.toStdString() + '/' + name;
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    best = name;
+    bestRank = rank;
   }
-  const QStringList names =
-      QDir(Folder).entryList({kDesktopIniName}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QString& name : names)
-    if (name.compare(kDesktopIniName, Qt::CaseInsensitive) == 0) return JoinPath(Folder, name);
-  return QString();
+  ::closedir(dir);
+  return bestRank < 3 ? JoinPath(Folder, QString::fromLatin1(best.c_str())) : QString();
 }
 
 QString FolderDescriptionFileFor(const QString& Folder) {

@@ -1,5 +1,7 @@
 #include "platform/db/catalogue_collation.h"
 
+#include "base/file_name_text.h"
+
 #include <QList>
 
 #include <sqlite3.h>
@@ -77,11 +79,38 @@ QByteArray utf8Of(const std::vector<char32_t>& text) {
   return QString::fromUcs4(text.data(), qsizetype(text.size())).toUtf8();
 }
 
+// One part of the key of a name with stray bytes: each run of readable text
+// folded on its own (accents taken off for the first part), each stray byte
+// kept as it is, so that two such names share a key only where their bytes
+// differ in letter case alone.
+QByteArray keyPartWithStrayBytes(const QString& text, bool accentFree) {
+  QByteArray out;
+  const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+  qsizetype run = 0;
+  const auto flush = [&](qsizetype end) {
+    if (end <= run) return;
+    const std::vector<char32_t> f = folded(text.mid(run, end - run));
+    out += utf8Of(accentFree ? primary(f) : f);
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (u[i] >= 0xD800 && u[i] <= 0xDBFF && i + 1 < text.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u[i] >= 0xDC80 && u[i] <= 0xDCFF) {
+      flush(i);
+      out += char(u[i] - 0xDC00);
+      run = i + 1;
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
+// The value's own bytes (a name that is no UTF-8 is stored as a blob).
 void keyFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
-  const unsigned char* text = sqlite3_value_text(arguments[0]);
+  const void* bytes = sqlite3_value_blob(arguments[0]);
   const int length = sqlite3_value_bytes(arguments[0]);
   const QByteArray key = CatalogueSortKey(
-      QString::fromUtf8(reinterpret_cast<const char*>(text), text ? length : 0));
+      FileNameText(QByteArray(static_cast<const char*>(bytes), bytes ? length : 0)));
   sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
 }
 
@@ -98,12 +127,19 @@ int CompareCatalogueKeysUtf8(const char* a, int aLength, const char* b, int bLen
 }
 
 int CompareCatalogueKeys(const QString& a, const QString& b) {
+  if (HasStrayBytes(a) || HasStrayBytes(b)) {
+    const QByteArray ka = CatalogueSortKey(a);
+    const QByteArray kb = CatalogueSortKey(b);
+    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+  }
   const QByteArray ua = a.toUtf8();
   const QByteArray ub = b.toUtf8();
   return CompareCatalogueKeysUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
 }
 
 QByteArray CatalogueSortKey(const QString& text) {
+  // toUtf8 would make every stray byte a "?", and two names one key.
+  if (HasStrayBytes(text)) return keyPartWithStrayBytes(text, true) + '\0' + keyPartWithStrayBytes(text, false);
   const QByteArray utf8 = text.toUtf8();
   if (isAscii(utf8.constData(), int(utf8.size()))) {
     QByteArray lower = utf8;

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -87,7 +86,7 @@ FileHeader readHeader(const QString& fileName) {
 // Whether the file holds the catalogue table, asked through a connection
 // that neither locks nor writes anything (no journal, no -wal or -shm file).
 bool holdsCatalogueTable(const QString& fileName) {
-  const QByteArray uri = "file:" + QUrl::toPercentEncoding(fileName, "/") + "?mode=ro&immutable=1";
+  const QByteArray uri = "file:" + NativeFileName(fileName).toPercentEncoding("/") + "?mode=ro&immutable=1";
   sqlite3* connection = nullptr;
   bool found = false;
   if (sqlite3_open_v2(uri.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
@@ -188,8 +187,8 @@ void CatalogueDatabase::CreateDatabase(const std::vector<const CatalogueTable*>&
     if (failure.isEmpty()) rc = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK && failure.isEmpty()) {
-    failure = connection ? QString::fromUtf8(sqlite3_errmsg(connection))
-                         : QString::fromUtf8(sqlite3_errstr(rc));
+    // The code of the statement that failed, as every other catalogue error says it.
+    failure = CatalogueEngineReason(connection ? sqlite3_extended_errcode(connection) : rc);
   }
   if (sqlite3_close(connection) != SQLITE_OK && failure.isEmpty()) {
     failure = QStringLiteral("die neue Datei kann nicht geschlossen werden");
@@ -213,11 +212,12 @@ void CatalogueDatabase::Connect() {
     throw CatalogueError(
         QStringLiteral("Die Datenbank \"%1\" hat keinen Katalog-Dateinamen").arg(databaseName_));
   }
-  const QFileInfo info(fileName_);
-  if (!info.exists()) {
+  // By its bytes: QFileInfo finds nothing in a folder whose name is no UTF-8.
+  struct stat info {};
+  if (::stat(NativeFileName(fileName_).constData(), &info) != 0) {
     throw CatalogueError(QStringLiteral("Den Katalog %1 gibt es nicht").arg(quoted(fileName_)));
   }
-  if (!info.isFile()) throw notACatalogue(fileName_);
+  if (!S_ISREG(info.st_mode)) throw notACatalogue(fileName_);
 
   // Judged before any write: an empty file (what a crash during an earlier
   // creation left) or one with our id is ours; an SQLite file without an id

@@ -2,35 +2,46 @@
 
 #include "platform/db/catalogue_error.h"
 
+#include "base/file_name_text.h"
+
 #include <sqlite3.h>
 
-namespace {
-
-// The engine's reason in German where the user can do something about it;
-// SQLite's own text otherwise.
-QString engineReason(sqlite3* connection, int code) {
+QString CatalogueEngineReason(int code) {
   switch (code & 0xFF) {
     case SQLITE_FULL: return QStringLiteral("Der Datenträger ist voll");
     case SQLITE_READONLY: return QStringLiteral("Der Katalog ist schreibgeschützt");
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("Der Katalog wird von einem anderen Programm benutzt");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("Die Datei ist beschädigt oder kein Katalog");
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT: return QStringLiteral("Die Datei ist beschädigt oder kein Katalog");
     case SQLITE_CANTOPEN: return QStringLiteral("Die Datei kann nicht geöffnet werden");
     case SQLITE_PERM:
     case SQLITE_AUTH: return QStringLiteral("Zugriff verweigert");
     case SQLITE_IOERR: return QStringLiteral("Lese- oder Schreibfehler");
     case SQLITE_NOMEM: return QStringLiteral("Nicht genug Arbeitsspeicher");
+    case SQLITE_NOLFS: return QStringLiteral("Die Datei ist für dieses System zu groß");
+    case SQLITE_TOOBIG: return QStringLiteral("Der Eintrag ist zu groß");
+    case SQLITE_CONSTRAINT:
+      return (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+                 ? QStringLiteral("Einen Eintrag dieses Namens gibt es schon")
+                 : QStringLiteral("Der Katalog hat die Änderung abgelehnt");
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT: return QStringLiteral("Der Vorgang wurde abgebrochen");
+    case SQLITE_PROTOCOL: return QStringLiteral("Die Sperre des Katalogs ist gestört");
+    case SQLITE_SCHEMA: return QStringLiteral("Der Aufbau des Katalogs hat sich während des Zugriffs geändert");
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE: return QStringLiteral("Ein Wert passt nicht zum Feld des Katalogs");
     default: break;
   }
-  return connection ? QString::fromUtf8(sqlite3_errmsg(connection))
-                    : QString::fromUtf8(sqlite3_errstr(code));
+  // What is left comes from this program's own statements, never from the
+  // user's data; the number tells the engine's reason.
+  return QStringLiteral("Interner Fehler der Katalog-Datenbank (Code %1)").arg(code);
 }
 
-}  // namespace
-
 void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what) {
-  const QString detail = engineReason(connection, code);
+  (void)connection;  // the code says it all; the engine's own text is English
+  const QString detail = CatalogueEngineReason(code);
   const QString message = QStringLiteral("%1: %2").arg(what, detail);
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw CatalogueKeyViolation(message);
@@ -95,9 +106,18 @@ void CatalogueStatement::Bind(int index, const QVariant& value) {
       break;
     }
     default: {
-      const QByteArray text = value.toString().toUtf8();
-      rc = sqlite3_bind_text(statement_, index, text.constData(), int(text.size()),
-                             SQLITE_TRANSIENT);
+      // A file name that is no UTF-8 goes in as the blob of its bytes; any
+      // other text as UTF-8 text, as it always did.
+      const QString text = value.toString();
+      if (HasStrayBytes(text)) {
+        const QByteArray bytes = NativeFileName(text);
+        rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()),
+                               SQLITE_TRANSIENT);
+      } else {
+        const QByteArray utf8 = text.toUtf8();
+        rc = sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()),
+                               SQLITE_TRANSIENT);
+      }
     }
   }
   if (rc != SQLITE_OK) ThrowCatalogueEngineError(connection_, rc, what_);
@@ -126,6 +146,10 @@ double CatalogueStatement::Real(int column) const {
 }
 
 QString CatalogueStatement::Text(int column) const {
+  if (sqlite3_column_type(statement_, column) == SQLITE_BLOB) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    return FileNameText(QByteArray(bytes, bytes ? sqlite3_column_bytes(statement_, column) : 0));
+  }
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();
 }

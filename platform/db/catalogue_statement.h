@@ -9,6 +9,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The engine's result code as the reason a user reads, in German, after
+// what was being done.
+QString CatalogueEngineReason(int code);
+
 // Raises the connection's last error as a CatalogueError (a
 // CatalogueKeyViolation for a unique-index refusal) naming what was done.
 [[noreturn]] void ThrowCatalogueEngineError(sqlite3* connection, int code, const QString& what);
@@ -40,7 +44,9 @@ class CatalogueStatement {
   CatalogueStatement(const CatalogueStatement&) = delete;
   CatalogueStatement& operator=(const CatalogueStatement&) = delete;
 
-  // Binds a QString as text, a double as real and an integer as integer.
+  // Binds a QString as text (a file name that is no UTF-8, see
+  // file_name_text.h, as the blob of its bytes), a QByteArray as blob, a
+  // double as real and an integer as integer.
   void Bind(int index, const QVariant& value);
   // True for a row, false when done; an engine error raises.
   bool Step();
@@ -49,6 +55,7 @@ class CatalogueStatement {
 
   qint64 Int64(int column) const;
   double Real(int column) const;
+  // Text as UTF-8; a blob as the file name of its bytes.
   QString Text(int column) const;
 
  private:

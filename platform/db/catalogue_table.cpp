@@ -235,6 +235,32 @@ void CatalogueTable::CreateTable() {
   execAtomically(c, SchemaSql(), action);
 }
 
+void CatalogueTable::AddMissingFields() {
+  if (Active()) throw CatalogueError(what(QStringLiteral("Die Tabelle ist geöffnet:")));
+  sqlite3* c = connection();
+  const QString action = what(QStringLiteral("Die Tabelle kann nicht ergänzt werden:"));
+  QStringList present;
+  {
+    CatalogueStatement info(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), action);
+    info.Bind(1, tableName_);
+    while (info.Step()) present << info.Text(0);
+  }
+  QString sql;
+  for (const CatalogueFieldDef& def : fieldDefs_) {
+    if (present.contains(def.Name, Qt::CaseInsensitive)) continue;
+    if (foldedField(indexDefs_, def.Name))
+      throw CatalogueError(QStringLiteral("%1: Das Feld \"%2\" fehlt.").arg(action, def.Name));
+    // The column as CreateTable writes it (the one-table part of its schema).
+    const QString created = schemaSql(tableName_, tableName_, {def}, {}, false, action);
+    const qsizetype open = created.indexOf(u'(');
+    sql += QStringLiteral(" ALTER TABLE %1 ADD COLUMN %2;")
+               .arg(QuoteSqlIdentifier(tableName_), created.mid(open + 1, created.lastIndexOf(u')') - open - 1));
+  }
+  if (sql.isEmpty()) return;
+  if (database_->ReadOnly()) throw CatalogueError(what(QStringLiteral("Der Katalog ist schreibgeschützt:")));
+  execAtomically(c, sql, action);
+}
+
 // Brings a writable table's keys up to date: a table of an earlier build
 // (keys in a collation) is rebuilt with key columns, and keys written under
 // other Unicode tables are written again.

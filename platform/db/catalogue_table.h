@@ -18,10 +18,11 @@
 // SetIndexName) during a change posts it when a field was assigned and
 // cancels it otherwise; Close cancels it.
 //
-// Text fields are stored as UTF-8; a text longer than the field's size (in
-// characters) is refused with CatalogueError, never cut. Date fields hold
-// days since 30 December 1899, the time as the fraction (see
-// catalogue_date.h), 0 when never set.
+// Text fields are stored as UTF-8 (a file name that is no UTF-8 as the blob
+// of its bytes, so that it comes back as it was); a text longer than the
+// field's size (in characters) is refused with CatalogueError, never cut.
+// Date fields hold days since 30 December 1899, the time as the fraction
+// (see catalogue_date.h), 0 when never set.
 #pragma once
 
 #include "platform/db/catalogue_database.h"
@@ -118,6 +119,10 @@ class CatalogueTable {
   QString SchemaSql() const;
   // Whether the connected database holds this table.
   bool Exists() const;
+  // Adds the fields of FieldDefs that the stored table lacks (a table of an
+  // earlier build), empty or 0 in every record, all or nothing; inactive
+  // only, on a writable database. Fields of an index are not added.
+  void AddMissingFields();
 
   // Open connects the database when needed, checks that the table holds the
   // defined fields and places the cursor on the first record.

@@ -43,12 +43,18 @@ bool listed(const QByteArray& content, const QByteArray& name) {
   return false;
 }
 
+// By its bytes: a list in a folder whose name is no UTF-8 is found too, and
+// never written anew as if it were missing.
 bool readAll(const QString& path, QByteArray& content, bool& exists) {
-  QFile file(path);
-  exists = file.exists();
   content.clear();
-  if (!exists) return true;
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  const int fd = ::open(NativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  exists = fd >= 0 || errno != ENOENT;
+  if (fd < 0) return !exists;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
   content = file.readAll();
   return file.error() == QFileDevice::NoError;
 }

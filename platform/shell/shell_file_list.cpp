@@ -1,5 +1,7 @@
 #include "platform/shell/shell_file_list.h"
 
+#include "base/file_name_text.h"
+
 #include "platform/shell/shell_clipboard.h"
 
 #include <QApplication>
@@ -463,12 +465,14 @@ void ShellFileList::setEnumFilter(ShellEnumFilter filter) { m_model->setEnumFilt
 QString ShellFileList::folder() const { return m_model->folder(); }
 
 bool ShellFileList::browseTo(const QString& path) {
+  // By its bytes: QFileInfo finds no name that is no UTF-8. Its path parts
+  // only are taken from QFileInfo.
   const QFileInfo info(path);
-  if (info.isDir()) {
+  if (IsFolderPath(path)) {
     showFolder(info.absoluteFilePath());
     return true;
   }
-  if (!info.exists()) return false;
+  if (!PathExists(path)) return false;
   showFolder(info.absolutePath());
   const int row = rowOf(info.absoluteFilePath());
   if (row >= 0) {
@@ -482,9 +486,9 @@ bool ShellFileList::browseTo(const QString& path) {
 bool ShellFileList::browseToParent() {
   const QString current = folder();
   if (current.isEmpty() || current == QLatin1String("/")) return false;
-  QDir dir(current);
-  if (!dir.cdUp()) return false;
-  showFolder(dir.absolutePath());
+  const QString parent = QFileInfo(current).path();
+  if (!IsFolderPath(parent)) return false;
+  showFolder(parent);
   return true;
 }
 
@@ -497,7 +501,7 @@ void ShellFileList::showFolder(const QString& folderPath) {
   m_thumbs->setFolder(clean);
   emit updateStarted();
   const bool readable = m_model->setFolder(clean);
-  m_watcher.addPath(clean);
+  if (!HasStrayBytes(clean)) m_watcher.addPath(clean);  // the watcher spells no other name
   emit updateFinished();
   emit rootChanged(clean);
   // An empty list alone would look like a folder without photos.
@@ -558,7 +562,7 @@ void ShellFileList::refreshFromDisk() {
   emit updateStarted();
   const QStringList changed = m_model->refresh();
   for (const QString& path : changed) m_thumbs->invalidate(path);
-  if (!m_watcher.directories().contains(folder()) && QFileInfo(folder()).isDir())
+  if (!m_watcher.directories().contains(folder()) && !HasStrayBytes(folder()) && IsFolderPath(folder()))
     m_watcher.addPath(folder());
   emit updateFinished();
   scheduleVisibleUpdate();

@@ -3,12 +3,12 @@
 #include "base/safe_files.h"
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_model.h"
+#include "platform/shell/shell_folder_model.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -42,17 +44,26 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
     m_pinned.insert(QStringLiteral("/run/media"), 1);
     m_pinned.insert(QStringLiteral("/run"), 2);
     m_pinned.insert(QStringLiteral("/mnt"), 1);
+    for (auto it = m_pinned.cbegin(); it != m_pinned.cend(); ++it) m_pinnedNames.insert(QFileInfo(it.key()).fileName());
   }
   ShellNodeTextHook textHook;
   bool readOnly = false;
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && textHook && index.column() == 0) {
+    if (role == Qt::DisplayRole && textHook && !m_namesOnly && index.column() == 0) {
       const QString text = QSortFilterProxyModel::data(index, role).toString();
       const QString path = fs()->filePath(mapToSource(index));
       return textHook(path, text);
     }
     return QSortFilterProxyModel::data(index, role);
+  }
+
+  // Typing in the tree finds a folder by its name: the search walks every
+  // sibling, and the texts (with their descriptions) are for painted rows.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override {
+    const QScopedValueRollback<bool> names(m_namesOnly, true);
+    return QSortFilterProxyModel::match(start, role, value, hits, flags);
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -84,16 +95,23 @@ class ShellFolderProxyModel : public QSortFilterProxyModel {
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const int a = m_pinned.value(fs()->filePath(left), 9);
-    const int b = m_pinned.value(fs()->filePath(right), 9);
+    const QString leftName = fs()->fileName(left), rightName = fs()->fileName(right);
+    const int a = pinnedRank(left, leftName), b = pinnedRank(right, rightName);
     if (a != b) return a < b;
-    return fs()->fileName(left).compare(fs()->fileName(right), Qt::CaseInsensitive) < 0;
+    return leftName.compare(rightName, Qt::CaseInsensitive) < 0;
   }
 
  private:
-  QFileSystemModel* fs() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+  ShellFolderModel* fs() const { return static_cast<ShellFolderModel*>(sourceModel()); }
+  // A sort of many siblings compares each often: the full path is built only
+  // for a name that some pinned folder ends in.
+  int pinnedRank(const QModelIndex& index, const QString& name) const {
+    return m_pinnedNames.contains(name) ? m_pinned.value(fs()->filePath(index), 9) : 9;
+  }
   ShellFolderTree* m_tree;
   QHash<QString, int> m_pinned;
+  QSet<QString> m_pinnedNames;
+  mutable bool m_namesOnly = false;
 };
 
 // The name editor is as wide as the name needs (at least the node's
@@ -151,10 +169,7 @@ class ShellFolderSelectionModel : public QItemSelectionModel {
 };
 
 ShellFolderTree::ShellFolderTree(QWidget* parent)
-    : QTreeView(parent), m_fs(new QFileSystemModel(this)), m_proxy(nullptr) {
-  m_fs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-  m_fs->setReadOnly(true);
-  m_fs->setRootPath(QStringLiteral("/"));
+    : QTreeView(parent), m_fs(new ShellFolderModel(this)), m_proxy(nullptr) {
   m_proxy = new ShellFolderProxyModel(this, this);
   m_proxy->setSourceModel(m_fs);
   m_proxy->setDynamicSortFilter(true);
@@ -173,6 +188,10 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   setContextMenuPolicy(Qt::CustomContextMenu);
   setAnimated(false);
   setItemDelegate(new ShellFolderDelegate(this));
+  // Every row is one line of the same font: the view then never asks each
+  // of thousands of siblings for its text (and its description) to lay out,
+  // scroll or jump to the end, only the rows it paints.
+  setUniformRowHeights(true);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex index = indexAt(pos);
     const QString folder = index.isValid() ? pathOfIndex(index) : selectedPath();
@@ -203,7 +222,7 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
   m_revealTimer = new QTimer(this);
   m_revealTimer->setInterval(100);
   connect(m_revealTimer, &QTimer::timeout, this, [this] { revealSelected(); });
-  connect(m_fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+  connect(m_fs, &ShellFolderModel::directoryLoaded, this, [this](const QString& path) {
     if (!m_reveal.isEmpty() && (m_reveal == path || m_reveal.startsWith(path == QLatin1String("/") ? path : path + u'/')))
       QTimer::singleShot(0, this, [this] { revealSelected(); });
   });
@@ -273,9 +292,10 @@ bool ShellFolderTree::approve(const QModelIndex& index) {
 }
 
 bool ShellFolderTree::browseTo(const QString& path) {
-  QFileInfo info(path);
-  if (!info.exists()) return false;
-  const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+  // By its bytes: QFileInfo finds no name that is no UTF-8.
+  if (path.isEmpty() || !PathExists(path)) return false;
+  const QString full = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+  const QString folder = IsFolderPath(full) ? full : QFileInfo(full).path();
   const QModelIndex index = indexOfPath(folder);
   if (!index.isValid()) return false;
   for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
@@ -305,10 +325,7 @@ void ShellFolderTree::refreshNode(const QString& path) {
   // it read that folder's entries again, and a repaint fetches new texts.
   const QModelIndex index = indexOfPath(target);
   if (!index.isValid()) return;
-  const QDir dir(target);
-  const QStringList children = dir.entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-  for (const QString& child : children) m_fs->index(target + QLatin1Char('/') + child);
-  if (m_fs->canFetchMore(m_proxy->mapToSource(index))) m_fs->fetchMore(m_proxy->mapToSource(index));
+  m_fs->refresh(target);
   viewport()->update();
 }
 

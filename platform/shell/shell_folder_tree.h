@@ -28,7 +28,7 @@
 
 #include <functional>
 
-class QFileSystemModel;
+class ShellFolderModel;
 class QTimer;
 class ShellFolderProxyModel;
 
@@ -55,7 +55,7 @@ class ShellFolderTree : public QTreeView {
   // The folder whose context menu is open, else empty.
   QString menuFolder() const;
 
-  QFileSystemModel* fileSystemModel() const { return m_fs; }
+  ShellFolderModel* folderModel() const { return m_fs; }
   QModelIndex indexOfPath(const QString& path) const;
   QString pathOfIndex(const QModelIndex& index) const;
 
@@ -84,7 +84,7 @@ class ShellFolderTree : public QTreeView {
   bool approve(const QModelIndex& index);
   Qt::DropAction dropActionFor(const QDropEvent* event, const QString& folder) const;
 
-  QFileSystemModel* m_fs;
+  ShellFolderModel* m_fs;
   ShellFolderProxyModel* m_proxy;
   QString m_selected;
   bool m_readOnly = false;

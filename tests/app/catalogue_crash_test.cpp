@@ -5,6 +5,7 @@
 #include "app/core/batch_rename.h"
 #include "app/core/catalogue_store.h"
 #include "app/core/catalogue_transfer.h"
+#include "base/file_name_text.h"
 #include "platform/db/hidden_file.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,54 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// Files by their bytes: some names here are no UTF-8.
 QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QFile f;
+  const int fd = ::open(NativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return QByteArray();
+  return f.readAll();
 }
 
 void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QFile f;
+  const int fd = ::open(NativeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
   f.write(data);
 }
 
 QStringList Entries(const QString& folder) {
-  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+  QStringList names = FolderEntryNames(folder, TFolderEntryKind::Files);
   names.sort(Qt::CaseSensitive);
+  return names;
+}
+
+// Names through the environment of a child, byte for byte.
+QString NamesForChild(const QStringList& names) {
+  QStringList coded;
+  for (const QString& name : names) coded << QString::fromLatin1(NativeFileName(name).toPercentEncoding());
+  return coded.join(',');
+}
+QStringList NamesFromParent(const QByteArray& coded) {
+  QStringList names;
+  for (const QByteArray& name : coded.split(',')) names << FileNameText(QByteArray::fromPercentEncoding(name));
   return names;
 }
 
@@ -157,7 +179,7 @@ class CatalogueCrashTest : public ::testing::Test {
     Store.SetCurrentFolder(Folder);
   }
   void MakePhotos(const QStringList& names) {
-    for (const QString& n : names) WriteAll(Folder + "/" + n, n.toUtf8());
+    for (const QString& n : names) WriteAll(Folder + "/" + n, NativeFileName(n));
   }
   // Each photo with a record whose description is the photo's first name.
   void Describe(const QStringList& names) {
@@ -173,7 +195,7 @@ class CatalogueCrashTest : public ::testing::Test {
       if (name == "kxpxlum.abs" || name == ".hidden") continue;
       const auto it = records.find(name);
       ASSERT_NE(it, records.end()) << "no record for " << name.toStdString();
-      EXPECT_EQ(it->second, "about " + QString::fromUtf8(ReadAll(Folder + "/" + name)))
+      EXPECT_EQ(it->second, "about " + FileNameText(ReadAll(Folder + "/" + name)))
           << name.toStdString();
     }
   }
@@ -194,6 +216,13 @@ class CatalogueCrashTest : public ::testing::Test {
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  }
+
+  void TearDown() override {
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    Store.CloseCatalogue();
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(FDir.path()), ignored);
   }
 
   QTemporaryDir FDir;
@@ -258,7 +287,7 @@ TEST_F(CatalogueCrashTest, RenameChild) {
   TStoreRenameCatalogue catalogue(store);
   TBatchRenamer renamer(window, window, window, catalogue, window, &fs);
   QStringList paths;
-  for (const QString& name : qEnvironmentVariable("NPL_RENAME_CHILD_FILES").split(','))
+  for (const QString& name : NamesFromParent(qgetenv("NPL_RENAME_CHILD_FILES")))
     paths << QString::fromUtf8(folder) + "/" + name;
   renamer.RenameSelection(paths, {qEnvironmentVariable("NPL_RENAME_CHILD_MASK"), 0, 1});
   ADD_FAILURE() << "the batch should have been killed";
@@ -282,14 +311,22 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
       {"ring, after its second step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 2, true},
       {"ring, before the parked photo's step", {"3.jpg", "1.jpg", "2.jpg"}, "%n.jpg", 3, true},
       {"letter case only, after parking", {"a.jpg"}, "A%e", 1, true},
+      {"names that are no UTF-8, after the first file step",
+       {FileNameText("caf\xE9.jpg"), FileNameText("\xE4\xFC.jpg"), FileNameText("\xF6\xDF.jpg")}, "%b_%n%e", 1,
+       false},
+      {"names that are no UTF-8, after the second", {FileNameText("\xE4\xFC.jpg"), FileNameText("\xF6\xDF.jpg")},
+       "%b_%n%e", 2, false},
+      // The parked name takes the extension's bytes along.
+      {"letter case only, an extension that is no UTF-8, after parking", {FileNameText("a.jp\xE9")}, "A%e", 1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    for (const QString& name : Entries(Folder)) QFile::remove(Folder + "/" + name);
+    for (const QString& name : Entries(Folder)) ::unlink(NativeFileName(Folder + "/" + name).constData());
     Describe(c.Files);
 
     ASSERT_NO_FATAL_FAILURE(KillChildWhenStopped("RenameChild", {{"NPL_RENAME_CHILD_FOLDER", Folder},
-                                                                 {"NPL_RENAME_CHILD_FILES", c.Files.join(',')},
+                                                                 {"NPL_RENAME_CHILD_FILES", NamesForChild(c.Files)},
                                                                  {"NPL_RENAME_CHILD_MASK", c.Mask},
                                                                  {"NPL_RENAME_CHILD_STOP", QString::number(c.StopAfter)}}));
 
@@ -303,8 +340,8 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
       const QStringList finished = Entries(Folder);
       EXPECT_TRUE(finished.filter("~umbenennen-").isEmpty()) << finished.join(' ').toStdString();
       for (qsizetype i = 0; i < c.Files.size(); ++i) {
-        const QString wanted = c.Mask == "A%e" ? QString("A.jpg") : QString::number(i + 1) + ".jpg";
-        EXPECT_EQ(ReadAll(Folder + "/" + wanted), c.Files[i].toUtf8()) << wanted.toStdString();
+        const QString wanted = c.Mask == "A%e" ? "A" + c.Files[i].mid(1) : QString::number(i + 1) + ".jpg";
+        EXPECT_EQ(ReadAll(Folder + "/" + wanted), NativeFileName(c.Files[i])) << wanted.toStdString();
       }
     }
     EXPECT_EQ(Descriptions(Store).size(), size_t(c.Files.size()));
@@ -431,7 +468,12 @@ TEST_F(CatalogueCrashTest, StaleRecordAndRenamedRecordChangeTogether) {
 
 class TransferCrashTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FDisk.isValid()); }
+  void SetUp() override {
+    // The child is killed: it makes no folder that would stay behind.
+    if (!qEnvironmentVariableIsEmpty("NPL_TRANSFER_TO")) return;
+    FDisk.emplace(QDir::currentPath() + QStringLiteral("/npl-transfer-XXXXXX"));
+    ASSERT_TRUE(FDisk->isValid());
+  }
 
   // Each photo's content names it; its description is "about " + content.
   static void Prepare(const QString& folder, const std::map<QString, QString>& photos) {
@@ -472,23 +514,30 @@ class TransferCrashTest : public ::testing::Test {
                                                                          {"NPL_TRANSFER_TO", s.To},
                                                                          {"NPL_TRANSFER_MODE", s.Mode},
                                                                          {"NPL_TRANSFER_STOP", stop}});
-    // The next start: the scan of one folder, then of the other.
+    // The next start: the scan of one folder, then of the other. The open
+    // of either one finishes a move: no moved photo is doubled after it.
+    QStringList contents;
+    const auto readContents = [&] {
+      contents.clear();
+      for (const QString& folder : {s.From, s.To})
+        for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
+    };
     TCatalogueStore from, to;
     from.SetCurrentFolder(s.From);
     to.SetCurrentFolder(s.To);
-    if (++FRuns % 2) {
-      from.CatalogueCurrentFolder();
-      to.CatalogueCurrentFolder();
-    } else {
-      to.CatalogueCurrentFolder();
-      from.CatalogueCurrentFolder();
+    const bool sourceFirst = ++FRuns % 2;
+    for (TCatalogueStore* store : sourceFirst ? std::vector{&from, &to} : std::vector{&to, &from}) {
+      store->CatalogueCurrentFolder();
+      readContents();
+      for (const char* content : {"A", "B", "C"}) {
+        if (s.Mode != "move" || contents.count(content) < 2) continue;
+        ADD_FAILURE() << content << " doubled after the open of the " << (store == &from ? "source" : "target");
+        ++FDoubled;
+      }
     }
     ExpectDescribed(s.From);
     ExpectDescribed(s.To);
     // No photo is lost on the way.
-    QStringList contents;
-    for (const QString& folder : {s.From, s.To})
-      for (const QString& name : Photos(folder)) contents << QString::fromUtf8(ReadAll(folder + "/" + name));
     for (const char* content : {"A", "B", "C"}) EXPECT_TRUE(contents.contains(content)) << content;
     return stopped;
   }
@@ -501,8 +550,10 @@ class TransferCrashTest : public ::testing::Test {
     EXPECT_LT(call, 40) << s.What.toStdString();
   }
 
-  QTemporaryDir FDisk;
+  // On the disk of the build tree, never a memory disk: the test's own folder.
+  std::optional<QTemporaryDir> FDisk;
   int FRuns = 0;
+  int FDoubled = 0;  // opens after which a moved photo lay in both folders
 };
 
 // The child's side: one transfer with the real store and file system that
@@ -535,7 +586,7 @@ TEST_F(TransferCrashTest, Child) {
 // The next open of both folders (the source's scan first or the target's)
 // leaves every photo with its own description in its folder's catalogue.
 TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   KillAtEveryStep({"move", disk + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy", disk + "/Von", disk + "/Nach", "copy"});
 }
@@ -543,7 +594,7 @@ TEST_F(TransferCrashTest, KilledAtAnyStepOnOneFileSystemLosesNoDescription) {
 // The same between a memory disk and the work disk, both ways: the move is
 // a copy there, and the source goes only once the copy is in place.
 TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
-  const QString disk = FDisk.path();
+  const QString disk = FDisk->path();
   QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
   struct stat a {}, b {};
   if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &a) != 0 ||
@@ -552,6 +603,87 @@ TEST_F(TransferCrashTest, KilledAtAnyStepAcrossFileSystemsLosesNoDescription) {
   KillAtEveryStep({"move to the memory disk", disk + "/Von", memory.path() + "/Nach", "move"});
   KillAtEveryStep({"move from the memory disk", memory.path() + "/Von", disk + "/Nach", "move"});
   KillAtEveryStep({"copy to the memory disk", disk + "/Von", memory.path() + "/Nach", "copy"});
+  EXPECT_EQ(FDoubled, 0);
+}
+
+// A move to the memory disk cut off once the first photo's copy is in
+// place, before its source is removed (after its third file step), then
+// the next open of one folder. The source goes only when the copy is the
+// photo as recorded; otherwise both stay, each with the photo's
+// description, and the message panel says so once.
+TEST_F(TransferCrashTest, CutOffMoveKeepsBothPhotosWhenTheCopyDiffers) {
+  QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
+  if (!memory.isValid()) GTEST_SKIP() << "no memory disk";
+  const QString from = FDisk->path() + "/Von", to = memory.path() + "/Nach";
+  const QString source = from + "/a.jpg", copy = to + "/a.jpg";
+  const auto setTime = [](const QString& path, time_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  };
+  const auto lastWrite = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim.tv_sec;
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    bool OpenSource;
+    bool Finished;  // the source went
+  };
+  const std::vector<Case> cases = {
+      {"untouched, the target opened", {}, false, true},
+      {"untouched, the source opened", {}, true, true},
+      {"the source written since", [&] { setTime(source, lastWrite(source) + 60); }, false, false},
+      {"the copy's bytes differ, size and time alike",
+       [&] {
+         const time_t t = lastWrite(copy);
+         WriteAll(copy, "X");
+         setTime(copy, t);
+       },
+       true, false},
+      {"the copy's size differs", [&] { WriteAll(copy, "AA"); }, false, false},
+  };
+  QStringList notices;
+  SetCatalogueNoticeSink(this, [&](const QString& line) { notices << line; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    notices.clear();
+    Prepare(from, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}});
+    Prepare(to, {{"a.jpg", "old A"}, {"B.jpg", "old B"}});
+    ASSERT_TRUE(RunChildUntilStopped("TransferCrashTest.Child", {{"NPL_TRANSFER_FROM", from},
+                                                                 {"NPL_TRANSFER_TO", to},
+                                                                 {"NPL_TRANSFER_MODE", "move"},
+                                                                 {"NPL_TRANSFER_STOP", "call 3"}}));
+    ASSERT_EQ(ReadAll(source), "A");
+    ASSERT_EQ(ReadAll(copy), "A");
+    if (c.Change) c.Change();
+    TCatalogueStore opened;
+    opened.SetCurrentFolder(c.OpenSource ? from : to);
+    opened.CatalogueCurrentFolder();
+    EXPECT_EQ(QFileInfo::exists(source), !c.Finished);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    if (c.Finished) {
+      EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    } else {
+      EXPECT_EQ(notices, QStringList{"Das Verschieben von \"" + source + "\" nach \"" + to +
+                                     "\" wurde unterbrochen. Die Datei dort gleicht dem Original nicht, deshalb "
+                                     "bleiben beide Dateien erhalten."});
+    }
+    // Both folders opened: each photo in either has its own description.
+    TCatalogueStore other;
+    other.SetCurrentFolder(c.OpenSource ? to : from);
+    other.CatalogueCurrentFolder();
+    ExpectDescribed(from);
+    TCatalogueStore target;
+    target.SetCurrentFolder(to);
+    ASSERT_TRUE(target.OpenCatalogue(false));
+    ASSERT_TRUE(target.Find("a.jpg"));
+    EXPECT_EQ(target.ReadDescription(), "about A");
+    target.CloseCatalogue();
+    EXPECT_EQ(notices.size(), c.Finished ? 0 : 1);
+  }
+  ClearCatalogueNoticeSink(this);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/core/print_orders.h"
 #include "app/core/viewer_logic.h"
 #include "app/db_edit.h"
+#include "base/file_name_text.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -517,6 +518,36 @@ TEST_F(CatalogueFollowTest, RenameInPlaceKeepsTheExtensionAndAsksBeforeChangingI
   EXPECT_FALSE(QFileInfo::exists(Photos + "/Gipfel"));
 }
 
+// F2 on photos whose names are no UTF-8 (Latin-1 bytes): the file is found
+// by its bytes, a typed name replaces it, an edited one keeps the bytes
+// the user left, and each record follows.
+TEST_F(CatalogueFollowTest, RenameInPlaceOfNamesThatAreNoUtf8) {
+  const QString cafe = FileNameText("caf\xE9.png"), umlauts = FileNameText("\xE4\xFC.png");
+  for (const QString& name : {cafe, umlauts}) {
+    MakePhoto(Photos + "/neu.png");
+    ASSERT_EQ(::rename(QFile::encodeName(Photos + "/neu.png").constData(), NativeFileName(Photos + "/" + name)), 0);
+  }
+  WriteRecords(Photos, {{cafe, "Cafe"}, {umlauts, "Umlaute"}});
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrOk);
+  ClickPhoto(cafe);
+  ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("Kaffee.png"));
+  Settle(100);
+  ClickPhoto(umlauts);
+  QTest::keyClick(w.lvFiles->currentView(), Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClicks(editor, "Neu_");
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle(100);
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  EXPECT_TRUE(PathExists(Photos + "/Kaffee.png"));
+  EXPECT_TRUE(PathExists(Photos + "/Neu_" + umlauts));
+  EXPECT_FALSE(PathExists(Photos + "/" + cafe) || PathExists(Photos + "/" + umlauts));
+  EXPECT_EQ(Records(Photos), QStringList({"Kaffee.png=Cafe", "Neu_" + umlauts + "=Umlaute"}));
+}
+
 // A rename onto a name the folder holds is refused with one German message
 // naming both files; nothing changes, the next rename works as usual.
 TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNothing) {
@@ -870,6 +901,49 @@ TEST_F(CatalogueFollowTest, PanelSavesTypedTextBeforeItShowsAnotherPhotoOrFolder
   ASSERT_TRUE(w.tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   EXPECT_EQ(Records(Other), QStringList({"<none>"}));
+}
+
+// Photos whose names are no UTF-8 (Latin-1 bytes from an old camera) each
+// keep a record of their own: described through the panel, found again by
+// their bytes, kept by the next scan, and a third such photo shows nothing
+// of the others.
+TEST_F(CatalogueFollowTest, PanelKeepsARecordOfItsOwnForEachNameThatIsNoUtf8) {
+  const QByteArray bytes[] = {"caf\xE9.png", "\xE4\xFC.png", "\xF6\xDF.png"};
+  for (const QByteArray& b : bytes) {
+    MakePhoto(Photos + "/neu.png");
+    ASSERT_EQ(::rename(QFile::encodeName(Photos + "/neu.png").constData(),
+                       (QFile::encodeName(Photos) + '/' + b).constData()),
+              0);
+  }
+  const QString cafe = FileNameText(bytes[0]), umlauts = FileNameText(bytes[1]), third = FileNameText(bytes[2]);
+  TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
+  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  const auto describe = [&](const QString& name, const QString& text) {
+    ClickPhoto(name);
+    w.edDescription->setFocus();
+    w.edDescription->selectAll();
+    QTest::keyClicks(w.edDescription, text);
+    QTest::keyClick(w.edDescription, Qt::Key_Return);
+  };
+  TDialogScript script({}, mrOk);
+  describe(cafe, "Cafe");
+  describe(umlauts, "Umlaute");
+  ClickPhoto(third);
+  EXPECT_EQ(w.edDescription->text(), "");
+  describe(third, "Eszett");
+  ClickPhoto(umlauts);
+  EXPECT_EQ(w.edDescription->text(), "Umlaute");
+  ClickPhoto(cafe);
+  EXPECT_EQ(w.edDescription->text(), "Cafe");
+  // The scan finds each file by its bytes and keeps its record.
+  w.acDbAddFolder->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
+  QStringList records = Records(Photos);
+  records.sort();
+  QStringList expected{"a.png=", "b.png=", cafe + "=Cafe", umlauts + "=Umlaute", third + "=Eszett"};
+  expected.sort();
+  EXPECT_EQ(records, expected);
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
 }
 
 TEST_F(CatalogueFollowTest, PanelLayoutOneRowWhenWide) {

@@ -110,7 +110,9 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   ASSERT_EQ(w.GetCurrentFolder(), Photos);
   EXPECT_EQ(w.GetCatalogueFileName(), Photos + "/kxpxlum.abs");
   EXPECT_EQ(w.dbFotos->DatabaseName(), "FOTODATA");
+  EXPECT_EQ(w.Catalogue().dbCopy.DatabaseName(), "COPYDATA");
   EXPECT_EQ(w.tblFotos->TableName(), "FOTOS");
+  EXPECT_EQ(w.Catalogue().tblCopy.TableName(), "FOTOS");
   Settle();
   EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.abs"));  // the option is off
 

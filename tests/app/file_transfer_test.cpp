@@ -4,6 +4,7 @@
 #include "app/core/catalogue_store.h"
 #include "app/core/catalogue_transfer.h"
 #include "app/core/file_transfer.h"
+#include "base/file_name_text.h"
 #include "platform/db/catalogue_date.h"
 #include "tests/app/catalogue_records.h"
 #include "tests/app/catalogue_refusal.h"
@@ -24,9 +25,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -127,6 +130,12 @@ class FileTransferTest : public ::testing::Test {
     QStringList names;
     for (const TTransferredFile& f : files) names << QFileInfo(f.Target).fileName();
     return names;
+  }
+
+  void TearDown() override {
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(FDir.path()), ignored);
   }
 
   QTemporaryDir FDir;
@@ -503,6 +512,56 @@ TEST_F(CatalogueTransferTest, AFullDiskMovesNoPhotoAwayFromItsRecord) {
   EXPECT_EQ(CatalogueRecords(from), QStringList({"a.jpg=Strand"}));
 }
 
+// Photos whose names are no UTF-8 (Latin-1 from an old camera) are carried
+// by their bytes, each with its own record, also when the records wait in
+// the target's intents because it refused them at first.
+TEST_F(CatalogueTransferTest, NamesThatAreNoUtf8TakeTheirOwnRecordsAlong) {
+  const QString names[] = {FileNameText("caf\xE9.jpg"), FileNameText("\xE4\xFC.jpg"), FileNameText("\xF6\xDF.jpg")};
+  const QString descriptions[] = {"Cafe", "Umlaute", "Eszett"};
+  for (const bool refused : {false, true}) {
+    for (const TTransferMode mode : {TTransferMode::Move, TTransferMode::Copy}) {
+      SCOPED_TRACE(std::string(refused ? "refused at first, " : "") + (mode == TTransferMode::Move ? "move" : "copy"));
+      // QDir removes no name of other bytes than UTF-8.
+      for (const QString& folder : {From, To})
+        for (const QString& name : FolderEntryNames(folder)) ::unlink(NativeFileName(folder + "/" + name).constData());
+      EmptyFolders();
+      std::map<QString, QString> records;
+      QStringList sources, expected;
+      for (int i = 0; i < 3; ++i) {
+        const QByteArray path = NativeFileName(From + "/" + names[i]);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << path.toStdString();
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        records[names[i]] = descriptions[i];
+        sources << From + "/" + names[i];
+        expected << names[i] + "=" + descriptions[i];
+      }
+      WriteRecords(From, records);
+      WriteRecords(To, {});
+      if (refused) RefuseCatalogueWrites(To + "/kxpxlum.abs", "1");
+      const TTransferResult r = TPhotoTransfer(Prompter).Transfer(sources, To, mode);
+      EXPECT_EQ(r.Done.size(), 3);
+      EXPECT_TRUE(Prompter.Questions.isEmpty()) << Prompter.Questions[0].Text.toStdString();
+      EXPECT_EQ(r.CatalogueErrors.size(), refused ? 1 : 0);
+      if (refused) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(To + "/kxpxlum.abs").constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+      }
+      QStringList arrived = CatalogueRecords(To);
+      arrived.sort();
+      expected.sort();
+      EXPECT_EQ(arrived, expected);
+      for (const QString& name : names) EXPECT_TRUE(PathExists(To + "/" + name));
+      if (!refused && mode == TTransferMode::Move) {
+        EXPECT_EQ(CatalogueRecords(From), QStringList());
+      }
+    }
+  }
+}
+
 // The target refuses the records at the end, after the photos moved (a
 // write error): they wait in its intents, the source keeps its own until
 // its scan finds the photos gone, and the next open of the target that can
@@ -526,6 +585,39 @@ TEST_F(CatalogueTransferTest, RecordsRefusedAtTheEndFollowOnTheNextOpen) {
   sqlite3_exec(raw, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "b.jpg=Berg"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The intents table of an earlier build, without the fields of a move, with
+// one intent of a transfer whose process is long gone: the next transfer
+// into that catalogue goes ahead, and the old intent still gives its photo
+// its record.
+TEST_F(CatalogueTransferTest, IntentsOfAnEarlierBuildStillWork) {
+  MakeFile(From + "/a.jpg", "A");
+  MakeFile(To + "/x.jpg", "X");
+  WriteRecords(From, {{"a.jpg", "Strand"}});
+  WriteRecords(To, {});
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(To + "/kxpxlum.abs").constData(), &raw), SQLITE_OK);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(To + "/x.jpg").constData(), &st), 0);
+  const QByteArray sql = "CREATE TABLE TRANSFERS (Batch TEXT NOT NULL DEFAULT '', Writer TEXT NOT NULL DEFAULT '', "
+                         "Name TEXT NOT NULL DEFAULT '', Clash TEXT NOT NULL DEFAULT '', FileId TEXT NOT NULL DEFAULT "
+                         "'', Signature TEXT NOT NULL DEFAULT '', ReplacedId TEXT NOT NULL DEFAULT '', DateTime REAL "
+                         "NOT NULL DEFAULT 0, Description TEXT NOT NULL DEFAULT '');"
+                         "INSERT INTO TRANSFERS VALUES ('0123', 'gone:1:1', 'x.jpg', '', '" +
+                         QByteArray::number(quint64(st.st_dev)) + ":" + QByteArray::number(quint64(st.st_ino)) +
+                         "', '', '', 43000, 'Insel');";
+  ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  const TTransferResult r = TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move);
+  EXPECT_TRUE(r.CatalogueErrors.isEmpty()) << r.CatalogueErrors.join('\n').toStdString();
+  EXPECT_EQ(Names(r.Done), QStringList({"a.jpg"}));
+  EXPECT_EQ(CatalogueRecords(To), QStringList({"a.jpg=Strand", "x.jpg=Insel"}));
+  EXPECT_EQ(CatalogueRecords(From), QStringList());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/core/removable_media.h"
 #include "components/ini_file.h"
 #include "platform/db/hidden_file.h"
+#include "base/file_name_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +114,48 @@ TEST_F(FolderDescriptionTest, LowerCaseFileIsFoundAndKeptOnWrite) {
   QFile::rename(Folder + "/desktop.ini", Folder + "/DESKTOP.INI");
   EXPECT_EQ(FindFolderDescriptionFile(Folder), Folder + "/DESKTOP.INI");
   EXPECT_EQ(ReadFolderDescription(Folder), "neu");
+}
+
+// Which entry of a folder is its description file: "Desktop.ini" before
+// "desktop.ini" before any other letter case, a file or a link to one only;
+// found also in a folder whose name is no UTF-8.
+TEST_F(FolderDescriptionTest, FindsTheFileInAnyCaseByTheFolderBytes) {
+  struct Case {
+    const char* what;
+    QStringList files, folders, links;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"all three cases", {"DESKTOP.INI", "desktop.ini", "Desktop.ini"}, {}, {}, "Desktop.ini"},
+      {"lower before other", {"DeskTop.Ini", "desktop.ini"}, {}, {}, "desktop.ini"},
+      {"other case only", {"DESKTOP.ini"}, {}, {}, "DESKTOP.ini"},
+      {"a folder of the name is skipped", {"desktop.INI"}, {"Desktop.ini"}, {}, "desktop.INI"},
+      {"a link to a file counts", {"x.txt"}, {}, {"DESKTOP.INI"}, "DESKTOP.INI"},
+      {"like names are none", {"Desktop.ini~", "Desktop.in", "xDesktop.ini"}, {}, {}, ""},
+  };
+  const QString odd = FileNameText(QByteArray(FDir.path().toUtf8() + "/caf\xE9"));
+  ASSERT_EQ(::mkdir(NativeFileName(odd).constData(), 0755), 0);
+  for (const QString& folder : {Folder, odd}) {
+    for (const Case& c : cases) {
+      std::filesystem::remove_all(NativeFileName(folder).toStdString());
+      ASSERT_EQ(::mkdir(NativeFileName(folder).constData(), 0755), 0);
+      for (const QString& f : c.files) {
+        const QByteArray path = NativeFileName(folder + u'/' + f);
+        FILE* out = std::fopen(path.constData(), "wb");
+        ASSERT_NE(out, nullptr) << path.constData();
+        std::fputs("[.ShellClassInfo]\r\nInfoTip=da\r\n", out);
+        std::fclose(out);
+      }
+      for (const QString& d : c.folders) ASSERT_EQ(::mkdir(NativeFileName(folder + u'/' + d).constData(), 0755), 0);
+      for (const QString& l : c.links)
+        ASSERT_EQ(::symlink("x.txt", NativeFileName(folder + u'/' + l).constData()), 0);
+      const QString expected = c.expected.isEmpty() ? QString() : folder + u'/' + c.expected;
+      EXPECT_EQ(FindFolderDescriptionFile(folder), expected) << c.what;
+      if (folder == Folder) {
+        EXPECT_EQ(ReadFolderDescription(folder), c.expected.isEmpty() ? QString() : "da") << c.what;
+      }
+    }
+  }
 }
 
 TEST_F(FolderDescriptionTest, NewFileIsAsciiOrUtf16AndReadOnly) {

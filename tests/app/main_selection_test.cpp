@@ -24,7 +24,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "tests/exif_payload.h"
 
 namespace {
 
@@ -277,6 +283,55 @@ TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay
         EXPECT_LT(red.bottom(), blue.top());
     }
   }
+}
+
+// A 12-megapixel photo picked in the list is decoded at the size the preview
+// shows it, in device pixels and upright (Exif orientation 6), not in full:
+// the work follows the preview's size, not the photo's. A larger preview
+// decodes it again, finer.
+TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
+  const int W = 4000, H = 3000;  // stored; upright 3000 x 4000
+  {
+    TJpegGraphic g;
+    g.NewImage(W, H, ifRgb24, nullptr, 72, 72);
+    for (int y = 0; y < H; ++y) std::memset(g.ScanLine(y), (y * 7) & 0xFF, size_t(W) * 3);
+    npl_test::ExifFields fields;
+    fields.orientation = 6;
+    g.Markers.push_back({0xE1, npl_test::MakeExif(fields)});
+    g.SaveToFile(P("gross.jpg").string());
+  }
+  MakePhoto(P("a.jpg"), 40, 30);
+  TwNorbelPixaLumeMain& w = Start();
+  auto expectShownSharpAndReduced = [&](double maxShare) {
+    const TDibGraphic* g = w.imPreview->Graphic();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(w.PreviewFileName(), Photos + "/gross.jpg");
+    EXPECT_TRUE(w.PreviewMessage().isEmpty()) << w.PreviewMessage().toStdString();
+    const qreal dpr = w.imPreview->devicePixelRatioF();
+    const QSize view = w.imPreview->maximumViewportSize();
+    const double s = std::min({view.width() * dpr / 3000, view.height() * dpr / 4000, 1.0});
+    SCOPED_TRACE(QStringLiteral("view %1x%2 at %3, decoded %4x%5")
+                     .arg(view.width()).arg(view.height()).arg(dpr).arg(g->Width()).arg(g->Height())
+                     .toStdString());
+    EXPECT_GE(g->Width(), int(3000 * s));
+    EXPECT_GE(g->Height(), int(4000 * s));
+    EXPECT_LT(g->Width(), g->Height());
+    EXPECT_LE(double(g->Width()) * g->Height(), maxShare * W * H);
+  };
+  Click("gross.jpg");
+  // The small preview of the first layout: an eighth of each side.
+  expectShownSharpAndReduced(1.0 / 64);
+  const int small = w.imPreview->Graphic()->Width();
+  w.resize(1400, 1100);
+  QTest::keyClick(View(), Qt::Key_F2, Qt::ControlModifier);
+  ASSERT_EQ(w.imPreview->parentWidget(), w.spRight);
+  QTest::qWait(50);
+  expectShownSharpAndReduced(1.0 / 4);
+  EXPECT_GT(w.imPreview->Graphic()->Width(), small);
+  // Another photo and back: the reduced picture never stands for another file.
+  QTest::keyClick(View(), Qt::Key_Home);
+  EXPECT_EQ(w.PreviewFileName(), Photos + "/a.jpg");
+  EXPECT_EQ(w.imPreview->Graphic()->Width(), 40);
 }
 
 }  // namespace

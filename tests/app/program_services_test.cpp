@@ -1,6 +1,7 @@
 #include "app/core/command_line.h"
 #include "app/core/photo_names.h"
 #include "app/core/program_folders.h"
+#include "base/file_name_text.h"
 #include "imaging/core/helpers.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -85,6 +93,21 @@ TEST(CommandLine, ClassifiesFolderFileAndNothing) {
   EXPECT_EQ(ClassifyCommandLine({"gibtsnicht.jpg"}, base).Kind, TCommandLineKind::None);
   EXPECT_EQ(ClassifyCommandLine({}, base).Kind, TCommandLineKind::None);
   EXPECT_EQ(ClassifyCommandLine({""}, base).Kind, TCommandLineKind::None);
+
+  // Names that are no UTF-8 (Latin-1), found by their bytes.
+  const QString odd = base + "/" + FileNameText("d\xE4\xFC");
+  ASSERT_EQ(::mkdir(NativeFileName(odd).constData(), 0755), 0);
+  const int fd = ::open(NativeFileName(odd + "/" + FileNameText("caf\xE9.jpg")).constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  t = ClassifyCommandLine({FileNameText("d\xE4\xFC")}, base);
+  EXPECT_EQ(t.Kind, TCommandLineKind::Folder);
+  EXPECT_EQ(t.Folder, odd);
+  t = ClassifyCommandLine({odd + "/" + FileNameText("caf\xE9.jpg")}, "/");
+  EXPECT_EQ(t.Kind, TCommandLineKind::File);
+  EXPECT_EQ(t.Folder, odd);
+  std::error_code ignored;
+  std::filesystem::remove_all(NativePath(base), ignored);
 }
 
 TEST(TempMailCopies, OnlyOurOwnFolderIsCleanedUp) {

@@ -170,6 +170,48 @@ TEST_F(RenameWindowTest, CollidingNamesAreRefusedWithNothingChanged) {
   EXPECT_TRUE(w.Messages()[1].contains("\"b.JPG\""));
 }
 
+// Names from an old camera in Latin-1 (no UTF-8): Ctrl+A and the mask
+// "%b_%n%e" through Ctrl+N rename each photo by its own bytes, keeping
+// them in the new name, and each record follows its photo.
+TEST_F(RenameWindowTest, NamesThatAreNoUtf8AreRenamedByTheirBytesWithTheirRecords) {
+  const QByteArray before[] = {"caf\xE9.jpg", "\xE4\xFC.jpg", "\xF6\xDF.JPG"};
+  const QByteArray after[] = {"caf\xE9_1.jpg", "\xE4\xFC_2.jpg", "\xF6\xDF_3.JPG"};
+  for (const QByteArray& n : before) MakePhoto(fs::path(NativePath(Photos)) / n.toStdString(), 20, 10);
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  ASSERT_TRUE(w.OpenCatalogue(true));
+  for (const QByteArray& n : before) w.Catalogue().Add(FileNameText(n), 0, "von " + FileNameText(n));
+  w.CloseCatalogue();
+  QWidget* view = w.lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(w.SelectedPaths().size(), 3);
+  TwRenameFiles::SetExecHook([](TwRenameFiles& d) {
+    d.edMask->setText("%b_%n%e");
+    d.edStartNumbering->setValue(1);
+    d.edFillNumbers->setValue(0);
+    return 1;
+  });
+  TDialogScript script;
+  QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  QStringList log;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(fs::exists(fs::path(NativePath(Photos)) / after[i].toStdString())) << i;
+    EXPECT_FALSE(fs::exists(fs::path(NativePath(Photos)) / before[i].toStdString())) << i;
+    log << FileNameText(before[i]) + " -> " + FileNameText(after[i]);
+  }
+  EXPECT_EQ(w.Messages(), log);
+  ASSERT_TRUE(w.OpenCatalogue(false));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(w.Catalogue().Find(FileNameText(after[i]))) << i;
+    EXPECT_EQ(w.Catalogue().ReadDescription(), "von " + FileNameText(before[i]));
+    EXPECT_EQ(NativeFileName(w.Catalogue().ReadFileName()), after[i]);
+  }
+  EXPECT_EQ(w.Catalogue().tblFotos.RecordCount(), 3);
+  w.CloseCatalogue();
+}
+
 TEST_F(RenameWindowTest, TheZeroFillTakesZeroToTenDigits) {
   TwNorbelPixaLumeMain& w = Start();
   w.edZeros->setValue(999999999);

@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,9 @@ class SandboxHomeTest : public ::testing::Test {
 
   ~SandboxHomeTest() override {
     FPaths.reset();
+    // By bytes: QTemporaryDir leaves names that are no UTF-8 behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(FDir.path()).toStdString(), ignored);
     for (auto& [name, value] : FSaved) {
       if (value.isNull()) qunsetenv(name);
       else qputenv(name, value);

@@ -4,13 +4,18 @@
 // connections, and the hidden attribute.
 #include "platform/db/catalogue_collation.h"
 #include "platform/db/hidden_file.h"
+#include "base/file_name_text.h"
 #include "tests/platform/db_test_support.h"
 
 #include <sqlite3.h>
 
 #include <QProcess>
+#include <QSet>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using npl_db_test::appendRecords;
@@ -163,6 +168,68 @@ TEST_F(CatalogueFixture, CatalogueChecksInTheSqliteToolAndKeysAreThePrograms) {
   reopen();
   EXPECT_TRUE(table.FindKey("B.JPG"));
   EXPECT_EQ(walk(table), (QStringList{"a.jpg", "Äpfel.jpg", "b.jpg"}));
+}
+
+// Photos whose names are no UTF-8 (Latin-1 from an old camera) keep their
+// bytes in the file, each its own record: such a name goes in as a blob of
+// its bytes, every UTF-8 name stays text as before. The key still ignores
+// the letter case of the name's readable part.
+TEST_F(CatalogueFixture, NamesThatAreNoUtf8KeepTheirBytesAndTheirOwnRecords) {
+  const auto name = [](const char* bytes) { return FileNameText(QByteArray(bytes)); };
+  const struct {
+    const char* Bytes;
+    const char* Description;
+  } photos[] = {{"caf\xE9.jpg", "Cafe"},          {"\xE4\xFC.jpg", "Umlaute"},
+                {"\xF6\xDF.jpg", "andere Umlaute"}, {"caf\xC3\xA9.jpg", "UTF-8"},
+                {"caf?.jpg", "Fragezeichen"},      {"\xC3.jpg", "halbes Zeichen"}};
+  for (const auto& p : photos) {
+    table.Append();
+    table.FieldByName("Filename").SetAsString(name(p.Bytes));
+    table.FieldByName("Description").SetAsString(QString::fromUtf8(p.Description));
+    table.Post();
+  }
+  // The readable part ignores letter case as every name does.
+  table.Append();
+  table.FieldByName("Filename").SetAsString(name("CAF\xE9.JPG"));
+  EXPECT_THROW(table.Post(), CatalogueKeyViolation);
+  table.Cancel();
+  EXPECT_NE(CompareCatalogueKeys(name("\xE4\xFC.jpg"), name("\xF6\xDF.jpg")), 0);
+  EXPECT_EQ(CompareCatalogueKeys(name("caf\xE9.jpg"), name("CAF\xE9.JPG")), 0);
+  reopen();
+  EXPECT_EQ(table.RecordCount(), 6);
+  for (const auto& p : photos) {
+    SCOPED_TRACE(p.Bytes);
+    ASSERT_TRUE(table.FindKey(name(p.Bytes)));
+    EXPECT_EQ(NativeFileName(table.FieldByName("Filename").AsString()), QByteArray(p.Bytes));
+    EXPECT_EQ(table.FieldByName("Description").AsString(), QString::fromUtf8(p.Description));
+  }
+  const QStringList walked = walk(table);
+  EXPECT_EQ(QSet<QString>(walked.cbegin(), walked.cend()).size(), 6);
+  // Renamed, the record takes the new bytes.
+  ASSERT_TRUE(table.FindKey(name("\xE4\xFC.jpg")));
+  table.Edit();
+  table.FieldByName("Filename").SetAsString(name("\xC4\xDC.jpg"));
+  table.Post();
+  EXPECT_FALSE(table.FindKey(name("\xE4\xFC.jpg")));
+  ASSERT_TRUE(table.FindKey(name("\xC4\xDC.jpg")));
+  EXPECT_EQ(table.FieldByName("Description").AsString(), "Umlaute");
+  table.Close();
+  db.Disconnect();
+
+  // As the file holds them, for any other tool.
+  QProcess tool;
+  tool.start("sqlite3", {fileName, "PRAGMA integrity_check; SELECT typeof(Filename) || ' ' || hex(Filename) "
+                                   "FROM FOTOS ORDER BY hex(Filename);"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()),
+            "ok\n"
+            "text 6361663F2E6A7067\n"     // "caf?.jpg"
+            "text 636166C3A92E6A7067\n"   // "café.jpg"
+            "blob 636166E92E6A7067\n"     // "caf\xE9.jpg"
+            "blob C32E6A7067\n"           // "\xC3.jpg"
+            "blob C4DC2E6A7067\n"         // "\xC4\xDC.jpg"
+            "blob F6DF2E6A7067\n")        // "\xF6\xDF.jpg"
+      << tool.readAllStandardError().toStdString();
 }
 
 // A catalogue of an earlier build kept its key order in a collation of its
@@ -431,6 +498,151 @@ TEST_F(CatalogueFixture, ErrorsAUserCanMeetAreGermanAndNameTheCatalogue) {
     }
     table.Cancel();
   }
+}
+
+// A file layer under SQLite that answers "full" to every write while Full
+// is set, for a full disk where no small file system can be mounted.
+namespace full_disk {
+
+bool Full = false;
+sqlite3_vfs* Root = nullptr;
+sqlite3_vfs Layer;
+
+struct File {
+  sqlite3_file Base;
+  sqlite3_file* Real;  // the root's file, right behind this
+};
+sqlite3_file* RealOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real; }
+
+int Close(sqlite3_file* f) { return RealOf(f)->pMethods->xClose(RealOf(f)); }
+int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return RealOf(f)->pMethods->xRead(RealOf(f), b, n, o); }
+int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  return Full ? SQLITE_FULL : RealOf(f)->pMethods->xWrite(RealOf(f), b, n, o);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 n) { return RealOf(f)->pMethods->xTruncate(RealOf(f), n); }
+int Sync(sqlite3_file* f, int flags) { return RealOf(f)->pMethods->xSync(RealOf(f), flags); }
+int Size(sqlite3_file* f, sqlite3_int64* n) { return RealOf(f)->pMethods->xFileSize(RealOf(f), n); }
+int Lock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xLock(RealOf(f), l); }
+int Unlock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xUnlock(RealOf(f), l); }
+int Reserved(sqlite3_file* f, int* r) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), r); }
+int Control(sqlite3_file* f, int op, void* a) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, a); }
+int Sector(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
+int Device(sqlite3_file* f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
+// Version 1: the shared-memory and mapping calls that follow stay empty.
+const sqlite3_io_methods Methods = {1,    Close,   Read,    Write,   Truncate, Sync,    Size,    Lock,
+                                    Unlock, Reserved, Control, Sector,  Device, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+  File* file = reinterpret_cast<File*>(f);
+  file->Real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int rc = Root->xOpen(Root, name, file->Real, flags, out);
+  file->Base.pMethods = rc == SQLITE_OK && file->Real->pMethods ? &Methods : nullptr;
+  return rc;
+}
+
+// Makes the layer SQLite's default until the end of the scope.
+struct Installed {
+  Installed() {
+    Root = sqlite3_vfs_find(nullptr);
+    Layer = *Root;
+    Layer.zName = "npl-full-disk";
+    Layer.szOsFile = int(sizeof(File)) + Root->szOsFile;
+    Layer.xOpen = Open;
+    Layer.pNext = nullptr;
+    sqlite3_vfs_register(&Layer, 1);
+  }
+  ~Installed() {
+    Full = false;
+    sqlite3_vfs_unregister(&Layer);
+    sqlite3_vfs_register(Root, 1);
+  }
+};
+
+}  // namespace full_disk
+
+// A full disk: the creation of a catalogue and a write to one give the
+// reason in German, on a small file system filled up where one can be
+// mounted, and through a file layer that answers "full" everywhere.
+TEST(CatalogueFile, AFullDiskIsReportedInGerman) {
+  const QString full = QString::fromUtf8("Der Datenträger ist voll");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Way {
+    const char* what;
+    std::function<bool(const QString& folder)> fill;  // false: not here
+    std::function<void()> empty;
+  };
+  const QString disk = dir.filePath("voll");
+  bool mounted = false;
+  std::unique_ptr<full_disk::Installed> layer;
+  const Way ways[] = {
+      {"small file system",
+       [&](const QString& folder) {
+         mounted = QDir().mkpath(disk) &&
+                   ::system(("mount -t tmpfs -o size=256k tmpfs '" + disk + "' 2>/dev/null").toUtf8().constData()) == 0;
+         if (!mounted || !QDir().mkpath(folder)) return false;
+         QFile filler(disk + "/filler");
+         if (!filler.open(QIODevice::WriteOnly)) return false;
+         const QByteArray block(4096, 'x');
+         while (filler.write(block) == block.size() && filler.flush()) {
+         }
+         return true;
+       },
+       [&] { QFile::remove(disk + "/filler"); }},
+      {"file layer answering full",
+       [&](const QString& folder) {
+         layer = std::make_unique<full_disk::Installed>();
+         full_disk::Full = true;
+         return QDir().mkpath(folder);
+       },
+       [&] { full_disk::Full = false; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const QString folder = (QString(way.what).startsWith("small") ? disk : dir.path()) + "/Fotos";
+    // A catalogue made before the disk filled, to write to afterwards.
+    const QString before = dir.filePath("vorher/kxpxlum.abs");
+    QDir().mkpath(dir.filePath("vorher"));
+    QFile::remove(before);
+    CatalogueDatabase written("FOTODATA");
+    CatalogueTable table(&written);
+    written.SetDatabaseFileName(before);
+    written.CreateDatabase({&table});
+    if (!way.fill(folder)) {
+      if (mounted) (void)::system(("umount '" + disk + "'").toUtf8().constData());
+      std::printf("%s: not here\n", way.what);
+      continue;
+    }
+    const QString fileName = folder + "/kxpxlum.abs";
+    CatalogueDatabase db("FOTODATA");
+    CatalogueTable fresh(&db);
+    db.SetDatabaseFileName(fileName);
+    try {
+      db.CreateDatabase({&fresh});
+      ADD_FAILURE() << "created on a full disk";
+    } catch (const CatalogueCreationError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8("Der Katalog \"%1\" kann nicht angelegt werden: %2").arg(fileName, full));
+    }
+    EXPECT_FALSE(QFileInfo::exists(fileName));
+    if (QString(way.what).startsWith("file")) {
+      try {
+        written.Connect();
+        table.Open();
+        appendRecords(table, {"a.jpg"});
+        ADD_FAILURE() << "written on a full disk";
+      } catch (const CatalogueError& e) {
+        EXPECT_TRUE(e.Message().endsWith(": " + full)) << e.what();
+        EXPECT_TRUE(e.Message().contains(before)) << e.what();
+      }
+      table.Cancel();
+    }
+    way.empty();
+    table.Close();
+    written.Disconnect();
+    if (mounted && QString(way.what).startsWith("small")) (void)::system(("umount '" + disk + "'").toUtf8().constData());
+  }
+  layer.reset();
 }
 
 }  // namespace
