@@ -99,6 +99,9 @@ void TBatchController::RotateSelection(int Angle) {
 }
 
 void TBatchController::RenameSelection() {
+  // Its questions and renames are one command, in the folder shown.
+  if (FWindow.CommandLock().IsLocked()) return;
+  TCommandLock::THold lock(FWindow.CommandLock(), TCommandLock::TKeeps::CommandsAndFolder);
   FWindow.SavePendingCataloguePanel();  // under the photo's present name
   const TMainSettings panel = FWindow.PanelSettings();
   TRenameSettings settings;

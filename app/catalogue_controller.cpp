@@ -286,7 +286,10 @@ void TCatalogueController::lvFilesEditing(const QString& Path) {
 }
 
 void TCatalogueController::lvFilesEdited(const QString& OldPath, const QString& NewPath) {
-  RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
+  // The record follows the renamed photo as one command with it.
+  FWindow.RunCommand([&] {
+    RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
+  });
   RefreshCataloguePanel();
 }
 
@@ -410,25 +413,29 @@ void TCatalogueController::acDbEditExecute() {
   // is made for it (the scan makes none either).
   if (FStore.GetCurrentFolder().isEmpty()) return;
   StopCatalogueScan();  // the editor's own scan follows at once
-  SavePendingCataloguePanel();  // before the editor shows the records
-  CatalogueCurrentFolder();
-  ShellFileList* list = FControls.Files;
-  bool photos = false;
-  for (int row = 0; row < list->count() && !photos; ++row) photos = !list->item(row).isFolder;
-  if (!FStore.OpenCatalogue(photos)) {
-    // A folder where no catalogue can be made says why.
-    if (photos && !FStore.CreationError().isEmpty()) ShowErrorBox(FStore.CreationError() + QLatin1Char('.'));
-    return;
-  }
-  const int focus = list->focusedRow();
-  const QString name = focus >= 0 ? list->item(focus).name : QString();
-  {
+  // The editor is one command: nothing else starts while it is open.
+  bool shown = false;
+  FWindow.RunCommand([&] {
+    SavePendingCataloguePanel();  // before the editor shows the records
+    CatalogueCurrentFolder();
+    ShellFileList* list = FControls.Files;
+    bool photos = false;
+    for (int row = 0; row < list->count() && !photos; ++row) photos = !list->item(row).isFolder;
+    if (!FStore.OpenCatalogue(photos)) {
+      // A folder where no catalogue can be made says why.
+      if (photos && !FStore.CreationError().isEmpty()) ShowErrorBox(FStore.CreationError() + QLatin1Char('.'));
+      return;
+    }
+    const int focus = list->focusedRow();
+    const QString name = focus >= 0 ? list->item(focus).name : QString();
     struct TClose {
       TCatalogueStore& store;
       ~TClose() { store.CloseCatalogue(); }
     } close{FStore};
+    shown = true;
     wDbEdit->Execute(name);
-  }
+  });
+  if (!shown) return;
   FDetails.Invalidate();
   // What the list saw change while the editor was shown.
   ScanAfterChange();

@@ -43,6 +43,9 @@ class TCatalogueWindow {
   // While a scan runs the commands that change files are off, as during a
   // batch; Locked false gives them back as they were.
   virtual void LockCommands(bool Locked) = 0;
+  // Runs Command as one command of the window's runner; false, and nothing
+  // run, while another command runs.
+  virtual bool RunCommand(const std::function<void()>& Command) = 0;
   // Task starts once no command runs, from the event loop; a second task
   // of the same Key takes the first one's place.
   virtual void WhenCommandsEnd(const QString& Key, std::function<void()> Task) = 0;

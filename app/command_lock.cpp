@@ -116,6 +116,18 @@ void TCommandLock::RunQueue() {
   }
 }
 
+bool TCommandLock::RunCommand(TKeeps Keeps, const std::function<void()>& Command) {
+  if (IsLocked() && FRunDepth == 0) return false;
+  THold hold(*this, Keeps);
+  ++FRunDepth;
+  struct TDepth {
+    int& Depth;
+    ~TDepth() { --Depth; }
+  } depth{FRunDepth};
+  Command();
+  return true;
+}
+
 void TCommandLock::Acquire(TKeeps Keeps) {
   if (Keeps == TKeeps::CommandsAndFolder) ++FFolderHolds;
   if (FHolds++ == 0) UpdateStates();

@@ -76,6 +76,11 @@ class TCommandLock : public QObject {
   void Drop(const QString& Key);
   bool IsWaiting(const QString& Key) const;
 
+  // Runs Command for its whole run with the runner held; false, and nothing
+  // run, while another command holds it. A command run from inside one
+  // that RunCommand started (an order's clean-up) is its own part and runs.
+  bool RunCommand(TKeeps Keeps, const std::function<void()>& Command);
+
   // The runner for one scope; holds nest, in any order of release.
   class THold {
    public:
@@ -102,6 +107,7 @@ class TCommandLock : public QObject {
   bool FReadOnly = false;
   bool FEditsOff = false;  // the list's and the tree's edits start on
   bool FQueueScheduled = false;
+  int FRunDepth = 0;  // RunCommand's own runs under way
   std::map<const QAction*, std::function<bool()>> FConditions;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FListeners;
   std::deque<std::pair<QString, std::function<void()>>> FQueue;

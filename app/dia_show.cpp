@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -281,7 +282,7 @@ TwDiaShow::~TwDiaShow() {
   SetPointerHidden(false);
 }
 
-bool TwDiaShow::CommandRunning() const { return FHost && FHost->CommandRunning(); }
+bool TwDiaShow::CommandRunning() const { return !FOwnCommand && FHost && FHost->CommandRunning(); }
 
 QString TwDiaShow::CommandRunningText() const {
   return QStringLiteral("\u201E%1\u201C wird jetzt weder gedreht noch bestellt: ein anderer Befehl ändert gerade Dateien.")
@@ -473,20 +474,30 @@ void TwDiaShow::RotateCurrentPhoto(double Angle) {
   // A reduced display copy is never written: a turn that needs the picture
   // starts from the full photo, read only then (a lossless JPEG turn works
   // on the file alone).
-  std::unique_ptr<TDibGraphic> full;
-  RotatePhotoInPlace(
-      FCurrentFile,
-      [&]() -> const TDibGraphic& {
-        if (FShownNumerator >= 8) return *imShow->Graphic();
-        full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
-          TFileStream stream(NativeFileName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
-          return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
-        });
-        if (!full) throw EPhotoError(PhotoErrorText(TPhotoAction::Rotate, FCurrentFile, QString()));
-        return *full;
-      },
-      Angle);
-  if (FHost) FHost->ReextractThumbnail(FCurrentFile);
+  const auto turn = [&] {
+    std::unique_ptr<TDibGraphic> full;
+    RotatePhotoInPlace(
+        FCurrentFile,
+        [&]() -> const TDibGraphic& {
+          if (FShownNumerator >= 8) return *imShow->Graphic();
+          full = RunPhotoStep(TPhotoAction::Rotate, FCurrentFile, [&] {
+            TFileStream stream(NativeFileName(FCurrentFile).toStdString(), fmOpenRead | fmShareDenyNone);
+            return imShow->CreateGraphicFromStream(stream, FCurrentFile, 0, false);
+          });
+          if (!full) throw EPhotoError(PhotoErrorText(TPhotoAction::Rotate, FCurrentFile, QString()));
+          return *full;
+        },
+        Angle);
+  };
+  if (FHost) {
+    // The turn is a command of the window's runner; its own hold is no
+    // other command for the viewer's actions.
+    const QScopedValueRollback<bool> own(FOwnCommand, true);
+    if (!FHost->RunCommand(turn)) return;
+    FHost->ReextractThumbnail(FCurrentFile);
+  } else {
+    turn();
+  }
   ShowCurrentPhoto();
 }
 

@@ -102,6 +102,7 @@ class TwDiaShow : public QDialog {
   QRect FSavedBounds;
   QString FCurrentNode;  // bare name of the shown item of the file list
   QString FDescription;  // the shown photo's description from the catalogue
+  bool FOwnCommand = false;  // a turn of the viewer's own holds the runner
   QString FCurrentFile;
   // The scale (of 8) at which the shown picture was decoded; below 8 it is a
   // display copy and nothing is written from it.

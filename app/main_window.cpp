@@ -513,7 +513,10 @@ void TwNorbelPixaLumeMain::acUpdateCheckExecute() { piProject.CheckForUpdate(); 
 void TwNorbelPixaLumeMain::acEffectsExecute() {
   const QString path = lvFiles->firstSelectedPath();
   if (path.isEmpty() || !wFotoEffects) return;
-  if (wFotoEffects->Execute(path)) {
+  // The dialog's save over the photo is a command: nothing starts while it is open.
+  bool saved = false;
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] { saved = wFotoEffects->Execute(path); });
+  if (saved) {
     ReextractThumbnail(path);
     ReloadThumbnailCache();
     RefreshPreview();

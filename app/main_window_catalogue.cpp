@@ -60,6 +60,9 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
     else
       FLock.reset();
   }
+  bool RunCommand(const std::function<void()>& Command) override {
+    return FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, Command);
+  }
   void WhenCommandsEnd(const QString& Key, std::function<void()> Task) override {
     FWindow.CommandLock().WhenIdle(Key, std::move(Task));
   }

@@ -127,35 +127,38 @@ void TwNorbelPixaLumeMain::tiOpenWithPopup() {
 
 void TwNorbelPixaLumeMain::TrashFiles(const QStringList& Paths) {
   if (FReadOnlyMode || lvFiles->isReadOnly() || Paths.isEmpty()) return;
-  const QString question =
-      Paths.size() == 1
-          ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")
-                .arg(QFileInfo(Paths.first()).fileName())
-          : QStringLiteral("Sollen die %1 markierten Dateien wirklich in den Papierkorb verschoben werden?")
-                .arg(Paths.size());
-  if (ShowMessageDlg(QStringLiteral("In den Papierkorb verschieben"), question, mkConfirmation, mbsYesNo, 0) != mrYes)
-    return;
-  QStringList failures;
-  {
-    TWaitCursor busy;
-    for (const QString& path : Paths) {
-      QString reason;
-      if (MoveToTrash(path, &reason)) continue;
-      failures << QStringLiteral("Die Datei \"%1\" konnte nicht in den Papierkorb verschoben werden: %2.")
-                      .arg(path, reason);
+  // The question and the trash are one command: nothing else starts meanwhile.
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] {
+    const QString question =
+        Paths.size() == 1
+            ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")
+                  .arg(QFileInfo(Paths.first()).fileName())
+            : QStringLiteral("Sollen die %1 markierten Dateien wirklich in den Papierkorb verschoben werden?")
+                  .arg(Paths.size());
+    if (ShowMessageDlg(QStringLiteral("In den Papierkorb verschieben"), question, mkConfirmation, mbsYesNo, 0) != mrYes)
+      return;
+    QStringList failures;
+    {
+      TWaitCursor busy;
+      for (const QString& path : Paths) {
+        QString reason;
+        if (MoveToTrash(path, &reason)) continue;
+        failures << QStringLiteral("Die Datei \"%1\" konnte nicht in den Papierkorb verschoben werden: %2.")
+                        .arg(path, reason);
+      }
     }
-  }
-  for (const QString& line : failures) AddMessage(line);
-  // The list reads the folder again; the catalogue takes a trashed photo as
-  // any photo that has left the folder (the rescan of lvFilesUpdating).
-  lvFiles->rebuild();
-  FCatalogueControl->RefreshCataloguePanel();
-  if (!failures.isEmpty()) {
-    QStringList shown = failures.mid(0, 8);
-    if (failures.size() > shown.size()) shown << QStringLiteral("…");
-    ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden in den Papierkorb verschoben."),
-                   shown.join(QLatin1Char('\n')), mkWarning, mbsOK, 0);
-  }
+    for (const QString& line : failures) AddMessage(line);
+    // The list reads the folder again; the catalogue takes a trashed photo as
+    // any photo that has left the folder (the rescan of lvFilesUpdating).
+    lvFiles->rebuild();
+    FCatalogueControl->RefreshCataloguePanel();
+    if (!failures.isEmpty()) {
+      QStringList shown = failures.mid(0, 8);
+      if (failures.size() > shown.size()) shown << QStringLiteral("…");
+      ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden in den Papierkorb verschoben."),
+                     shown.join(QLatin1Char('\n')), mkWarning, mbsOK, 0);
+    }
+  });
 }
 
 void TwNorbelPixaLumeMain::ReportProgramFailure(const QString& Headline, const QString& Text) {

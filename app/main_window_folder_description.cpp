@@ -58,15 +58,17 @@ void TwNorbelPixaLumeMain::RefreshFolderDescription() {
 void TwNorbelPixaLumeMain::acFolderDescriptionExecute() {
   const QString folder = tvFolders->selectedPath();
   if (folder.isEmpty()) return;
-  QString value = ReadStoredFolderDescription(folder);
-  if (!InputTextDlg(QStringLiteral("Verzeichnisbeschreibung bearbeiten"),
-                    QStringLiteral("Bearbeiten Sie die Beschreibung des aktuellen Verzeichnisses."),
-                    QStringLiteral("Bezeichnung"), value, 0))
-    return;
-  // A failed write throws before the label changes; the action shows the message.
-  WriteFolderDescription(folder, value);
-  RefreshFolderDescription();
-  tvFolders->refreshNode(folder);
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] {
+    QString value = ReadStoredFolderDescription(folder);
+    if (!InputTextDlg(QStringLiteral("Verzeichnisbeschreibung bearbeiten"),
+                      QStringLiteral("Bearbeiten Sie die Beschreibung des aktuellen Verzeichnisses."),
+                      QStringLiteral("Bezeichnung"), value, 0))
+      return;
+    // A failed write throws before the label changes; the action shows the message.
+    WriteFolderDescription(folder, value);
+    RefreshFolderDescription();
+    tvFolders->refreshNode(folder);
+  });
 }
 
 QString TwNorbelPixaLumeMain::tvFoldersGetVETText(const QString& Path, const QString& Text) {

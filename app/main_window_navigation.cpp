@@ -144,13 +144,17 @@ bool TwNorbelPixaLumeMain::NewItemsAllowed() const {
 void TwNorbelPixaLumeMain::pmNewMenuCreateFolder() {
   if (!NewItemsAllowed()) return;
   const QString parent = CurrentFolder();
-  const QString created = CreateNewFolder(parent);
-  tvFolders->refreshNode();
-  if (FNavigationControl->GoToFolder(created)) tvFolders->editNode(created);
+  QString created;
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] {
+    created = CreateNewFolder(parent);
+    tvFolders->refreshNode();
+  });
+  // The name is edited once the command is over and the tree takes edits again.
+  if (!created.isEmpty() && FNavigationControl->GoToFolder(created)) tvFolders->editNode(created);
 }
 
 void TwNorbelPixaLumeMain::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
   if (!NewItemsAllowed()) return;
   const QString parent = CurrentFolder();
-  CreateFromTemplate(parent, TemplateFile);
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
 }

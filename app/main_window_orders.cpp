@@ -28,7 +28,8 @@ void RunOrder(TwNorbelPixaLumeMain& Window, Command&& command) {
     Window.tvFolders->refreshNode();
   });
   orders.SetClearOrdersCommand([&Window] { Window.acClearOrdersExecute(); });
-  RunShowingErrors([&] { command(orders); });
+  // One command with its questions; the clean-up asked for inside it is its part.
+  Window.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, [&] { RunShowingErrors([&] { command(orders); }); });
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ void TMainWindowViewerHost::OrderSelection(int Copies) { FWindow.OrderSelection(
 
 bool TMainWindowViewerHost::CommandRunning() const { return FWindow.CommandLock().IsLocked(); }
 
+bool TMainWindowViewerHost::RunCommand(const std::function<void()>& Command) {
+  return FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, Command);
+}
+
 void TMainWindowViewerHost::OnCommandsChanged(QObject* Context, std::function<void()> Listener) {
   FWindow.CommandLock().OnStatesChanged(Context, std::move(Listener));
 }

@@ -18,6 +18,7 @@ class TMainWindowViewerHost : public TViewerHost {
   void ReextractThumbnail(const QString& Path) override;
   void OrderSelection(int Copies) override;
   bool CommandRunning() const override;
+  bool RunCommand(const std::function<void()>& Command) override;
   void OnCommandsChanged(QObject* Context, std::function<void()> Listener) override;
 
  private:

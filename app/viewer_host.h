@@ -37,6 +37,9 @@ class TViewerHost : public QObject {
   // A command that changes files runs (a batch, a camera fetch, a scan, a
   // transfer): the viewer's turn and prints are refused until its end.
   virtual bool CommandRunning() const = 0;
+  // Runs a turn of the viewer as a command of the window's runner; false,
+  // and nothing run, while another command runs.
+  virtual bool RunCommand(const std::function<void()>& Command) = 0;
   // Listener runs whenever CommandRunning may have changed, while Context lives.
   virtual void OnCommandsChanged(QObject* Context, std::function<void()> Listener) = 0;
 };

@@ -309,7 +309,10 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   EXPECT_TRUE(note.contains("[Trash Info]")) << note.toStdString();
   EXPECT_TRUE(note.contains("Path=" + QUrl::toPercentEncoding(Photos + "/a.jpg", "/"))) << note.toStdString();
   EXPECT_LT(w.lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
-  EXPECT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));  // the rescan runs beside the window
+  // The rescan waits for the trash to end, then runs beside the window.
+  EXPECT_TRUE(WaitFor([&] {
+    return !w.CatalogueController().CatalogueScanRunning() && !w.CommandLock().IsWaiting("scan");
+  }));
   const QStringList records = CatalogueRecords(Photos);
   EXPECT_TRUE(records.contains("b.jpg=Berg") && !records.join(",").contains("a.jpg"))
       << "the catalogue lets it go as any photo that left: " << records.join(",").toStdString();
