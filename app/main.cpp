@@ -4,10 +4,10 @@
 #include "app/dia_show.h"
 #include "app/foto_effects.h"
 #include "app/main_window.h"
-#include "app/main_window_thumbnails.h"
 #include "app/options_dialog.h"
 #include "base/file_name_text.h"
 #include "components/translator.h"
+#include "platform/shell/image_library_thumbnail_decoder.h"
 
 #include "imaging/core/library.h"
 #include "imaging/qt/imaging_qt.h"

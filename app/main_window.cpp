@@ -9,17 +9,20 @@
 #include "app/core/rename_rule.h"
 #include "app/db_edit.h"
 #include "app/dia_show.h"
+#include "app/folder_description_controller.h"
 #include "app/foto_effects.h"
+#include "app/mail_controller.h"
 #include "app/main_window_batch.h"
 #include "app/main_window_camera.h"
-#include "app/main_window_thumbnails.h"
 #include "app/main_window_viewer.h"
 #include "app/options_dialog.h"
+#include "app/orders_controller.h"
 #include "app/window_seams.h"
 #include "base/file_name_text.h"
 #include "components/error_box.h"
 #include "components/mf_edit.h"
 #include "components/multi_row_tab_bar.h"
+#include "platform/shell/image_library_thumbnail_decoder.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
 
@@ -97,6 +100,9 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FViewerHost = std::make_unique<TMainWindowViewerHost>(*this);
   FCameraSeam = std::make_unique<TMainWindowCameraSeam>(*this);
   FCamera = std::make_unique<TCameraController>(*FCameraSeam);
+  MakeOrdersController();
+  MakeMailController();
+  MakeFolderDescriptionController();
   CreateActions();
   BuildMenus();
   BuildToolbars();
@@ -497,7 +503,7 @@ void TwNorbelPixaLumeMain::lvFilesShellExecute(const QString& path, bool* allow)
 void TwNorbelPixaLumeMain::tvFoldersChange(const QString& path) {
   if (!path.isEmpty() && lvFiles->folder() != path) lvFiles->browseTo(path);
   setWindowTitle(QStringLiteral("norbelPixaLume - ") + path);
-  RefreshFolderDescription();
+  FFolderDescriptions->RefreshFolderDescription();
 }
 
 void TwNorbelPixaLumeMain::acExitExecute() { close(); }

@@ -10,10 +10,8 @@
 #include "app/core/catalogue_details.h"
 #include "app/core/catalogue_scan.h"
 #include "app/core/catalogue_store.h"
-#include "app/core/folder_description.h"
 #include "app/core/folder_history.h"
 #include "app/core/photo_names.h"
-#include "app/core/removable_media.h"
 #include "app/core/settings_store.h"
 #include "app/layout_controller.h"
 #include "app/navigation_controller.h"
@@ -34,6 +32,12 @@
 class QAction;
 class TBatchController;
 class TCameraController;
+class TFolderDescriptionController;
+class TFolderDescriptionWindow;
+class TMailController;
+class TMailWindow;
+class TOrdersController;
+class TOrdersWindow;
 class TViewerHost;
 class QCheckBox;
 class QDockWidget;
@@ -98,7 +102,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   int FProgressBase = 0;
   QWidget* FMeasureBox = nullptr;
   bool FReadOnlyMode = false;
-  QString FCheckedOrderFolder;
 
   // --- services
   void ClearMessages();
@@ -233,32 +236,30 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  public:
   // --- end of camera fetch
 
-  // --- print orders (main_window_orders.cpp, core/print_orders.h)
-  // Copies the photos selected in lvFiles into edOrderFolder + Copies + "/"
-  // (nothing below 1 copy); the viewer selects the shown photo and calls it.
-  void OrderSelection(int Copies);
-  // Asks for the number of prints, then OrderSelection (Ctrl+0).
-  void acOrderNExecute();
-  // Empties the numbered sub-folders of an earlier order, after a question.
-  void acClearOrdersExecute();
+  // --- print orders (orders_controller.h, main_window_orders.cpp)
+  // The order actions, their commands and the order folder checked in this run.
+  TOrdersController& Orders() { return *FOrders; }
 
+ private:
+  class TOrdersSeam;
+  void MakeOrdersController();
+  std::unique_ptr<TOrdersWindow> FOrdersSeam;
+  std::unique_ptr<TOrdersController> FOrders;
+
+ public:
   // --- end of print orders
 
-  // --- e-mail sending (main_window_mail.cpp, core/mail_sending.h)
-  // Copies the photos selected in lvFiles into temporary "PXL" files of the
-  // private temporary folder, unchanged or scaled by "EMailSize", and starts
-  // the mail program with them, one argument per copy (Ctrl+M). An error is
-  // shown once; nothing is thrown.
-  void MailSelection();
-  // The program to start, by section "Options" of the settings file.
-  QString GetMailClientPath() const;
-  void acMailFilesExecute() { MailSelection(); }
-  // Replaces the start of the mail program, so that tests see the program
-  // and its arguments without starting anything; an empty hook brings back
-  // QProcess::startDetached.
-  using TMailStartHook = std::function<bool(const QString& Program, const QStringList& Arguments)>;
-  static void SetMailStartHook(TMailStartHook Hook);
+  // --- e-mail sending (mail_controller.h, main_window_mail.cpp)
+  // "Als E-Mail senden" and the mail program to start.
+  TMailController& Mail() { return *FMail; }
 
+ private:
+  class TMailSeam;
+  void MakeMailController();
+  std::unique_ptr<TMailWindow> FMailSeam;
+  std::unique_ptr<TMailController> FMail;
+
+ public:
   // --- end of e-mail sending
 
   // --- folder navigation (navigation_controller.h), clipboard, send-to, new items, messages
@@ -342,25 +343,17 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  public:
   // --- end of bookmarks and external tools
 
-  // --- folder descriptions (main_window_folder_description.cpp, core/folder_description.h)
-  // The description of Folder ("Desktop.ini"), empty when there is none.
-  QString ReadFolderDescription(const QString& Folder) const;
-  // The label of tbFolder: the current folder's description, else its name.
-  void RefreshFolderDescription();
-  // Edits the current folder's description; a failed write throws and
-  // changes neither the file's protection nor the label.
-  void acFolderDescriptionExecute();
-  // The tree's node text: the name, plus " (" + description + ")" unless
-  // the folder lies on removable media.
-  QString tvFoldersGetVETText(const QString& Path, const QString& Text);
-  // The mount table and block-device folder the next window reads for
-  // removable media (tests); empty brings back the system's.
-  static void SetRemovableMediaTables(const QString& MountTable, const QString& SysBlock);
+  // --- folder descriptions (folder_description_controller.h, main_window_folder_description.cpp)
+  // The label of tbFolder, its editor and the tree's node texts.
+  TFolderDescriptionController& FolderDescriptions() { return *FFolderDescriptions; }
 
  private:
+  class TFolderDescriptionSeam;
+  void MakeFolderDescriptionController();
+  // The label's font and the tree's node texts; from the constructor.
   void BuildFolderDescriptionControls();
-  std::unique_ptr<TFolderDescriptionCache> FDescriptionCache;
-  std::unique_ptr<TRemovableMedia> FRemovableMedia;
+  std::unique_ptr<TFolderDescriptionWindow> FFolderDescriptionSeam;
+  std::unique_ptr<TFolderDescriptionController> FFolderDescriptions;
 
  public:
   // --- end of folder descriptions
@@ -518,14 +511,14 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- actions of alActions
   QList<QAction*> alActions;
   QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck,
-      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste, *acOrder1,
-      *acOrder2, *acOrder3, *acOrder4, *acOrder5, *acOrderN, *acClearOrders, *acViewIcons, *acViewList,
+      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste,
+      *acViewIcons, *acViewList,
       *acViewDetails, *acViewThumbnails, *acViewLayoutSmallPreview, *acViewLayoutLargePreview,
       *acViewLayoutNoPreview, *acViewDetailsInThumbnail, *acViewReadOnly, *acViewSettings, *acViewToolbar,
       *acViewNavigation, *acViewEditor, *acViewOrderBar, *acMessages, *acViewFolderDescription,
-      *acFolderDescription, *acViewOptions, *acSelectDestinationFolder, *acSelectCameraPath, *acPrevFolder,
+      *acViewOptions, *acSelectDestinationFolder, *acSelectCameraPath, *acPrevFolder,
       *acGoBack, *acGoForward, *acClearMessages, *acExportMessages, *acCopyMessages, *acDbAddFolder, *acDbEdit,
-      *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools, *acMailFiles;
+      *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools;
   // The pop-up menu item that hides the message panel through acMessages.
   QAction* miHideMessages;
 

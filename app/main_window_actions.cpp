@@ -5,6 +5,9 @@
 #include "app/batch_controller.h"
 #include "app/camera_controller.h"
 #include "app/catalogue_controller.h"
+#include "app/folder_description_controller.h"
+#include "app/mail_controller.h"
+#include "app/orders_controller.h"
 #include "app/transfer_controller.h"
 #include "components/error_box.h"
 
@@ -129,26 +132,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(acPaste));
   FCamera->CreateActions(ActionMaker());
 
-  QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
-  static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
-  for (int n = 1; n <= 5; ++n) {
-    MakeAction(*orders[n - 1], orderNames[n - 1], QStringLiteral("&%1 Ex. bestellen").arg(n),
-               QStringLiteral("Ctrl+%1").arg(n),
-               n == 1 ? QStringLiteral("Bestellt 1 Exemplar der aktuell markierten Fotos")
-                      : QStringLiteral("Bestellt %1 Exemplare der aktuell markierten Fotos").arg(n),
-               {},
-             [this, n] { OrderSelection(n); });
-    TCommandLock::ChangesFiles(*orders[n - 1]);
-  }
-  MakeAction(acOrderN, "acOrderN", QStringLiteral("E&xemplare bestellen"), QStringLiteral("Ctrl+0"),
-             QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {},
-             [this] { acOrderNExecute(); });
-  TCommandLock::ChangesFiles(acOrderN);
-  MakeAction(acClearOrders, "acClearOrders", QStringLiteral("&Bestellverzeichnisse säubern..."), {},
-             QStringLiteral("Löscht die Fotos einer früheren Bestellung im Bestellverzeichnis"),
-             QStringLiteral("edit-clear"),
-             [this] { acClearOrdersExecute(); });
-  TCommandLock::ChangesFiles(acClearOrders);
+  FOrders->CreateActions(ActionMaker());
 
   MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
              QStringLiteral("Zeigt die Fotos als große Symbole an"), {},
@@ -212,10 +196,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   for (QAction* a : {acViewSettings, acViewToolbar, acViewNavigation, acViewEditor, acViewOrderBar, acMessages,
                      acViewFolderDescription})
     a->setCheckable(true);
-  MakeAction(acFolderDescription, "acFolderDescription", QStringLiteral("Bearbeiten..."), {},
-             QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"),
-             [this] { acFolderDescriptionExecute(); });
-  TCommandLock::ChangesFiles(acFolderDescription);
+  FFolderDescriptions->CreateActions(ActionMaker());
   MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
              QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"),
              [this] { ExecuteOptions(-1); });
@@ -266,11 +247,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
              QStringLiteral("Öffnet den Dialog zur Bearbeitung der externen Programme (") + quote +
                  QStringLiteral("Tools") + quote + QStringLiteral(")"),
              QStringLiteral("preferences-other"), [this] { ExecuteOptions(4); });
-  MakeAction(acMailFiles, "acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
-             QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
-             QStringLiteral("mail-send"),
-             [this] { acMailFilesExecute(); });
-  acMailFiles->setIconText(QStringLiteral("Mail"));
+  FMail->CreateActions(ActionMaker());
 
   acEffects->setIconText(QStringLiteral("Effekte"));
 
@@ -292,7 +269,7 @@ void TwNorbelPixaLumeMain::BuildMenus() {
   QMenu* file = tbMenu->addMenu(QStringLiteral("&Datei"));
   file->setObjectName(QStringLiteral("tiFile"));
   file->addAction(acViewFile);
-  file->addAction(acMailFiles);
+  file->addAction(FMail->acMailFiles);
   tiSendTo = file->addMenu(QStringLiteral("&Senden an"));
   tiSendTo->setObjectName(QStringLiteral("tbSendTo"));
   file->addSeparator();
@@ -317,9 +294,9 @@ void TwNorbelPixaLumeMain::BuildMenus() {
 
   QMenu* order = tbMenu->addMenu(QStringLiteral("&Nachbestellen"));
   order->setObjectName(QStringLiteral("tiOrder"));
-  order->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  order->addActions(FOrders->OrderActions());
   order->addSeparator();
-  order->addAction(acClearOrders);
+  order->addAction(FOrders->acClearOrders);
 
   QMenu* view = tbMenu->addMenu(QStringLiteral("&Ansicht"));
   view->setObjectName(QStringLiteral("tiView"));
@@ -360,7 +337,7 @@ void TwNorbelPixaLumeMain::BuildMenus() {
   pmShellContext->setObjectName(QStringLiteral("pmShellContext"));
   pmShellContext->addActions(FBatch->TurnActions());
   pmShellContext->addSeparator();
-  pmShellContext->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  pmShellContext->addActions(FOrders->OrderActions());
 
   pmToolBars = new QMenu(this);
   pmToolBars->setObjectName(QStringLiteral("pmToolBars"));
@@ -381,7 +358,7 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   tbActions->addActions(FBatch->TransformActions());
   tbActions->addActions({FBatch->acRename, acEffects});
   tbActions->addSeparator();
-  tbActions->addActions({acViewFile, acMailFiles, FCamera->acCamera});
+  tbActions->addActions({acViewFile, FMail->acMailFiles, FCamera->acCamera});
 
   makeBar(tbNavigate, "tbNavigate", QStringLiteral("Navigation"));
   tbNavigate->addActions({acGoBack, acGoForward, acPrevFolder});
@@ -409,15 +386,15 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   tbNavigate->addWidget(tbViewStyle);
 
   makeBar(tbOrderFiles, "tbOrderFiles", QStringLiteral("Nachbestellen"));
-  tbOrderFiles->addActions({acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN});
+  tbOrderFiles->addActions(FOrders->OrderActions());
 
   makeBar(tbFolder, "tbFolder", QStringLiteral("Aktuelles Verzeichnis"));
   txFolderDescription = new QLabel(tbFolder);
   txFolderDescription->setObjectName(QStringLiteral("txFolderDescription"));
   tbFolder->addWidget(txFolderDescription);
   tbFolder->addSeparator();
-  tbFolder->addAction(acFolderDescription);
-  if (QWidget* button = tbFolder->widgetForAction(acFolderDescription))
+  tbFolder->addAction(FFolderDescriptions->acFolderDescription);
+  if (QWidget* button = tbFolder->widgetForAction(FFolderDescriptions->acFolderDescription))
     button->setObjectName(QStringLiteral("tbFolderDescription"));
   tbFolder->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 

@@ -1,6 +1,7 @@
 #include "app/main_window_viewer.h"
 
 #include "app/main_window.h"
+#include "app/orders_controller.h"
 
 #include <QAction>
 
@@ -29,7 +30,7 @@ TCatalogueStore& TMainWindowViewerHost::Catalogue() const { return FWindow.Catal
 
 void TMainWindowViewerHost::ReextractThumbnail(const QString& Path) { FWindow.ReextractThumbnail(Path); }
 
-void TMainWindowViewerHost::OrderSelection(int Copies) { FWindow.OrderSelection(Copies); }
+void TMainWindowViewerHost::OrderSelection(int Copies) { FWindow.Orders().OrderSelection(Copies); }
 
 bool TMainWindowViewerHost::CommandRunning() const { return FWindow.CommandLock().IsLocked(); }
 

@@ -13,6 +13,7 @@
 #include "app/dia_show.h"
 #include "app/layout_controller.h"
 #include "app/main_window.h"
+#include "app/orders_controller.h"
 #include "components/dialog_seam.h"
 #include "components/message_dialog.h"
 #include "components/mf_edit.h"
@@ -188,7 +189,7 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
     reach(viewerOpened != before, "preview double-click");
     QTest::keyClick(View(), Qt::Key_F9);
     reach(viewerOpened != before, "F9");
-    for (QAction* a : {w.acPaste, w.acCut, w.acEffects, w.acOrder1})
+    for (QAction* a : {w.acPaste, w.acCut, w.acEffects, w.Orders().acOrder1})
       if (QWidget* button = w.tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");

@@ -1,6 +1,7 @@
 // Folder descriptions in the main window: the label of "Aktuelles
 // Verzeichnis", the tree's node texts, the editor with its failures, and
 // removable media.
+#include "app/folder_description_controller.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -48,11 +49,11 @@ class FolderDescriptionWindowTest : public SandboxHomeTest {
     QFile::link(Home + "/sys/devices/sdq/sdq1", Home + "/sys/sdq1");
     WriteBytes(Home + "/mountinfo", "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n40 22 8:1 / " + Home.toUtf8() +
                                         "/Stick rw - vfat /dev/sdq1 rw\n");
-    TwNorbelPixaLumeMain::SetRemovableMediaTables(Home + "/mountinfo", Home + "/sys");
+    TFolderDescriptionController::SetRemovableMediaTables(Home + "/mountinfo", Home + "/sys");
   }
   void TearDown() override {
     Window.reset();
-    TwNorbelPixaLumeMain::SetRemovableMediaTables({}, {});
+    TFolderDescriptionController::SetRemovableMediaTables({}, {});
     ::chmod(QFile::encodeName(Fotos).constData(), 0755);
   }
 
@@ -87,14 +88,14 @@ TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {
   w.tvFolders->browseTo(Home + "/Pictures");
   w.tvFolders->browseTo(Fotos);
   EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
-  EXPECT_EQ(w.ReadFolderDescription(Fotos), "Urlaub 2004");
+  EXPECT_EQ(w.FolderDescriptions().ReadFolderDescription(Fotos), "Urlaub 2004");
   EXPECT_EQ(NodeText(Fotos), "Fotos (Urlaub 2004)");
   EXPECT_EQ(NodeText(Home + "/Pictures"), "Pictures");
 
   // A Windows-1252 file with umlauts, named in lower case.
   QFile::remove(Fotos + "/Desktop.ini");
   WriteBytes(Fotos + "/desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Gr\xFC\xDF" "e aus M\xFCnchen\r\n");
-  w.RefreshFolderDescription();
+  w.FolderDescriptions().RefreshFolderDescription();
   EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Grüße aus München"));
   EXPECT_EQ(NodeText(Fotos), QString::fromUtf8("Fotos (Grüße aus München)"));
 
@@ -108,15 +109,15 @@ TEST_F(FolderDescriptionWindowTest, TwoEditsInARowThenAnEmptyText) {
   TwNorbelPixaLumeMain& w = Start(Fotos);
   TDialogScript answers({DialogAnswer{mrOk, QString("Urlaub 2004")}, DialogAnswer{mrOk, QString::fromUtf8("Köln")},
                          DialogAnswer{mrCancel, QString("verworfen")}, DialogAnswer{mrOk, QString("")}});
-  w.acFolderDescription->trigger();
+  w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
   EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini") & 0222, 0u);
-  w.acFolderDescription->trigger();
+  w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
   EXPECT_EQ(WaitedNodeText(Fotos), QString::fromUtf8("Fotos (Köln)"));
-  w.acFolderDescription->trigger();
+  w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
-  w.acFolderDescription->trigger();
+  w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(w.txFolderDescription->text(), "Fotos");
   EXPECT_EQ(NodeText(Fotos), "Fotos");
 
@@ -127,7 +128,7 @@ TEST_F(FolderDescriptionWindowTest, TwoEditsInARowThenAnEmptyText) {
   EXPECT_EQ(r.Text, "Bearbeiten Sie die Beschreibung des aktuellen Verzeichnisses.");
   EXPECT_EQ(r.FieldLabel, "Bezeichnung");
   EXPECT_EQ(r.FieldText, "Urlaub 2004");
-  EXPECT_TRUE(w.acFolderDescription->isEnabled());
+  EXPECT_TRUE(w.FolderDescriptions().acFolderDescription->isEnabled());
 }
 
 TEST_F(FolderDescriptionWindowTest, FailedWriteOnReadOnlyFolderShowsOneErrorAndKeepsTheLabel) {
@@ -153,13 +154,13 @@ TEST_F(FolderDescriptionWindowTest, FailedWriteOnReadOnlyFolderShowsOneErrorAndK
     }
     return DialogAnswer{mrOk, QString("neu")};
   });
-  w.acFolderDescription->trigger();
+  w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(message.contains(folder + "/Desktop.ini")) << message.toStdString();
   EXPECT_EQ(w.txFolderDescription->text(), label);
   if (!superuser) {
     EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini"), 0444u);
-    EXPECT_EQ(w.ReadFolderDescription(Fotos), "alt");
+    EXPECT_EQ(w.FolderDescriptions().ReadFolderDescription(Fotos), "alt");
   }
 }
 
@@ -170,8 +171,8 @@ TEST_F(FolderDescriptionWindowTest, RemovableMediaShowTheirDescriptionOnlyInTheL
   TwNorbelPixaLumeMain& w = Start(dcim);
   EXPECT_EQ(w.txFolderDescription->text(), "Kamera");
   EXPECT_EQ(WaitedNodeText(dcim), "DCIM");
-  EXPECT_EQ(w.tvFoldersGetVETText(dcim, "DCIM"), "DCIM");
-  EXPECT_EQ(w.tvFoldersGetVETText(Fotos, "Fotos"), "Fotos (fest)");
+  EXPECT_EQ(w.FolderDescriptions().tvFoldersGetVETText(dcim, "DCIM"), "DCIM");
+  EXPECT_EQ(w.FolderDescriptions().tvFoldersGetVETText(Fotos, "Fotos"), "Fotos (fest)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // copies, an error shown once, the copies gone with the window.
 #include "tests/app/batch_test_support.h"
 
+#include "app/mail_controller.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -32,7 +33,7 @@ class MailWindowTest : public SandboxHomeTest {
     RegisterImageFormats();
     Photos = MakeFolder("Fotos");
     Private = Home + "/tmp/norbelPixaLume-" + QString::number(::getuid());
-    TwNorbelPixaLumeMain::SetMailStartHook([this](const QString& program, const QStringList& arguments) {
+    TMailController::SetMailStartHook([this](const QString& program, const QStringList& arguments) {
       Program = program;
       Arguments = arguments;
       ++Starts;
@@ -41,7 +42,7 @@ class MailWindowTest : public SandboxHomeTest {
   }
 
   void TearDown() override {
-    TwNorbelPixaLumeMain::SetMailStartHook({});
+    TMailController::SetMailStartHook({});
     Window.reset();
   }
 
@@ -61,12 +62,12 @@ TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
   MakePhoto(fs::path((Photos + "/a b.jpg").toStdString()), 640, 480);
   MakePhoto(fs::path((Photos + "/c.jpg").toStdString()), 480, 640);
   TwNorbelPixaLumeMain& w = Start();
-  EXPECT_TRUE(w.acMailFiles->isEnabled());
-  EXPECT_EQ(w.acMailFiles->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
-  EXPECT_EQ(w.acMailFiles->text(), QStringLiteral("Als E-&Mail senden"));
+  EXPECT_TRUE(w.Mail().acMailFiles->isEnabled());
+  EXPECT_EQ(w.Mail().acMailFiles->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+  EXPECT_EQ(w.Mail().acMailFiles->text(), QStringLiteral("Als E-&Mail senden"));
 
   // Nothing selected: nothing made, nothing started.
-  w.acMailFiles->trigger();
+  w.Mail().acMailFiles->trigger();
   EXPECT_EQ(Starts, 0);
 
   w.IniFile->WriteInteger("Options", "EMailSize", 1);
@@ -79,7 +80,7 @@ TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
   ASSERT_EQ(Starts, 1);
   const QString entry = Home + "/.local/share/norbel/SendTo/E-Mail-Empfänger";
   EXPECT_EQ(Program, entry);
-  EXPECT_EQ(w.GetMailClientPath(), entry);
+  EXPECT_EQ(w.Mail().GetMailClientPath(), entry);
   EXPECT_TRUE(QFileInfo(entry).isExecutable());
   ASSERT_EQ(Arguments.size(), 2);
   std::vector<Size> sizes;
@@ -126,7 +127,7 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
   w.IniFile->WriteInteger("Options", "EMailSize", 2);
   w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
   w.IniFile->WriteString("Options", "MailClientPath", "/opt/Mail Programm/mail");
-  EXPECT_EQ(w.GetMailClientPath(), QStringLiteral("/opt/Mail Programm/mail"));
+  EXPECT_EQ(w.Mail().GetMailClientPath(), QStringLiteral("/opt/Mail Programm/mail"));
   w.acSelectAll->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 2);
 
@@ -136,7 +137,7 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
       shown.push_back(r);
       return DialogAnswer{mrOk};
     });
-    w.acMailFiles->trigger();
+    w.Mail().acMailFiles->trigger();
   }
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Kind, TDialogKind::ErrorBox);
@@ -153,7 +154,7 @@ TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
   const QStringList before = QDir(Private).entryList(QDir::Files);
 
   TDialogScript script({}, mrOk);
-  w.acMailFiles->trigger();
+  w.Mail().acMailFiles->trigger();
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_TRUE(script.Requests()[0].Text.contains("Mailversand")) << script.Requests()[0].Text.toStdString();
   EXPECT_TRUE(script.Requests()[0].Text.contains("Senden an"));
@@ -166,7 +167,7 @@ TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
 // its error output: the window says it in German, naming what to set up,
 // through "Mail" and through "Senden an" > "E-Mail-Empfänger" alike.
 TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
-  TwNorbelPixaLumeMain::SetMailStartHook({});  // the real start
+  TMailController::SetMailStartHook({});  // the real start
   QFile fake(Home + "/bin/xdg-email");
   ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
   fake.write("#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n");

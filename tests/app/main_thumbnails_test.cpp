@@ -1,8 +1,8 @@
 // The file list's thumbnail decoder pointed at the image library.
 #include "tests/app/batch_test_support.h"
 
-#include "app/main_window_thumbnails.h"
 #include "imaging/formats/png_graphic.h"
+#include "platform/shell/image_library_thumbnail_decoder.h"
 #include "platform/shell/thumbnail_decoder.h"
 #include "platform/shell/thumbnail_provider.h"
 #include "tests/app/sandbox_home.h"

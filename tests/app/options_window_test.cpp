@@ -3,6 +3,7 @@
 // interval, the send-to default, bookmark and tool editing with buttons and
 // keys, the placeholder menu, the program chooser and the file types.
 #include "app/dia_show.h"
+#include "app/mail_controller.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/themes.h"
@@ -404,7 +405,7 @@ TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
       },
       true));
   EXPECT_TRUE(w.IniFile->ReadBool("Options", "SimpleEMailClient", false));
-  EXPECT_EQ(w.GetMailClientPath(), Home + "/bin/mailer");
+  EXPECT_EQ(w.Mail().GetMailClientPath(), Home + "/bin/mailer");
   EXPECT_FALSE(Execute(5, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.rbSimpleMail); },
                        false));
 }
@@ -443,7 +444,7 @@ TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
       },
       true));
   EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger");
-  EXPECT_EQ(w.GetMailClientPath(), SendTo + "/E-Mail-Empfänger");
+  EXPECT_EQ(w.Mail().GetMailClientPath(), SendTo + "/E-Mail-Empfänger");
   // "Ok" with it chosen installs it.
   EXPECT_TRUE(QFileInfo(SendTo + "/E-Mail-Empfänger").isExecutable());
 }

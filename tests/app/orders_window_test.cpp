@@ -2,6 +2,7 @@
 // dialogs answered through the seam.
 #include "app/core/print_orders.h"
 #include "app/main_window.h"
+#include "app/orders_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/mf_edit.h"
@@ -55,12 +56,12 @@ class OrdersWindowTest : public SandboxHomeTest {
 TEST_F(OrdersWindowTest, OrderActionsAndShortcutCopyTheSelection) {
   ASSERT_EQ(Window->SelectedPaths().size(), 2);
   TDialogScript script({}, mrNo);
-  ASSERT_TRUE(Window->acOrder2->isEnabled());
-  Window->acOrder2->trigger();
+  ASSERT_TRUE(Window->Orders().acOrder2->isEnabled());
+  Window->Orders().acOrder2->trigger();
   EXPECT_EQ(Names(Base + "/2").size(), 2);
   EXPECT_EQ(LastMessage(), "2 Dateien bestellt.");
   EXPECT_EQ(Window->StatusText(), "2 Dateien bestellt.");
-  EXPECT_EQ(Window->FCheckedOrderFolder, Base + "/");
+  EXPECT_EQ(Window->Orders().FCheckedOrderFolder, Base + "/");
 
   QWidget* view = Window->lvFiles->currentView();
   view->setFocus();
@@ -100,7 +101,7 @@ TEST_F(OrdersWindowTest, TheDefaultOrderFolderIsAFolderOfItsOwn) {
 TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
   {
     TDialogScript script({DialogAnswer(mrCancel)});
-    Window->acOrderN->trigger();
+    Window->Orders().acOrderN->trigger();
     ASSERT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(script.Requests()[0].Kind, TDialogKind::InputInteger);
     EXPECT_EQ(script.Requests()[0].Headline, "Bestellen von Abzügen");
@@ -111,7 +112,7 @@ TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
   EXPECT_FALSE(QFileInfo::exists(Base));
   {
     TDialogScript script({DialogAnswer(mrOk, QStringLiteral("0"))});
-    Window->acOrderN->trigger();
+    Window->Orders().acOrderN->trigger();
     ASSERT_EQ(script.Requests().size(), 2u);  // below 1: no order, and a message says so
     EXPECT_EQ(script.Requests()[1].Headline, "Keine Abzüge bestellt.");
     EXPECT_EQ(script.Requests()[1].Text,
@@ -120,16 +121,16 @@ TEST_F(OrdersWindowTest, NumberPromptOrdersOnOkOnly) {
   }
   EXPECT_FALSE(QFileInfo::exists(Base));
   TDialogScript script({DialogAnswer(mrOk, QStringLiteral("12"))});
-  Window->acOrderN->trigger();
+  Window->Orders().acOrderN->trigger();
   EXPECT_EQ(Names(Base + "/12").size(), 2);
 }
 
 TEST_F(OrdersWindowTest, LeftoverQuestionLeadsToTheCleanUp) {
-  Window->acOrder3->trigger();
+  Window->Orders().acOrder3->trigger();
   ASSERT_EQ(Names(Base + "/3").size(), 2);
-  Window->FCheckedOrderFolder.clear();  // as in a new run
+  Window->Orders().FCheckedOrderFolder.clear();  // as in a new run
   TDialogScript script({DialogAnswer(mrYes), DialogAnswer(mrYes)});
-  Window->acOrder1->trigger();
+  Window->Orders().acOrder1->trigger();
   ASSERT_EQ(script.Requests().size(), 2u);
   EXPECT_EQ(script.Requests()[0].Headline, "Bestellverzeichnis ist nicht leer.");
   EXPECT_EQ(script.Requests()[1].Headline, "Achtung - Dateien werden gelöscht!");
@@ -137,7 +138,7 @@ TEST_F(OrdersWindowTest, LeftoverQuestionLeadsToTheCleanUp) {
   EXPECT_EQ(Names(Base + "/1").size(), 2);
 
   TDialogScript clear({DialogAnswer(mrYes)});
-  Window->acClearOrders->trigger();
+  Window->Orders().acClearOrders->trigger();
   EXPECT_FALSE(QFileInfo::exists(Base + "/1"));
   EXPECT_TRUE(QFileInfo::exists(Base));
   EXPECT_TRUE(LastMessage().startsWith("Lösche " + Base + "/1/0002_"));

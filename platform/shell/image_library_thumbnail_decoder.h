@@ -23,7 +23,7 @@ QString ThumbnailWarningText(const QString& Path, const QString& Warning);
 
 // Where thumbnail warnings go instead of a box: Sink gets each warning's
 // note once per run and photo, on the worker thread that read it (it must
-// be quick and thread-safe: the main window posts it to its message panel).
+// be quick and thread-safe: the program posts it to its message panel).
 // Owner names who set it; ClearThumbnailWarningSink(Owner) takes it away
 // again, after which no call of it is running or starts. Without a sink the
 // warnings are dropped: a folder's thumbnails never raise a box.

@@ -1,4 +1,4 @@
-#include "app/main_window_thumbnails.h"
+#include "platform/shell/image_library_thumbnail_decoder.h"
 
 #include "platform/shell/thumbnail_decoder.h"
 
