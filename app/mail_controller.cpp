@@ -27,7 +27,8 @@ class TWindowMailLauncher : public TMailLauncher {
     TMailWindow* window = &Window;
     FProcess.OnFailure = [controller, window, SimpleEMailClient](const TProgramEnd& End) {
       if (controller)
-        window->ReportProgramFailure(QStringLiteral("E-Mail nicht angelegt"), MailProgramEndText(SimpleEMailClient, End));
+        window->ReportProgramFailure(QStringLiteral("E-Mail nicht angelegt"),
+                                     MailProgramEndText(SimpleEMailClient, End));
     };
   }
   bool StartDetached(const QString& Program, const QStringList& Arguments) override {
@@ -49,9 +50,10 @@ TMailSettings currentMailSettings(const TMailWindow& Window) {
 TMailController::TMailController(TMailWindow& Window, QObject* Parent) : QObject(Parent), FWindow(Window) {}
 
 void TMailController::CreateActions(const TActionMaker& Make) {
-  acMailFiles = Make("acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
-                     QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
-                     QStringLiteral("mail-send"), [this] { acMailFilesExecute(); });
+  acMailFiles =
+      Make("acMailFiles", QStringLiteral("Als E-&Mail senden"), QStringLiteral("Ctrl+M"),
+           QStringLiteral("Versendet die markierten Dateien per E-Mail mit dem voreingestellten Mailprogramm"),
+           QStringLiteral("mail-send"), [this] { acMailFilesExecute(); });
   acMailFiles->setIconText(QStringLiteral("Mail"));
 }
 

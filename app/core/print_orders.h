@@ -2,12 +2,13 @@
 // order folder, one sub-folder per number of prints below the base folder,
 // each copy named by a running four-digit number and the photo's capture
 // date ("0007_24-12-2004_18-30.jpg"); the clean-up empties the sub-folders
-// of an earlier order. The main window hands in edOrderFolder's text, the
-// selected paths and its field FCheckedOrderFolder, and implements the
-// interfaces (the same prompter, progress and message interfaces as the batch).
+// of an earlier order. The orders controller hands in edOrderFolder's text,
+// the selected paths and its field FCheckedOrderFolder, and the window
+// implements the interfaces (the same prompter, progress and message
+// interfaces as the batch).
 //
 //   TPrintOrders orders(prompter, progress, messages, dates, FCheckedOrderFolder);
-//   orders.OrderSelection(2, edOrderFolder->Text(), SelectedPaths());
+//   orders.OrderSelection(2, OrderFolder, SelectedPaths);
 //
 // Safety: copies never replace a file (a number already used for the
 // extension is skipped; when none is left the order stops); the clean-up
