@@ -97,6 +97,8 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FViewerHost = std::make_unique<TMainWindowViewerHost>(*this);
   FCameraSeam = std::make_unique<TMainWindowCameraSeam>(*this);
   FCamera = std::make_unique<TCameraController>(*FCameraSeam);
+  FLayoutControl = new TLayoutController(*this, this);
+  FMessageLogControl = new TMessageLogController(*this, this);
   CreateActions();
   BuildMenus();
   BuildToolbars();
