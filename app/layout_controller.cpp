@@ -1,9 +1,26 @@
 #include "app/layout_controller.h"
 
+#include "app/core/settings_panel_layout.h"
+#include "app/settings_panel_model.h"
+#include "components/error_box.h"
+#include "components/mf_edit.h"
 #include "platform/shell/shell_file_list.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
 
 // The stored numbers are the file list's own.
 static_assert(int(TViewStyle::Icons) == int(ShellViewStyle::Icons) &&
@@ -12,15 +29,103 @@ static_assert(int(TViewStyle::Icons) == int(ShellViewStyle::Icons) &&
               int(TViewStyle::Thumbnails) == int(ShellViewStyle::Thumbnails) &&
               int(TViewStyle::SmallIcons) == int(ShellViewStyle::SmallIcons));
 
-TLayoutController::TLayoutController(TLayoutWindow& Window, ShellFileList& FileList, const TLayoutActions& Actions,
-                                     QObject* Parent)
-    : QObject(Parent), FWindow(Window), FFileList(FileList), FActions(Actions) {
+TLayoutController::TLayoutController(TLayoutWindow& Window, QObject* Parent) : QObject(Parent), FWindow(Window) {}
+
+void TLayoutController::CreateActions(const TActionMaker& Make) {
+  auto make = [&Make](QAction*& Field, const char* Name, const QString& Caption, const QString& Shortcut,
+                      const QString& Hint, const QString& IconName, std::function<void()> Handler) {
+    Field = Make(Name, Caption, Shortcut, Hint, IconName, std::move(Handler));
+  };
+  make(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
+       QStringLiteral("Zeigt die Fotos als große Symbole an"), {}, [this] { acViewIconsExecute(); });
+  make(acViewList, "acViewList", QStringLiteral("&Liste"), QStringLiteral("Ctrl+7"),
+       QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {}, [this] { acViewListExecute(); });
+  make(acViewDetails, "acViewDetails", QStringLiteral("&Details"), QStringLiteral("Ctrl+8"),
+       QStringLiteral("Zeigt Informationen über jedes Foto an"), {}, [this] { acViewDetailsExecute(); });
+  make(acViewThumbnails, "acViewThumbnails", QStringLiteral("&Miniaturansicht"), QStringLiteral("Ctrl+9"),
+       QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {}, [this] { acViewThumbnailsExecute(); });
+  make(acViewLayoutSmallPreview, "acViewLayoutSmallPreview", QStringLiteral("Layout &1: kleine Vorschau"),
+       QStringLiteral("Ctrl+F1"),
+       QStringLiteral("Wechselt zum Layout mit kleiner Fotovorschau links unten und großer Dateiauswahl rechts"), {},
+       [this] { acViewLayoutSmallPreviewExecute(); });
+  make(acViewLayoutLargePreview, "acViewLayoutLargePreview", QStringLiteral("Layout &2: große Vorschau"),
+       QStringLiteral("Ctrl+F2"),
+       QStringLiteral("Wechselt zum Layout mit großer Fotovorschau rechts und kleiner Dateiauswahl links unten"), {},
+       [this] { acViewLayoutLargePreviewExecute(); });
+  make(acViewLayoutNoPreview, "acViewLayoutNoPreview", QStringLiteral("Layout &3: ohne Vorschau"),
+       QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {},
+       [this] { acViewLayoutNoPreviewExecute(); });
+  for (QAction* a : ViewStyleActions() + LayoutActions()) a->setCheckable(true);
+  make(acViewDetailsInThumbnail, "acViewDetailsInThumbnail", QStringLiteral("Details &in Miniaturansicht"), {},
+       QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {},
+       [this] { acViewDetailsInThumbnailExecute(); });
+  acViewDetailsInThumbnail->setCheckable(true);
   // A click on a checked view style or layout keeps it checked.
   auto* viewStyles = new QActionGroup(this);
-  for (QAction* a : {FActions.Icons, FActions.List, FActions.Details, FActions.Thumbnails}) viewStyles->addAction(a);
+  for (QAction* a : ViewStyleActions()) viewStyles->addAction(a);
   auto* layouts = new QActionGroup(this);
-  for (QAction* a : {FActions.SmallPreview, FActions.LargePreview, FActions.NoPreview}) layouts->addAction(a);
-  FActions.DetailsInThumbnail->setEnabled(FFileList.viewStyle() == ShellViewStyle::Thumbnails);
+  for (QAction* a : LayoutActions()) layouts->addAction(a);
+
+  make(acViewSettings, "acViewSettings", QStringLiteral("&Optionen"), {},
+       QStringLiteral("Zeigt die Optionenleiste an bzw. verbirgt sie"), {}, [this] { acViewSettingsExecute(); });
+  make(acViewToolbar, "acViewToolbar", QStringLiteral("Standard-S&ymbolleiste"), {},
+       QStringLiteral("Zeigt die Symbolleiste an bzw. verbirgt sie"), {}, [this] { acViewToolbarExecute(); });
+  make(acViewNavigation, "acViewNavigation", QStringLiteral("&Navigationsleiste"), {},
+       QStringLiteral("Zeigt die Navigationsleiste an bzw. verbirgt sie"), {}, [this] { acViewNavigationExecute(); });
+  make(acViewEditor, "acViewEditor", QStringLiteral("Daten&bearbeitung"), {},
+       QStringLiteral("Zeigt die Datenbearbeitungsleiste des Katalogs an bzw. verbirgt sie"), {},
+       [this] { acViewEditorExecute(); });
+  make(acViewOrderBar, "acViewOrderBar", QStringLiteral("Nach&bestellen"), {},
+       QStringLiteral("Zeigt die Symbolleiste mit den Nachbestellaktionen an bzw. verbirgt sie"), {},
+       [this] { acViewOrderBarExecute(); });
+  make(acMessages, "acMessages", QStringLiteral("M&itteilungen"), {},
+       QStringLiteral("Zeigt die Mitteilungsleiste an bzw. verbirgt sie"), {}, [this] { acMessagesExecute(); });
+  make(acViewFolderDescription, "acViewFolderDescription", QStringLiteral("&Verzeichnis-Beschreibung"), {},
+       QStringLiteral("Zeigt die Verzeichnisbeschreibungs-Leiste an bzw. verbirgt sie"), {},
+       [this] { acViewFolderDescriptionExecute(); });
+  for (QAction* a : ToolbarActions()) a->setCheckable(true);
+
+  make(acSelectDestinationFolder, "acSelectDestinationFolder", QStringLiteral("Zielverzeichnis..."), {},
+       QStringLiteral("Wählt das Verzeichnis, in das die Kopien geschrieben werden"), QStringLiteral("folder-open"),
+       [this] { acSelectDestinationFolderExecute(); });
+  make(acSelectCameraPath, "acSelectCameraPath", QStringLiteral("Kamerapfad..."), {},
+       QStringLiteral("Wählt das Verzeichnis der Kamera"), QStringLiteral("folder-open"),
+       [this] { acSelectCameraPathExecute(); });
+}
+
+void TLayoutController::Attach(ShellFileList& FileList, const TLayoutPanels& Panels, const TSettingsPages& Pages,
+                               TSettingsPanelModel& PanelModel) {
+  FFileList = &FileList;
+  FPanels = Panels;
+  FPages = Pages;
+  FPanelModel = &PanelModel;
+  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
+
+  // Folder choosers of the button edits.
+  connect(FPages.CopyFolder, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectDestinationFolder->trigger(); });
+  connect(FPages.CameraPath, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectCameraPath->trigger(); });
+  connect(FPages.OrderFolder, &TMFButtonEdit::OnButtonClick, this, [this] {
+    RunShowingErrors([this] { FPanelModel->ChooseFolderOf(TSettingsPanelModel::TFolderField::OrderFolder, FPanels.Window); });
+  });
+
+  // The settings panel: closed by its own button, docked at a side, resized.
+  for (QDockWidget* dock : {FPanels.Settings, FPanels.Messages, FPanels.Catalogue}) dock->installEventFilter(this);
+  connect(FPanels.Settings, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+    if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) return;
+    // After the dock layout has taken the panel in.
+    QTimer::singleShot(0, this, [this] {
+      const Qt::DockWidgetArea now = FPanels.Window->dockWidgetArea(FPanels.Settings);
+      if (!FPanels.Settings->isFloating() && (now == Qt::LeftDockWidgetArea || now == Qt::RightDockWidgetArea))
+        FPanels.Window->resizeDocks({FPanels.Settings}, {kSettingsSideWidth}, Qt::Horizontal);
+    });
+  });
+  // The pages set their own heights by what they hold at their width.
+  FPages.Pages->setMinimumHeight(0);
+  for (QWidget* page : {FPages.Resize, FPages.Rename, FPages.Camera, FPages.Order, FPages.Db})
+    page->installEventFilter(this);
+  // The tree's height is the one the user gave it: the column growing,
+  // shrinking or changing its layout gives it back wherever there is room.
+  FPanels.Left->installEventFilter(this);
 }
 
 void TLayoutController::SetLayout(TLayoutMode Layout) {
@@ -32,12 +137,12 @@ void TLayoutController::SetLayout(TLayoutMode Layout) {
 }
 
 void TLayoutController::ApplyListViewStyle(ShellViewStyle Style) {
-  FFileList.setViewStyle(Style);
+  FFileList->setViewStyle(Style);
   // Thumbnails hide their captions exactly when the tiles carry details.
   ApplyThumbDetails(ThumbDetails());
   // Details in the tiles exist only in the thumbnail view; its shortcut
   // keys and menu follow the style at once.
-  FActions.DetailsInThumbnail->setEnabled(FFileList.viewStyle() == ShellViewStyle::Thumbnails);
+  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
 }
 
 void TLayoutController::acViewIconsExecute() { ApplyListViewStyle(ShellViewStyle::Icons); }
@@ -47,41 +152,210 @@ void TLayoutController::acViewThumbnailsExecute() { ApplyListViewStyle(ShellView
 
 void TLayoutController::acViewDetailsInThumbnailExecute() {
   ApplyThumbDetails(!ThumbDetails());
-  FActions.DetailsInThumbnail->setChecked(ThumbDetails());
+  acViewDetailsInThumbnail->setChecked(ThumbDetails());
 }
 
 void TLayoutController::tbViewPopup() {
-  switch (FFileList.viewStyle()) {
-    case ShellViewStyle::Icons: FActions.Icons->setChecked(true); break;
-    case ShellViewStyle::List: FActions.List->setChecked(true); break;
-    case ShellViewStyle::Details: FActions.Details->setChecked(true); break;
-    case ShellViewStyle::Thumbnails: FActions.Thumbnails->setChecked(true); break;
+  switch (FFileList->viewStyle()) {
+    case ShellViewStyle::Icons: acViewIcons->setChecked(true); break;
+    case ShellViewStyle::List: acViewList->setChecked(true); break;
+    case ShellViewStyle::Details: acViewDetails->setChecked(true); break;
+    case ShellViewStyle::Thumbnails: acViewThumbnails->setChecked(true); break;
     case ShellViewStyle::SmallIcons: break;  // no action stands for it: the checks stay
   }
-  FActions.DetailsInThumbnail->setEnabled(FFileList.viewStyle() == ShellViewStyle::Thumbnails);
-  FActions.DetailsInThumbnail->setChecked(ThumbDetails());
+  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
+  acViewDetailsInThumbnail->setChecked(ThumbDetails());
   switch (FLayout) {
-    case TLayoutMode::SmallPreview: FActions.SmallPreview->setChecked(true); break;
-    case TLayoutMode::LargePreview: FActions.LargePreview->setChecked(true); break;
-    case TLayoutMode::NoPreview: FActions.NoPreview->setChecked(true); break;
+    case TLayoutMode::SmallPreview: acViewLayoutSmallPreview->setChecked(true); break;
+    case TLayoutMode::LargePreview: acViewLayoutLargePreview->setChecked(true); break;
+    case TLayoutMode::NoPreview: acViewLayoutNoPreview->setChecked(true); break;
     default: break;  // a stored number of no layout checks nothing
   }
 }
 
 void TLayoutController::ApplyStoredViewStyle(TViewStyle Stored) {
   if (const std::optional<TViewStyle> style = ViewStyleFromStored(int(Stored)))
-    FFileList.setViewStyle(static_cast<ShellViewStyle>(*style));
+    FFileList->setViewStyle(static_cast<ShellViewStyle>(*style));
 }
 
-TViewStyle TLayoutController::ViewStyle() const { return static_cast<TViewStyle>(FFileList.viewStyle()); }
+TViewStyle TLayoutController::ViewStyle() const { return static_cast<TViewStyle>(FFileList->viewStyle()); }
 
 void TLayoutController::ApplyThumbDetails(bool Details) {
-  ShellThumbnailOptions options = FFileList.thumbnailOptions();
+  ShellThumbnailOptions options = FFileList->thumbnailOptions();
   options.spacing = 30;
   options.detailsHeight = 54;
   options.details = Details;
-  options.hideCaptions = Details && FFileList.viewStyle() == ShellViewStyle::Thumbnails;
-  FFileList.setThumbnailOptions(options);
+  options.hideCaptions = Details && FFileList->viewStyle() == ShellViewStyle::Thumbnails;
+  FFileList->setThumbnailOptions(options);
 }
 
-bool TLayoutController::ThumbDetails() const { return FFileList.thumbnailOptions().details; }
+bool TLayoutController::ThumbDetails() const { return FFileList->thumbnailOptions().details; }
+
+// --- toolbars and panels -----------------------------------------------------------
+
+void TLayoutController::tiViewToolbarsPopup() {
+  acMessages->setChecked(!FPanels.Messages->isHidden());
+  acViewToolbar->setChecked(!FPanels.Actions->isHidden());
+  acViewNavigation->setChecked(!FPanels.Navigate->isHidden());
+  acViewEditor->setChecked(!FPanels.Catalogue->isHidden());
+  acViewOrderBar->setChecked(!FPanels.OrderFiles->isHidden());
+  acViewFolderDescription->setChecked(!FPanels.Folder->isHidden());
+}
+
+namespace {
+// Shows a hidden bar or hides a shown one; the action's check follows it.
+void ToggleBar(QWidget* bar, QAction* action) {
+  bar->setVisible(bar->isHidden());
+  action->setChecked(!bar->isHidden());
+}
+}  // namespace
+
+void TLayoutController::acViewToolbarExecute() { ToggleBar(FPanels.Actions, acViewToolbar); }
+void TLayoutController::acViewNavigationExecute() { ToggleBar(FPanels.Navigate, acViewNavigation); }
+void TLayoutController::acViewOrderBarExecute() { ToggleBar(FPanels.OrderFiles, acViewOrderBar); }
+void TLayoutController::acMessagesExecute() { ToggleBar(FPanels.Messages, acMessages); }
+void TLayoutController::acViewEditorExecute() { ToggleBar(FPanels.Catalogue, acViewEditor); }
+void TLayoutController::acViewSettingsExecute() {
+  QMainWindow* window = FPanels.Window;
+  QDockWidget* panel = FPanels.Settings;
+  // Qt gives a dock shown again its size hint; the panel keeps the height
+  // it had when it was hidden.
+  const bool docked = !panel->isFloating() && (window->dockWidgetArea(panel) == Qt::TopDockWidgetArea ||
+                                               window->dockWidgetArea(panel) == Qt::BottomDockWidgetArea);
+  if (!panel->isHidden() && docked) FSettingsPanelHeight = panel->height();
+  ToggleBar(panel, acViewSettings);
+  if (!panel->isHidden() && docked && FSettingsPanelHeight > 0) {
+    window->resizeDocks({panel}, {FSettingsPanelHeight}, Qt::Vertical);
+    QTimer::singleShot(0, this, [this, window, panel] {
+      if (!panel->isHidden() && FSettingsPanelHeight > 0)
+        window->resizeDocks({panel}, {FSettingsPanelHeight}, Qt::Vertical);
+    });
+  }
+}
+void TLayoutController::acViewFolderDescriptionExecute() { ToggleBar(FPanels.Folder, acViewFolderDescription); }
+void TLayoutController::dpSettingsClose() { acViewSettings->setChecked(false); }
+
+bool TLayoutController::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Close) {
+    if (Watched == FPanels.Settings) dpSettingsClose();
+    else if (Watched == FPanels.Messages) acMessages->setChecked(false);
+    else if (Watched == FPanels.Catalogue) acViewEditor->setChecked(false);
+  } else if (Event->type() == QEvent::Resize) {
+    // Only the shown page follows the panel by itself; the others are
+    // arranged with it, so their places (and the heights they ask for) are
+    // those of the panel's width at once.
+    if (Watched == FPanels.Left) FWindow.FitTreeHeight();
+    else if (Watched == FPages.Pages->currentWidget()) ArrangeSettingsPages();
+    else if (Watched == FPages.Resize) tsResizeResize();
+    else if (Watched == FPages.Rename) tsRenameResize();
+    else if (Watched == FPages.Camera) tsCameraResize();
+    else if (Watched == FPages.Order) tsOrderResize();
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+// --- settings pages ---------------------------------------------------------------
+
+namespace {
+void Apply(QWidget* w, const QRect& r) {
+  if (w->geometry() != r) w->setGeometry(r);
+}
+
+// Height of one design row of the pages, as the pages were built with it.
+int PageLine(const QWidget* w) { return qMax(16, w->fontMetrics().height() + 6); }
+}  // namespace
+
+void TLayoutController::ArrangeSettingsPanel() {
+  ArrangeSettingsPages();
+  // The settings panel takes the height its pages need, no more.
+  QMainWindow* window = FPanels.Window;
+  QDockWidget* panel = FPanels.Settings;
+  const Qt::DockWidgetArea area = window->dockWidgetArea(panel);
+  if (!panel->isHidden() && !panel->isFloating()) {
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+      window->resizeDocks({panel}, {panel->minimumSizeHint().height()}, Qt::Vertical);
+    else
+      window->resizeDocks({panel}, {kSettingsSideWidth}, Qt::Horizontal);
+  }
+}
+
+void TLayoutController::ArrangeSettingsPages() {
+  // The pages not shown take the shown page's size, the one they get when shown.
+  if (QWidget* current = FPages.Pages->currentWidget())
+    for (QWidget* page : {FPages.Resize, FPages.Rename, FPages.Camera, FPages.Order, FPages.Db})
+      if (page != current && page->size() != current->size()) page->resize(current->size());
+  tsResizeResize();
+  tsRenameResize();
+  tsCameraResize();
+  tsOrderResize();
+  FitPageHeight(FPages.Db);
+}
+
+void TLayoutController::FitPageHeight(QWidget* Page) {
+  // Before the window is first shown the pages have no width of their own yet.
+  if (!FWindow.ShownOnce()) return;
+  int bottom = 0;
+  for (QWidget* child : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden()) bottom = std::max(bottom, child->geometry().bottom() + 1);
+  const int wanted = bottom + 4;
+  if (Page->minimumHeight() != wanted) Page->setMinimumHeight(wanted);
+}
+
+void TLayoutController::tsResizeResize() {
+  const TSettingsPages& p = FPages;
+  const TResizePageLayout current{p.Copy->geometry(),   p.CopyFolder->geometry(), p.RenameCopy->geometry(),
+                                  p.Factor->geometry(), p.Percent->geometry(),    p.PercentSign->geometry()};
+  const TResizePageLayout r =
+      ArrangeResizePage(p.Resize->width(), p.Resize->contentsRect().width(), current, PageLine(p.Resize));
+  Apply(p.CopyFolder, r.edFolder);
+  Apply(p.RenameCopy, r.rbRename);
+  Apply(p.Factor, r.txFactor);
+  Apply(p.Percent, r.edPercent);
+  Apply(p.PercentSign, r.txPercent);
+  FitPageHeight(p.Resize);
+}
+
+void TLayoutController::tsRenameResize() {
+  const TSettingsPages& p = FPages;
+  const TRenamePageLayout current{p.Mask->geometry(),      p.MaskEdit->geometry(),    p.Zeros->geometry(),
+                                  p.ZerosEdit->geometry(), p.StartAt->geometry(),     p.StartAtEdit->geometry(),
+                                  p.Legend->geometry()};
+  TRenamePageLayout r =
+      ArrangeRenamePage(p.Rename->width(), p.Rename->contentsRect().width(), current, PageLine(p.Rename));
+  Apply(p.Zeros, r.txZeros);
+  Apply(p.ZerosEdit, r.edZeros);
+  Apply(p.StartAt, r.txStartAt);
+  Apply(p.StartAtEdit, r.edStartAt);
+  // The word-wrapped legend is as high as its lines at its new width.
+  const int legendWidth = std::max(1, r.txLegende.width());
+  r.txLegende.setHeight(std::max(p.Legend->fontMetrics().height(), p.Legend->heightForWidth(legendWidth)));
+  Apply(p.Legend, r.txLegende);
+  FitPageHeight(p.Rename);
+}
+
+void TLayoutController::tsCameraResize() {
+  const TSettingsPages& p = FPages;
+  const TCameraPageLayout current{p.CameraPath->geometry(), p.CopyFromCamera->geometry(),
+                                  p.MoveFromCamera->geometry(), p.LeaveLastFoto->geometry()};
+  const TCameraPageLayout r =
+      ArrangeCameraPage(p.Camera->width(), p.Camera->contentsRect().width(), current, PageLine(p.Camera));
+  Apply(p.CameraPath, r.edCameraPath);
+  Apply(p.MoveFromCamera, r.rbMoveFromCamera);
+  Apply(p.LeaveLastFoto, r.cbLeaveLastFoto);
+  FitPageHeight(p.Camera);
+}
+
+void TLayoutController::tsOrderResize() {
+  Apply(FPages.OrderFolder, ArrangeOrderPage(FPages.Order->contentsRect().width(), FPages.OrderFolder->geometry()));
+  FitPageHeight(FPages.Order);
+}
+
+// --- folder choosers ---------------------------------------------------------------
+
+void TLayoutController::acSelectDestinationFolderExecute() {
+  FPanelModel->ChooseFolderOf(TSettingsPanelModel::TFolderField::CopyFolder, FPanels.Window);
+}
+
+void TLayoutController::acSelectCameraPathExecute() {
+  FPanelModel->ChooseFolderOf(TSettingsPanelModel::TFolderField::CameraPath, FPanels.Window);
+}

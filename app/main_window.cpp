@@ -103,6 +103,8 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   MakeOrdersController();
   MakeMailController();
   MakeFolderDescriptionController();
+  FLayoutControl = new TLayoutController(*this, this);
+  FMessageLogControl = new TMessageLogController(*this, this);
   CreateActions();
   BuildMenus();
   BuildToolbars();

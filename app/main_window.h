@@ -13,7 +13,9 @@
 #include "app/core/folder_history.h"
 #include "app/core/photo_names.h"
 #include "app/core/settings_store.h"
+#include "app/file_menu_controller.h"
 #include "app/layout_controller.h"
+#include "app/message_log_controller.h"
 #include "app/navigation_controller.h"
 #include "components/ini_file.h"
 #include "components/project_info.h"
@@ -90,7 +92,9 @@ extern TwFotoEffects* wFotoEffects;
 class TwNorbelPixaLumeMain : public QMainWindow,
                              private TLayoutWindow,
                              private TBookmarksWindow,
-                             private TNavigationWindow {
+                             private TNavigationWindow,
+                             private TFileMenuWindow,
+                             private TMessageLogWindow {
   Q_OBJECT
 
  public:
@@ -104,9 +108,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   bool FReadOnlyMode = false;
 
   // --- services
-  void ClearMessages();
+  void ClearMessages() override;
   void AddMessage(const QString& text) override;
-  QStringList Messages() const;
+  QStringList Messages() const override;
   // Loads the file list's first selected file into the preview (frame 0)
   // unless the layout shows no preview; a missing file keeps what is shown.
   void RefreshPreview() override;
@@ -262,65 +266,40 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  public:
   // --- end of e-mail sending
 
-  // --- folder navigation (navigation_controller.h), clipboard, send-to, new items, messages
-  //     (main_window_navigation.cpp)
-  // Up, back, forward and every folder change of a command.
+  // --- folder navigation, send-to and "Neu" (navigation_controller.h), the message log
+  //     (message_log_controller.h); main_window_navigation.cpp
+  // Up, back, forward and every folder change of a command; "Senden an" and "Neu".
   TNavigationController& NavigationControl() { return *FNavigationControl; }
-  void acClearMessagesExecute() { ClearMessages(); }
-  // The log into a file chosen with dSave, each line ending CR LF.
-  void acExportMessagesExecute();
-  void acCopyMessagesExecute();
-  // Refills "Senden an" from the send-to folder.
-  void tbSendToPopup();
-  // Fills Menu with the send-to entries, enabled when photos are selected.
-  void FillSendToMenu(QMenu* Menu);
-  // Starts a send-to entry with the selected photos.
-  void meSendToSendToEvent(const struct TSendToTarget& Target);
-  // Refills "Neu": "Ordner", then the user's templates.
-  void pmNewMenuPopup();
-  // Creates a new folder in the tree's selected folder, selects it and opens
-  // its name for editing; a template is copied there under a free name.
-  void pmNewMenuCreateFolder();
-  void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
-  // New items go into the folder shown, neither in read-only mode nor while
-  // a command runs.
-  bool NewItemsAllowed() const;
-  class TkxSaveDialog* dSave = nullptr;
+  // The message panel's clear, save and copy.
+  TMessageLogController& MessageLogControl() { return *FMessageLogControl; }
 
  private:
-  // Makes the history drop-downs, dSave and the menus' fillers; from the constructor.
+  // Makes the history drop-downs and the menus' fillers; from the constructor.
   void BuildNavigationControls();
   TNavigationController* FNavigationControl = nullptr;
+  TMessageLogController* FMessageLogControl = nullptr;
   QString ShownFolder() const override;
   bool BrowseTree(const QString& Folder) override;
   bool FolderKept() const override { return FCommandLock->IsFolderKept(); }
+  bool AnySelected() const override;
+  bool ReadOnlyMode() const override { return FReadOnlyMode; }
+  TCommandLock& Runner() override { return *FCommandLock; }
+  void RefreshTreeNode() override;
+  void EditTreeNode(const QString& Folder) override;
 
  public:
   // --- end of folder navigation
 
-  // --- the file list's context menus and the trash (main_window_file_menu.cpp)
-  // The shell's menu of the photos Paths (the selection), or of the folder
-  // shown when Paths is empty (a click on empty space), at GlobalPos.
-  void lvFilesContextMenu(const QStringList& Paths, const QPoint& GlobalPos);
-  // Moves Paths to the desktop's trash after the usual question; photos that
-  // cannot go there stay and are named in the message panel and a warning.
-  void TrashFiles(const QStringList& Paths);
-  // "Öffnen mit": the desktop's programs for the first selected photo.
-  void tiOpenWithPopup();
+  // --- the file list's context menus and the trash (file_menu_controller.h, main_window_file_menu.cpp)
+  TFileMenuController& FileMenuControl() { return *FFileMenuControl; }
   // A started program or helper ended in failure (or could not start): the
   // text goes into the message panel and a warning box with Headline.
   void ReportProgramFailure(const QString& Headline, const QString& Text) override;
-  // The menu of a photo and the menu of empty space in the file list.
-  QMenu* pmListContext = nullptr;
-  QMenu* pmListBackground = nullptr;
-  QMenu* tiOpenWith = nullptr;
-  QMenu* tiListSendTo = nullptr;
-  QAction* miOpen = nullptr;
-  QAction* miRenameInPlace = nullptr;
-  QAction* miTrash = nullptr;
 
  private:
   void BuildFileListMenus();
+  TFileMenuController* FFileMenuControl = nullptr;
+  void RefreshCataloguePanel() override;
 
  public:
   // --- end of the file list's context menus
@@ -382,55 +361,24 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void acSelectAllExecute();
   void acViewReadOnlyExecute();
 
-  // --- view styles, layouts, panel toggles and settings panel (main_window_layout.cpp)
-  // The folder chooser of the settings panel: starts at Folder; on
-  // confirmation Folder becomes the chosen folder and the result is true.
-  // Replaceable, so that tests confirm or cancel it without a dialog; an
-  // empty hook brings back the dialog.
-  using TFolderChooser = std::function<bool(QWidget* Parent, QString& Folder)>;
-  static void SetFolderChooserHook(TFolderChooser Hook);
-  bool ChooseFolder(QString& folder);
-  // The view styles and layouts with their actions.
+  // --- view styles, layouts, panel toggles and settings panel (layout_controller.h,
+  //     main_window_layout.cpp)
+  // The view styles, layouts, toolbar and panel toggles with their actions,
+  // the settings pages' arrangement and the folder choosers' actions.
   TLayoutController& LayoutControl() { return *FLayoutControl; }
-  // Check states of the toolbar list, by what is shown.
-  void tiViewToolbarsPopup();
-  void acViewToolbarExecute();
-  void acViewNavigationExecute();
-  void acViewOrderBarExecute();
-  void acMessagesExecute();
-  void acViewEditorExecute();
-  void acViewSettingsExecute();
-  void acViewFolderDescriptionExecute();
-  void dpSettingsClose();
-  void tsResizeResize();
-  void tsRenameResize();
-  void tsCameraResize();
-  void tsOrderResize();
-  void acSelectDestinationFolderExecute();
-  void edFolderButtonClick(QObject* Sender);
-  void acSelectCameraPathExecute();
-  void edCameraPathButtonClick(QObject* Sender);
-  void edOrderFolderButtonClick(QObject* Sender);
-  // Width of the settings panel when docked at a side.
-  static constexpr int kSettingsSideWidth = 168;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Connects the menus, pages and panels above; from the constructor.
+  // Connects the controller to the menus, pages and panels; from the constructor.
   void BuildLayoutControls();
   // After the window first appears: panel sizes and the tree's share of the left column.
   void ArrangeAfterFirstShow();
   // The tree at FTreeHeight, as far as the panel under it keeps its least height.
   void FitTreeHeight() override;
   void PlacePreviewAndList(TLayoutMode Layout) override;
+  bool ShownOnce() const override { return FShownOnce; }
   TLayoutController* FLayoutControl = nullptr;
   // The least height of the panel under the tree, of available pixels.
   int LowerPanelMinimum(int available) const;
-  int FSettingsPanelHeight = 0;
-  void ArrangeSettingsPages();
-  void FitPageHeight(QWidget* page);
 
  public:
   // --- end of view styles, layouts, panel toggles and settings panel
@@ -511,13 +459,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- actions of alActions
   QList<QAction*> alActions;
   QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck,
-      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste,
-      *acViewIcons, *acViewList,
-      *acViewDetails, *acViewThumbnails, *acViewLayoutSmallPreview, *acViewLayoutLargePreview,
-      *acViewLayoutNoPreview, *acViewDetailsInThumbnail, *acViewReadOnly, *acViewSettings, *acViewToolbar,
-      *acViewNavigation, *acViewEditor, *acViewOrderBar, *acMessages, *acViewFolderDescription,
-      *acViewOptions, *acSelectDestinationFolder, *acSelectCameraPath, *acPrevFolder,
-      *acGoBack, *acGoForward, *acClearMessages, *acExportMessages, *acCopyMessages, *acDbAddFolder, *acDbEdit,
+      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste, *acViewReadOnly,
+      *acViewOptions, *acPrevFolder,
+      *acGoBack, *acGoForward, *acDbAddFolder, *acDbEdit,
       *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools;
   // The pop-up menu item that hides the message panel through acMessages.
   QAction* miHideMessages;

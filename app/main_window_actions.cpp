@@ -134,79 +134,17 @@ void TwNorbelPixaLumeMain::CreateActions() {
 
   FOrders->CreateActions(ActionMaker());
 
-  MakeAction(acViewIcons, "acViewIcons", QStringLiteral("&Symbole"), QStringLiteral("Ctrl+6"),
-             QStringLiteral("Zeigt die Fotos als große Symbole an"), {},
-             [this] { FLayoutControl->acViewIconsExecute(); });
-  MakeAction(acViewList, "acViewList", QStringLiteral("&Liste"), QStringLiteral("Ctrl+7"),
-             QStringLiteral("Zeigt die Fotos als Liste mit kleinen Symbolen an"), {},
-             [this] { FLayoutControl->acViewListExecute(); });
-  MakeAction(acViewDetails, "acViewDetails", QStringLiteral("&Details"), QStringLiteral("Ctrl+8"),
-             QStringLiteral("Zeigt Informationen über jedes Foto an"), {},
-             [this] { FLayoutControl->acViewDetailsExecute(); });
-  MakeAction(acViewThumbnails, "acViewThumbnails", QStringLiteral("&Miniaturansicht"), QStringLiteral("Ctrl+9"),
-             QStringLiteral("Zeigt die Fotos als Miniaturansichten"), {},
-             [this] { FLayoutControl->acViewThumbnailsExecute(); });
-  MakeAction(acViewLayoutSmallPreview, "acViewLayoutSmallPreview", QStringLiteral("Layout &1: kleine Vorschau"),
-             QStringLiteral("Ctrl+F1"),
-             QStringLiteral("Wechselt zum Layout mit kleiner Fotovorschau links unten und großer Dateiauswahl rechts"),
-             {},
-             [this] { FLayoutControl->acViewLayoutSmallPreviewExecute(); });
-  MakeAction(acViewLayoutLargePreview, "acViewLayoutLargePreview", QStringLiteral("Layout &2: große Vorschau"),
-             QStringLiteral("Ctrl+F2"),
-             QStringLiteral("Wechselt zum Layout mit großer Fotovorschau rechts und kleiner Dateiauswahl links unten"),
-             {},
-             [this] { FLayoutControl->acViewLayoutLargePreviewExecute(); });
-  MakeAction(acViewLayoutNoPreview, "acViewLayoutNoPreview", QStringLiteral("Layout &3: ohne Vorschau"),
-             QStringLiteral("Ctrl+F3"), QStringLiteral("Wechselt zum Layout ohne Fotovorschau"), {},
-             [this] { FLayoutControl->acViewLayoutNoPreviewExecute(); });
-  for (QAction* a : {acViewIcons, acViewList, acViewDetails, acViewThumbnails, acViewLayoutSmallPreview,
-                     acViewLayoutLargePreview, acViewLayoutNoPreview})
-    a->setCheckable(true);
-  MakeAction(acViewDetailsInThumbnail, "acViewDetailsInThumbnail", QStringLiteral("Details &in Miniaturansicht"), {},
-             QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {},
-             [this] { FLayoutControl->acViewDetailsInThumbnailExecute(); });
-  acViewDetailsInThumbnail->setCheckable(true);
+  FLayoutControl->CreateActions(ActionMaker());
   MakeAction(acViewReadOnly, "acViewReadOnly", QStringLiteral("&Nur-Lesen-Modus"), {},
              QStringLiteral("Schaltet die Bearbeitungsmöglichkeiten (Löschen, Verschieben etc.) für den "
                             "Verzeichnisbaum und die Dateianzeige aus."),
              QStringLiteral("changes-prevent"), [this] { acViewReadOnlyExecute(); });
   acViewReadOnly->setCheckable(true);
 
-  MakeAction(acViewSettings, "acViewSettings", QStringLiteral("&Optionen"), {},
-             QStringLiteral("Zeigt die Optionenleiste an bzw. verbirgt sie"), {},
-             [this] { acViewSettingsExecute(); });
-  MakeAction(acViewToolbar, "acViewToolbar", QStringLiteral("Standard-S&ymbolleiste"), {},
-             QStringLiteral("Zeigt die Symbolleiste an bzw. verbirgt sie"), {},
-             [this] { acViewToolbarExecute(); });
-  MakeAction(acViewNavigation, "acViewNavigation", QStringLiteral("&Navigationsleiste"), {},
-             QStringLiteral("Zeigt die Navigationsleiste an bzw. verbirgt sie"), {},
-             [this] { acViewNavigationExecute(); });
-  MakeAction(acViewEditor, "acViewEditor", QStringLiteral("Daten&bearbeitung"), {},
-             QStringLiteral("Zeigt die Datenbearbeitungsleiste des Katalogs an bzw. verbirgt sie"), {},
-             [this] { acViewEditorExecute(); });
-  MakeAction(acViewOrderBar, "acViewOrderBar", QStringLiteral("Nach&bestellen"), {},
-             QStringLiteral("Zeigt die Symbolleiste mit den Nachbestellaktionen an bzw. verbirgt sie"), {},
-             [this] { acViewOrderBarExecute(); });
-  MakeAction(acMessages, "acMessages", QStringLiteral("M&itteilungen"), {},
-             QStringLiteral("Zeigt die Mitteilungsleiste an bzw. verbirgt sie"), {},
-             [this] { acMessagesExecute(); });
-  MakeAction(acViewFolderDescription, "acViewFolderDescription", QStringLiteral("&Verzeichnis-Beschreibung"), {},
-             QStringLiteral("Zeigt die Verzeichnisbeschreibungs-Leiste an bzw. verbirgt sie"), {},
-             [this] { acViewFolderDescriptionExecute(); });
-  for (QAction* a : {acViewSettings, acViewToolbar, acViewNavigation, acViewEditor, acViewOrderBar, acMessages,
-                     acViewFolderDescription})
-    a->setCheckable(true);
   FFolderDescriptions->CreateActions(ActionMaker());
   MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
              QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"),
              [this] { ExecuteOptions(-1); });
-  MakeAction(acSelectDestinationFolder, "acSelectDestinationFolder", QStringLiteral("Zielverzeichnis..."), {},
-             QStringLiteral("Wählt das Verzeichnis, in das die Kopien geschrieben werden"),
-             QStringLiteral("folder-open"),
-             [this] { acSelectDestinationFolderExecute(); });
-  MakeAction(acSelectCameraPath, "acSelectCameraPath", QStringLiteral("Kamerapfad..."), {},
-             QStringLiteral("Wählt das Verzeichnis der Kamera"), QStringLiteral("folder-open"),
-             [this] { acSelectCameraPathExecute(); });
   MakeAction(acPrevFolder, "acPrevFolder", QStringLiteral("&Aufwärts"), {},
              QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"),
              [this] { FNavigationControl->acPrevFolderExecute(); });
@@ -216,15 +154,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acGoForward, "acGoForward", QStringLiteral("&Vor"), {},
              QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"),
              [this] { FNavigationControl->acGoForwardExecute(); });
-  MakeAction(acClearMessages, "acClearMessages", QStringLiteral("Mitteilungen &löschen"), {},
-             QStringLiteral("Löscht die Mitteilungszeilen"), QStringLiteral("edit-clear"),
-             [this] { acClearMessagesExecute(); });
-  MakeAction(acExportMessages, "acExportMessages", QStringLiteral("&Speichern unter..."), {},
-             QStringLiteral("Speichert die Mitteilungen in einer Datei"), QStringLiteral("document-save-as"),
-             [this] { acExportMessagesExecute(); });
-  MakeAction(acCopyMessages, "acCopyMessages", QStringLiteral("&Kopieren"), {},
-             QStringLiteral("Kopiert die Mitteilungen in die Zwischenablage"), QStringLiteral("edit-copy"),
-             [this] { acCopyMessagesExecute(); });
+  FMessageLogControl->CreateActions(ActionMaker());
   MakeAction(acDbAddFolder, "acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
              QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
              QStringLiteral("list-add"),
@@ -254,9 +184,11 @@ void TwNorbelPixaLumeMain::CreateActions() {
   // Hides the message panel through acMessages under a caption of its own.
   miHideMessages = new QAction(QStringLiteral("&Mitteilungen ausblenden"), this);
   miHideMessages->setObjectName(QStringLiteral("miHideMessages"));
+  QAction* acMessages = FLayoutControl->acMessages;
   miHideMessages->setStatusTip(acMessages->statusTip());
   miHideMessages->setEnabled(acMessages->isEnabled());
-  connect(acMessages, &QAction::changed, miHideMessages, [this] { miHideMessages->setEnabled(acMessages->isEnabled()); });
+  connect(acMessages, &QAction::changed, miHideMessages,
+          [this, acMessages] { miHideMessages->setEnabled(acMessages->isEnabled()); });
   connect(miHideMessages, &QAction::triggered, acMessages, &QAction::trigger);
 }
 
@@ -300,16 +232,15 @@ void TwNorbelPixaLumeMain::BuildMenus() {
 
   QMenu* view = tbMenu->addMenu(QStringLiteral("&Ansicht"));
   view->setObjectName(QStringLiteral("tiView"));
-  view->addActions({acViewIcons, acViewList, acViewDetails, acViewThumbnails});
+  view->addActions(FLayoutControl->ViewStyleActions());
   view->addSeparator();
-  view->addActions({acViewLayoutSmallPreview, acViewLayoutLargePreview, acViewLayoutNoPreview});
+  view->addActions(FLayoutControl->LayoutActions());
   view->addSeparator();
-  view->addActions({acViewDetailsInThumbnail, acViewReadOnly});
+  view->addActions({FLayoutControl->acViewDetailsInThumbnail, acViewReadOnly});
   view->addSeparator();
   tiViewToolbars = view->addMenu(QStringLiteral("&Symbolleisten"));
   tiViewToolbars->setObjectName(QStringLiteral("tiViewToolbars"));
-  tiViewToolbars->addActions({acViewToolbar, acViewNavigation, acViewSettings, acMessages, acViewEditor,
-                              acViewOrderBar, acViewFolderDescription});
+  tiViewToolbars->addActions(FLayoutControl->ToolbarActions());
   view->addSeparator();
   view->addAction(acViewOptions);
 
@@ -329,7 +260,7 @@ void TwNorbelPixaLumeMain::BuildMenus() {
 
   pmMessages = new QMenu(this);
   pmMessages->setObjectName(QStringLiteral("pmMessages"));
-  pmMessages->addActions({acClearMessages, acExportMessages, acCopyMessages});
+  pmMessages->addActions(FMessageLogControl->Actions());
   pmMessages->addSeparator();
   pmMessages->addAction(miHideMessages);
 
@@ -380,7 +311,7 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   tbViewStyle->setText(QStringLiteral("&Ansicht"));
   tbViewStyle->setIcon(GlyphIcon(QStringLiteral("A"), QStringLiteral("tbViewStyle")));
   auto* viewMenu = new QMenu(tbViewStyle);
-  viewMenu->addActions({acViewIcons, acViewList, acViewDetails, acViewThumbnails});
+  viewMenu->addActions(FLayoutControl->ViewStyleActions());
   tbViewStyle->setMenu(viewMenu);
   tbViewStyle->setPopupMode(QToolButton::InstantPopup);
   tbNavigate->addWidget(tbViewStyle);
@@ -421,6 +352,6 @@ void TwNorbelPixaLumeMain::KeepMenuLetters() {
 QMenu* TwNorbelPixaLumeMain::createPopupMenu() {
   auto* menu = new QMenu(this);
   menu->addActions(pmToolBars->actions());
-  tiViewToolbarsPopup();  // the toolbar list's checks, as when its sub-menu opens
+  FLayoutControl->tiViewToolbarsPopup();  // the toolbar list's checks, as when its sub-menu opens
   return menu;
 }

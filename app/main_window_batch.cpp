@@ -89,7 +89,7 @@ void TMainWindowBatchSeam::SetRenameRule(const QString& Mask, int ZeroFill, int 
 }
 
 void TMainWindowBatchSeam::ShowRenameRule() {
-  if (FWindow.dpSettings->isHidden()) FWindow.acViewSettingsExecute();
+  if (FWindow.dpSettings->isHidden()) FWindow.LayoutControl().acViewSettingsExecute();
   FWindow.pcSettings->setCurrentIndex(1);
 }
 

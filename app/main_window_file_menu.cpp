@@ -1,165 +1,17 @@
-// The file list's own context menus, which stand in for the shell's: on a
-// photo "Öffnen", "Öffnen mit" (the desktop's programs, through GIO), the
-// clipboard, "Umbenennen", "In den Papierkorb verschieben", "Senden an" and
-// the sub-menu "F&oto" (pmShellContext); on empty space "Einfügen" and
-// "Neu". The Delete key trashes the selection after the usual question.
+// The file list's context menus (file_menu_controller.h) wired to the
+// window's actions and menus, and the window's report of a program that
+// failed.
 #include "app/catalogue_controller.h"
-#include "app/core/external_tools.h"
 #include "app/main_window.h"
-#include "app/window_seams.h"
-#include "components/error_box.h"
 #include "components/message_dialog.h"
-#include "platform/launch/desktop_entry_launcher.h"
-#include "platform/launch/desktop_trash.h"
-#include "platform/shell/shell_file_list.h"
-
-#include <QAction>
-#include <QFileInfo>
-#include <QIcon>
-#include <QKeySequence>
-#include <QMenu>
-#include <QPointer>
-
-namespace {
-
-// An item that shows Key in the menu; the key itself is the file list's.
-QAction* AddItem(QMenu* menu, const QString& caption, const char* name, const QString& iconName,
-                 const QString& key = {}) {
-  QAction* item = menu->addAction(caption);
-  item->setObjectName(QLatin1String(name));
-  if (!iconName.isEmpty() && QIcon::hasThemeIcon(iconName)) item->setIcon(QIcon::fromTheme(iconName));
-  if (!key.isEmpty()) {
-    item->setShortcut(QKeySequence(key, QKeySequence::PortableText));
-    item->setShortcutContext(Qt::WidgetShortcut);
-  }
-  return item;
-}
-
-}  // namespace
 
 void TwNorbelPixaLumeMain::BuildFileListMenus() {
-  pmListContext = new QMenu(this);
-  pmListContext->setObjectName(QStringLiteral("pmListContext"));
-  miOpen = AddItem(pmListContext, QStringLiteral("Öffnen"), "miOpen", QStringLiteral("document-open"));
-  pmListContext->setDefaultAction(miOpen);
-  // The program's own "open", as a double click: the viewer, through its
-  // action, so that it stays off while a batch or fetch runs.
-  connect(miOpen, &QAction::triggered, acViewFile, &QAction::trigger);
-  tiOpenWith = pmListContext->addMenu(QStringLiteral("Öffnen mit"));
-  tiOpenWith->setObjectName(QStringLiteral("tiOpenWith"));
-  connect(tiOpenWith, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tiOpenWithPopup(); }); });
-  pmListContext->addSeparator();
-  pmListContext->addActions({acCut, acCopy, acPaste});
-  pmListContext->addSeparator();
-  miRenameInPlace = AddItem(pmListContext, QStringLiteral("Umbenennen"), "miRenameInPlace",
-                            QStringLiteral("edit-rename"), QStringLiteral("F2"));
-  connect(miRenameInPlace, &QAction::triggered, this, [this] {
-    const QList<int> rows = lvFiles->selectedRows();
-    if (rows.isEmpty()) return;
-    const int focus = lvFiles->focusedRow();
-    lvFiles->editItem(rows.contains(focus) ? focus : rows.first());
-  });
-  miTrash = AddItem(pmListContext, QStringLiteral("In den Papierkorb verschieben"), "miTrash",
-                    QStringLiteral("user-trash"), QStringLiteral("Del"));
-  connect(miTrash, &QAction::triggered, this, [this] { RunShowingErrors([this] { TrashFiles(SelectedPaths()); }); });
-  pmListContext->addSeparator();
-  tiListSendTo = pmListContext->addMenu(QStringLiteral("Senden an"));
-  tiListSendTo->setObjectName(QStringLiteral("tiListSendTo"));
-  connect(tiListSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { FillSendToMenu(tiListSendTo); }); });
-  pmListContext->addSeparator();
-  pmListContext->addMenu(pmShellContext);
-
-  pmListBackground = new QMenu(this);
-  pmListBackground->setObjectName(QStringLiteral("pmListBackground"));
-  pmListBackground->addAction(acPaste);
-  pmListBackground->addSeparator();
-  pmListBackground->addMenu(pmNewMenu);
-
-  connect(lvFiles, &ShellFileList::contextMenuRequested, this,
-          [this](const QPoint& pos, const QStringList& paths) { lvFilesContextMenu(paths, pos); });
-  connect(lvFiles, &ShellFileList::deleteRequested, this,
-          [this](const QStringList& paths) { RunShowingErrors([&] { TrashFiles(paths); }); });
+  FFileMenuControl = new TFileMenuController(*this, *lvFiles, *FNavigationControl,
+                                             {acViewFile, acCut, acCopy, acPaste, pmShellContext, pmNewMenu}, this,
+                                             this);
 }
 
-void TwNorbelPixaLumeMain::lvFilesContextMenu(const QStringList& Paths, const QPoint& GlobalPos) {
-  if (Paths.isEmpty()) {
-    pmNewMenu->setEnabled(NewItemsAllowed());
-    pmListBackground->popup(GlobalPos);
-    return;
-  }
-  // The list is read-only in read-only mode and while a batch or a fetch
-  // runs: then nothing is renamed or trashed.
-  miOpen->setEnabled(acViewFile->isEnabled());
-  miRenameInPlace->setEnabled(!lvFiles->isReadOnly());
-  miTrash->setEnabled(!lvFiles->isReadOnly());
-  pmListContext->popup(GlobalPos, miOpen);
-}
-
-void TwNorbelPixaLumeMain::tiOpenWithPopup() {
-  for (QAction* old : tiOpenWith->actions()) {
-    tiOpenWith->removeAction(old);
-    old->deleteLater();
-  }
-  const QStringList files = SelectedPaths();
-  const QList<TDesktopProgram> programs = files.isEmpty() ? QList<TDesktopProgram>() : DesktopProgramsForFile(files.first());
-  for (const TDesktopProgram& program : programs) {
-    QAction* item = tiOpenWith->addAction(MenuCaptionText(program.Name));
-    if (!program.IconName.isEmpty() && QIcon::hasThemeIcon(program.IconName))
-      item->setIcon(QIcon::fromTheme(program.IconName));
-    const QString id = program.Id, name = program.Name;
-    connect(item, &QAction::triggered, this, [this, id, name] {
-      const QStringList chosen = SelectedPaths();
-      if (chosen.isEmpty()) return;
-      QPointer<TwNorbelPixaLumeMain> window(this);
-      QString error;
-      const bool started = LaunchDesktopProgram(id, chosen, &error, [window, name](const TProgramEnd& End) {
-        if (window)
-          window->ReportProgramFailure(QStringLiteral("Öffnen fehlgeschlagen"),
-                                       QStringLiteral("Das Programm \"%1\" %2.").arg(name, ProgramEndText(End)));
-      });
-      if (!started)
-        ReportProgramFailure(QStringLiteral("Öffnen fehlgeschlagen"),
-                             QStringLiteral("Das Programm \"%1\" konnte nicht gestartet werden: %2.").arg(name, error));
-    });
-  }
-  if (programs.isEmpty()) tiOpenWith->addAction(QStringLiteral("(keine Programme)"))->setEnabled(false);
-}
-
-void TwNorbelPixaLumeMain::TrashFiles(const QStringList& Paths) {
-  if (FReadOnlyMode || lvFiles->isReadOnly() || Paths.isEmpty()) return;
-  // The question and the trash are one command: nothing else starts meanwhile.
-  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] {
-    const QString question =
-        Paths.size() == 1
-            ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")
-                  .arg(QFileInfo(Paths.first()).fileName())
-            : QStringLiteral("Sollen die %1 markierten Dateien wirklich in den Papierkorb verschoben werden?")
-                  .arg(Paths.size());
-    if (ShowMessageDlg(QStringLiteral("In den Papierkorb verschieben"), question, mkConfirmation, mbsYesNo, 0) != mrYes)
-      return;
-    QStringList failures;
-    {
-      TWaitCursor busy;
-      for (const QString& path : Paths) {
-        QString reason;
-        if (MoveToTrash(path, &reason)) continue;
-        failures << QStringLiteral("Die Datei \"%1\" konnte nicht in den Papierkorb verschoben werden: %2.")
-                        .arg(path, reason);
-      }
-    }
-    for (const QString& line : failures) AddMessage(line);
-    // The list reads the folder again; the catalogue takes a trashed photo as
-    // any photo that has left the folder (the rescan of lvFilesUpdating).
-    lvFiles->rebuild();
-    FCatalogueControl->RefreshCataloguePanel();
-    if (!failures.isEmpty()) {
-      QStringList shown = failures.mid(0, 8);
-      if (failures.size() > shown.size()) shown << QStringLiteral("…");
-      ShowMessageDlg(QStringLiteral("Nicht alle Dateien wurden in den Papierkorb verschoben."),
-                     shown.join(QLatin1Char('\n')), mkWarning, mbsOK, 0);
-    }
-  });
-}
+void TwNorbelPixaLumeMain::RefreshCataloguePanel() { FCatalogueControl->RefreshCataloguePanel(); }
 
 void TwNorbelPixaLumeMain::ReportProgramFailure(const QString& Headline, const QString& Text) {
   if (FDestroyed) return;

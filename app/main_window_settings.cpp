@@ -112,7 +112,7 @@ void TwNorbelPixaLumeMain::LoadSettings() {
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
   RestoreToolbarPositions();
-  acViewSettings->setChecked(!dpSettings->isHidden());
+  FLayoutControl->acViewSettings->setChecked(!dpSettings->isHidden());
 }
 
 TMainSettings TwNorbelPixaLumeMain::CollectSettings() const {

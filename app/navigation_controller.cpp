@@ -1,11 +1,18 @@
 #include "app/navigation_controller.h"
 
+#include "app/command_lock.h"
 #include "app/core/external_tools.h"  // MenuCaptionText
+#include "app/core/mail_sending.h"
+#include "app/core/new_items.h"
+#include "app/core/program_folders.h"
 #include "components/error_box.h"
+#include "platform/launch/send_to.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
+#include <QPointer>
 
 TNavigationController::TNavigationController(TNavigationWindow& Window, const TNavigationActions& Actions,
                                              QWidget* MenuParent, QObject* Parent)
@@ -74,4 +81,95 @@ void TNavigationController::vsHistoryChange() {
   fill(tiGoForward, FHistory.ForwardEntries(), +1);
   FActions.GoBack->setEnabled(FHistory.CanGoBack());
   FActions.GoForward->setEnabled(FHistory.CanGoForward());
+}
+
+// --- send-to -----------------------------------------------------------------
+
+void TNavigationController::AttachMenus(QMenu* SendTo, QMenu* NewMenu) {
+  FSendTo = SendTo;
+  FNewMenu = NewMenu;
+  connect(FSendTo, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { tbSendToPopup(); }); });
+  // "Neu" stands in the tree's menu and in the file list's menu of empty space.
+  connect(FNewMenu, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { pmNewMenuPopup(); }); });
+}
+
+void TNavigationController::tbSendToPopup() { FillSendToMenu(FSendTo); }
+
+void TNavigationController::FillSendToMenu(QMenu* Menu) {
+  for (QAction* old : Menu->actions()) {
+    Menu->removeAction(old);
+    old->deleteLater();
+  }
+  const QList<TSendToTarget> targets = ListSendToTargets(GetSendToFolder());
+  const bool anySelected = FWindow.AnySelected();
+  for (const TSendToTarget& target : targets) {
+    QAction* item = Menu->addAction(MenuCaptionText(target.Caption));
+    item->setStatusTip(target.Path);
+    item->setEnabled(anySelected);
+    connect(item, &QAction::triggered, this, [this, target] { RunShowingErrors([&] { meSendToSendToEvent(target); }); });
+  }
+  if (targets.isEmpty()) Menu->addAction(QStringLiteral("(leer)"))->setEnabled(false);
+}
+
+void TNavigationController::meSendToSendToEvent(const TSendToTarget& Target) {
+  const QStringList files = FWindow.SelectedPaths();
+  if (files.isEmpty()) return;
+  // Our "E-Mail-Empfänger" hands over to xdg-email, which says by its exit
+  // status alone that no mail program is set up.
+  const bool mailEntry = QFileInfo(Target.Path).fileName() == kMailSendToEntry;
+  QPointer<TNavigationController> self(this);
+  const QString failure = StartSendToTarget(Target, files, [self, Target, mailEntry](const TProgramEnd& End) {
+    if (!self) return;
+    if (mailEntry)
+      self->FWindow.ReportProgramFailure(QStringLiteral("E-Mail nicht angelegt"), MailProgramEndText(false, End));
+    else
+      self->FWindow.ReportProgramFailure(QStringLiteral("Senden an fehlgeschlagen"), SendToEndText(Target, End));
+  });
+  if (!failure.isEmpty()) FWindow.ReportProgramFailure(QStringLiteral("Senden an fehlgeschlagen"), failure);
+}
+
+// --- "Neu" -------------------------------------------------------------------
+
+void TNavigationController::pmNewMenuPopup() {
+  for (QAction* old : FNewMenu->actions()) {
+    FNewMenu->removeAction(old);
+    old->deleteLater();
+  }
+  QAction* folder = FNewMenu->addAction(QStringLiteral("Ordner"));
+  folder->setObjectName(QStringLiteral("miNewFolder"));
+  folder->setIcon(QIcon::fromTheme(QStringLiteral("folder-new")));
+  connect(folder, &QAction::triggered, this, [this] { RunShowingErrors([this] { pmNewMenuCreateFolder(); }); });
+  folder->setEnabled(NewItemsAllowed());
+  const QList<TTemplateItem> templates = ListTemplates(UserTemplatesFolder());
+  if (!templates.isEmpty()) FNewMenu->addSeparator();
+  for (const TTemplateItem& item : templates) {
+    QAction* entry = FNewMenu->addAction(MenuCaptionText(item.Caption));
+    entry->setStatusTip(item.Path);
+    entry->setEnabled(NewItemsAllowed());
+    const QString path = item.Path;
+    connect(entry, &QAction::triggered, this,
+            [this, path] { RunShowingErrors([&] { pmNewMenuCreateFromTemplate(path); }); });
+  }
+}
+
+bool TNavigationController::NewItemsAllowed() const {
+  return !FWindow.ReadOnlyMode() && !FWindow.CommandRunning() && !FWindow.CurrentFolder().isEmpty();
+}
+
+void TNavigationController::pmNewMenuCreateFolder() {
+  if (!NewItemsAllowed()) return;
+  const QString parent = FWindow.CurrentFolder();
+  QString created;
+  FWindow.Runner().RunCommand(TCommandLock::TKeeps::Commands, [&] {
+    created = CreateNewFolder(parent);
+    FWindow.RefreshTreeNode();
+  });
+  // The name is edited once the command is over and the tree takes edits again.
+  if (!created.isEmpty() && GoToFolder(created)) FWindow.EditTreeNode(created);
+}
+
+void TNavigationController::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
+  if (!NewItemsAllowed()) return;
+  const QString parent = FWindow.CurrentFolder();
+  FWindow.Runner().RunCommand(TCommandLock::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
 }

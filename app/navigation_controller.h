@@ -1,16 +1,21 @@
 // Going between folders: "Aufwärts", "Zurück" and "Vor" with their drop-down
 // lists of the visited folders, bookmarks, the command line and every other
 // folder change a command of the window makes, all through GoToFolder. The
-// history itself lies in core/folder_history.h.
+// history itself lies in core/folder_history.h. Also "Senden an" with the
+// selected photos and the "Neu" menu of new folders and templates in the
+// folder shown (core/new_items.h, platform/launch/send_to.h).
 #pragma once
 
 #include "app/core/folder_history.h"
 
 #include <QObject>
+#include <QStringList>
 
 class QAction;
 class QMenu;
 class QWidget;
+class TCommandLock;
+struct TSendToTarget;
 
 // What the navigation asks of the main window.
 class TNavigationWindow {
@@ -23,6 +28,22 @@ class TNavigationWindow {
   // A batch or a fetch keeps the folder shown until it ends (the command
   // lock): no folder change, and the history stays as it is.
   virtual bool FolderKept() const = 0;
+
+  // For "Senden an" and "Neu": the tree's selected folder, the file list's
+  // selection, the read-only mode and the runner of the commands.
+  virtual QString CurrentFolder() const = 0;
+  virtual QStringList SelectedPaths() const = 0;
+  virtual bool AnySelected() const = 0;
+  virtual bool ReadOnlyMode() const = 0;
+  virtual bool CommandRunning() const = 0;
+  virtual TCommandLock& Runner() = 0;
+  // A started program ended in failure (or could not start): the message
+  // panel and a warning box with Headline.
+  virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;
+  // The tree reads the selected folder's sub-folders again; it opens the
+  // name of Folder for editing.
+  virtual void RefreshTreeNode() = 0;
+  virtual void EditTreeNode(const QString& Folder) = 0;
 };
 
 struct TNavigationActions {
@@ -65,8 +86,29 @@ class TNavigationController : public QObject {
   QMenu* tiGoBack = nullptr;
   QMenu* tiGoForward = nullptr;
 
+  // "Senden an" (SendTo) and "Neu" (NewMenu), the window's menus, filled by
+  // this each time they open.
+  void AttachMenus(QMenu* SendTo, QMenu* NewMenu);
+  // Refills "Senden an" from the send-to folder.
+  void tbSendToPopup();
+  // Fills Menu with the send-to entries, enabled when photos are selected.
+  void FillSendToMenu(QMenu* Menu);
+  // Starts a send-to entry with the selected photos.
+  void meSendToSendToEvent(const TSendToTarget& Target);
+  // Refills "Neu": "Ordner", then the user's templates.
+  void pmNewMenuPopup();
+  // Creates a new folder in the tree's selected folder, selects it and opens
+  // its name for editing; a template is copied there under a free name.
+  void pmNewMenuCreateFolder();
+  void pmNewMenuCreateFromTemplate(const QString& TemplateFile);
+  // New items go into the folder shown, neither in read-only mode nor while
+  // a command runs.
+  bool NewItemsAllowed() const;
+
  private:
   TNavigationWindow& FWindow;
   TNavigationActions FActions;
   TFolderHistory FHistory;
+  QMenu* FSendTo = nullptr;
+  QMenu* FNewMenu = nullptr;
 };

@@ -626,7 +626,7 @@ void TwNorbelPixaLumeSettings::edSimpleMailButtonClick() {
 
 void TwNorbelPixaLumeSettings::ChooseFolderInto(TMFButtonEdit* Edit) {
   QString folder = Edit->text();
-  if (FMain->ChooseFolder(folder)) Edit->setText(folder);
+  if (FMain->PanelModel().ChooseFolder(FMain, folder)) Edit->setText(folder);
 }
 
 bool TwNorbelPixaLumeSettings::ListKeyDown(QListWidget* List, QKeyEvent* Event,

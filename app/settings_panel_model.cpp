@@ -1,13 +1,41 @@
 #include "app/settings_panel_model.h"
 
+#include "app/core/program_folders.h"
+#include "components/file_dialogs.h"
 #include "components/mf_edit.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QUrl>
 
 #include <optional>
+
+namespace {
+
+TSettingsPanelModel::TFolderChooser& FolderChooserHook() {
+  static TSettingsPanelModel::TFolderChooser hook;
+  return hook;
+}
+
+// The folder the chooser opens at: the field's folder, or the nearest folder
+// above it that exists, so a stale setting still opens somewhere near.
+QString StartFolder(const QString& folder) {
+  QString dir = QDir::cleanPath(folder);
+  while (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+    const QString up = QFileInfo(dir).path();
+    if (up == dir) break;
+    dir = up;
+  }
+  return QFileInfo(dir).isDir() ? dir : QDir::homePath();
+}
+
+}  // namespace
 
 TSettingsPanelModel::TSettingsPanelModel(const TFields& Fields, QObject* Parent) : QObject(Parent), F(Fields) {
   for (QSpinBox* box : {F.Percent, F.Zeros, F.StartAt})
@@ -67,4 +95,42 @@ void TSettingsPanelModel::SetValue(const TMainSettings& Value) {
   F.ScanFolderChange->setChecked(Value.CatFolderChange);
   F.ScanCamera->setChecked(Value.CatCameraChange);
   UpdateCopyFolderEnabled();
+}
+
+void TSettingsPanelModel::SetFolderChooserHook(TFolderChooser Hook) { FolderChooserHook() = std::move(Hook); }
+
+bool TSettingsPanelModel::ChooseFolder(QWidget* Parent, QString& Folder) const {
+  if (const TFolderChooser& hook = FolderChooserHook()) return hook(Parent, Folder);
+  // Not the desktop's own dialog: only Qt's lets the sidebar be set.
+  QFileDialog dialog(Parent, QStringLiteral("Verzeichnis auswählen"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  SetGermanFileDialogLabels(dialog);
+  QList<QUrl> places;
+  auto addPlace = [&places](const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+    const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(path));
+    if (!places.contains(url)) places << url;
+  };
+  addPlace(QDir::homePath());
+  addPlace(GetPictureFolder());
+  addPlace(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+  addPlace(F.CameraPath->text());
+  dialog.setSidebarUrls(places);
+  dialog.setDirectory(StartFolder(Folder));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+  Folder = QDir::cleanPath(chosen.first());
+  return true;
+}
+
+void TSettingsPanelModel::ChooseFolderOf(TFolderField Field, QWidget* Parent) {
+  TMFButtonEdit* edit = Field == TFolderField::CopyFolder   ? F.CopyFolder
+                        : Field == TFolderField::CameraPath ? F.CameraPath
+                                                            : F.OrderFolder;
+  QString folder = edit->text();
+  if (ChooseFolder(Parent, folder)) edit->setText(folder);
 }

@@ -13,6 +13,7 @@ class QCheckBox;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QWidget;
 class TMFButtonEdit;
 class TMFEdit;
 
@@ -49,6 +50,19 @@ class TSettingsPanelModel : public QObject {
   // The panel's fields of Value into the widgets; the rest of Value is not
   // the panel's. A target mode of no known number keeps the one shown.
   void SetValue(const TMainSettings& Value);
+
+  // The folder chooser: starts at Folder (or the nearest folder above it
+  // that exists); on confirmation Folder becomes the chosen folder and the
+  // result is true. Its places are home, pictures, desktop and the camera
+  // path. Replaceable, so that tests confirm or cancel it without a dialog;
+  // an empty hook brings back the dialog.
+  using TFolderChooser = std::function<bool(QWidget* Parent, QString& Folder)>;
+  static void SetFolderChooserHook(TFolderChooser Hook);
+  bool ChooseFolder(QWidget* Parent, QString& Folder) const;
+  // The chooser for one of the panel's folder fields; a cancel leaves the
+  // field as it was.
+  enum class TFolderField { CopyFolder, CameraPath, OrderFolder };
+  void ChooseFolderOf(TFolderField Field, QWidget* Parent);
 
  signals:
   // A field changed, by the user's hand or by SetValue.

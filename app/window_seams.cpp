@@ -63,7 +63,7 @@ bool TWindowTransferSeams::ReadOnlyMode() const { return FWindow.FReadOnlyMode; 
 
 TCommandLock& TWindowTransferSeams::Runner() { return FWindow.CommandLock(); }
 
-bool TWindowTransferSeams::NewItemsAllowed() const { return FWindow.NewItemsAllowed(); }
+bool TWindowTransferSeams::NewItemsAllowed() const { return FWindow.NavigationControl().NewItemsAllowed(); }
 
 QString TWindowTransferSeams::CurrentFolder() const { return FWindow.CurrentFolder(); }
 

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&w)) return 1;
   w.tvFolders->browseTo(folder);
   QTest::qWait(200);
-  w.acViewList->trigger();
+  w.LayoutControl().acViewList->trigger();
   QTest::qWait(200);
 
   struct TRow {

@@ -329,7 +329,7 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
   WriteRecords(Photos, {{"b.png", "neu"}, {"c.png", "verschwunden"}});
   WriteRecords(Other, {{"b.png", "alt"}});
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/b.png", Photos + "/c.png"}, false));
   ASSERT_TRUE(QFile::remove(Photos + "/c.png"));  // gone by the time of the paste
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
@@ -621,8 +621,8 @@ TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
   const QString longText = "Ein sehr langer Text, der in keine Kachel passt, so lang ist er";
   WriteRecords(Photos, {{"a.png", longText}}, date);
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewThumbnails->trigger();
-  w.acViewDetailsInThumbnail->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
   ASSERT_TRUE(w.lvFiles->thumbnailOptions().details);
   ASSERT_TRUE(w.lvFiles->thumbnailOptions().hideCaptions);
   ASSERT_TRUE(WaitFor([&] {
@@ -668,8 +668,8 @@ TEST_F(CatalogueFollowTest, DamagedCatalogueWhilePaintingIsReportedOnceInTheMess
   }
   TDialogScript script({}, mrOk);
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewThumbnails->trigger();
-  w.acViewDetailsInThumbnail->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
   w.ClearMessages();
   for (int i = 0; i < 3; ++i) {
     w.lvFiles->listView()->viewport()->repaint();
@@ -683,7 +683,7 @@ TEST_F(CatalogueFollowTest, DamagedCatalogueWhilePaintingIsReportedOnceInTheMess
 TEST_F(CatalogueFollowTest, NoThumbnailCacheFileInAReadOnlyFolder) {
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=0\nCacheThumbs=1\n");
   ASSERT_TRUE(w.cbCacheThumbs->isChecked());
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
   Protect(Photos, 0555);
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
@@ -701,7 +701,7 @@ TEST_F(CatalogueFollowTest, NoThumbnailCacheFileInAReadOnlyFolder) {
 
 TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
   EXPECT_EQ(w.acDbRefreshThumbnails->shortcut(), QKeySequence("Ctrl+Q"));
   QWidget* view = w.lvFiles->currentView();
@@ -718,7 +718,7 @@ TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
 TEST_F(CatalogueFollowTest, PanelShowsAndSavesTheFirstSelectedPhoto) {
   WriteRecords(Photos, {{"a.png", "Strand"}}, QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   ASSERT_FALSE(w.dpCatalogue->isHidden());
 
   ClickPhoto("a.png");
@@ -763,7 +763,7 @@ TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPen
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   RefuseCatalogueWrites(Photos + "/kxpxlum.abs", "NEW.Description = 'kaputt'");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   ClickPhoto("a.png");
   w.edDescription->setFocus();
@@ -801,7 +801,7 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
   const QTime time(2, 30);
   WriteRecords(Photos, {{"a.png", "Nacht"}}, QDateTime(day, time));
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   ClickPhoto("a.png");
   EXPECT_EQ(w.edDate->Date(), day);
   EXPECT_EQ(w.edTime->Time(), time);
@@ -818,7 +818,7 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
 TEST_F(CatalogueFollowTest, PanelSaveThatCannotBeDoneSaysSoAndKeepsTheText) {
   MakePhoto(Other + "/c.png");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   Protect(Other, 0555);
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
@@ -867,7 +867,7 @@ TEST_F(CatalogueFollowTest, PanelSavesTypedTextBeforeItShowsAnotherPhotoOrFolder
   WriteRecords(Photos, {{"a.png", "Strand"}});
   MakePhoto(Other + "/c.png");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   ClickPhoto("a.png");
   w.edDescription->setFocus();
@@ -917,7 +917,7 @@ TEST_F(CatalogueFollowTest, PanelKeepsARecordOfItsOwnForEachNameThatIsNoUtf8) {
   }
   const QString cafe = FileNameText(bytes[0]), umlauts = FileNameText(bytes[1]), third = FileNameText(bytes[2]);
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   const auto describe = [&](const QString& name, const QString& text) {
     ClickPhoto(name);
     w.edDescription->setFocus();
@@ -1222,9 +1222,9 @@ TEST_F(CatalogueEditorTest, APhotoHasOneDateInPanelTilesEditorViewerAndOrders) {
   const Case cases[] = {{"mit_eintrag.jpg", recorded}, {"mit_exif.jpg", taken}, {"ohne.jpg", written}};
 
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
-  w.acViewThumbnails->trigger();
-  w.acViewDetailsInThumbnail->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
   ASSERT_TRUE(w.tvFolders->browseTo(dated));
   QCoreApplication::processEvents();
   TCatalogueOrderDates orders(w.Catalogue());

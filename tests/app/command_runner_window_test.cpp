@@ -156,7 +156,7 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
   };
   RunBatch([&] {
     const size_t asked = script.Requests().size();
-    QAction* styles[] = {w.acViewIcons, w.acViewList, w.acViewDetails, w.acViewThumbnails};
+    QAction* styles[] = {w.LayoutControl().acViewIcons, w.LayoutControl().acViewList, w.LayoutControl().acViewDetails, w.LayoutControl().acViewThumbnails};
     for (QAction* style : styles) {
       style->trigger();
       QCoreApplication::processEvents();
@@ -178,10 +178,10 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
       QTest::keyClick(view, Qt::Key_Delete);
       reach(script.Requests().size() != asked, style->objectName() + ": Delete");
       QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-      reach(w.pmListContext->isVisible() &&
-                (w.miRenameInPlace->isEnabled() || w.miTrash->isEnabled() || w.miOpen->isEnabled()),
+      reach(w.FileMenuControl().pmListContext->isVisible() &&
+                (w.FileMenuControl().miRenameInPlace->isEnabled() || w.FileMenuControl().miTrash->isEnabled() || w.FileMenuControl().miOpen->isEnabled()),
             style->objectName() + ": context menu");
-      w.pmListContext->hide();
+      w.FileMenuControl().pmListContext->hide();
     }
     const int before = viewerOpened;
     QWidget* preview = w.PreviewWidget();
@@ -193,7 +193,7 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
       if (QWidget* button = w.tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");
-    reach(w.NewItemsAllowed(), "new items");
+    reach(w.NavigationControl().NewItemsAllowed(), "new items");
 
     // A drop of a photo from elsewhere onto the tree's folder and the list.
     auto drop = [&](QAbstractItemView* on, const QPoint& at) {

@@ -88,7 +88,7 @@ class FileListMenuTest : public SandboxHomeTest {
 
   TwNorbelPixaLumeMain& Start() {
     Window = OpenWindowOn(Photos);
-    Window->acViewThumbnails->trigger();
+    Window->LayoutControl().acViewThumbnails->trigger();
     QCoreApplication::processEvents();
     return *Window;
   }
@@ -167,11 +167,11 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   RightClick(TileCentre("c.jpg"));
   EXPECT_EQ(w.SelectedNames(), QStringList({"c.jpg"}));
   QMenu* menu = OpenPopup();
-  ASSERT_EQ(menu, w.pmListContext);
+  ASSERT_EQ(menu, w.FileMenuControl().pmListContext);
   EXPECT_EQ(Captions(menu), QStringList({"Öffnen", "Öffnen mit", "-", "&Ausschneiden", "&Kopieren", "&Einfügen", "-",
                                          "Umbenennen", "In den Papierkorb verschieben", "-", "Senden an", "-",
                                          "F&oto"}));
-  EXPECT_EQ(menu->defaultAction(), w.miOpen);
+  EXPECT_EQ(menu->defaultAction(), w.FileMenuControl().miOpen);
   QMenu* foto = OpenSubmenu(menu, Qt::Key_O);
   ASSERT_EQ(foto, w.pmShellContext);
   QTest::keyClick(foto, Qt::Key_R);  // "&Rechts drehen"
@@ -183,7 +183,7 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   TDialogScript answers({}, mrYes);
   RightClick(TileCentre("b.jpg"));
   menu = OpenPopup();
-  ASSERT_EQ(menu, w.pmListContext);
+  ASSERT_EQ(menu, w.FileMenuControl().pmListContext);
   foto = OpenSubmenu(menu, Qt::Key_O);
   ASSERT_EQ(foto, w.pmShellContext);
   QTest::keyClick(foto, Qt::Key_1);  // "&1 Ex. bestellen"
@@ -197,8 +197,8 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   // "Umbenennen" opens the clicked photo's name for editing in place.
   RightClick(TileCentre("a.jpg"));
   menu = OpenPopup();
-  ASSERT_EQ(menu, w.pmListContext);
-  menu->setActiveAction(w.miRenameInPlace);
+  ASSERT_EQ(menu, w.FileMenuControl().pmListContext);
+  menu->setActiveAction(w.FileMenuControl().miRenameInPlace);
   QTest::keyClick(menu, Qt::Key_Return);
   QLineEdit* editor = nullptr;
   EXPECT_TRUE(WaitFor([&] { return (editor = View()->findChild<QLineEdit*>()) && editor->isVisible(); }));
@@ -233,10 +233,10 @@ TEST_F(FileListMenuTest, OpenWithStartsTheDesktopsProgram) {
   TwNorbelPixaLumeMain& w = Start();
   RightClick(TileCentre("b.jpg"));
   QMenu* menu = OpenPopup();
-  ASSERT_EQ(menu, w.pmListContext);
-  menu->setActiveAction(w.tiOpenWith->menuAction());
+  ASSERT_EQ(menu, w.FileMenuControl().pmListContext);
+  menu->setActiveAction(w.FileMenuControl().tiOpenWith->menuAction());
   QMenu* with = OpenSubmenu(menu, Qt::Key_Right);
-  ASSERT_EQ(with, w.tiOpenWith);
+  ASSERT_EQ(with, w.FileMenuControl().tiOpenWith);
   ASSERT_FALSE(with->actions().isEmpty());
   EXPECT_EQ(with->actions().first()->text(), "Testbetrachter") << "the default program first";
   QTest::keyClick(with, Qt::Key_Return);
@@ -255,7 +255,7 @@ TEST_F(FileListMenuTest, EmptySpaceOffersPasteAndNewAndTheMenuKeyTheSelection) {
   RightClick(EmptySpot());
   EXPECT_TRUE(w.SelectedNames().isEmpty());
   QMenu* menu = OpenPopup();
-  ASSERT_EQ(menu, w.pmListBackground);
+  ASSERT_EQ(menu, w.FileMenuControl().pmListBackground);
   EXPECT_EQ(Captions(menu), QStringList({"&Einfügen", "-", "&Neu"}));
   QMenu* created = OpenSubmenu(menu, Qt::Key_N);
   ASSERT_EQ(created, w.pmNewMenu);
@@ -266,14 +266,14 @@ TEST_F(FileListMenuTest, EmptySpaceOffersPasteAndNewAndTheMenuKeyTheSelection) {
 
   ASSERT_TRUE(w.tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TileCentre("a.jpg"));
   QTest::qWait(50);
   QTest::keyClick(View(), Qt::Key_F10, Qt::ShiftModifier);
-  EXPECT_EQ(OpenPopup(), w.pmListContext);
+  EXPECT_EQ(OpenPopup(), w.FileMenuControl().pmListContext);
   CloseAllPopups();
   QTest::keyClick(View(), Qt::Key_Menu);
-  EXPECT_EQ(OpenPopup(), w.pmListContext);
+  EXPECT_EQ(OpenPopup(), w.FileMenuControl().pmListContext);
   EXPECT_EQ(w.SelectedNames(), QStringList({"a.jpg"}));
 }
 
@@ -327,8 +327,8 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   }
   EXPECT_TRUE(QFileInfo::exists(Photos + "/b.jpg"));
   RightClick(TileCentre("b.jpg"));
-  EXPECT_EQ(OpenPopup(), w.pmListContext);
-  EXPECT_FALSE(w.miTrash->isEnabled());
+  EXPECT_EQ(OpenPopup(), w.FileMenuControl().pmListContext);
+  EXPECT_FALSE(w.FileMenuControl().miTrash->isEnabled());
 }
 
 // A press on a thumbnail and a move drag the selection (onto a tree folder,

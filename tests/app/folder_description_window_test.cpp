@@ -100,7 +100,7 @@ TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {
   EXPECT_EQ(NodeText(Fotos), QString::fromUtf8("Fotos (Grüße aus München)"));
 
   // The bar is shown and hidden by its action.
-  w.acViewFolderDescription->trigger();
+  w.LayoutControl().acViewFolderDescription->trigger();
   EXPECT_FALSE(w.tbFolder->isHidden());
   EXPECT_EQ(w.tbFolder->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }

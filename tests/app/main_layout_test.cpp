@@ -1,5 +1,6 @@
 #include "app/core/settings_panel_layout.h"
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "components/dialog_seam.h"
 #include "components/file_dialogs.h"
 #include "components/ini_file.h"
@@ -153,7 +154,7 @@ class MainLayoutTest : public SandboxHomeTest {
   }
 
   void TearDown() override {
-    TwNorbelPixaLumeMain::SetFolderChooserHook({});
+    TSettingsPanelModel::SetFolderChooserHook({});
     Window.reset();
   }
 
@@ -200,37 +201,37 @@ QStringList Checked(std::initializer_list<QAction*> actions) {
 
 TEST_F(MainLayoutTest, ViewMenuChecksFollowViewStyleAndLayout) {
   TwNorbelPixaLumeMain& w = Start(false);
-  auto styles = [&w] { return Checked({w.acViewIcons, w.acViewList, w.acViewDetails, w.acViewThumbnails}); };
+  auto styles = [&w] { return Checked({w.LayoutControl().acViewIcons, w.LayoutControl().acViewList, w.LayoutControl().acViewDetails, w.LayoutControl().acViewThumbnails}); };
   auto layouts = [&w] {
-    return Checked({w.acViewLayoutSmallPreview, w.acViewLayoutLargePreview, w.acViewLayoutNoPreview});
+    return Checked({w.LayoutControl().acViewLayoutSmallPreview, w.LayoutControl().acViewLayoutLargePreview, w.LayoutControl().acViewLayoutNoPreview});
   };
   struct Row {
     QAction* Action;
     ShellViewStyle Style;
   };
-  for (const Row& r : {Row{w.acViewThumbnails, ShellViewStyle::Thumbnails}, Row{w.acViewIcons, ShellViewStyle::Icons},
-                       Row{w.acViewList, ShellViewStyle::List}, Row{w.acViewDetails, ShellViewStyle::Details},
-                       Row{w.acViewList, ShellViewStyle::List}}) {
+  for (const Row& r : {Row{w.LayoutControl().acViewThumbnails, ShellViewStyle::Thumbnails}, Row{w.LayoutControl().acViewIcons, ShellViewStyle::Icons},
+                       Row{w.LayoutControl().acViewList, ShellViewStyle::List}, Row{w.LayoutControl().acViewDetails, ShellViewStyle::Details},
+                       Row{w.LayoutControl().acViewList, ShellViewStyle::List}}) {
     r.Action->trigger();
     w.LayoutControl().tbViewPopup();
     EXPECT_EQ(w.lvFiles->viewStyle(), r.Style);
     EXPECT_EQ(styles(), QStringList({r.Action->objectName()}));
-    EXPECT_EQ(w.acViewDetailsInThumbnail->isEnabled(), r.Style == ShellViewStyle::Thumbnails) << r.Action->objectName().toStdString();
+    EXPECT_EQ(w.LayoutControl().acViewDetailsInThumbnail->isEnabled(), r.Style == ShellViewStyle::Thumbnails) << r.Action->objectName().toStdString();
   }
   // Small icons has no action: the menu keeps the checks it had.
   w.lvFiles->setViewStyle(ShellViewStyle::SmallIcons);
   w.LayoutControl().tbViewPopup();
   EXPECT_EQ(styles(), QStringList({"acViewList"}));
-  EXPECT_FALSE(w.acViewDetailsInThumbnail->isEnabled());
+  EXPECT_FALSE(w.LayoutControl().acViewDetailsInThumbnail->isEnabled());
 
   struct LayoutRow {
     QAction* Action;
     TLayoutMode Layout;
   };
-  for (const LayoutRow& r : {LayoutRow{w.acViewLayoutNoPreview, TLayoutMode::NoPreview},
-                             LayoutRow{w.acViewLayoutLargePreview, TLayoutMode::LargePreview},
-                             LayoutRow{w.acViewLayoutSmallPreview, TLayoutMode::SmallPreview},
-                             LayoutRow{w.acViewLayoutLargePreview, TLayoutMode::LargePreview}}) {
+  for (const LayoutRow& r : {LayoutRow{w.LayoutControl().acViewLayoutNoPreview, TLayoutMode::NoPreview},
+                             LayoutRow{w.LayoutControl().acViewLayoutLargePreview, TLayoutMode::LargePreview},
+                             LayoutRow{w.LayoutControl().acViewLayoutSmallPreview, TLayoutMode::SmallPreview},
+                             LayoutRow{w.LayoutControl().acViewLayoutLargePreview, TLayoutMode::LargePreview}}) {
     r.Action->trigger();
     w.LayoutControl().tbViewPopup();
     EXPECT_EQ(w.LayoutControl().Layout(), r.Layout);
@@ -245,15 +246,15 @@ TEST_F(MainLayoutTest, ViewMenuChecksFollowViewStyleAndLayout) {
 TEST_F(MainLayoutTest, LayoutsMoveThePreviewAndTheList) {
   TwNorbelPixaLumeMain& w = Start();
   QWidget* preview = w.PreviewWidget();
-  w.acViewLayoutLargePreview->trigger();
+  w.LayoutControl().acViewLayoutLargePreview->trigger();
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
   EXPECT_EQ(preview->parentWidget(), w.spRight);
   EXPECT_TRUE(w.spPreview->isVisible());
-  w.acViewLayoutNoPreview->trigger();
+  w.LayoutControl().acViewLayoutNoPreview->trigger();
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
   EXPECT_EQ(preview->parentWidget(), w.spPreview);
   EXPECT_TRUE(w.spPreview->isHidden());
-  w.acViewLayoutSmallPreview->trigger();
+  w.LayoutControl().acViewLayoutSmallPreview->trigger();
   EXPECT_EQ(preview->parentWidget(), w.spPreview);
   EXPECT_TRUE(w.spPreview->isVisible());
   // Another number moves nothing.
@@ -270,7 +271,7 @@ TEST_F(MainLayoutTest, AStoredUnknownLayoutKeepsTheDesignAndChecksNothing) {
   EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
   EXPECT_TRUE(w.spPreview->isVisible());
   w.LayoutControl().tbViewPopup();
-  EXPECT_TRUE(Checked({w.acViewLayoutSmallPreview, w.acViewLayoutLargePreview, w.acViewLayoutNoPreview}).isEmpty());
+  EXPECT_TRUE(Checked({w.LayoutControl().acViewLayoutSmallPreview, w.LayoutControl().acViewLayoutLargePreview, w.LayoutControl().acViewLayoutNoPreview}).isEmpty());
 }
 
 TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNot) {
@@ -326,25 +327,25 @@ TEST_F(MainLayoutTest, ThumbnailCaptionsHideExactlyWithDetails) {
   TwNorbelPixaLumeMain& w = Start(false);
   auto hidden = [&w] { return w.lvFiles->thumbnailOptions().hideCaptions; };
   EXPECT_FALSE(hidden());
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   EXPECT_TRUE(hidden());
-  w.acViewDetails->trigger();
+  w.LayoutControl().acViewDetails->trigger();
   EXPECT_FALSE(hidden());
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   EXPECT_TRUE(hidden());
-  for (QAction* a : {w.acViewIcons, w.acViewList}) {
+  for (QAction* a : {w.LayoutControl().acViewIcons, w.LayoutControl().acViewList}) {
     a->trigger();
     EXPECT_FALSE(hidden()) << a->objectName().toStdString();
-    w.acViewThumbnails->trigger();
+    w.LayoutControl().acViewThumbnails->trigger();
   }
   // Details in the tiles switched off shows the captions, on hides them again.
   w.LayoutControl().tbViewPopup();
-  ASSERT_TRUE(w.acViewDetailsInThumbnail->isEnabled());
-  EXPECT_TRUE(w.acViewDetailsInThumbnail->isChecked());
-  w.acViewDetailsInThumbnail->trigger();
+  ASSERT_TRUE(w.LayoutControl().acViewDetailsInThumbnail->isEnabled());
+  EXPECT_TRUE(w.LayoutControl().acViewDetailsInThumbnail->isChecked());
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
   EXPECT_FALSE(w.lvFiles->thumbnailOptions().details);
   EXPECT_FALSE(hidden());
-  w.acViewDetailsInThumbnail->trigger();
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
   EXPECT_TRUE(hidden());
 }
 
@@ -353,7 +354,7 @@ TEST_F(MainLayoutTest, FolderChoosersStartAtTheFieldAndACancelKeepsIt) {
   QStringList started;
   bool confirm = false;
   QString answer;
-  TwNorbelPixaLumeMain::SetFolderChooserHook([&](QWidget* parent, QString& folder) {
+  TSettingsPanelModel::SetFolderChooserHook([&](QWidget* parent, QString& folder) {
     EXPECT_EQ(parent, &w);
     started << folder;
     if (confirm) folder = answer;
@@ -364,9 +365,9 @@ TEST_F(MainLayoutTest, FolderChoosersStartAtTheFieldAndACancelKeepsIt) {
     std::function<void()> Open;
   };
   const Field fields[] = {
-      {w.edFolder, [&] { w.acSelectDestinationFolder->trigger(); }},
+      {w.edFolder, [&] { w.LayoutControl().acSelectDestinationFolder->trigger(); }},
       {w.edFolder, [&] { QTest::mouseClick(w.edFolder->Button(), Qt::LeftButton); }},
-      {w.edCameraPath, [&] { w.acSelectCameraPath->trigger(); }},
+      {w.edCameraPath, [&] { w.LayoutControl().acSelectCameraPath->trigger(); }},
       {w.edCameraPath, [&] { QTest::mouseClick(w.edCameraPath->Button(), Qt::LeftButton); }},
       {w.edOrderFolder, [&] { QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton); }},
   };
@@ -430,11 +431,11 @@ TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
     QAction* Action;
     QWidget* Bar;
   };
-  const Row rows[] = {{w.acViewToolbar, w.tbActions},   {w.acViewNavigation, w.tbNavigate},
-                      {w.acViewOrderBar, w.tbOrderFiles}, {w.acMessages, w.dpMessages},
-                      {w.acViewEditor, w.dpCatalogue},   {w.acViewSettings, w.dpSettings},
-                      {w.acViewFolderDescription, w.tbFolder}};
-  w.tiViewToolbarsPopup();
+  const Row rows[] = {{w.LayoutControl().acViewToolbar, w.tbActions},   {w.LayoutControl().acViewNavigation, w.tbNavigate},
+                      {w.LayoutControl().acViewOrderBar, w.tbOrderFiles}, {w.LayoutControl().acMessages, w.dpMessages},
+                      {w.LayoutControl().acViewEditor, w.dpCatalogue},   {w.LayoutControl().acViewSettings, w.dpSettings},
+                      {w.LayoutControl().acViewFolderDescription, w.tbFolder}};
+  w.LayoutControl().tiViewToolbarsPopup();
   for (const Row& r : rows) {
     const std::string name = r.Action->objectName().toStdString();
     EXPECT_EQ(r.Action->isChecked(), !r.Bar->isHidden()) << name;
@@ -451,24 +452,24 @@ TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
   w.tbNavigate->hide();
   w.tbFolder->show();
   w.dpSettings->hide();
-  w.tiViewToolbarsPopup();
-  EXPECT_FALSE(w.acViewNavigation->isChecked());
-  EXPECT_TRUE(w.acViewFolderDescription->isChecked());
-  EXPECT_TRUE(w.acViewSettings->isChecked());
-  w.acViewSettings->trigger();
+  w.LayoutControl().tiViewToolbarsPopup();
+  EXPECT_FALSE(w.LayoutControl().acViewNavigation->isChecked());
+  EXPECT_TRUE(w.LayoutControl().acViewFolderDescription->isChecked());
+  EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
+  w.LayoutControl().acViewSettings->trigger();
   EXPECT_FALSE(w.dpSettings->isHidden());
-  EXPECT_TRUE(w.acViewSettings->isChecked());
+  EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
   // The panel's own close button.
   w.dpSettings->close();
   EXPECT_TRUE(w.dpSettings->isHidden());
-  EXPECT_FALSE(w.acViewSettings->isChecked());
+  EXPECT_FALSE(w.LayoutControl().acViewSettings->isChecked());
   w.dpMessages->close();
-  EXPECT_FALSE(w.acMessages->isChecked());
+  EXPECT_FALSE(w.LayoutControl().acMessages->isChecked());
   // The toolbars' own pop-up menu sets the checks as it opens.
   w.tbActions->hide();
   std::unique_ptr<QMenu> popup(w.createPopupMenu());
-  EXPECT_FALSE(w.acViewToolbar->isChecked());
-  EXPECT_TRUE(popup->actions().contains(w.acViewToolbar));
+  EXPECT_FALSE(w.LayoutControl().acViewToolbar->isChecked());
+  EXPECT_TRUE(popup->actions().contains(w.LayoutControl().acViewToolbar));
 }
 
 TEST_F(MainLayoutTest, ThePanelStartsUnderTheToolbarsAndIs168WideAtASide) {
@@ -486,7 +487,7 @@ TEST_F(MainLayoutTest, ThePanelStartsUnderTheToolbarsAndIs168WideAtASide) {
   w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.dpSettings->width(), TwNorbelPixaLumeMain::kSettingsSideWidth);
+  EXPECT_EQ(w.dpSettings->width(), TLayoutController::kSettingsSideWidth);
   w.pcSettings->setCurrentWidget(w.tsResize);
   QCoreApplication::processEvents();
   EXPECT_LE(w.tsResize->width(), 200);
@@ -530,13 +531,13 @@ TEST_F(MainLayoutTest, TheTreeShowsADeepStartFolder) {
 
 TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewLayoutLargePreview->trigger();
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewLayoutLargePreview->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   w.LayoutControl().tbViewPopup();  // the view menu opens
-  w.acViewDetailsInThumbnail->trigger();
-  w.acMessages->trigger();
-  w.acViewOrderBar->trigger();
-  w.acViewFolderDescription->trigger();
+  w.LayoutControl().acViewDetailsInThumbnail->trigger();
+  w.LayoutControl().acMessages->trigger();
+  w.LayoutControl().acViewOrderBar->trigger();
+  w.LayoutControl().acViewFolderDescription->trigger();
   w.pcSettings->setCurrentIndex(3);
   w.edPercent->setValue(500);
   w.edZeros->setValue(7);
@@ -558,13 +559,13 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   EXPECT_EQ(again.edPercent->value(), 500);
   EXPECT_EQ(again.edZeros->value(), 7);
   again.LayoutControl().tbViewPopup();
-  again.tiViewToolbarsPopup();
-  EXPECT_EQ(Checked({again.acViewIcons, again.acViewList, again.acViewDetails, again.acViewThumbnails,
-                     again.acViewLayoutSmallPreview, again.acViewLayoutLargePreview, again.acViewLayoutNoPreview,
-                     again.acViewDetailsInThumbnail}),
+  again.LayoutControl().tiViewToolbarsPopup();
+  EXPECT_EQ(Checked({again.LayoutControl().acViewIcons, again.LayoutControl().acViewList, again.LayoutControl().acViewDetails, again.LayoutControl().acViewThumbnails,
+                     again.LayoutControl().acViewLayoutSmallPreview, again.LayoutControl().acViewLayoutLargePreview, again.LayoutControl().acViewLayoutNoPreview,
+                     again.LayoutControl().acViewDetailsInThumbnail}),
             QStringList({"acViewThumbnails", "acViewLayoutLargePreview", "acViewDetailsInThumbnail"}));
-  EXPECT_EQ(Checked({again.acViewToolbar, again.acViewNavigation, again.acViewSettings, again.acMessages,
-                     again.acViewEditor, again.acViewOrderBar, again.acViewFolderDescription}),
+  EXPECT_EQ(Checked({again.LayoutControl().acViewToolbar, again.LayoutControl().acViewNavigation, again.LayoutControl().acViewSettings, again.LayoutControl().acMessages,
+                     again.LayoutControl().acViewEditor, again.LayoutControl().acViewOrderBar, again.LayoutControl().acViewFolderDescription}),
             QStringList({"acViewToolbar", "acViewNavigation", "acViewSettings", "acViewEditor",
                          "acViewFolderDescription"}));
 
@@ -573,7 +574,7 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   Stop();
   TwNorbelPixaLumeMain& third = Start();
   EXPECT_TRUE(third.dpSettings->isHidden());
-  EXPECT_FALSE(third.acViewSettings->isChecked());
+  EXPECT_FALSE(third.LayoutControl().acViewSettings->isChecked());
 }
 
 namespace {
@@ -673,9 +674,9 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
   QTest::qWait(50);
   resizeDocksForTest(w, 160);
   const int height = w.dpSettings->height();
-  w.acViewSettings->trigger();
+  w.LayoutControl().acViewSettings->trigger();
   ASSERT_TRUE(w.dpSettings->isHidden());
-  w.acViewSettings->trigger();
+  w.LayoutControl().acViewSettings->trigger();
   QTest::qWait(50);
   EXPECT_EQ(w.dpSettings->height(), height);
 
@@ -739,14 +740,14 @@ TEST_F(MainLayoutTest, TheTreeHeightComesBack) {
   w.resize(1100, 1000);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.spTree->height(), dragged);
-  w.acViewLayoutNoPreview->trigger();
+  w.LayoutControl().acViewLayoutNoPreview->trigger();
   QCoreApplication::processEvents();
   Stop();
   EXPECT_EQ(TkxIniFile(IniPath).ReadInteger("Options", "TreeHeight", 0), dragged);
 
   TwNorbelPixaLumeMain& again = Start();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
-  again.acViewLayoutSmallPreview->trigger();
+  again.LayoutControl().acViewLayoutSmallPreview->trigger();
   QCoreApplication::processEvents();
   EXPECT_EQ(again.spTree->height(), dragged);
 }

@@ -87,8 +87,8 @@ TEST_F(MainSelectionTest, ClickedPhotosAreWhatTheCommandAndThePreviewGet) {
   const struct {
     QAction* Style;
     const char* Name;
-  } styles[] = {{w.acViewThumbnails, "thumbnails"}, {w.acViewIcons, "icons"}, {w.acViewList, "list"},
-                {w.acViewDetails, "details"}};
+  } styles[] = {{w.LayoutControl().acViewThumbnails, "thumbnails"}, {w.LayoutControl().acViewIcons, "icons"}, {w.LayoutControl().acViewList, "list"},
+                {w.LayoutControl().acViewDetails, "details"}};
   TDialogScript script;
   for (const auto& style : styles) {
     SCOPED_TRACE(style.Name);
@@ -121,7 +121,7 @@ TEST_F(MainSelectionTest, ClickedPhotosAreWhatTheCommandAndThePreviewGet) {
 TEST_F(MainSelectionTest, AClickOnOneOfThreeSelectedLeavesItAloneAndOpensNoEditor) {
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) MakePhoto(P(n), 40, 30);
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewThumbnails->trigger();
+  w.LayoutControl().acViewThumbnails->trigger();
   QCoreApplication::processEvents();
   Click("a.jpg");
   Click("c.jpg", Qt::ShiftModifier);
@@ -247,7 +247,7 @@ TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay
       MakePhoto(fs::path((folder + "/" + n).toStdString()), 40, 20);
     w.cbCacheThumbs->setChecked(c.FolderCache);
     ASSERT_TRUE(w.tvFolders->browseTo(folder));
-    w.acViewThumbnails->trigger();
+    w.LayoutControl().acViewThumbnails->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shows("a.jpg", false) && shows("b.jpg", false) && shows("c.jpg", false); }, 5000));
 

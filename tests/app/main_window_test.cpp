@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(w.pcSettings->count(), 5);
   EXPECT_EQ(w.pcSettings->currentIndex(), 0);
   EXPECT_TRUE(w.tbFolder->isHidden());
-  EXPECT_TRUE(w.acViewSettings->isChecked());
+  EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
   EXPECT_EQ(w.pbFortschritt->maximum(), 100);
   EXPECT_EQ(w.pbFortschritt->width(), 120);
   // The number fields take any number the commands may be given; the zero

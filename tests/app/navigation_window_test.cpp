@@ -104,7 +104,7 @@ class NavigationWindowTest : public SandboxHomeTest {
   // Clicks the file list's rows in the details view, the later ones with Ctrl.
   void ClickRows(const QStringList& names) {
     TwNorbelPixaLumeMain& w = *Window;
-    w.acViewDetails->trigger();
+    w.LayoutControl().acViewDetails->trigger();
     QAbstractItemView* view = w.lvFiles->currentView();
     bool first = true;
     for (const QString& name : names) {
@@ -319,9 +319,9 @@ TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
       EXPECT_EQ(r.Caption, "Mitteilungen speichern unter");
       return DialogAnswer{mrOk, file};
     });
-    EXPECT_TRUE(w.dSave->Options() & ofOverwritePrompt) << "the dialog asks before replacing";
+    EXPECT_TRUE(w.MessageLogControl().dSave->Options() & ofOverwritePrompt) << "the dialog asks before replacing";
     // An empty log gives an empty file.
-    w.acExportMessages->trigger();
+    w.MessageLogControl().acExportMessages->trigger();
     QFile saved(file + ".txt");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray());
@@ -329,7 +329,7 @@ TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
 
     w.AddMessage("a.jpg -> b.jpg");
     w.AddMessage("Fertig: ü");
-    w.acExportMessages->trigger();
+    w.MessageLogControl().acExportMessages->trigger();
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("a.jpg -> b.jpg\r\nFertig: \xc3\xbc\r\n"));
   }
@@ -337,14 +337,14 @@ TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
   {
     TScopedDialogAnswerer answer([](const DialogRequest&) { return DialogAnswer{mrCancel}; });
     QFile::remove(file + ".txt");
-    w.acExportMessages->trigger();
+    w.MessageLogControl().acExportMessages->trigger();
     EXPECT_FALSE(QFile::exists(file + ".txt"));
   }
   // Through the panel's pop-up menu: copy, then clear.
-  EXPECT_TRUE(w.pmMessages->actions().contains(w.acCopyMessages));
-  w.acCopyMessages->trigger();
+  EXPECT_TRUE(w.pmMessages->actions().contains(w.MessageLogControl().acCopyMessages));
+  w.MessageLogControl().acCopyMessages->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "a.jpg -> b.jpg\r\nFertig: ü\r\n");
-  w.acClearMessages->trigger();
+  w.MessageLogControl().acClearMessages->trigger();
   EXPECT_EQ(w.lbMessages->count(), 0);
 }
 

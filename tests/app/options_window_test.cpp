@@ -5,6 +5,7 @@
 #include "app/dia_show.h"
 #include "app/mail_controller.h"
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "app/options_dialog.h"
 #include "app/themes.h"
 #include "components/dialog_seam.h"
@@ -84,7 +85,7 @@ class OptionsWindowTest : public SandboxHomeTest {
     DiaShow.reset();
     wDiaShow = nullptr;
     Window.reset();
-    TwNorbelPixaLumeMain::SetFolderChooserHook({});
+    TSettingsPanelModel::SetFolderChooserHook({});
     SetCurrentTheme("Default");
   }
 
@@ -231,7 +232,7 @@ TEST_F(OptionsWindowTest, OkCopiesEverythingBackInOneSave) {
   TwNorbelPixaLumeMain& w = Start();
   w.SaveAllSettings();
   const int writesBefore = w.IniFile->DiskWrites();
-  TwNorbelPixaLumeMain::SetFolderChooserHook([&](QWidget*, QString& folder) {
+  TSettingsPanelModel::SetFolderChooserHook([&](QWidget*, QString& folder) {
     EXPECT_EQ(folder, w.edCameraPath->text());
     folder = Home + "/Pictures";
     return true;

@@ -146,7 +146,7 @@ TEST_P(WindowsThatFit, TheCataloguePanelShowsItsLabelsAndTheWholeDate) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   w.edDate->setDate(QDate(2008, 12, 24));
   w.edTime->setTime(QTime(18, 30, 45));
   for (int width : {300, 369, 370, 520, 900}) {
@@ -176,7 +176,7 @@ TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  if (w.dpCatalogue->isHidden()) w.acViewEditor->trigger();
+  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
                                  w.txTime,        w.edTime,        w.btSaveComment};
   auto check = [&](const char* when) {
@@ -256,7 +256,7 @@ TEST_P(WindowsThatFit, TheSettingsTabsStandInRowsAtASide) {
   EXPECT_EQ(tabs->RowCount(), 1);
 
   w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.dpSettings->width() == TwNorbelPixaLumeMain::kSettingsSideWidth; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.dpSettings->width() == TLayoutController::kSettingsSideWidth; }));
   QCoreApplication::processEvents();
   EXPECT_GT(tabs->RowCount(), 1);
   check();
@@ -276,7 +276,7 @@ TEST_P(WindowsThatFit, TheIconsViewWrapsLongNames) {
   MakePhoto("urlaub-2008-am-strand-von-rimini.jpg");
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  w.acViewIcons->trigger();
+  w.LayoutControl().acViewIcons->trigger();
   QCoreApplication::processEvents();
   auto* view = qobject_cast<QAbstractItemView*>(w.lvFiles->currentView());
   ASSERT_NE(view, nullptr);
@@ -303,7 +303,7 @@ TEST_P(WindowsThatFit, TheIconsViewNeverShowsTwoNamesAlike) {
   for (const QString& name : names) MakePhoto(name);
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  w.acViewIcons->trigger();
+  w.LayoutControl().acViewIcons->trigger();
   w.resize(1000, 700);
   QCoreApplication::processEvents();
   QAbstractItemView* view = w.lvFiles->currentView();
