@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include "base/file_name_text.h"
 
