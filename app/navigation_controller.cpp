@@ -4,8 +4,9 @@
 #include "components/error_box.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
+
+#include "base/file_name_text.h"
 
 TNavigationController::TNavigationController(TNavigationWindow& Window, const TNavigationActions& Actions,
                                              QWidget* MenuParent, QObject* Parent)
@@ -44,7 +45,7 @@ void TNavigationController::GoToHistoryEntry(qsizetype Index) {
   const QString folder = Index >= 0 && Index < FHistory.Entries().size() ? FHistory.Entries().at(Index) : QString();
   if (folder.isEmpty()) return;
   // A folder renamed or removed since is dropped; the window stays where it is.
-  if (!QFileInfo(folder).isDir()) {
+  if (!IsFolderPath(folder)) {  // by its bytes: a name that is no UTF-8 is kept
     FHistory.Remove(Index);
     vsHistoryChange();
     return;
