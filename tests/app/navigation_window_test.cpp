@@ -206,8 +206,9 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   EXPECT_FALSE(w.acGoBack->isEnabled());
 }
 
-// "Zurück" and "Vor" reach a folder whose name is no UTF-8 as any other.
-TEST_F(NavigationWindowTest, BackAndForwardToAFolderNamedInOtherBytes) {
+// "Zurück", "Vor" and "Neu › Ordner" work in a folder whose name is no
+// UTF-8 as in any other.
+TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) {
   const QString odd = Photos + "/" + native_files::Odd("d\xE4\xFC");
   ASSERT_TRUE(native_files::MakeFolder(odd));
   TwNorbelPixaLumeMain& w = Start(odd);
@@ -224,6 +225,23 @@ TEST_F(NavigationWindowTest, BackAndForwardToAFolderNamedInOtherBytes) {
   EXPECT_EQ(w.CurrentFolder(), odd);
   QTest::mouseClick(ButtonOf(w.acGoForward), Qt::LeftButton, {}, QPoint(4, back->height() / 2));
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
+
+  w.NavigationControl().tiGoBack->actions().at(0)->trigger();
+  ASSERT_EQ(w.CurrentFolder(), odd);
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  w.pmNewMenu->close();
+  w.pmNewMenu->actions().at(0)->trigger();
+  EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Neuer Ordner"});
+  EXPECT_EQ(w.CurrentFolder(), odd + "/Neuer Ordner");
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
+  editor->selectAll();
+  QTest::keyClicks(editor, "Urlaub");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(300);
+  EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Urlaub"});
+  EXPECT_EQ(w.CurrentFolder(), odd + "/Urlaub");
   native_files::RemoveTree(odd);
 }
 
