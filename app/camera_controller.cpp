@@ -9,7 +9,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
+
+#include "base/file_name_text.h"
 
 #include <utility>
 
@@ -143,12 +144,12 @@ void TCameraController::kxUSBUSBVolumeArrival(QObject*, const QString&) {
     return;
   }
   const QString folder = FWindow.PanelSettings().CameraFolder;
-  if (FCameraPresent || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  if (FCameraPresent || folder.isEmpty() || !IsFolderPath(folder)) return;
   FCameraPresent = true;
   FetchFromCamera(true);
 }
 
 void TCameraController::kxUSBUSBVolumeRemove(QObject*, const QString&) {
   const QString folder = FWindow.PanelSettings().CameraFolder;
-  if (FCameraPresent && (folder.isEmpty() || !QFileInfo(folder).isDir())) FCameraPresent = false;
+  if (FCameraPresent && (folder.isEmpty() || !IsFolderPath(folder))) FCameraPresent = false;
 }

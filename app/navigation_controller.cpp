@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "base/file_name_text.h"
+
 TNavigationController::TNavigationController(TNavigationWindow& Window, const TNavigationActions& Actions,
                                              QWidget* MenuParent, QObject* Parent)
     : QObject(Parent), FWindow(Window), FActions(Actions) {
@@ -51,7 +53,7 @@ void TNavigationController::GoToHistoryEntry(qsizetype Index) {
   const QString folder = Index >= 0 && Index < FHistory.Entries().size() ? FHistory.Entries().at(Index) : QString();
   if (folder.isEmpty()) return;
   // A folder renamed or removed since is dropped; the window stays where it is.
-  if (!QFileInfo(folder).isDir()) {
+  if (!IsFolderPath(folder)) {  // by its bytes: a name that is no UTF-8 is kept
     FHistory.Remove(Index);
     vsHistoryChange();
     return;

@@ -12,7 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "base/safe_files.h"
@@ -64,6 +68,43 @@ inline bool PathExists(const QString& Path) {
 inline bool IsFolderPath(const QString& Path) {
   struct stat st {};
   return ::stat(NativeFileName(Path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The size of the file at Path (a link followed), found by its bytes; -1
+// when nothing is there.
+inline qint64 FileSizeOf(const QString& Path) {
+  struct stat st {};
+  return ::stat(NativeFileName(Path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// Path with every link and "." or ".." resolved, found by its bytes; empty
+// when it does not exist.
+inline QString CanonicalPath(const QString& Path) {
+  char resolved[PATH_MAX];
+  return ::realpath(NativeFileName(Path).constData(), resolved) ? FileNameText(resolved) : QString();
+}
+
+// The whole file at Path (a link followed), opened by its bytes. False with
+// errno set when it cannot be opened or read to its end.
+inline bool ReadFileBytes(const QString& Path, QByteArray& Content) {
+  Content.clear();
+  const int fd = ::open(NativeFileName(Path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    Content.append(buffer, qsizetype(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 enum class TFolderEntryKind {

@@ -4,13 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QVector>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include "base/file_name_text.h"
 
 EIniFileException::EIniFileException(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
 
@@ -163,16 +165,12 @@ void SplitLines(Document& doc, const QString& text, const QByteArray* utf8) {
 // Reads the file; false when it does not exist or cannot be read.
 bool Load(const QString& fileName, Document& doc, TIniTextRule rule, bool* unreadable = nullptr) {
   if (unreadable) *unreadable = false;
-  QFile f(fileName);
-  if (!f.exists()) return false;
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (unreadable) *unreadable = true;
-    return false;
-  }
-  QByteArray bytes = f.readAll();
-  // A read that broke off half-way must not be taken for the whole file:
-  // writing it back would cut the settings short.
-  if (f.error() != QFileDevice::NoError) {
+  // By its bytes: a folder's "Desktop.ini" is found where the folder's name is no UTF-8.
+  QByteArray bytes;
+  if (!ReadFileBytes(fileName, bytes)) {
+    // A read that broke off half-way must not be taken for the whole file:
+    // writing it back would cut the settings short.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     if (unreadable) *unreadable = true;
     return false;
   }
@@ -272,8 +270,8 @@ Document LoadForWrite(const QString& fileName, TIniTextRule rule) {
   bool unreadable = false;
   bool exists = Load(fileName, doc, rule, &unreadable);
   if (unreadable) ThrowWriteError(fileName);
-  QFileInfo fi(fileName);  // a link counts as the file it points to
-  if (exists && (!fi.isFile() || IsWriteProtected(fi.filePath()))) ThrowWriteError(fileName);
+  // A link counts as the file it points to.
+  if (exists && (!IsRegularFile(fileName) || IsWriteProtected(fileName))) ThrowWriteError(fileName);
   if (!exists) {
     // Windows text files get Windows line breaks.
     doc.crlf = rule == TIniTextRule::WindowsText;
@@ -368,7 +366,7 @@ Document LoadSharedForWrite(const std::shared_ptr<TIniPendingWrites>& pending, c
 }
 
 bool ExistsShared(const std::shared_ptr<TIniPendingWrites>& pending, const QString& fileName) {
-  return pending ? pending->exists : QFileInfo::exists(fileName);
+  return pending ? pending->exists : PathExists(fileName);
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 #include "components/kl_utils.h"
 #include "platform/db/hidden_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+
+#include <unistd.h>
+
+#include "base/file_name_text.h"
 
 namespace camera_texts {
 const char* const NoCameraHeadline = "Kamera nicht angeschlossen?";
@@ -57,13 +58,13 @@ QString CopyFailedText(int Count) {
 QStringList CollectCameraPhotos(const QString& CameraFolder) {
   const QString folder = AddTrailingBackslash(CameraFolder);
   QStringList paths;
-  QDir dir(folder);
+  // Files only: no folders, no dot names; links to files count as files.
+  // Listed by their bytes, as an old camera may name them in Latin-1.
+  const QStringList names = FolderEntryNames(folder, TFolderEntryKind::Files);
   for (const QString& ext : PhotoExtensions()) {
-    // Files only: no folders, no dot names; links to files count as files.
-    const QStringList names = dir.entryList({QStringLiteral("*") + ext}, QDir::Files,
-                                            QDir::NoSort);
     for (const QString& name : names) {
-      if (!name.endsWith(ext, Qt::CaseInsensitive)) continue;
+      if (name.startsWith(QLatin1Char('.')) || name.size() <= ext.size() || !name.endsWith(ext, Qt::CaseInsensitive))
+        continue;
       const QString path = folder + name;
       if (IsMarkedHidden(path)) continue;
       paths << path;
@@ -75,8 +76,8 @@ QStringList CollectCameraPhotos(const QString& CameraFolder) {
 }
 
 bool IsSameFolder(const QString& a, const QString& b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  const QString cb = QFileInfo(b).canonicalFilePath();
+  const QString ca = CanonicalPath(a);
+  const QString cb = CanonicalPath(b);
   return !ca.isEmpty() && ca == cb;
 }
 
@@ -90,7 +91,7 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
   const QString C = AddTrailingBackslash(Settings.CameraFolder);
   const QString T = AddTrailingBackslash(Settings.TargetFolder);
 
-  if (Settings.CameraFolder.isEmpty() || !QFileInfo(C).isDir()) {
+  if (Settings.CameraFolder.isEmpty() || !IsFolderPath(C)) {
     FPrompter.ShowMessage(Text(NoCameraHeadline), TextWith(NoCameraText, C), mkWarning, mbsOK);
     result.Outcome = TCameraFetchOutcome::NoCamera;
     return result;
@@ -98,7 +99,7 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
   // Without a folder selected the target would be the root folder; and the
   // camera folder as its own target would ask to overwrite every photo with
   // itself and, in move mode, come close to deleting the only copy.
-  if (Settings.TargetFolder.isEmpty() || !QFileInfo(T).isDir()) {
+  if (Settings.TargetFolder.isEmpty() || !IsFolderPath(T)) {
     FPrompter.ShowMessage(Text(NoTargetHeadline), TextWith(NoTargetText, T), mkWarning, mbsOK);
     result.Outcome = TCameraFetchOutcome::Refused;
     return result;
@@ -144,10 +145,10 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
       const QString& S = photos[i];
       FProgress.SetCurrentFile(S);
       FProgress.SetStatusText(QStringLiteral("Verarbeite ") + S + QStringLiteral("..."));
-      const QString D = T + QFileInfo(S).fileName();
+      const QString D = T + S.mid(S.lastIndexOf(u'/') + 1);
 
       bool copy = true;
-      if (QFileInfo::exists(D)) {
+      if (PathExists(D)) {
         if (noToAll) {
           copy = false;
         } else if (!yesToAll) {
@@ -166,15 +167,14 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
 
       if (copy) {
         FMessages.AddMessage(QStringLiteral("Kopiere ") + S + QStringLiteral(" nach ") + D);
-        const qint64 sourceSize = QFileInfo(S).size();
+        const qint64 sourceSize = FileSizeOf(S);
         bool copied = false;
         {
           TBusyScope busy(FProgress);
           copied = CopyFileReplacing(S, D);
         }
         // The copy counts only when it is there in full.
-        QFileInfo target(D);
-        const bool verified = copied && target.isFile() && target.size() == sourceSize;
+        const bool verified = copied && IsRegularFile(D) && FileSizeOf(D) == sourceSize;
         if (verified) {
           ++result.Copied;
         } else {
@@ -187,7 +187,7 @@ TCameraFetchResult TCameraFetch::FetchFromCamera(const TCameraFetchSettings& Set
           } else if (verified) {
             FMessages.AddMessage(QStringLiteral("Lösche ") + S);
             // A write-protected photo stays, as the camera's own file system keeps it.
-            if (!IsWriteProtected(S) && QFile::remove(S)) ++result.Deleted;
+            if (!IsWriteProtected(S) && ::unlink(NativeFileName(S).constData()) == 0) ++result.Deleted;
           }
         }
       }

@@ -3,10 +3,10 @@
 #include "app/core/catalogue_store.h"
 #include "platform/db/catalogue_date.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/file_name_text.h"
 #include "imaging/core/errors.h"
@@ -36,10 +36,13 @@ QDateTime WholeSeconds(const QDateTime& Value) {
 }
 
 QDateTime PhotoCaptureDateTime(const QString& Path) {
-  const QFileInfo info(Path);
-  if (!info.exists()) return {};
+  // By its bytes: a photo whose name is no UTF-8 has a time as well.
+  struct stat st {};
+  if (::stat(NativeFileName(Path).constData(), &st) != 0) return {};
   const QDateTime exif = ExifCaptureDateTime(Path);
-  return exif.isValid() ? exif : WholeSeconds(info.lastModified().toLocalTime());
+  if (exif.isValid()) return exif;
+  const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return WholeSeconds(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
 }
 
 QDateTime PhotoDateTime(double RecordDate, const QString& Path) {

@@ -4,8 +4,6 @@
 #include "components/kl_utils.h"
 #include "platform/db/hidden_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <string>
@@ -23,7 +21,7 @@ namespace {
 constexpr qint64 kMaxDescriptionFileSize = 1024 * 1024;
 
 QString StoredValueOf(const QString& file) {
-  if (file.isEmpty() || QFileInfo(file).size() > kMaxDescriptionFileSize) return QString();
+  if (file.isEmpty() || FileSizeOf(file) > kMaxDescriptionFileSize) return QString();
   return TIniFile(file, TIniTextRule::WindowsText).ReadString(kShellClassInfoSection, kInfoTipKey, QString());
 }
 

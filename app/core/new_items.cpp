@@ -4,7 +4,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -62,17 +61,15 @@ QString CreateNewFolder(const QString& Parent) {
 }
 
 QString CreateFromTemplate(const QString& Parent, const QString& TemplateFile) {
-  QFile source(TemplateFile);
-  if (!source.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        QStringLiteral("Die Vorlage \"%1\" kann nicht gelesen werden: %2").arg(TemplateFile, source.errorString())
-            .toStdString());
-  const QByteArray content = source.readAll();
+  // By its bytes: a template's name need not be UTF-8.
+  QByteArray content;
+  if (!ReadFileBytes(TemplateFile, content))
+    Fail(QStringLiteral("Die Vorlage \"%1\" kann nicht gelesen werden").arg(TemplateFile), errno);
   // The new file takes the template's permission bits (an executable script
   // stays one), without set-id bits; the umask applies as for any new file.
   struct stat st {};
   const mode_t permissions =
-      ::fstat(source.handle(), &st) == 0 ? mode_t(st.st_mode & 0777) : mode_t(0666);
+      ::stat(NativeFileName(TemplateFile).constData(), &st) == 0 ? mode_t(st.st_mode & 0777) : mode_t(0666);
   const QDir parent(Parent);
   const QString name = QFileInfo(TemplateFile).fileName();
   for (int n = 1; n <= kMaxNumber; ++n) {
@@ -103,17 +100,26 @@ QString UserTemplatesFolder() {
     return {};
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
-  const QString folder = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
-  if (QDir(folder).canonicalPath() == QDir(QDir::homePath()).canonicalPath()) return {};
+  const QString folder = FileNameText(process.readAllStandardOutput().trimmed());
+  if (folder.isEmpty() || !IsFolderPath(folder)) return {};
+  if (CanonicalPath(folder) == CanonicalPath(QDir::homePath())) return {};
   return QDir::cleanPath(folder);
 }
 
 QList<TTemplateItem> ListTemplates(const QString& Folder) {
   QList<TTemplateItem> items;
   if (Folder.isEmpty()) return items;
-  const QFileInfoList entries = QDir(Folder).entryInfoList(QDir::Files | QDir::Readable);
-  for (const QFileInfo& info : entries) items << TTemplateItem{info.completeBaseName(), info.absoluteFilePath()};
+  // Readable files without a dot name, listed by their bytes.
+  const QString folder = QDir(Folder).absolutePath();
+  QStringList names = FolderEntryNames(folder, TFolderEntryKind::Files);
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+  for (const QString& name : names) {
+    const QString path = folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    if (name.startsWith(u'.') || ::access(NativeFileName(path).constData(), R_OK) != 0) continue;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    items << TTemplateItem{dot < 0 ? name : name.left(dot), path};
+  }
   QCollator collator;
   collator.setNumericMode(true);
   std::stable_sort(items.begin(), items.end(), [&](const TTemplateItem& a, const TTemplateItem& b) {

@@ -9,8 +9,14 @@
 #include "platform/db/hidden_file.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/file_name_text.h"
 
 
 namespace order_texts {
@@ -42,46 +48,86 @@ QString NoCopiesText(int Copies) {
   return QStringLiteral("Die Anzahl der Abzüge muss mindestens 1 sein; %1 Abzüge werden nicht bestellt.").arg(Copies);
 }
 
+// One entry of a folder, looked at by its bytes: an order folder or a photo
+// may have a name that is no UTF-8, which QDir and QFileInfo miss.
+struct TEntry {
+  QString Name;
+  QString Path;
+  bool Link = false;  // a symbolic link itself
+  bool File = false;  // a regular file, a link followed
+  bool Folder = false;  // a folder, a link followed
+};
+
+TEntry EntryAt(const QString& Folder, const QString& Name) {
+  TEntry e{Name, JoinPath(Folder, Name)};
+  const QByteArray native = NativeFileName(e.Path);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) != 0) return e;
+  e.Link = S_ISLNK(st.st_mode);
+  if (e.Link && ::stat(native.constData(), &st) != 0) return e;
+  e.File = S_ISREG(st.st_mode);
+  e.Folder = S_ISDIR(st.st_mode);
+  return e;
+}
+
+// Every entry of Folder, dot names too, in name order.
+QList<TEntry> EntriesOf(const QString& Folder) {
+  QStringList names = FolderEntryNames(Folder);
+  std::sort(names.begin(), names.end());
+  QList<TEntry> entries;
+  for (const QString& name : names) entries << EntryAt(Folder, name);
+  return entries;
+}
+
 // A plain file of the folder itself, not reached through a symbolic link.
-bool IsOwnPlainFile(const QFileInfo& Info) { return Info.isFile() && !Info.isSymLink(); }
+bool IsOwnPlainFile(const TEntry& Entry) { return Entry.File && !Entry.Link; }
+
+bool RemovePath(const QString& Path) { return ::unlink(NativeFileName(Path).constData()) == 0; }
 
 // Deletes Folder/Name when it is a plain file; no message.
 void DeletePlainFile(const QString& Folder, const QString& Name) {
-  const QFileInfo info(JoinPath(Folder, Name));
-  if (IsOwnPlainFile(info)) QFile::remove(info.filePath());
+  const TEntry entry = EntryAt(Folder, Name);
+  if (IsOwnPlainFile(entry)) RemovePath(entry.Path);
 }
 
 // The folder's ".hidden" list goes too when it names nothing but the files
 // the clean-up removed (the catalogue marks itself hidden there); a list that
 // names anything else is the user's and stays.
 void DeleteOwnHiddenList(const QString& Folder) {
-  const QFileInfo info(JoinPath(Folder, QStringLiteral(".hidden")));
-  if (!IsOwnPlainFile(info) || info.size() > 4096) return;
-  QFile file(info.filePath());
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const QList<QByteArray> lines = file.readAll().split('\n');
-  file.close();
-  for (const QByteArray& raw : lines) {
+  const TEntry entry = EntryAt(Folder, QStringLiteral(".hidden"));
+  if (!IsOwnPlainFile(entry) || FileSizeOf(entry.Path) > 4096) return;
+  QByteArray content;
+  if (!ReadFileBytes(entry.Path, content)) return;
+  for (const QByteArray& raw : content.split('\n')) {
     const QByteArray line = raw.trimmed();
     if (line.isEmpty()) continue;
     if (line != kOrderCatalogue.toUtf8() && line != kOrderThumbCache.toUtf8()) return;
   }
-  QFile::remove(info.filePath());
+  RemovePath(entry.Path);
 }
 
 // True when Folder holds nothing but the catalogue, the thumbnail cache and
 // the ".hidden" list (hidden entries of any other name count as the user's).
 bool HoldsOnlyOrderLeftovers(const QString& Folder) {
-  const QStringList names =
-      QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QString& name : names)
+  for (const QString& name : FolderEntryNames(Folder))
     if (name != kOrderCatalogue && name != kOrderThumbCache && name != QLatin1String(".hidden")) return false;
   return true;
 }
 
 // True when no hidden item: a dot name or one the folder's ".hidden" lists.
-bool IsVisibleEntry(const QFileInfo& Info) {
-  return !Info.fileName().startsWith(QLatin1Char('.')) && !IsMarkedHidden(Info.filePath());
+bool IsVisibleEntry(const TEntry& Entry) {
+  return !Entry.Name.startsWith(QLatin1Char('.')) && !IsMarkedHidden(Entry.Path);
+}
+
+// Makes Folder and every missing folder above it, by their bytes.
+bool MakeFolders(const QString& Folder) {
+  const QByteArray native = NativeFileName(Folder);
+  for (qsizetype at = native.indexOf('/', 1); ; at = native.indexOf('/', at + 1)) {
+    const QByteArray part = at < 0 ? native : native.left(at);
+    if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
+    if (at < 0) break;
+  }
+  return IsFolderPath(Folder);
 }
 
 }  // namespace
@@ -140,17 +186,14 @@ bool IsOrderCopyName(const QString& Name, const QString& X) {
 bool IsUsableOrderFolder(const QString& Folder) { return !Folder.isEmpty() && QDir::isAbsolutePath(Folder); }
 
 bool OrderFolderHoldsFiles(const QString& Folder) {
-  const QDir dir(Folder);
-  if (!dir.exists()) return false;
-  const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
+  if (!IsFolderPath(Folder)) return false;
+  for (const TEntry& entry : EntriesOf(Folder)) {
     if (!IsVisibleEntry(entry)) continue;
-    if (!entry.isDir()) return true;
+    if (!entry.Folder) return true;
     // Folders alone are no earlier order; a numbered one with a file in it is.
-    if (entry.isSymLink() || !IsOrderCopiesFolderName(entry.fileName())) continue;
-    const QFileInfoList inner = QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& file : inner)
-      if (IsVisibleEntry(file)) return true;
+    if (entry.Link || !IsOrderCopiesFolderName(entry.Name)) continue;
+    for (const TEntry& inner : EntriesOf(entry.Path))
+      if (!inner.Folder && IsVisibleEntry(inner)) return true;
   }
   return false;
 }
@@ -211,13 +254,13 @@ TOrderOutcome TPrintOrders::OrderSelection(int Copies, const QString& OrderFolde
   }
 
   const QString target = base + QString::number(Copies) + QLatin1Char('/');
-  if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
+  if (!MakeFolders(target))
     return Fail(QStringLiteral("Das Bestellverzeichnis ") + target + QStringLiteral(" kann nicht angelegt werden."),
                 base);
 
   // The names in the target folder, hidden ones included, so no copy ever
   // lands on an existing file; each copy adds its own.
-  QStringList taken = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList taken = FolderEntryNames(target);
   auto numberTaken = [&taken](const QString& number, const QString& ext) {
     for (const QString& name : taken)
       if (name.size() >= number.size() + ext.size() && name.startsWith(number) &&
@@ -251,9 +294,9 @@ TOrderOutcome TPrintOrders::OrderSelection(int Copies, const QString& OrderFolde
 
     const QString destName = number + QLatin1Char('_') + OrderStampText(FDates.CaptureDate(name, path)) + ext;
     const QString dest = target + destName;
-    const QFileInfo destInfo(dest);
+    struct stat destStat {};
     bool copied = false;
-    if (!destInfo.exists() && !destInfo.isSymLink()) {
+    if (::lstat(NativeFileName(dest).constData(), &destStat) != 0 && errno == ENOENT) {
       TBusyScope busy(FProgress);
       copied = CopyFileReplacing(path, dest);
     }
@@ -287,22 +330,19 @@ TOrderOutcome TPrintOrders::ClearOrders(const QString& OrderFolder) {
   if (answer != mrYes) return TOrderOutcome::Nothing;
 
   const QString base = AddTrailingBackslash(OrderFolder);
-  const QDir baseDir(base);
   // Only the numbered sub-folders an order makes, never one reached through a
   // symbolic link; files in the base folder itself are never touched.
-  const QFileInfoList entries = baseDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-  for (const QFileInfo& entry : entries) {
-    const QString e = entry.fileName();
-    if (!entry.isDir() || entry.isSymLink() || !IsOrderCopiesFolderName(e) || !IsVisibleEntry(entry)) continue;
+  for (const TEntry& entry : EntriesOf(base)) {
+    const QString e = entry.Name;
+    if (!entry.Folder || entry.Link || !IsOrderCopiesFolderName(e) || !IsVisibleEntry(entry)) continue;
     const QString folder = base + e;
-    const QDir sub(folder);
+    const QList<TEntry> files = EntriesOf(folder);
     for (const QString& x : PhotoExtensions()) {
-      const QFileInfoList files = sub.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-      for (const QFileInfo& file : files) {
-        const QString n = file.fileName();
+      for (const TEntry& file : files) {
+        const QString n = file.Name;
         if (!IsOwnPlainFile(file) || !IsOrderCopyName(n, x) || !IsVisibleEntry(file)) continue;
         FMessages.AddMessage(QStringLiteral("Lösche ") + folder + QLatin1Char('/') + n);
-        QFile::remove(file.filePath());
+        RemovePath(file.Path);
       }
     }
     // The catalogue and the cache belong to the order only when nothing else
@@ -312,7 +352,7 @@ TOrderOutcome TPrintOrders::ClearOrders(const QString& OrderFolder) {
       DeletePlainFile(folder, kOrderThumbCache);
       DeleteOwnHiddenList(folder);
     }
-    baseDir.rmdir(e);  // fails, as wanted, while anything is left in it
+    ::rmdir(NativeFileName(folder).constData());  // fails, as wanted, while anything is left in it
   }
   RefreshFolders(base);
   return TOrderOutcome::Done;

@@ -390,7 +390,7 @@ void ShellFolderTree::followRename(const QString& from, const QString& to) {
 
 void ShellFolderTree::restoreFollowed() {
   const QModelIndex index = m_followed.isEmpty() ? QModelIndex() : indexOfPath(m_followed);
-  if (index.isValid() && QFileInfo(m_followed).isDir()) {
+  if (index.isValid() && IsFolderPath(m_followed)) {
     if (index != currentIndex().siblingAtColumn(0) || m_selected != m_followed) {
       m_restoring = m_asked = true;
       selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/camera_fetch.h"
+#include "tests/app/native_files.h"
 
 namespace {
 
@@ -346,3 +347,42 @@ TEST_F(CameraFetchTest, CancelAfterTheSecondOfFivePhotos) {
 }
 
 }  // namespace
+
+// Names of other bytes than UTF-8 (an old camera's Latin-1 "caf\xE9.jpg", a
+// folder of such a name at either end) are fetched and moved as any other:
+// found, asked about before one is overwritten, copied under their bytes and
+// deleted from the camera only once copied.
+TEST_F(CameraFetchTest, NamesThatAreNoUtf8AreFetchedAndMoved) {
+  using namespace native_files;
+  const struct {
+    const char* Camera;
+    const char* Target;
+  } cases[] = {{"DCIM", "Fotos"}, {"DCIM_\xE9", "Fotos"}, {"DCIM", "Fotos \xF6"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Camera) + " -> " + c.Target);
+    const QString root = Odd(NativeFileName(Camera) + "/../" + c.Camera + "-" + c.Target);
+    ASSERT_TRUE(MakeFolder(root));
+    Settings.CameraFolder = Odd(NativeFileName(root) + "/" + c.Camera);
+    Settings.TargetFolder = Odd(NativeFileName(root) + "/" + c.Target);
+    Settings.MoveFromCamera = true;
+    ASSERT_TRUE(MakeFolder(Settings.CameraFolder) && MakeFolder(Settings.TargetFolder));
+    const QByteArrayList photos = {"IMG\xE4.JPG", "a.jpg", "caf\xE9.jpg"};
+    for (const QByteArray& n : photos) ASSERT_TRUE(native_files::Write(Settings.CameraFolder + "/" + Odd(n), "camera " + n));
+    ASSERT_TRUE(native_files::Write(Settings.TargetFolder + "/" + Odd("caf\xE9.jpg"), "old"));
+    R = TFetchRecorder();
+    R.Answers = {mrYes, mrNo};  // go on; keep the one already there
+    const TCameraFetchResult r = Fetch(false);
+    EXPECT_EQ(r.Outcome, TCameraFetchOutcome::Done);
+    EXPECT_EQ(r.Copied, 2);
+    EXPECT_EQ(r.Deleted, 2);
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_EQ(R.Questions.size(), 2u);
+    EXPECT_EQ(R.Questions.back().Text, "Die Datei " + Settings.TargetFolder + "/" + Odd("caf\xE9.jpg") +
+                                       " existiert bereits. Wollen Sie die Datei überschreiben?");
+    EXPECT_EQ(Names(Settings.TargetFolder), photos);
+    EXPECT_EQ(native_files::Read(Settings.TargetFolder + "/" + Odd("IMG\xE4.JPG")), "camera IMG\xE4.JPG");
+    EXPECT_EQ(native_files::Read(Settings.TargetFolder + "/" + Odd("caf\xE9.jpg")), "old");
+    EXPECT_EQ(Names(Settings.CameraFolder), QByteArrayList{"caf\xE9.jpg"});
+    RemoveTree(root);
+  }
+}

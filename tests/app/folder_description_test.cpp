@@ -6,6 +6,7 @@
 #include "components/ini_file.h"
 #include "platform/db/hidden_file.h"
 #include "base/file_name_text.h"
+#include "tests/app/native_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,29 @@ TEST_F(FolderDescriptionTest, CacheFollowsChangesOfTheFileAndTheFolder) {
   QFile::remove(Folder + "/desktop.ini");
   EXPECT_EQ(cache.Description(Folder), QString());
   EXPECT_EQ(cache.Description(FDir.path() + "/missing"), QString());
+}
+
+// In a folder whose name is no UTF-8 ("d\xE4\xFC" from an old stick) the
+// description is read, written over the read-only result, keeps the rest of
+// the file and shows through the cache, as in any other folder.
+TEST_F(FolderDescriptionTest, FolderNamedInOtherBytesThanUtf8) {
+  using namespace native_files;
+  for (const QByteArray& name : {QByteArray("Bilder"), QByteArray("d\xE4\xFC")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString folder = Odd(NativeFileName(FDir.path()) + "/" + name);
+    const QString file = folder + "/Desktop.ini";
+    ASSERT_TRUE(MakeFolder(folder));
+    ASSERT_TRUE(Write(file, "[.ShellClassInfo]\r\nInfoTip=M\xFCnchen\r\n[ViewState]\r\nMode=4\r\n"));
+    ::chmod(NativeFileName(file).constData(), 0444);
+    TFolderDescriptionCache cache(0);
+    EXPECT_EQ(ReadFolderDescription(folder), QString::fromUtf8("München"));
+    EXPECT_EQ(cache.Description(folder), QString::fromUtf8("München"));
+    EXPECT_NO_THROW(WriteFolderDescription(folder, QString::fromUtf8("Köln")));
+    EXPECT_EQ(Read(file), QByteArray("[.ShellClassInfo]\r\nInfoTip=K\xF6ln\r\n[ViewState]\r\nMode=4\r\n"));
+    EXPECT_EQ(cache.Description(folder), QString::fromUtf8("Köln"));
+    EXPECT_EQ(Names(folder), QByteArrayList{"Desktop.ini"});
+    RemoveTree(folder);
+  }
 }
 
 // A repaint soon after the last one looks at no file; a change shows once

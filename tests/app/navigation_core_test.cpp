@@ -5,6 +5,7 @@
 #include "app/core/folder_history.h"
 #include "app/core/message_log.h"
 #include "app/core/new_items.h"
+#include "tests/app/native_files.h"
 
 #include <gtest/gtest.h>
 
@@ -338,4 +339,35 @@ TEST(NewItems, TemplatesOfTheUserFolder) {
   EXPECT_EQ(items[1].Caption, "Textdokument");
   EXPECT_EQ(items[1].Path, home + "/Vorlagen/Textdokument.txt");
   EXPECT_EQ(none, "");
+}
+
+// A folder and a template whose names are no UTF-8: "Neu" makes its items
+// in that folder, and the template is listed and copied under its bytes.
+TEST(NewItems, NamesThatAreNoUtf8) {
+  using namespace native_files;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = QDir(dir.path()).canonicalPath();
+  const struct {
+    const char* Parent;
+    const char* Templates;
+    const char* Template;
+  } cases[] = {{"d\xE4\xFC", "Vorlagen", "Brief.txt"}, {"Fotos", "Vorl\xE4gen", "Brief \xE9.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Parent) + ", " + c.Templates + "/" + c.Template);
+    const QString parent = root + "/" + Odd(c.Parent), templates = root + "/" + Odd(c.Templates);
+    const QString source = templates + "/" + Odd(c.Template);
+    ASSERT_TRUE(MakeFolder(parent) && MakeFolder(templates) && Write(source, "Vorlage"));
+    EXPECT_EQ(CreateNewFolder(parent), parent + "/Neuer Ordner");
+    EXPECT_EQ(CreateNewFolder(parent), parent + "/Neuer Ordner (2)");
+    const QList<TTemplateItem> items = ListTemplates(templates);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].Path, source);
+    EXPECT_EQ(items[0].Caption, Odd(c.Template).chopped(4));
+    EXPECT_EQ(CreateFromTemplate(parent, source), parent + "/" + Odd(c.Template));
+    EXPECT_EQ(Names(parent), (QByteArrayList{c.Template, "Neuer Ordner", "Neuer Ordner (2)"}));
+    EXPECT_EQ(Read(parent + "/" + Odd(c.Template)), "Vorlage");
+    RemoveTree(parent);
+    RemoveTree(templates);
+  }
 }

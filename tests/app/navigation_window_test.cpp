@@ -13,6 +13,7 @@
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
+#include "tests/app/native_files.h"
 #include "tests/app/sandbox_home.h"
 
 #include <QAction>
@@ -203,6 +204,45 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   w.acGoBack->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
   EXPECT_FALSE(w.acGoBack->isEnabled());
+}
+
+// "Zurück", "Vor" and "Neu › Ordner" work in a folder whose name is no
+// UTF-8 as in any other.
+TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) {
+  const QString odd = Photos + "/" + native_files::Odd("d\xE4\xFC");
+  ASSERT_TRUE(native_files::MakeFolder(odd));
+  TwNorbelPixaLumeMain& w = Start(odd);
+  ASSERT_EQ(w.CurrentFolder(), odd);
+  Browse(Photos + "/A");
+  QToolButton* back = ButtonOf(w.acGoBack);
+  QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.CurrentFolder(), odd);
+  EXPECT_EQ(w.lvFiles->folder(), odd);
+  EXPECT_EQ(Captions(w.NavigationControl().tiGoForward), QStringList({Photos + "/A"}));
+  Browse(Photos + "/B");
+  w.NavigationControl().tiGoBack->actions().at(0)->trigger();
+  EXPECT_EQ(w.CurrentFolder(), odd);
+  QTest::mouseClick(ButtonOf(w.acGoForward), Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+  EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
+
+  w.NavigationControl().tiGoBack->actions().at(0)->trigger();
+  ASSERT_EQ(w.CurrentFolder(), odd);
+  w.pmNewMenu->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  w.pmNewMenu->close();
+  w.pmNewMenu->actions().at(0)->trigger();
+  EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Neuer Ordner"});
+  EXPECT_EQ(w.CurrentFolder(), odd + "/Neuer Ordner");
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
+  editor->selectAll();
+  QTest::keyClicks(editor, "Urlaub");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(300);
+  EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Urlaub"});
+  EXPECT_EQ(w.CurrentFolder(), odd + "/Urlaub");
+  native_files::RemoveTree(odd);
 }
 
 TEST_F(NavigationWindowTest, FirstEntryLeavesBackDisabled) {

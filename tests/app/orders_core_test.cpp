@@ -3,6 +3,7 @@
 #include "app/core/catalogue_store.h"
 #include "app/core/print_orders.h"
 #include "platform/db/catalogue_date.h"
+#include "tests/app/native_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <map>
+
+#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -386,6 +389,52 @@ TEST_F(OrdersTest, CleanUpTouchesOnlyOrderCopiesInNumberedFolders) {
   Clear();
   EXPECT_FALSE(QFileInfo::exists(Base + "/2"));
   EXPECT_TRUE(QFileInfo::exists(Base));
+}
+
+// A photo, its folder or the order folder named in other bytes than UTF-8:
+// the order dates the copy by the photo's own time, asks about the earlier
+// order, cleans it up and copies the photo under the base folder's bytes.
+TEST_F(OrdersTest, NamesThatAreNoUtf8AreOrderedAndCleanedUp) {
+  using namespace native_files;
+  const struct {
+    const char* Photo;
+    const char* Folder;
+    const char* Base;
+  } cases[] = {{"caf\xE9.jpg", "Fotos", "Bestellung"},
+               {"a.jpg", "d\xE4\xFC", "Bestellung"},
+               {"a.jpg", "Fotos", "Bestell\xFC"}};
+  const QDateTime fileTime(QDate(2010, 7, 1), QTime(9, 41, 30));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Photo) + " in " + c.Folder + ", order to " + c.Base);
+    const QString root = Root + "/" + QString::number(++n);
+    const QString folder = root + "/" + Odd(c.Folder), base = root + "/" + Odd(c.Base);
+    const QString photo = folder + "/" + Odd(c.Photo);
+    ASSERT_TRUE(MakeFolder(root) && MakeFolder(folder) && MakeFolder(base));
+    ASSERT_TRUE(Write(photo, "Foto"));
+    const timeval times[2] = {{fileTime.toSecsSinceEpoch(), 0}, {fileTime.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimes(NativeFileName(photo).constData(), times), 0);
+    ASSERT_TRUE(Write(base + "/" + Odd("liesmich \xE9.txt"), "meins"));
+    ASSERT_TRUE(Write(base + "/.hidden", "liesmich \xE9.txt\n"));  // hidden: no earlier order
+
+    const QByteArray copy = "0001_01-07-2010_09-41.jpg";
+    Prompter.Requests.clear();
+    EXPECT_EQ(Order(1, {photo}, base), TOrderOutcome::Done);
+    EXPECT_TRUE(Prompter.Requests.empty());
+    EXPECT_EQ(native_files::Names(root), (QByteArrayList{c.Base, c.Folder}));  // no folder of another spelling
+    EXPECT_EQ(native_files::Names(base + "/1"), QByteArrayList{copy});
+    EXPECT_EQ(Read(base + "/1/" + copy), "Foto");
+
+    // Another run: the earlier order is seen and cleaned up first.
+    Checked.clear();
+    Prompter.Answers = {mrYes, mrYes};
+    EXPECT_EQ(Order(2, {photo}, base), TOrderOutcome::Done);
+    EXPECT_EQ(Prompter.Requests.size(), 2u);
+    EXPECT_EQ(native_files::Names(base), (QByteArrayList{".hidden", "2", "liesmich \xE9.txt"}));
+    EXPECT_EQ(native_files::Names(base + "/2"), QByteArrayList{copy});
+    EXPECT_TRUE(Rec.Lines.contains("Lösche " + base + "/1/" + copy));
+    RemoveTree(root);
+  }
 }
 
 }  // namespace
