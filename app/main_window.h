@@ -367,6 +367,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void ExecuteOptions(int Page);
 
  public:
+  // --- end of options dialog
+
   // --- the other windows (main_window_dialogs.cpp, main_window_dialogs.h)
   // The program start makes them after this window, in their order, and
   // hands each in; the window's commands reach them only so. Each may be
@@ -391,7 +393,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   std::unique_ptr<TEffectsHost> FEffectsHost;
 
  public:
-  // --- end of options dialog
+  // --- end of the other windows
 
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }

@@ -387,7 +387,8 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   cbScanCamera->setChecked(panel.CatCameraChange);
   cbCacheThumbs->setChecked(panel.CacheThumbs);
 
-  if (const std::optional<int> interval = m.SlideInterval()) edDiaShowIntervall->SetValue(SlideSecondsFromInterval(*interval));
+  if (const std::optional<int> interval = m.SlideInterval())
+    edDiaShowIntervall->SetValue(SlideSecondsFromInterval(*interval));
 
   lbBookmarks->clear();
   lbBookmarks->addItems(m.Bookmarks());
