@@ -1,9 +1,9 @@
 #include "app/camera_controller.h"
 
+#include "app/command_feedback.h"
 #include "app/command_lock.h"
 #include "app/core/camera_fetch.h"
 #include "app/progress_dialog.h"
-#include "app/window_seams.h"
 #include "components/error_box.h"
 #include "components/usb_notify.h"
 
@@ -33,7 +33,7 @@ class TCameraFetchAdapter : public TCameraFetchProgress, public TCameraFetchFold
   void SetProgressPosition(int Position) override { FBar->SetProgressPosition(Position); }
   void SetStatusText(const QString& Text) override { FBar->SetStatusText(Text); }
   void SetBusy(bool Busy) override { FBar->SetBusy(Busy); }
-  TWindowProgress& Bar() { return *FBar; }
+  TCommandFeedback& Bar() { return *FBar; }
 
   void OpenDialog() override {
     FreeDialog();
@@ -61,7 +61,7 @@ class TCameraFetchAdapter : public TCameraFetchProgress, public TCameraFetchFold
  private:
   TCameraController& FCamera;
   TCameraWindow& FWindow;
-  std::unique_ptr<TWindowProgress> FBar;
+  std::unique_ptr<TCommandFeedback> FBar;
 };
 
 }  // namespace

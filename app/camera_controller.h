@@ -15,9 +15,9 @@
 
 class QAction;
 class QWidget;
+class TCommandFeedback;
 class TCommandLock;
 class TkxUSB;
-class TWindowProgress;
 class TwProgressDialog;
 
 // What the camera fetch asks of the main window.
@@ -30,7 +30,7 @@ class TCameraWindow {
   virtual QString CurrentFolder() const = 0;
   virtual TCommandLock& CommandLock() = 0;
   // The window's progress bar, status panel, cursor and message panel for one fetch.
-  virtual std::unique_ptr<TWindowProgress> BeginProgress() = 0;
+  virtual std::unique_ptr<TCommandFeedback> BeginProgress() = 0;
   // The owner of the progress dialog and of kxUSB.
   virtual QWidget& Owner() = 0;
   virtual void RebuildList() = 0;

@@ -26,8 +26,6 @@
 
 #include <utility>
 
-extern TwDbEdit* wDbEdit;
-
 namespace {
 
 // Sets a flag for as long as it lives.
@@ -37,10 +35,6 @@ struct TFlagGuard {
   explicit TFlagGuard(bool& f) : flag(f), old(f) { flag = true; }
   ~TFlagGuard() { flag = old; }
 };
-
-// The catalogue editor works on the open catalogue by record numbers while
-// it is shown; the file list still reports while it is modal.
-bool EditorHoldsCatalogue() { return wDbEdit && wDbEdit->IsRunning(); }
 
 }  // namespace
 
@@ -407,8 +401,12 @@ void TCatalogueController::SavePendingCataloguePanel() {
 
 // --- the catalogue editor -------------------------------------------------------------
 
+bool TCatalogueController::EditorHoldsCatalogue() const { return FEditor && FEditor->IsRunning(); }
+
+void TCatalogueController::SetEditor(TwDbEdit* Editor) { FEditor = Editor; }
+
 void TCatalogueController::acDbEditExecute() {
-  if (!wDbEdit) return;
+  if (!FEditor) return;
   // Without a folder there is nothing to edit; without photos no catalogue
   // is made for it (the scan makes none either).
   if (FStore.GetCurrentFolder().isEmpty()) return;
@@ -433,7 +431,7 @@ void TCatalogueController::acDbEditExecute() {
       ~TClose() { store.CloseCatalogue(); }
     } close{FStore};
     shown = true;
-    wDbEdit->Execute(name);
+    FEditor->Execute(name);
   });
   if (!shown) return;
   FDetails.Invalidate();

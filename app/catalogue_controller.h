@@ -9,6 +9,7 @@
 #include "app/core/catalogue_details.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ class TCommandProgressSink;
 class TCatalogueScanRun;
 class TCatalogueStore;
 class TMFDateTimeEdit;
+class TwDbEdit;
 
 // What the catalogue's work asks of the window.
 class TCatalogueWindow {
@@ -143,6 +145,8 @@ class TCatalogueController : public QObject {
   void SavePendingCataloguePanel();
 
   // --- the catalogue editor (Ctrl+K)
+  // The editor the window was handed; without one the command does nothing.
+  void SetEditor(TwDbEdit* Editor);
   void acDbEditExecute();
 
  private:
@@ -160,8 +164,13 @@ class TCatalogueController : public QObject {
   void SaveCataloguePanelTo(const QString& Path);
   void RepaintTileDetails();
 
+  // The editor works on the open catalogue by record numbers while it is
+  // shown; the file list still reports while it is modal.
+  bool EditorHoldsCatalogue() const;
+
   TCatalogueWindow& FWindow;
   TCatalogueStore& FStore;
+  QPointer<TwDbEdit> FEditor;
   TControls FControls;
   TCatalogueDetails FDetails;
   QString FEditedFileName;

@@ -1,9 +1,9 @@
 #include "app/db_edit.h"
 
 #include "app/core/capture_date.h"
+#include "app/catalogue_editor_host.h"
 #include "app/core/catalogue_store.h"
 #include "platform/db/catalogue_collation.h"
-#include "app/main_window.h"
 #include "components/error_box.h"
 #include "components/kl_utils.h"
 #include "components/mf_date_time_edit.h"
@@ -58,7 +58,7 @@ const QString kCaption = QStringLiteral("Katalog bearbeiten");
 
 }  // namespace
 
-TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
+TwDbEdit::TwDbEdit(TCatalogueEditorHost* host) : QDialog(host ? host->Owner() : nullptr), FHost(host) {
   setObjectName(QStringLiteral("wDbEdit"));
   setWindowTitle(kCaption);
   setModal(true);
@@ -134,8 +134,8 @@ TwDbEdit::TwDbEdit(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
 TwDbEdit::~TwDbEdit() = default;
 
 bool TwDbEdit::Execute(const QString& FileName) {
-  if (!FMain) return false;
-  return Execute(FMain->Catalogue(), FMain->GetCurrentFolder(), FileName);
+  if (!FHost) return false;
+  return Execute(FHost->Catalogue(), FHost->CatalogueFolder(), FileName);
 }
 
 bool TwDbEdit::Execute(TCatalogueStore& DataSet, const QString& Folder, const QString& FileName) {
@@ -162,8 +162,8 @@ bool TwDbEdit::Execute(TCatalogueStore& DataSet, const QString& Folder, const QS
 
 void TwDbEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // Centred over the main window.
-  QWidget* owner = FMain ? static_cast<QWidget*>(FMain) : parentWidget();
+  // Centred over the window it belongs to.
+  QWidget* owner = FHost ? FHost->Owner() : parentWidget();
   if (owner && owner->isVisible()) {
     const QRect frame = owner->frameGeometry();
     move(frame.center() - QPoint(width() / 2, height() / 2));

@@ -1,6 +1,6 @@
 // The catalogue editor "Katalog bearbeiten": every record of the current
 // folder's catalogue in a list, the shown record's description, date and
-// time to change, and its photo. The main window opens the catalogue,
+// time to change, and its photo. The window opens the catalogue,
 // calls Execute and closes it again.
 //
 // Saving: moving to another record (a click, Page Up, Page Down), "Speichern"
@@ -21,16 +21,18 @@ class QPushButton;
 class TCatalogueStore;
 class TImageScrollBox;
 class TMFDateTimeEdit;
-class TwNorbelPixaLumeMain;
+class TCatalogueEditorHost;
 
 class TwDbEdit : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TwDbEdit(TwNorbelPixaLumeMain* main = nullptr);
+  // Host: the window whose catalogue it edits (catalogue_editor_host.h),
+  // its parent.
+  explicit TwDbEdit(TCatalogueEditorHost* host = nullptr);
   ~TwDbEdit() override;
 
-  // Shows the dialog modally on the main window's open catalogue with the
+  // Shows the dialog modally on the host's open catalogue with the
   // record of FileName (letter case ignored) selected, else the first one.
   // True when it ended with OK (always, as "Schließen" and Escape do).
   bool Execute(const QString& FileName);
@@ -86,7 +88,7 @@ class TwDbEdit : public QDialog {
   // Selects line index without the list's own change handler.
   void Select(int index);
 
-  TwNorbelPixaLumeMain* FMain;
+  TCatalogueEditorHost* FHost;
   TCatalogueStore* FDataSet = nullptr;
   QString FFolder;
   int FShownIndex = -1;

@@ -2,7 +2,7 @@
 
 #include "app/core/photo_errors.h"
 #include "app/core/viewer_logic.h"
-#include "app/main_window.h"  // GlyphIcon, wDiaShow
+#include "app/glyph_icon.h"
 #include "app/viewer_host.h"
 #include "components/error_box.h"
 #include "components/kl_utils.h"
@@ -102,7 +102,9 @@ void TwDiaShow::SetExecuteHook(std::function<void(const QString& path)> hook) { 
 
 void TwDiaShow::SetOrderSelectionHandler(TOrderSelection handler) {
   OrderHandler() = std::move(handler);
-  if (wDiaShow) wDiaShow->UpdateOrderActions();
+  // Every viewer is a window of its own; each offers its prints by the handler now.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* viewer = qobject_cast<TwDiaShow*>(window)) viewer->UpdateOrderActions();
 }
 
 TwDiaShow::TwDiaShow(TViewerHost* host) : QDialog(nullptr), FHost(host) {

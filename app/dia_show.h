@@ -61,7 +61,7 @@ class TwDiaShow : public QDialog {
   TImageScrollBox* imShow;
   QStatusBar* sbStatus;
   QToolBar* tbRotate;
-  QTimer* tiDiaShow;  // the options dialog sets its interval directly
+  QTimer* tiDiaShow;  // its interval is set in the options dialog (edDiaShowIntervall)
   QAction *acRotateLeft, *acRotateRight, *acClose, *acSelect, *acFullscreen, *acFirst, *acLast, *acPrev, *acNext,
       *acOrder1, *acOrder2, *acOrder3, *acOrder4, *acOrder5, *acOrderN, *acDiaShow;
 

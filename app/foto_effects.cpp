@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/main_window.h"
+#include "app/effects_host.h"
 #include "base/file_name_text.h"
 #include "components/error_box.h"
 #include "components/file_dialogs.h"
@@ -56,8 +56,8 @@ class TPreviewStateGuard {
 
 }  // namespace
 
-TwFotoEffects::TwFotoEffects(TwNorbelPixaLumeMain* main, TkxIniFile* settings)
-    : QDialog(nullptr), FMain(main), FSettings(settings) {
+TwFotoEffects::TwFotoEffects(TEffectsHost* host, TkxIniFile* settings)
+    : QDialog(nullptr), FHost(host), FSettings(settings) {
   setObjectName(QStringLiteral("wFotoEffects"));
   setWindowTitle(QStringLiteral("Effekte"));
   setModal(true);
@@ -173,7 +173,7 @@ TwFotoEffects::~TwFotoEffects() {
 
 TkxIniFile* TwFotoEffects::Settings() const {
   if (FSettings) return FSettings;
-  return FMain ? FMain->IniFile.get() : nullptr;
+  return FHost ? FHost->SettingsFile() : nullptr;
 }
 
 void TwFotoEffects::FormCreate() {
@@ -222,7 +222,7 @@ bool TwFotoEffects::Execute(const QString& fileName) {
 }
 
 int TwFotoEffects::ShowModal() {
-  if (FMain) move(FMain->geometry().center() - rect().center());
+  if (FHost) move(FHost->WindowGeometry().center() - rect().center());
   return exec();
 }
 
@@ -384,7 +384,7 @@ void TwFotoEffects::btSaveAsClick() {
   else if (lower == QLatin1String("png"))
     dSave->SetFilterIndex(3);
   QStringList places = TkxOpenDialog::DefaultPlaces();
-  if (FMain && FMain->edCameraPath) places << FMain->edCameraPath->Text();
+  if (FHost) places << FHost->CameraFolder();
   dSave->SetPlaces(places);
   if (!dSave->Execute()) return;
   const QString target = dSave->FileName();
@@ -405,6 +405,6 @@ void TwFotoEffects::SavePreview(const QString& Target) {
   const QStringList notes = SavePhotoResult(FFileName, Target, *imOriginal->Graphic(), [&](TStream& Stream) {
     imPreview->SaveToStream(Stream, QString::fromStdString(ext));
   });
-  if (FMain)
-    for (const QString& note : notes) FMain->AddMessage(note);
+  if (FHost)
+    for (const QString& note : notes) FHost->AddMessage(note);
 }

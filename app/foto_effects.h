@@ -1,7 +1,7 @@
 // The effects dialog "Effekte": one photo beside a live preview of its
 // grayscale or sepia version; the result is written over the photo itself
 // or saved as a copy under a new name. Created once at start-up and kept for
-// the whole run; its choices live in section "Effects" of the main window's
+// the whole run; its choices live in section "Effects" of the program's
 // settings file (read when created, written when destroyed).
 #pragma once
 
@@ -16,15 +16,16 @@ class QSlider;
 class TImageScrollBox;
 class TkxIniFile;
 class TkxSaveDialog;
-class TwNorbelPixaLumeMain;
+class TEffectsHost;
 
 class TwFotoEffects : public QDialog {
   Q_OBJECT
 
  public:
-  // Settings: the file of section "Effects"; nullptr takes the main
-  // window's IniFile (none without a main window: nothing is kept).
-  explicit TwFotoEffects(TwNorbelPixaLumeMain* main = nullptr, TkxIniFile* settings = nullptr);
+  // Host: the window it is opened from (effects_host.h). Settings: the file
+  // of section "Effects"; nullptr takes the host's (none without a host:
+  // nothing is kept).
+  explicit TwFotoEffects(TEffectsHost* host = nullptr, TkxIniFile* settings = nullptr);
   ~TwFotoEffects() override;
 
   // Shows the dialog modally for the photo. True only when the effect was
@@ -63,7 +64,7 @@ class TwFotoEffects : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The main window's settings file, or nullptr (no settings kept).
+  // The settings file of section "Effects", or nullptr (no settings kept).
   TkxIniFile* Settings() const;
   void FormCreate();
   void FormDestroy();
@@ -88,7 +89,7 @@ class TwFotoEffects : public QDialog {
   // Writes the preview's picture into Target (the photo itself or a copy).
   void SavePreview(const QString& Target);
 
-  TwNorbelPixaLumeMain* FMain;
+  TEffectsHost* FHost;
   TkxIniFile* FSettings;
   QString FFileName;
   int FEffect = -1;

@@ -60,14 +60,16 @@ int ProgramMain(int argc, char** argv) {
   {
     auto main = std::make_unique<TwNorbelPixaLumeMain>();
     wNorbelPixaLumeMain = main.get();
+    // Each of the others reaches the main window through its host, and the
+    // main window reaches it through what it is handed here.
     auto diaShow = std::make_unique<TwDiaShow>(&main->ViewerHost());
-    wDiaShow = diaShow.get();
-    auto dbEdit = std::make_unique<TwDbEdit>(main.get());
-    wDbEdit = dbEdit.get();
-    auto settings = std::make_unique<TwNorbelPixaLumeSettings>(main.get());
-    wNorbelPixaLumeSettings = settings.get();
-    auto effects = std::make_unique<TwFotoEffects>(main.get());
-    wFotoEffects = effects.get();
+    main->SetViewer(diaShow.get());
+    auto dbEdit = std::make_unique<TwDbEdit>(&main->CatalogueEditorHost());
+    main->SetCatalogueEditor(dbEdit.get());
+    auto settings = std::make_unique<TwNorbelPixaLumeSettings>(&main->OptionsHost());
+    main->SetOptionsDialog(settings.get());
+    auto effects = std::make_unique<TwFotoEffects>(&main->EffectsHost());
+    main->SetEffectsDialog(effects.get());
 
     main->OpenCommandLine(ProgramArguments(argc, argv), CurrentFolder());
     main->show();
@@ -76,13 +78,9 @@ int ProgramMain(int argc, char** argv) {
     // Reverse order of creation; the main window, whose settings file the
     // others still use, goes last.
     effects.reset();
-    wFotoEffects = nullptr;
     settings.reset();
-    wNorbelPixaLumeSettings = nullptr;
     dbEdit.reset();
-    wDbEdit = nullptr;
     diaShow.reset();
-    wDiaShow = nullptr;
     main.reset();
     wNorbelPixaLumeMain = nullptr;
   }

@@ -7,13 +7,13 @@
 #include "app/core/command_line.h"
 #include "app/core/program_folders.h"
 #include "app/core/rename_rule.h"
-#include "app/db_edit.h"
 #include "app/dia_show.h"
 #include "app/folder_description_controller.h"
 #include "app/foto_effects.h"
 #include "app/mail_controller.h"
 #include "app/main_window_batch.h"
 #include "app/main_window_camera.h"
+#include "app/main_window_dialogs.h"
 #include "app/main_window_viewer.h"
 #include "app/options_dialog.h"
 #include "app/orders_controller.h"
@@ -52,10 +52,6 @@
 #include <limits>
 
 TwNorbelPixaLumeMain* wNorbelPixaLumeMain = nullptr;
-TwDiaShow* wDiaShow = nullptr;
-TwDbEdit* wDbEdit = nullptr;
-TwNorbelPixaLumeSettings* wNorbelPixaLumeSettings = nullptr;
-TwFotoEffects* wFotoEffects = nullptr;
 
 
 namespace {
@@ -98,6 +94,9 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FBatchSeam = std::make_unique<TMainWindowBatchSeam>(*this);
   FBatch = std::make_unique<TBatchController>(*FBatchSeam);
   FViewerHost = std::make_unique<TMainWindowViewerHost>(*this);
+  FOptionsHost = std::make_unique<TMainWindowOptionsHost>(*this);
+  FCatalogueEditorHost = std::make_unique<TMainWindowCatalogueEditorHost>(*this);
+  FEffectsHost = std::make_unique<TMainWindowEffectsHost>(*this);
   FCameraSeam = std::make_unique<TMainWindowCameraSeam>(*this);
   FCamera = std::make_unique<TCameraController>(*FCameraSeam);
   MakeOrdersController();
@@ -511,7 +510,7 @@ void TwNorbelPixaLumeMain::tvFoldersChange(const QString& path) {
 void TwNorbelPixaLumeMain::acExitExecute() { close(); }
 
 void TwNorbelPixaLumeMain::acViewFileExecute() {
-  if (wDiaShow) wDiaShow->Execute();
+  if (FViewer) FViewer->Execute();
 }
 
 void TwNorbelPixaLumeMain::acAboutExecute() { piProject.ShowAbout(); }
@@ -520,10 +519,10 @@ void TwNorbelPixaLumeMain::acUpdateCheckExecute() { piProject.CheckForUpdate(); 
 
 void TwNorbelPixaLumeMain::acEffectsExecute() {
   const QString path = lvFiles->firstSelectedPath();
-  if (path.isEmpty() || !wFotoEffects) return;
+  if (path.isEmpty() || !FEffects) return;
   // The dialog's save over the photo is a command: nothing starts while it is open.
   bool saved = false;
-  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] { saved = wFotoEffects->Execute(path); });
+  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] { saved = FEffects->Execute(path); });
   if (saved) {
     ReextractThumbnail(path);
     ReloadThumbnailCache();

@@ -34,10 +34,12 @@
 class QAction;
 class TBatchController;
 class TCameraController;
+class TEffectsHost;
 class TFolderDescriptionController;
 class TFolderDescriptionWindow;
 class TMailController;
 class TMailWindow;
+class TOptionsHost;
 class TOrdersController;
 class TOrdersWindow;
 class TViewerHost;
@@ -62,6 +64,7 @@ class ShellFolderTree;
 class TMFButtonEdit;
 class TMFDateTimeEdit;
 class TCatalogueController;
+class TCatalogueEditorHost;
 class TCatalogueWindow;
 class TMFEdit;
 class TTransferController;
@@ -77,17 +80,8 @@ class TwNorbelPixaLumeSettings;
 class TImageScrollBox;
 using TPreviewView = TImageScrollBox;
 
-// A drawn stand-in where the icon theme lacks an icon: a coloured tile with
-// the caption's first letter (or digit), its colour by Seed, so that no
-// button is ever empty.
-QIcon GlyphIcon(const QString& caption, const QString& seed);
-
-// The permanent windows, set by the program start in their order of creation.
+// The main window of the run, set by the program start; its close ends the run.
 extern TwNorbelPixaLumeMain* wNorbelPixaLumeMain;
-extern TwDiaShow* wDiaShow;
-extern TwDbEdit* wDbEdit;
-extern TwNorbelPixaLumeSettings* wNorbelPixaLumeSettings;
-extern TwFotoEffects* wFotoEffects;
 
 class TwNorbelPixaLumeMain : public QMainWindow,
                              private TLayoutWindow,
@@ -346,6 +340,32 @@ class TwNorbelPixaLumeMain : public QMainWindow,
 
  public:
   // --- end of options dialog
+
+  // --- the other windows (main_window_dialogs.cpp, main_window_dialogs.h)
+  // The program start makes them after this window, in their order, and
+  // hands each in; the window's commands reach them only so. Each may be
+  // missing (tests open the window alone), and one freed is gone here too.
+  void SetViewer(TwDiaShow* Viewer);
+  void SetCatalogueEditor(TwDbEdit* Editor);
+  void SetOptionsDialog(TwNorbelPixaLumeSettings* Options);
+  void SetEffectsDialog(TwFotoEffects* Effects);
+  // What the options dialog, the catalogue editor and the effects dialog
+  // ask of the window (options_host.h, catalogue_editor_host.h, effects_host.h).
+  TOptionsHost& OptionsHost() { return *FOptionsHost; }
+  TCatalogueEditorHost& CatalogueEditorHost() { return *FCatalogueEditorHost; }
+  TEffectsHost& EffectsHost() { return *FEffectsHost; }
+
+ private:
+  friend class TMainWindowOptionsHost;
+  QPointer<TwDiaShow> FViewer;
+  QPointer<TwNorbelPixaLumeSettings> FOptions;
+  QPointer<TwFotoEffects> FEffects;
+  std::unique_ptr<TOptionsHost> FOptionsHost;
+  std::unique_ptr<TCatalogueEditorHost> FCatalogueEditorHost;
+  std::unique_ptr<TEffectsHost> FEffectsHost;
+
+ public:
+  // --- end of the other windows
 
   // --- event handlers
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }

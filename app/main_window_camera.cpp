@@ -15,7 +15,7 @@ QString TMainWindowCameraSeam::CurrentFolder() const { return FWindow.CurrentFol
 
 TCommandLock& TMainWindowCameraSeam::CommandLock() { return FWindow.CommandLock(); }
 
-std::unique_ptr<TWindowProgress> TMainWindowCameraSeam::BeginProgress() {
+std::unique_ptr<TCommandFeedback> TMainWindowCameraSeam::BeginProgress() {
   return std::make_unique<TWindowProgress>(FWindow);
 }
 

@@ -12,7 +12,7 @@ class TMainWindowCameraSeam : public TCameraWindow {
   TMainSettings PanelSettings() const override;
   QString CurrentFolder() const override;
   TCommandLock& CommandLock() override;
-  std::unique_ptr<TWindowProgress> BeginProgress() override;
+  std::unique_ptr<TCommandFeedback> BeginProgress() override;
   QWidget& Owner() override;
   void RebuildList() override;
   void ScanCurrentFolder() override;

@@ -5,5 +5,5 @@
 #include "app/options_dialog.h"
 
 void TwNorbelPixaLumeMain::ExecuteOptions(int Page) {
-  if (wNorbelPixaLumeSettings) wNorbelPixaLumeSettings->Execute(Page);
+  if (FOptions) FOptions->Execute(Page);
 }

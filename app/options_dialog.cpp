@@ -5,8 +5,7 @@
 #include "app/core/program_folders.h"
 #include "app/core/rename_rule.h"
 #include "app/core/settings_store.h"
-#include "app/dia_show.h"
-#include "app/main_window.h"
+#include "app/options_host.h"
 #include "app/settings_panel_model.h"
 #include "app/themes.h"
 #include "components/error_box.h"
@@ -79,7 +78,8 @@ void SelectRow(QListWidget* list, int row) {
 
 }  // namespace
 
-TwNorbelPixaLumeSettings::TwNorbelPixaLumeSettings(TwNorbelPixaLumeMain* main) : QDialog(main), FMain(main) {
+TwNorbelPixaLumeSettings::TwNorbelPixaLumeSettings(TOptionsHost* host)
+    : QDialog(host ? host->Owner() : nullptr), FHost(host) {
   setObjectName(QStringLiteral("wNorbelPixaLumeSettings"));
   setWindowTitle(QStringLiteral("Einstellungen"));
   setModal(true);
@@ -368,7 +368,7 @@ bool TwNorbelPixaLumeSettings::Execute(int Page) {
 }
 
 void TwNorbelPixaLumeSettings::LoadFromMain() {
-  TwNorbelPixaLumeMain& m = *FMain;
+  TOptionsHost& m = *FHost;
   cbTheme->setCurrentIndex(ThemeNames().indexOf(CurrentThemeName()));
 
   const TMainSettings panel = m.PanelModel().Value();
@@ -387,14 +387,15 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   cbScanCamera->setChecked(panel.CatCameraChange);
   cbCacheThumbs->setChecked(panel.CacheThumbs);
 
-  if (wDiaShow) edDiaShowIntervall->SetValue(SlideSecondsFromInterval(wDiaShow->tiDiaShow->interval()));
+  if (const std::optional<int> interval = m.SlideInterval())
+    edDiaShowIntervall->SetValue(SlideSecondsFromInterval(*interval));
 
   lbBookmarks->clear();
-  lbBookmarks->addItems(m.BookmarkControl().Bookmarks);
+  lbBookmarks->addItems(m.Bookmarks());
   UpdateBookmarkButtons();
 
   lbTools->clear();
-  FTools = m.BookmarkControl().Tools;
+  FTools = m.Tools();
   for (const QString& entry : FTools) lbTools->addItem(SplitToolEntry(entry).Title);
   ShowSelectedTool();
 
@@ -407,7 +408,7 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   if (FindSendToEntry(FSendToFiles, kMailSendToEntry) < 0) FSendToFiles << kMailSendToEntry;
   cbSendTo->clear();
   for (const QString& entry : FSendToFiles) cbSendTo->addItem(SendToEntryCaption(entry));
-  const TMailSettings mail = ReadMailSettings(*m.IniFile);
+  const TMailSettings mail = ReadMailSettings(m.SettingsFile());
   // The stored entry stays selected while the mail program is chosen, so a
   // switch back to "Senden an:" finds it.
   cbSendTo->setCurrentIndex(FindSendToEntry(FSendToFiles, mail.SendToEMailClient));
@@ -431,8 +432,8 @@ void TwNorbelPixaLumeSettings::ShowFileTypes() {
 }
 
 void TwNorbelPixaLumeSettings::ApplyToMain() {
-  TwNorbelPixaLumeMain& m = *FMain;
-  TkxIniFile& ini = *m.IniFile;
+  TOptionsHost& m = *FHost;
+  TkxIniFile& ini = m.SettingsFile();
   ini.BeginUpdate();
   try {
     if (cbTheme->currentIndex() >= 0) {
@@ -455,12 +456,12 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
     panel.CacheThumbs = cbCacheThumbs->isChecked();
     m.PanelModel().SetValue(panel);
 
-    if (wDiaShow) wDiaShow->tiDiaShow->setInterval(SlideIntervalFromSeconds(edDiaShowIntervall->Value()));
+    m.SetSlideInterval(SlideIntervalFromSeconds(edDiaShowIntervall->Value()));
 
     QStringList bookmarks;
     for (int i = 0; i < lbBookmarks->count(); ++i) bookmarks << lbBookmarks->item(i)->text();
-    m.BookmarkControl().Bookmarks = bookmarks;
-    m.BookmarkControl().Tools = FTools;
+    m.SetBookmarks(bookmarks);
+    m.SetTools(FTools);
     m.SaveSettings();
 
     if (rbSimpleMail->isChecked()) {
@@ -626,7 +627,7 @@ void TwNorbelPixaLumeSettings::edSimpleMailButtonClick() {
 
 void TwNorbelPixaLumeSettings::ChooseFolderInto(TMFButtonEdit* Edit) {
   QString folder = Edit->text();
-  if (FMain->PanelModel().ChooseFolder(FMain, folder)) Edit->setText(folder);
+  if (FHost->ChooseFolder(folder)) Edit->setText(folder);
 }
 
 bool TwNorbelPixaLumeSettings::ListKeyDown(QListWidget* List, QKeyEvent* Event,

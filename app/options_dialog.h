@@ -29,16 +29,17 @@ class TkxOpenDialog;
 class TMFButtonEdit;
 class TMFEdit;
 class TMFNumEdit;
-class TwNorbelPixaLumeMain;
+class TOptionsHost;
 
 class TwNorbelPixaLumeSettings : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TwNorbelPixaLumeSettings(TwNorbelPixaLumeMain* main = nullptr);
+  // Host: the window whose settings it shows (options_host.h), its parent.
+  explicit TwNorbelPixaLumeSettings(TOptionsHost* host = nullptr);
   ~TwNorbelPixaLumeSettings() override;
 
-  // Loads every page from the main window and shows page Page (a negative
+  // Loads every page from the host and shows page Page (a negative
   // one, or one past the last, shows "Anzeige") modally; on "Ok" the
   // settings go back. True exactly on "Ok".
   bool Execute(int Page);
@@ -127,7 +128,7 @@ class TwNorbelPixaLumeSettings : public QDialog {
   bool ListKeyDown(QListWidget* List, class QKeyEvent* Event, void (TwNorbelPixaLumeSettings::*Up)(),
                    void (TwNorbelPixaLumeSettings::*Down)(), void (TwNorbelPixaLumeSettings::*Delete)());
 
-  TwNorbelPixaLumeMain* FMain;
+  TOptionsHost* FHost;
   int FFileTypesTag = 0;
   bool FLoadingFileTypes = false;
 };

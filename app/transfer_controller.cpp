@@ -1,9 +1,9 @@
 #include "app/transfer_controller.h"
 
+#include "app/command_feedback.h"
 #include "app/command_lock.h"
 
 #include "app/core/catalogue_transfer.h"
-#include "app/window_seams.h"
 #include "components/error_box.h"
 #include "components/message_dialog.h"
 #include "platform/launch/desktop_trash.h"

@@ -1,35 +1,11 @@
 #include "app/window_seams.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QProgressBar>
 
 #include <algorithm>
 
 #include "app/catalogue_controller.h"
 #include "app/main_window.h"
-#include "components/message_dialog.h"
-
-THourglassCursor::THourglassCursor() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    FActive = true;
-  }
-}
-
-THourglassCursor::~THourglassCursor() {
-  if (FActive) QGuiApplication::restoreOverrideCursor();
-}
-
-void TWaitCursor::SetBusy(bool Busy) {
-  if (Busy) FBusy.push_back(std::make_unique<THourglassCursor>());
-  else if (!FBusy.empty()) FBusy.pop_back();
-}
-
-int TDialogPrompter::ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
-                                 TMessageButtons Buttons) {
-  return ShowMessageDlg(Headline, Text, Kind, Buttons, 0);
-}
 
 TWindowProgress::TWindowProgress(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 

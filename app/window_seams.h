@@ -1,49 +1,17 @@
-// The main window's side of the command seams (core/command_seams.h): the
-// prompter that answers through the message dialog, the wait cursor, and the
-// one adapter that shows a command's progress, status text, busy cursor and
-// messages in the window. Every command (batch, rename, camera fetch,
-// orders, mail) uses these.
+// The main window's side of the command seams (command_feedback.h): the one
+// adapter that shows a command's progress, status text, busy cursor and
+// messages in the window, and the window as the transfers see it. Only the
+// window's own files include this; controllers know the interfaces alone.
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include "app/core/command_seams.h"
+#include "app/command_feedback.h"
 #include "app/transfer_controller.h"
 
 class TwNorbelPixaLumeMain;
 
-// Shows the busy cursor while alive (only where a GUI application runs).
-class THourglassCursor {
- public:
-  THourglassCursor();
-  ~THourglassCursor();
-  THourglassCursor(const THourglassCursor&) = delete;
-  THourglassCursor& operator=(const THourglassCursor&) = delete;
-
- private:
-  bool FActive = false;
-};
-
-// The wait cursor of the application for a command's busy calls; they nest.
-class TWaitCursor : public TBusyIndicator {
- public:
-  void SetBusy(bool Busy) override;
-
- private:
-  std::vector<std::unique_ptr<THourglassCursor>> FBusy;
-};
-
-// The prompter of the program: ShowMessageDlg with help context 0.
-class TDialogPrompter : public TCommandPrompter {
- public:
-  int ShowMessage(const QString& Headline, const QString& Text, TMessageKind Kind,
-                  TMessageButtons Buttons) override;
-};
-
 // The window's progress bar, status panel 1, cursor and message panel.
 // Lives for one command.
-class TWindowProgress : public TCommandProgressSink, public TCommandMessageLog {
+class TWindowProgress : public TCommandFeedback {
  public:
   explicit TWindowProgress(TwNorbelPixaLumeMain& Window);
   ~TWindowProgress() override;

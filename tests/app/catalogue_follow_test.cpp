@@ -77,7 +77,6 @@ class CatalogueFollowTest : public SandboxHomeTest {
     QApplication::clipboard()->clear();
   }
   void TearDown() override {
-    if (FEditor) wDbEdit = nullptr;
     FEditor.reset();
     Window.reset();
     for (const QString& path : FProtected) ::chmod(QFile::encodeName(path).constData(), 0755);
@@ -100,8 +99,8 @@ class CatalogueFollowTest : public SandboxHomeTest {
     ini.write("[Options]\nPath=" + Photos.toUtf8() + "\n" + options);
     ini.close();
     Window = std::make_unique<TwNorbelPixaLumeMain>();
-    FEditor = std::make_unique<TwDbEdit>(Window.get());
-    wDbEdit = FEditor.get();
+    FEditor = std::make_unique<TwDbEdit>(&Window->CatalogueEditorHost());
+    Window->SetCatalogueEditor(FEditor.get());
     Window->show();
     QApplication::setActiveWindow(Window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));

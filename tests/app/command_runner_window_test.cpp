@@ -80,14 +80,13 @@ class CommandRunnerWindowTest : public SandboxHomeTest {
     TwDiaShow::SetExecuteHook({});
     TBookmarksController::SetToolLauncher(nullptr);
     Viewer.reset();
-    wDiaShow = nullptr;
     Window.reset();
   }
 
   TwNorbelPixaLumeMain& Start() {
     Window = OpenWindowOn(Photos);
     Viewer = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-    wDiaShow = Viewer.get();
+    Window->SetViewer(Viewer.get());
     Window->rbOriginal->setChecked(true);
     Window->edPercent->setValue(50);
     SelectAllByKeys();

@@ -50,7 +50,6 @@ class MainWindowTest : public SandboxHomeTest {
     TwDiaShow::SetExecuteHook({});
     Window.reset();
     DiaShow.reset();
-    wDiaShow = nullptr;
   }
 
   static void MakePhoto(const QString& path, Qt::GlobalColor color) {
@@ -68,7 +67,7 @@ class MainWindowTest : public SandboxHomeTest {
   TwNorbelPixaLumeMain& Start(bool show = true) {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
     DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-    wDiaShow = DiaShow.get();
+    Window->SetViewer(DiaShow.get());
     if (show) {
       Window->show();
       QCoreApplication::processEvents();
@@ -80,7 +79,6 @@ class MainWindowTest : public SandboxHomeTest {
     if (!Window) return;
     Window->close();
     DiaShow.reset();
-    wDiaShow = nullptr;
     Window.reset();
   }
 

@@ -81,9 +81,7 @@ class OptionsWindowTest : public SandboxHomeTest {
 
   void TearDown() override {
     Settings.reset();
-    wNorbelPixaLumeSettings = nullptr;
     DiaShow.reset();
-    wDiaShow = nullptr;
     Window.reset();
     TSettingsPanelModel::SetFolderChooserHook({});
     SetCurrentTheme("Default");
@@ -92,9 +90,9 @@ class OptionsWindowTest : public SandboxHomeTest {
   TwNorbelPixaLumeMain& Start() {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
     DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-    wDiaShow = DiaShow.get();
-    Settings = std::make_unique<TwNorbelPixaLumeSettings>(Window.get());
-    wNorbelPixaLumeSettings = Settings.get();
+    Window->SetViewer(DiaShow.get());
+    Settings = std::make_unique<TwNorbelPixaLumeSettings>(&Window->OptionsHost());
+    Window->SetOptionsDialog(Settings.get());
     Window->show();
     QCoreApplication::processEvents();
     Window->tvFolders->browseTo(Home + "/Fotos");

@@ -120,7 +120,6 @@ class ScaledDrawingTest : public SandboxHomeTest {
   }
   void TearDown() override {
     DiaShow.reset();
-    wDiaShow = nullptr;
     Window.reset();
   }
 
@@ -151,7 +150,7 @@ TEST_F(ScaledDrawingTest, PreviewViewerAndFullScreenShowThePhotoWholeAtDevicePix
   Window = OpenWindowOn(Photos);
   Window->resize(900, 700);
   DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-  wDiaShow = DiaShow.get();
+  Window->SetViewer(DiaShow.get());
   DiaShow->resize(500, 400);
   for (const QString name : {"breit.png", "hoch.png"}) {
     SCOPED_TRACE(name.toStdString());
@@ -189,7 +188,7 @@ TEST_F(ScaledDrawingTest, TheViewerDecodesACameraPhotoForTheDevicePixels) {
   }
   Window = OpenWindowOn(Photos);
   DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-  wDiaShow = DiaShow.get();
+  Window->SetViewer(DiaShow.get());
   DiaShow->resize(500, 400);
   ASSERT_NO_FATAL_FAILURE(Select("kamera.jpg"));
   bool ran = false;

@@ -59,7 +59,6 @@ class ViewerWindowTest : public SandboxHomeTest {
   void TearDown() override {
     TwDiaShow::SetOrderSelectionHandler({});
     DiaShow.reset();
-    wDiaShow = nullptr;
     Window.reset();
   }
 
@@ -78,7 +77,7 @@ class ViewerWindowTest : public SandboxHomeTest {
   void Start(const QString& folder) {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
     DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-    wDiaShow = DiaShow.get();
+    Window->SetViewer(DiaShow.get());
     Window->show();
     QCoreApplication::processEvents();
     Window->tvFolders->browseTo(folder);
@@ -405,7 +404,6 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(PointerHidden(*DiaShow));  // the pointer comes back when the viewer goes
   DiaShow.reset();
-  wDiaShow = nullptr;
   // Closed in full screen: full screen, with the window's bounds and state
   // from before it, not the screen's.
   EXPECT_EQ(IniValue("PreviewFullScreen"), "1");
@@ -417,7 +415,7 @@ TEST_F(ViewerWindowTest, FullScreenTipToolbarAndPointer) {
 
   // The next viewer starts in full screen and leaves it to those bounds.
   DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-  wDiaShow = DiaShow.get();
+  Window->SetViewer(DiaShow.get());
   EXPECT_TRUE(DiaShow->FullScreen());
   DiaShow->SetFullScreen(false);
   EXPECT_FALSE(DiaShow->isMaximized());
@@ -433,7 +431,6 @@ TEST_F(ViewerWindowTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
   EXPECT_FALSE(DiaShow->FullScreen());
   DiaShow->tiDiaShow->setInterval(12000);  // as the options dialog does
   DiaShow.reset();
-  wDiaShow = nullptr;
   EXPECT_EQ(IniValue("SlideShowInterval"), "12");
   EXPECT_EQ(IniValue("PreviewWidth"), "500");
   EXPECT_EQ(IniValue("PreviewHeight"), "400");

@@ -87,7 +87,6 @@ class WindowsThatFit : public SandboxHomeTest, public ::testing::WithParamInterf
   }
   void TearDown() override {
     DiaShow.reset();
-    wDiaShow = nullptr;
     Window.reset();
     QApplication::setFont(FFont);
   }
@@ -110,7 +109,7 @@ TEST_P(WindowsThatFit, TheFullScreenTipShowsItsLastLine) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
   DiaShow = std::make_unique<TwDiaShow>(&Window->ViewerHost());
-  wDiaShow = DiaShow.get();
+  Window->SetViewer(DiaShow.get());
   bool seen = false;
   TScopedDialogAnswerer answer([&](const DialogRequest& r) {
     auto* m = qobject_cast<TwKxMessage*>(r.Dialog);
