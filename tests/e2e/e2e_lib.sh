@@ -92,7 +92,13 @@ e2e_xvfb() {
     status=0
     xvfb-run -n "$n" -e "$marks/xvfb.log" -f "$marks/auth" -s "-screen 0 1280x900x24" \
       bash -c 'set -u; xdotool getdisplaygeometry >/dev/null 2>&1 || exit 1; : >"$1/started"; shift; source "$0"; '"$script" \
-      "$E2E_LIB" "$marks" "$@" || status=$?
+      "$E2E_LIB" "$marks" "$@" > >(tee "$marks/out") 2>&1 || status=$?
+    wait 2>/dev/null || true
+    # A server that answered and then went (another test's, which ended) leaves
+    # the program without a display before it started: that is a clash too.
+    if [ "$status" != 0 ] && grep -q "could not connect to display" "$marks/out" 2>/dev/null; then
+      rm -f "$marks/started"
+    fi
     [ -e "$marks/started" ] && break
     echo "display :$n was taken (attempt $attempt), trying another" >&2
     n=$(e2e_free_display $((n + 1 + RANDOM % 50)))
