@@ -51,8 +51,25 @@ QAction* AddIndexedItem(QMenu* menu, const QString& caption, int index, const QS
 
 }  // namespace
 
-TBookmarksController::TBookmarksController(TBookmarksWindow& Window, QMenu* Bookmarks, QMenu* Tools, QObject* Parent)
-    : QObject(Parent), FWindow(Window), FTools(Tools) {
+TBookmarksController::TBookmarksController(TBookmarksWindow& Window, QObject* Parent)
+    : QObject(Parent), FWindow(Window) {}
+
+void TBookmarksController::CreateActions(const TActionMaker& Make) {
+  const QString quote = QStringLiteral("\"");
+  acBookmarksAdd = Make("acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
+                        QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"),
+                        QStringLiteral("bookmark-new"), [this] { acBookmarksAddExecute(); });
+  acBookmarksEdit = Make("acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
+                         QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"),
+                         {}, [this] { FWindow.ShowOptionsPage(3); });
+  acEditTools = Make("acEditTools", QStringLiteral("&Bearbeiten..."), {},
+                     QStringLiteral("Öffnet den Dialog zur Bearbeitung der externen Programme (") + quote +
+                         QStringLiteral("Tools") + quote + QStringLiteral(")"),
+                     QStringLiteral("preferences-other"), [this] { FWindow.ShowOptionsPage(4); });
+}
+
+void TBookmarksController::AttachMenus(QMenu* Bookmarks, QMenu* Tools) {
+  FTools = Tools;
   connect(Bookmarks, &QMenu::aboutToShow, this, [this, Bookmarks] { FillBookmarksMenu(Bookmarks); });
   connect(Tools, &QMenu::aboutToShow, this, [this] { tbToolsPopup(); });
 }

@@ -4,9 +4,12 @@
 // in core/external_tools.h.
 #pragma once
 
+#include "app/action_maker.h"
+
 #include <QObject>
 #include <QStringList>
 
+class QAction;
 class QKeyEvent;
 class QMenu;
 class TToolLauncher;
@@ -25,14 +28,25 @@ class TBookmarksWindow {
   virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;
   // A command that changes files runs: no tool is started on its photos.
   virtual bool CommandRunning() const = 0;
+  // The options dialog, where the lists are edited, opened on its page Page.
+  virtual void ShowOptionsPage(int Page) = 0;
 };
 
 class TBookmarksController : public QObject {
   Q_OBJECT
 
  public:
-  // Bookmarks and Tools fill themselves each time they open.
-  TBookmarksController(TBookmarksWindow& Window, QMenu* Bookmarks, QMenu* Tools, QObject* Parent);
+  TBookmarksController(TBookmarksWindow& Window, QObject* Parent);
+
+  // Makes "Hinzufügen" and "Bearbeiten..." of the bookmarks and
+  // "Bearbeiten..." of the tools as the window's own; the two editors open
+  // the options dialog on its "Lesezeichen" and "Tools" pages.
+  void CreateActions(const TActionMaker& Make);
+  QAction* acBookmarksAdd = nullptr;
+  QAction* acBookmarksEdit = nullptr;
+  QAction* acEditTools = nullptr;
+  // The window's menus Bookmarks and Tools, filled by this each time they open.
+  void AttachMenus(QMenu* Bookmarks, QMenu* Tools);
 
   // The folders of the bookmarks and the tool entries ("title|command|parameters").
   QStringList Bookmarks;
@@ -60,5 +74,5 @@ class TBookmarksController : public QObject {
 
  private:
   TBookmarksWindow& FWindow;
-  QMenu* FTools;
+  QMenu* FTools = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/catalogue_controller.h"
 
+#include "app/command_lock.h"
 #include "app/core/batch_rename.h"
 #include "app/core/batch_transform.h"
 #include "app/core/catalogue_scan.h"
@@ -15,6 +16,7 @@
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -38,14 +40,32 @@ struct TFlagGuard {
 
 }  // namespace
 
-TCatalogueController::TCatalogueController(TCatalogueWindow& Window, TCatalogueStore& Store,
-                                           const TControls& Controls)
-    : FWindow(Window), FStore(Store), FControls(Controls) {
-  ShellFileList* list = FControls.Files;
-  connect(list, &ShellFileList::rootChanged, this, [this] { RunShowingErrors([this] { lvFilesRootChanged(); }); });
+TCatalogueController::TCatalogueController(TCatalogueWindow& Window, TCatalogueStore& Store)
+    : FWindow(Window), FStore(Store) {
   FScanTimer = new QTimer(this);
   FScanTimer->setInterval(40);
   connect(FScanTimer, &QTimer::timeout, this, [this] { ShowCatalogueScanProgress(); });
+}
+
+void TCatalogueController::CreateActions(const TActionMaker& Make) {
+  acDbAddFolder = TCommandLock::ChangesFiles(
+      Make("acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
+           QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
+           QStringLiteral("list-add"), [this] { acDbAddFolderExecute(); }));
+  acDbEdit = TCommandLock::ChangesFiles(Make("acDbEdit", QStringLiteral("&Katalog bearbeiten..."),
+                                             QStringLiteral("Ctrl+K"),
+                                             QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"),
+                                             QStringLiteral("document-properties"), [this] { acDbEditExecute(); }));
+  acDbRefreshThumbnails =
+      Make("acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"), QStringLiteral("Ctrl+Q"),
+           QStringLiteral("Baut die Miniaturansichten neu auf"), QStringLiteral("view-refresh"),
+           [this] { acDbRefreshThumbnailsExecute(); });
+}
+
+void TCatalogueController::AttachControls(const TControls& Controls) {
+  FControls = Controls;
+  ShellFileList* list = FControls.Files;
+  connect(list, &ShellFileList::rootChanged, this, [this] { RunShowingErrors([this] { lvFilesRootChanged(); }); });
 
   // The panel: the button, and Enter in each of the three fields, save; the
   // fields still see the key.

@@ -6,6 +6,7 @@
 // tile details; and the catalogue editor's command (Ctrl+K).
 #pragma once
 
+#include "app/action_maker.h"
 #include "app/core/catalogue_details.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QDockWidget;
 class QLineEdit;
@@ -70,9 +72,18 @@ class TCatalogueController : public QObject {
     QPushButton* Save = nullptr;
     QCheckBox* ScanFolderChange = nullptr;  // "Katalogisieren bei Verzeichniswechsel"
   };
-  // Connects the controls' events; the store is the window's.
-  TCatalogueController(TCatalogueWindow& Window, TCatalogueStore& Store, const TControls& Controls);
+  // The store is the window's.
+  TCatalogueController(TCatalogueWindow& Window, TCatalogueStore& Store);
   ~TCatalogueController() override;
+  // Makes "Verzeichnis katalogisieren", "Katalog bearbeiten..." (Ctrl+K) and
+  // "Miniaturansichten aktualisieren" (Ctrl+Q) as the window's own; the
+  // first two change files.
+  void CreateActions(const TActionMaker& Make);
+  QAction* acDbAddFolder = nullptr;
+  QAction* acDbEdit = nullptr;
+  QAction* acDbRefreshThumbnails = nullptr;
+  // The controls, once the window has made them; connects their events.
+  void AttachControls(const TControls& Controls);
 
   // The record of OldName takes NewName (bare names or paths); never creates
   // a catalogue.

@@ -104,6 +104,9 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   MakeFolderDescriptionController();
   FLayoutControl = new TLayoutController(*this, this);
   FMessageLogControl = new TMessageLogController(*this, this);
+  FNavigationControl = new TNavigationController(*this, this, this);
+  FBookmarkControl = new TBookmarksController(*this, this);
+  MakeCatalogueControllers();
   CreateActions();
   BuildMenus();
   BuildToolbars();

@@ -166,6 +166,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The panel, the scans, the tile details, the records that follow
   // in-place renames and the catalogue editor's command.
   TCatalogueController& CatalogueController() { return *FCatalogueControl; }
+  // Drops, pastes, cut and copy.
+  TTransferController& Transfer() { return *FTransfer; }
   // The store and its components: dbFotos/tblFotos the current folder's
   // catalogue.
   TCatalogueStore& Catalogue() { return *FCatalogue; }
@@ -173,7 +175,10 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   CatalogueTable* tblFotos = nullptr;
 
  private:
-  // The store, then the controls of the catalogue and the transfers; from the constructor.
+  // The store and the controllers of the catalogue and the transfers, before
+  // their actions are made; from the constructor.
+  void MakeCatalogueControllers();
+  // Their controls; from the constructor.
   void BuildCatalogueControls();
   std::unique_ptr<TCatalogueStore> FCatalogue;
 
@@ -312,6 +317,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // A bookmark's folder change, through the navigation.
   bool GoToFolder(const QString& Folder) override;
   bool CommandRunning() const override { return FCommandLock->IsLocked(); }
+  void ShowOptionsPage(int Page) override { ExecuteOptions(Page); }
 
  public:
   // --- end of bookmarks and external tools
@@ -479,10 +485,8 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- actions of alActions
   QList<QAction*> alActions;
   QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck,
-      *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste, *acViewReadOnly,
-      *acViewOptions, *acPrevFolder,
-      *acGoBack, *acGoForward, *acDbAddFolder, *acDbEdit,
-      *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools;
+      *acEffects, *acSelectAll, *acViewReadOnly,
+      *acViewOptions;
   // The pop-up menu item that hides the message panel through acMessages.
   QAction* miHideMessages;
 

@@ -1,13 +1,17 @@
-// The commands of the main window: every action of alActions with caption,
-// shortcut, hint and icon, and the menus and toolbars that show them.
+// The commands of the main window: the window's own actions with caption,
+// shortcut, hint and icon, the controllers' actions made through
+// ActionMaker (each controller owns its handlers), and the menus and
+// toolbars that show them all.
 #include "app/main_window.h"
 
 #include "app/batch_controller.h"
+#include "app/bookmarks_controller.h"
 #include "app/camera_controller.h"
 #include "app/catalogue_controller.h"
 #include "app/folder_description_controller.h"
 #include "app/glyph_icon.h"
 #include "app/mail_controller.h"
+#include "app/navigation_controller.h"
 #include "app/orders_controller.h"
 #include "app/transfer_controller.h"
 #include "components/error_box.h"
@@ -57,7 +61,6 @@ TActionMaker TwNorbelPixaLumeMain::ActionMaker() {
 // An action that changes files (or starts a command that does) is flagged
 // as it is made: the command lock switches it off while a command runs.
 void TwNorbelPixaLumeMain::CreateActions() {
-  const QString quote = QStringLiteral("\"");
   MakeAction(acExit, "acExit", QStringLiteral("&Beenden"), {}, QStringLiteral("Beendet das Programm"),
              QStringLiteral("application-exit"), [this] { acExitExecute(); });
   MakeAction(acViewFile, "acViewFile", QStringLiteral("B&ildbetrachter..."), QStringLiteral("F9"),
@@ -83,20 +86,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acSelectAll, "acSelectAll", QStringLiteral("Alles &markieren"), QStringLiteral("Ctrl+A"),
              QStringLiteral("Markiert alle Fotos des aktuellen Verzeichnisses"), QStringLiteral("edit-select-all"),
              [this] { acSelectAllExecute(); });
-  MakeAction(acCut, "acCut", QStringLiteral("&Ausschneiden"), {},
-             QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
-             QStringLiteral("edit-cut"), [this] { FTransfer->acCutExecute(); });
-  TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(acCut));
-  MakeAction(acCopy, "acCopy", QStringLiteral("&Kopieren"), {},
-             QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
-                 QStringLiteral("Einfügen") + quote +
-                 QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
-             QStringLiteral("edit-copy"), [this] { FTransfer->acCopyExecute(); });
-  TCommandLock::OffWhenReadOnly(acCopy);
-  MakeAction(acPaste, "acPaste", QStringLiteral("&Einfügen"), {},
-             QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
-             QStringLiteral("edit-paste"), [this] { FTransfer->acPasteExecute(); });
-  TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(acPaste));
+  FTransfer->CreateActions(ActionMaker());
   FCamera->CreateActions(ActionMaker());
 
   FOrders->CreateActions(ActionMaker());
@@ -112,38 +102,10 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acViewOptions, "acViewOptions", QStringLiteral("&Einstellungen..."), {},
              QStringLiteral("Öffnet den Dialog mit den Programmeinstellungen"), QStringLiteral("preferences-system"),
              [this] { ExecuteOptions(-1); });
-  MakeAction(acPrevFolder, "acPrevFolder", QStringLiteral("&Aufwärts"), {},
-             QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"),
-             [this] { FNavigationControl->acPrevFolderExecute(); });
-  MakeAction(acGoBack, "acGoBack", QStringLiteral("&Zurück"), {}, QStringLiteral("Wechselt zum vorigen Verzeichnis"),
-             QStringLiteral("go-previous"),
-             [this] { FNavigationControl->acGoBackExecute(); });
-  MakeAction(acGoForward, "acGoForward", QStringLiteral("&Vor"), {},
-             QStringLiteral("Wechselt zum nächsten Verzeichnis"), QStringLiteral("go-next"),
-             [this] { FNavigationControl->acGoForwardExecute(); });
+  FNavigationControl->CreateActions(ActionMaker());
   FMessageLogControl->CreateActions(ActionMaker());
-  MakeAction(acDbAddFolder, "acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
-             QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
-             QStringLiteral("list-add"),
-             [this] { FCatalogueControl->acDbAddFolderExecute(); });
-  TCommandLock::ChangesFiles(acDbAddFolder);
-  MakeAction(acDbEdit, "acDbEdit", QStringLiteral("&Katalog bearbeiten..."), QStringLiteral("Ctrl+K"),
-             QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"), QStringLiteral("document-properties"),
-             [this] { FCatalogueControl->acDbEditExecute(); });
-  TCommandLock::ChangesFiles(acDbEdit);
-  MakeAction(acDbRefreshThumbnails, "acDbRefreshThumbnails", QStringLiteral("&Miniaturansichten aktualisieren"),
-             QStringLiteral("Ctrl+Q"), QStringLiteral("Baut die Miniaturansichten neu auf"),
-             QStringLiteral("view-refresh"), [this] { FCatalogueControl->acDbRefreshThumbnailsExecute(); });
-  MakeAction(acBookmarksAdd, "acBookmarksAdd", QStringLiteral("Hin&zufügen"), {},
-             QStringLiteral("Fügt das aktuelle Verzeichnis an die Lesezeichenliste an"), QStringLiteral("bookmark-new"),
-             [this] { FBookmarkControl->acBookmarksAddExecute(); });
-  MakeAction(acBookmarksEdit, "acBookmarksEdit", QStringLiteral("&Bearbeiten..."), {},
-             QStringLiteral("Bearbeiten der Lesezeichenliste (Reihenfolge ändern und Lesezeichen löschen)"), {},
-             [this] { ExecuteOptions(3); });
-  MakeAction(acEditTools, "acEditTools", QStringLiteral("&Bearbeiten..."), {},
-             QStringLiteral("Öffnet den Dialog zur Bearbeitung der externen Programme (") + quote +
-                 QStringLiteral("Tools") + quote + QStringLiteral(")"),
-             QStringLiteral("preferences-other"), [this] { ExecuteOptions(4); });
+  FCatalogueControl->CreateActions(ActionMaker());
+  FBookmarkControl->CreateActions(ActionMaker());
   FMail->CreateActions(ActionMaker());
 
   acEffects->setIconText(QStringLiteral("Effekte"));
@@ -183,13 +145,14 @@ void TwNorbelPixaLumeMain::BuildMenus() {
   edit->addSeparator();
   edit->addAction(FBatch->acRename);
   edit->addSeparator();
-  edit->addActions({acCut, acCopy, acPaste});
+  edit->addActions({FTransfer->acCut, FTransfer->acCopy, FTransfer->acPaste});
   edit->addSeparator();
   edit->addAction(acSelectAll);
 
   QMenu* catalogue = tbMenu->addMenu(QStringLiteral("&Katalog"));
   catalogue->setObjectName(QStringLiteral("tiCatalogue"));
-  catalogue->addActions({acDbAddFolder, acDbEdit, acDbRefreshThumbnails});
+  catalogue->addActions(
+      {FCatalogueControl->acDbAddFolder, FCatalogueControl->acDbEdit, FCatalogueControl->acDbRefreshThumbnails});
 
   QMenu* order = tbMenu->addMenu(QStringLiteral("&Nachbestellen"));
   order->setObjectName(QStringLiteral("tiOrder"));
@@ -213,12 +176,12 @@ void TwNorbelPixaLumeMain::BuildMenus() {
 
   tiBookmarks = tbMenu->addMenu(QStringLiteral("&Lesezeichen"));
   tiBookmarks->setObjectName(QStringLiteral("tiBookmarks"));
-  tiBookmarks->addActions({acBookmarksAdd, acBookmarksEdit});
+  tiBookmarks->addActions({FBookmarkControl->acBookmarksAdd, FBookmarkControl->acBookmarksEdit});
   tiBookmarks->addSeparator();
 
   tiTools = tbMenu->addMenu(QStringLiteral("&Tools"));
   tiTools->setObjectName(QStringLiteral("tiTools"));
-  tiTools->addAction(acEditTools);
+  tiTools->addAction(FBookmarkControl->acEditTools);
   tiTools->addSeparator();
 
   QMenu* help = tbMenu->addMenu(QStringLiteral("&Hilfe"));
@@ -259,7 +222,8 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   tbActions->addActions({acViewFile, FMail->acMailFiles, FCamera->acCamera});
 
   makeBar(tbNavigate, "tbNavigate", QStringLiteral("Navigation"));
-  tbNavigate->addActions({acGoBack, acGoForward, acPrevFolder});
+  tbNavigate->addActions(
+      {FNavigationControl->acGoBack, FNavigationControl->acGoForward, FNavigationControl->acPrevFolder});
   tbBookmarks = new QToolButton(tbNavigate);
   tbBookmarks->setObjectName(QStringLiteral("tbBookmarks"));
   tbBookmarks->setText(QStringLiteral("&Lesezeichen"));
@@ -271,7 +235,7 @@ void TwNorbelPixaLumeMain::BuildToolbars() {
   tbBookmarks->setPopupMode(QToolButton::InstantPopup);
   tbNavigate->addWidget(tbBookmarks);
   tbNavigate->addSeparator();
-  tbNavigate->addActions({acCut, acCopy, acPaste});
+  tbNavigate->addActions({FTransfer->acCut, FTransfer->acCopy, FTransfer->acPaste});
   tbNavigate->addSeparator();
   tbViewStyle = new QToolButton(tbNavigate);
   tbViewStyle->setObjectName(QStringLiteral("tbViewStyle"));

@@ -33,7 +33,7 @@ class TKeyPreview : public QObject {
 }  // namespace
 
 void TwNorbelPixaLumeMain::BuildBookmarkControls() {
-  FBookmarkControl = new TBookmarksController(*this, tiBookmarks, tiTools, this);
+  FBookmarkControl->AttachMenus(tiBookmarks, tiTools);
   qApp->installEventFilter(new TKeyPreview(this));
 }
 

@@ -74,7 +74,7 @@ class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
   std::unique_ptr<TCommandLock::THold> FLock;
 };
 
-void TwNorbelPixaLumeMain::BuildCatalogueControls() {
+void TwNorbelPixaLumeMain::MakeCatalogueControllers() {
   FCatalogue = std::make_unique<TCatalogueStore>();
   FCatalogue->SetCurrentFolderSource([this] { return tvFolders->selectedPath(); });
   FCatalogue->Faults().SetSink([this](const QString& line) { AddMessage(line); });
@@ -84,17 +84,19 @@ void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
-  BuildCataloguePanel();
-
   FCatalogueSeams = std::make_unique<TCatalogueSeams>(*this);
-  FCatalogueControl = std::make_unique<TCatalogueController>(
-      *FCatalogueSeams, *FCatalogue,
-      TCatalogueController::TControls{lvFiles, tvFolders, dpCatalogue, edDescription, edDate, edTime, btSaveComment,
-                                      cbScanFolderChange});
+  FCatalogueControl = std::make_unique<TCatalogueController>(*FCatalogueSeams, *FCatalogue);
   FTransferSeams = std::make_unique<TWindowTransferSeams>(*this);
-  FTransfer = std::make_unique<TTransferController>(
-      *FTransferSeams, TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu, miFoldersCut,
-                                                     miFoldersCopy, miFoldersRename, miFoldersTrash});
+  FTransfer = std::make_unique<TTransferController>(*FTransferSeams);
+}
+
+void TwNorbelPixaLumeMain::BuildCatalogueControls() {
+  BuildCataloguePanel();
+  FCatalogueControl->AttachControls(TCatalogueController::TControls{
+      lvFiles, tvFolders, dpCatalogue, edDescription, edDate, edTime, btSaveComment, cbScanFolderChange});
+  FTransfer->AttachControls(TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu,
+                                                           miFoldersCut, miFoldersCopy, miFoldersRename,
+                                                           miFoldersTrash});
   // After the catalogue controller's own handler, which stops the scan of
   // the folder being left.
   connect(lvFiles, &ShellFileList::rootChanging, this,

@@ -3,12 +3,13 @@
 // failed.
 #include "app/catalogue_controller.h"
 #include "app/main_window.h"
+#include "app/transfer_controller.h"
 #include "components/message_dialog.h"
 
 void TwNorbelPixaLumeMain::BuildFileListMenus() {
-  FFileMenuControl = new TFileMenuController(*this, *lvFiles, *FNavigationControl,
-                                             {acViewFile, acCut, acCopy, acPaste, pmShellContext, pmNewMenu}, this,
-                                             this);
+  FFileMenuControl = new TFileMenuController(
+      *this, *lvFiles, *FNavigationControl,
+      {acViewFile, FTransfer->acCut, FTransfer->acCopy, FTransfer->acPaste, pmShellContext, pmNewMenu}, this, this);
 }
 
 void TwNorbelPixaLumeMain::RefreshCataloguePanel() { FCatalogueControl->RefreshCataloguePanel(); }

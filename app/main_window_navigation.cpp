@@ -24,9 +24,8 @@ void AttachDropDown(QToolBar* bar, QAction* action, QMenu* menu) {
 }  // namespace
 
 void TwNorbelPixaLumeMain::BuildNavigationControls() {
-  FNavigationControl = new TNavigationController(*this, {acPrevFolder, acGoBack, acGoForward}, this, this);
-  AttachDropDown(tbNavigate, acGoBack, FNavigationControl->tiGoBack);
-  AttachDropDown(tbNavigate, acGoForward, FNavigationControl->tiGoForward);
+  AttachDropDown(tbNavigate, FNavigationControl->acGoBack, FNavigationControl->tiGoBack);
+  AttachDropDown(tbNavigate, FNavigationControl->acGoForward, FNavigationControl->tiGoForward);
 
   connect(tvFolders, &ShellFolderTree::folderChanged, FNavigationControl, &TNavigationController::FolderShown);
 

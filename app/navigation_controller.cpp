@@ -16,13 +16,23 @@
 
 #include "base/file_name_text.h"
 
-TNavigationController::TNavigationController(TNavigationWindow& Window, const TNavigationActions& Actions,
-                                             QWidget* MenuParent, QObject* Parent)
-    : QObject(Parent), FWindow(Window), FActions(Actions) {
+TNavigationController::TNavigationController(TNavigationWindow& Window, QWidget* MenuParent, QObject* Parent)
+    : QObject(Parent), FWindow(Window) {
   tiGoBack = new QMenu(MenuParent);
   tiGoBack->setObjectName(QStringLiteral("tiGoBack"));
   tiGoForward = new QMenu(MenuParent);
   tiGoForward->setObjectName(QStringLiteral("tiGoForward"));
+}
+
+void TNavigationController::CreateActions(const TActionMaker& Make) {
+  acPrevFolder = Make("acPrevFolder", QStringLiteral("&Aufwärts"), {},
+                      QStringLiteral("Wechselt zum übergeordneten Verzeichnis"), QStringLiteral("go-up"),
+                      [this] { acPrevFolderExecute(); });
+  acGoBack = Make("acGoBack", QStringLiteral("&Zurück"), {}, QStringLiteral("Wechselt zum vorigen Verzeichnis"),
+                  QStringLiteral("go-previous"), [this] { acGoBackExecute(); });
+  acGoForward = Make("acGoForward", QStringLiteral("&Vor"), {}, QStringLiteral("Wechselt zum nächsten Verzeichnis"),
+                     QStringLiteral("go-next"), [this] { acGoForwardExecute(); });
+  // The history is empty yet: both drop-downs empty, "Zurück" and "Vor" off.
   vsHistoryChange();
 }
 
@@ -81,8 +91,8 @@ void TNavigationController::vsHistoryChange() {
   };
   fill(tiGoBack, FHistory.BackEntries(), -1);
   fill(tiGoForward, FHistory.ForwardEntries(), +1);
-  FActions.GoBack->setEnabled(FHistory.CanGoBack());
-  FActions.GoForward->setEnabled(FHistory.CanGoForward());
+  if (acGoBack) acGoBack->setEnabled(FHistory.CanGoBack());
+  if (acGoForward) acGoForward->setEnabled(FHistory.CanGoForward());
 }
 
 // --- send-to -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 // folder shown (core/new_items.h, platform/launch/send_to.h).
 #pragma once
 
+#include "app/action_maker.h"
 #include "app/core/folder_history.h"
 
 #include <QObject>
@@ -46,19 +47,18 @@ class TNavigationWindow {
   virtual void EditTreeNode(const QString& Folder) = 0;
 };
 
-struct TNavigationActions {
-  QAction* PrevFolder = nullptr;
-  QAction* GoBack = nullptr;
-  QAction* GoForward = nullptr;
-};
-
 class TNavigationController : public QObject {
   Q_OBJECT
 
  public:
   // The drop-down lists tiGoBack and tiGoForward are made as menus of MenuParent.
-  TNavigationController(TNavigationWindow& Window, const TNavigationActions& Actions, QWidget* MenuParent,
-                        QObject* Parent);
+  TNavigationController(TNavigationWindow& Window, QWidget* MenuParent, QObject* Parent);
+
+  // Makes "Aufwärts", "Zurück" and "Vor" as the window's own.
+  void CreateActions(const TActionMaker& Make);
+  QAction* acPrevFolder = nullptr;
+  QAction* acGoBack = nullptr;
+  QAction* acGoForward = nullptr;
 
   // Every folder change of a command goes here: the tree goes to Folder;
   // with a HistoryIndex the history's current entry becomes that one first.
@@ -107,7 +107,6 @@ class TNavigationController : public QObject {
 
  private:
   TNavigationWindow& FWindow;
-  TNavigationActions FActions;
   TFolderHistory FHistory;
   QMenu* FSendTo = nullptr;
   QMenu* FNewMenu = nullptr;

@@ -19,8 +19,28 @@
 #include <QMenu>
 #include <QMimeData>
 
-TTransferController::TTransferController(TTransferWindow& Window, const TControls& Controls)
-    : FWindow(Window), FControls(Controls) {
+TTransferController::TTransferController(TTransferWindow& Window) : FWindow(Window) {}
+
+void TTransferController::CreateActions(const TActionMaker& Make) {
+  const QString quote = QStringLiteral("\"");
+  acCut = TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(
+      Make("acCut", QStringLiteral("&Ausschneiden"), {},
+           QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
+           QStringLiteral("edit-cut"), [this] { acCutExecute(); })));
+  acCopy = TCommandLock::OffWhenReadOnly(
+      Make("acCopy", QStringLiteral("&Kopieren"), {},
+           QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
+               QStringLiteral("Einfügen") + quote +
+               QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
+           QStringLiteral("edit-copy"), [this] { acCopyExecute(); }));
+  acPaste = TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(
+      Make("acPaste", QStringLiteral("&Einfügen"), {},
+           QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
+           QStringLiteral("edit-paste"), [this] { acPasteExecute(); })));
+}
+
+void TTransferController::AttachControls(const TControls& Controls) {
+  FControls = Controls;
   connect(FControls.Folders, &ShellFolderTree::filesDropped, this,
           [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
             RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });

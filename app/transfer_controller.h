@@ -7,6 +7,7 @@
 // and the catalogue panel show the result.
 #pragma once
 
+#include "app/action_maker.h"
 #include "app/core/file_transfer.h"
 
 #include <QObject>
@@ -60,8 +61,16 @@ class TTransferController : public QObject {
     QAction* FoldersRename = nullptr; // verschieben", each for the folder
     QAction* FoldersTrash = nullptr;  // of the menu
   };
-  // Connects the list's and the tree's events.
-  TTransferController(TTransferWindow& Window, const TControls& Controls);
+  explicit TTransferController(TTransferWindow& Window);
+  // Makes "Ausschneiden", "Kopieren" and "Einfügen" of the file list as the
+  // window's own, off in read-only mode; the cut and the paste change files.
+  void CreateActions(const TActionMaker& Make);
+  QAction* acCut = nullptr;
+  QAction* acCopy = nullptr;
+  QAction* acPaste = nullptr;
+  // The controls, once the window has made them; connects the list's and
+  // the tree's events.
+  void AttachControls(const TControls& Controls);
 
   // Copies or moves Paths into Folder (asking before anything is replaced),
   // the catalogue records of the photos following them (TPhotoTransfer).

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/orders_controller.h"
 #include "app/progress_dialog.h"
+#include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/message_dialog.h"
@@ -191,7 +192,7 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   atFirstCopy = [&] {
     locked = true;
     for (QAction* a : {w.Camera().acCamera, w.Batch().acResize, w.Batch().acRotateLeft, w.Batch().acRename,
-                       w.Batch().acRenameDialog, w.Orders().acOrder1, w.Orders().acClearOrders, w.acPaste, w.acEffects, w.acViewFile})
+                       w.Batch().acRenameDialog, w.Orders().acOrder1, w.Orders().acClearOrders, w.Transfer().acPaste, w.acEffects, w.acViewFile})
       if (a->isEnabled()) locked = false;
     w.Camera().kxUSBUSBVolumeArrival(w.Camera().kxUSB, QString());
     asked = script.Requests().size();

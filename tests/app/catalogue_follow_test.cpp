@@ -9,6 +9,7 @@
 #include "app/db_edit.h"
 #include "base/file_name_text.h"
 #include "app/main_window.h"
+#include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/mf_date_time_edit.h"
@@ -336,7 +337,7 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
   ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
   ClickPhoto("b.png");
   ASSERT_EQ(w.edDescription->text(), "alt");
-  auto* paste = qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(w.acPaste));
+  auto* paste = qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(w.Transfer().acPaste));
   ASSERT_NE(paste, nullptr);
 
   int questions = 0;
@@ -702,7 +703,7 @@ TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
   TwNorbelPixaLumeMain& w = Start();
   w.LayoutControl().acViewThumbnails->trigger();
   ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
-  EXPECT_EQ(w.acDbRefreshThumbnails->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(w.CatalogueController().acDbRefreshThumbnails->shortcut(), QKeySequence("Ctrl+Q"));
   QWidget* view = w.lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
@@ -935,7 +936,7 @@ TEST_F(CatalogueFollowTest, PanelKeepsARecordOfItsOwnForEachNameThatIsNoUtf8) {
   ClickPhoto(cafe);
   EXPECT_EQ(w.edDescription->text(), "Cafe");
   // The scan finds each file by its bytes and keeps its record.
-  w.acDbAddFolder->trigger();
+  w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
   QStringList records = Records(Photos);
   records.sort();

@@ -116,10 +116,10 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   Settle();
   EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.abs"));  // the option is off
 
-  EXPECT_TRUE(w.acDbAddFolder->isEnabled());
-  EXPECT_EQ(w.acDbAddFolder->text(), "&Verzeichnis katalogisieren");
-  EXPECT_EQ(w.acDbAddFolder->statusTip(), QString::fromUtf8("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"));
-  w.acDbAddFolder->trigger();
+  EXPECT_TRUE(w.CatalogueController().acDbAddFolder->isEnabled());
+  EXPECT_EQ(w.CatalogueController().acDbAddFolder->text(), "&Verzeichnis katalogisieren");
+  EXPECT_EQ(w.CatalogueController().acDbAddFolder->statusTip(), QString::fromUtf8("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"));
+  w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitForScan());
   ASSERT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_TRUE(IsMarkedHidden(Photos + "/kxpxlum.abs"));
@@ -129,7 +129,7 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   // A photo deleted outside: the next run of the command drops its record.
   ASSERT_TRUE(QFile::remove(Photos + "/a.png"));
   w.lvFiles->rebuild();
-  w.acDbAddFolder->trigger();
+  w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), QStringList({"b.png"}));
 }
@@ -165,10 +165,10 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Home);
 
-  w.acDbAddFolder->trigger();
+  w.CatalogueController().acDbAddFolder->trigger();
   EXPECT_TRUE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_FALSE(w.Batch().acResize->isEnabled());
-  EXPECT_FALSE(w.acDbAddFolder->isEnabled());
+  EXPECT_FALSE(w.CatalogueController().acDbAddFolder->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= 30; }));
   ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_TRUE(w.pbFortschritt->isVisible());
@@ -183,7 +183,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_EQ(w.pbFortschritt->value(), 0);
   EXPECT_TRUE(w.Batch().acResize->isEnabled());
-  EXPECT_TRUE(w.acDbAddFolder->isEnabled());
+  EXPECT_TRUE(w.CatalogueController().acDbAddFolder->isEnabled());
   QStringList kept = RecordNames();
   EXPECT_GE(kept.size(), shown);
   EXPECT_LT(kept.size(), 300);
@@ -198,7 +198,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
 
   // Again, and the folder changes meanwhile: it stops there too, and goes
   // on from what it wrote the next time.
-  w.acDbAddFolder->trigger();
+  w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= kept.size() + 10; }));
   ASSERT_TRUE(w.tvFolders->browseTo(Other));
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
@@ -210,7 +210,7 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   EXPECT_EQ(more, listed.mid(0, more.size()));
 
   TCatalogueScanRun::SetPhotoHook({});
-  w.acDbAddFolder->trigger();
+  w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), listed);
   EXPECT_EQ(w.StatusText(), "300 Dateien verarbeitet.");

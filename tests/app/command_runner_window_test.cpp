@@ -14,6 +14,7 @@
 #include "app/layout_controller.h"
 #include "app/main_window.h"
 #include "app/orders_controller.h"
+#include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/message_dialog.h"
 #include "components/mf_edit.h"
@@ -188,7 +189,7 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
     reach(viewerOpened != before, "preview double-click");
     QTest::keyClick(View(), Qt::Key_F9);
     reach(viewerOpened != before, "F9");
-    for (QAction* a : {w.acPaste, w.acCut, w.acEffects, w.Orders().acOrder1})
+    for (QAction* a : {w.Transfer().acPaste, w.Transfer().acCut, w.acEffects, w.Orders().acOrder1})
       if (QWidget* button = w.tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");
@@ -217,7 +218,7 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
   EXPECT_EQ(w.Messages().last(), "8 Dateien verarbeitet.");
   for (const QString& n : Names)
     EXPECT_EQ(PhotoSize(fs::path((Photos + "/" + n).toStdString())), (Size{800, 600})) << n.toStdString();
-  EXPECT_TRUE(w.acPaste->isEnabled());
+  EXPECT_TRUE(w.Transfer().acPaste->isEnabled());
 }
 
 TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInThatMode) {
@@ -230,7 +231,7 @@ TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInT
       w.acViewReadOnly->trigger();
       if (!readOnlyAfter) w.acViewReadOnly->trigger();
       QCoreApplication::processEvents();
-      EXPECT_FALSE(w.acPaste->isEnabled()) << "a paste into the folder being processed";
+      EXPECT_FALSE(w.Transfer().acPaste->isEnabled()) << "a paste into the folder being processed";
       EXPECT_TRUE(w.lvFiles->isReadOnly()) << "the list's trash and renames during the batch";
     });
     QCoreApplication::processEvents();

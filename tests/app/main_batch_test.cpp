@@ -402,10 +402,10 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
     std::function<void()> Go;
   } roads[] = {
       {"tree click", [&] { clickTree(copies); }},
-      {"Up", [&] { QTest::mouseClick(navigationButton(w.acPrevFolder), Qt::LeftButton); }},
+      {"Up", [&] { QTest::mouseClick(navigationButton(w.NavigationControl().acPrevFolder), Qt::LeftButton); }},
       {"Back",
        [&] {
-         QToolButton* back = navigationButton(w.acGoBack);
+         QToolButton* back = navigationButton(w.NavigationControl().acGoBack);
          QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
        }},
       {"bookmark key", [&] { PressCtrl(Qt::Key_0, Qt::ShiftModifier); }},

@@ -1,6 +1,7 @@
 #include "app/core/program_folders.h"
 #include "app/dia_show.h"
 #include "app/main_window.h"
+#include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/mf_edit.h"
@@ -115,7 +116,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode::SmallPreview);
   EXPECT_EQ(w.lvFiles->viewStyle(), ShellViewStyle::Details);
   EXPECT_FALSE(w.FReadOnlyMode);
-  EXPECT_TRUE(w.acCut->isEnabled() && w.acCopy->isEnabled() && w.acPaste->isEnabled());
+  EXPECT_TRUE(w.Transfer().acCut->isEnabled() && w.Transfer().acCopy->isEnabled() && w.Transfer().acPaste->isEnabled());
   EXPECT_EQ(w.pcSettings->count(), 5);
   EXPECT_EQ(w.pcSettings->currentIndex(), 0);
   EXPECT_TRUE(w.tbFolder->isHidden());
@@ -235,16 +236,16 @@ TEST_F(MainWindowTest, ReadOnlyModeTurnsTheClipboardOffAndSurvivesARestart) {
   w.acViewReadOnly->trigger();
   EXPECT_TRUE(w.FReadOnlyMode);
   EXPECT_TRUE(w.acViewReadOnly->isChecked());
-  EXPECT_FALSE(w.acCut->isEnabled() || w.acCopy->isEnabled() || w.acPaste->isEnabled());
+  EXPECT_FALSE(w.Transfer().acCut->isEnabled() || w.Transfer().acCopy->isEnabled() || w.Transfer().acPaste->isEnabled());
   EXPECT_TRUE(w.lvFiles->isReadOnly() && w.tvFolders->isReadOnly());
   Stop();
 
   TwNorbelPixaLumeMain& again = Start();
   EXPECT_TRUE(again.FReadOnlyMode);
   EXPECT_TRUE(again.acViewReadOnly->isChecked());
-  EXPECT_FALSE(again.acCut->isEnabled() || again.acCopy->isEnabled() || again.acPaste->isEnabled());
+  EXPECT_FALSE(again.Transfer().acCut->isEnabled() || again.Transfer().acCopy->isEnabled() || again.Transfer().acPaste->isEnabled());
   again.SetReadOnlyMode(false);
-  EXPECT_TRUE(again.acCut->isEnabled() && again.acCopy->isEnabled() && again.acPaste->isEnabled());
+  EXPECT_TRUE(again.Transfer().acCut->isEnabled() && again.Transfer().acCopy->isEnabled() && again.Transfer().acPaste->isEnabled());
 }
 
 TEST_F(MainWindowTest, LayoutTwoLoadsNoPreview) {

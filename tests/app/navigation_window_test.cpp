@@ -7,6 +7,7 @@
 #include "app/core/catalogue_store.h"
 #include "app/core/external_tools.h"
 #include "app/main_window.h"
+#include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/file_dialogs.h"
 #include "components/ini_file.h"
@@ -145,8 +146,8 @@ class NavigationWindowTest : public SandboxHomeTest {
 
 TEST_F(NavigationWindowTest, BackForwardAndUp) {
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
-  QToolButton* back = ButtonOf(w.acGoBack);
-  QToolButton* forward = ButtonOf(w.acGoForward);
+  QToolButton* back = ButtonOf(w.NavigationControl().acGoBack);
+  QToolButton* forward = ButtonOf(w.NavigationControl().acGoForward);
   ASSERT_TRUE(back && forward);
   EXPECT_EQ(back->menu(), w.NavigationControl().tiGoBack);
   EXPECT_EQ(back->popupMode(), QToolButton::MenuButtonPopup);
@@ -169,12 +170,12 @@ TEST_F(NavigationWindowTest, BackForwardAndUp) {
   EXPECT_EQ(Captions(w.NavigationControl().tiGoBack).mid(0, 2), QStringList({Photos + "/B", Photos + "/A"}));
 
   // Up goes to the parent, and at "/" nothing happens.
-  QTest::mouseClick(ButtonOf(w.acPrevFolder), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.NavigationControl().acPrevFolder), Qt::LeftButton);
   EXPECT_EQ(w.CurrentFolder(), Photos);
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - " + Photos) << "the caption follows the folder";
   Browse("/");
   const auto entries = w.NavigationControl().vsHistory().Entries();
-  w.acPrevFolder->trigger();
+  w.NavigationControl().acPrevFolder->trigger();
   EXPECT_EQ(w.CurrentFolder(), "/");
   EXPECT_EQ(w.NavigationControl().vsHistory().Entries(), entries);
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - /");
@@ -190,7 +191,7 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   w.show();
   ASSERT_EQ(w.CurrentFolder(), Photos + "/B");
   EXPECT_TRUE(w.NavigationControl().tiGoBack->actions().isEmpty()) << "the last session's folder was never shown";
-  EXPECT_FALSE(w.acGoBack->isEnabled());
+  EXPECT_FALSE(w.NavigationControl().acGoBack->isEnabled());
 
   Browse(Photos + "/C");
   Browse(Photos + "/A");
@@ -200,10 +201,10 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A");
   EXPECT_EQ(w.lvFiles->folder(), Photos + "/A");
   EXPECT_EQ(Captions(w.NavigationControl().tiGoBack), QStringList({Photos + "/B"}));
-  EXPECT_TRUE(w.acGoBack->isEnabled());
-  w.acGoBack->trigger();
+  EXPECT_TRUE(w.NavigationControl().acGoBack->isEnabled());
+  w.NavigationControl().acGoBack->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
-  EXPECT_FALSE(w.acGoBack->isEnabled());
+  EXPECT_FALSE(w.NavigationControl().acGoBack->isEnabled());
 }
 
 // "Zurück", "Vor" and "Neu › Ordner" work in a folder whose name is no
@@ -214,7 +215,7 @@ TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) 
   TwNorbelPixaLumeMain& w = Start(odd);
   ASSERT_EQ(w.CurrentFolder(), odd);
   Browse(Photos + "/A");
-  QToolButton* back = ButtonOf(w.acGoBack);
+  QToolButton* back = ButtonOf(w.NavigationControl().acGoBack);
   QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
   QCoreApplication::processEvents();
   EXPECT_EQ(w.CurrentFolder(), odd);
@@ -223,7 +224,7 @@ TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) 
   Browse(Photos + "/B");
   w.NavigationControl().tiGoBack->actions().at(0)->trigger();
   EXPECT_EQ(w.CurrentFolder(), odd);
-  QTest::mouseClick(ButtonOf(w.acGoForward), Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+  QTest::mouseClick(ButtonOf(w.NavigationControl().acGoForward), Qt::LeftButton, {}, QPoint(4, back->height() / 2));
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
 
   w.NavigationControl().tiGoBack->actions().at(0)->trigger();
@@ -249,8 +250,8 @@ TEST_F(NavigationWindowTest, FirstEntryLeavesBackDisabled) {
   Window = std::make_unique<TwNorbelPixaLumeMain>();
   // With one folder shown or none, there is nothing to go back to.
   EXPECT_LE(Window->NavigationControl().vsHistory().Entries().size(), 1);
-  EXPECT_FALSE(Window->acGoBack->isEnabled());
-  EXPECT_FALSE(Window->acGoForward->isEnabled());
+  EXPECT_FALSE(Window->NavigationControl().acGoBack->isEnabled());
+  EXPECT_FALSE(Window->NavigationControl().acGoForward->isEnabled());
 }
 
 TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
@@ -260,7 +261,7 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
   ClickRows({"a b.jpg", "c.jpg"});
   const QStringList both = {Photos + "/A/a b.jpg", Photos + "/A/c.jpg"};
 
-  QTest::mouseClick(ButtonOf(w.acCut), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acCut), Qt::LeftButton);
   const QMimeData* data = QApplication::clipboard()->mimeData();
   ASSERT_TRUE(data);
   for (const QString& format : fileClipboardFormats()) EXPECT_TRUE(data->hasFormat(format)) << format.toStdString();
@@ -272,7 +273,7 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
   EXPECT_EQ(paths, both);
   EXPECT_TRUE(cut) << "\"Ausschneiden\" cuts";
 
-  QTest::mouseClick(ButtonOf(w.acCopy), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acCopy), Qt::LeftButton);
   data = QApplication::clipboard()->mimeData();
   ASSERT_TRUE(readFileClipboardData(data, &paths, &cut));
   EXPECT_EQ(paths, both);
@@ -290,9 +291,9 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
 
   // Read-only mode switches all three off.
   w.acViewReadOnly->trigger();
-  EXPECT_FALSE(w.acCut->isEnabled());
-  EXPECT_FALSE(w.acCopy->isEnabled());
-  EXPECT_FALSE(w.acPaste->isEnabled());
+  EXPECT_FALSE(w.Transfer().acCut->isEnabled());
+  EXPECT_FALSE(w.Transfer().acCopy->isEnabled());
+  EXPECT_FALSE(w.Transfer().acPaste->isEnabled());
 }
 
 TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
@@ -305,9 +306,9 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
 
   // "Ausschneiden", then "Einfügen" in another folder: moved, its record too.
   ClickRows({"a.jpg"});
-  QTest::mouseClick(ButtonOf(w.acCut), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acCut), Qt::LeftButton);
   Browse(to);
-  QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
   EXPECT_FALSE(QFile::exists(from + "/a.jpg"));
   EXPECT_TRUE(QFile::exists(to + "/a.jpg"));
   EXPECT_EQ(CatalogueRecords(to), QStringList({"a.jpg=Strand"}));
@@ -319,9 +320,9 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
   // "Kopieren", then "Einfügen": copied, the last-write time kept.
   Browse(from);
   ClickRows({"b.jpg"});
-  QTest::mouseClick(ButtonOf(w.acCopy), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acCopy), Qt::LeftButton);
   Browse(to);
-  QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
   EXPECT_TRUE(QFile::exists(from + "/b.jpg"));
   EXPECT_EQ(FileBytes(fs::path((to + "/b.jpg").toStdString())), FileBytes(fs::path((from + "/b.jpg").toStdString())));
   EXPECT_EQ(TimesOf(fs::path((to + "/b.jpg").toStdString())).LastWrite.tv_sec, 1000000000);
@@ -337,7 +338,7 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
       asked.push_back(r);
       return DialogAnswer{mrNo};
     });
-    QTest::mouseClick(ButtonOf(w.acPaste), Qt::LeftButton);
+    QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
   }
   ASSERT_EQ(asked.size(), 1u);
   QStringList buttons = asked[0].ButtonCaptions;
@@ -503,8 +504,8 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
   QCoreApplication::processEvents();
   const QList<QAction*> items = w.tiBookmarks->actions();
   ASSERT_EQ(items.size(), 3 + 12);
-  EXPECT_EQ(items[0], w.acBookmarksAdd);
-  EXPECT_EQ(items[1], w.acBookmarksEdit);
+  EXPECT_EQ(items[0], w.BookmarkControl().acBookmarksAdd);
+  EXPECT_EQ(items[1], w.BookmarkControl().acBookmarksEdit);
   EXPECT_EQ(items[3]->text(), Photos + "/Z0 && Co");
   for (int i = 0; i < 12; ++i) {
     const QKeySequence expected = i < 10 ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + i)) : QKeySequence();
@@ -538,12 +539,12 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
   w.BookmarkControl().Bookmarks.clear();
   QDir().mkpath(Photos + "/b");
   Browse(Photos + "/B");
-  w.acBookmarksAdd->trigger();
-  w.acBookmarksAdd->trigger();
+  w.BookmarkControl().acBookmarksAdd->trigger();
+  w.BookmarkControl().acBookmarksAdd->trigger();
   Browse(Photos + "/b");
-  w.acBookmarksAdd->trigger();
+  w.BookmarkControl().acBookmarksAdd->trigger();
   EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({Photos + "/B", Photos + "/b"}));
-  EXPECT_TRUE(w.acBookmarksEdit->isEnabled()) << "the options dialog edits the list";
+  EXPECT_TRUE(w.BookmarkControl().acBookmarksEdit->isEnabled()) << "the options dialog edits the list";
 }
 
 TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
@@ -555,7 +556,7 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   w.BookmarkControl().Tools = QStringList{"Alle & jeder|" + program + "|--alle \"%a\" --erste %f", "Zweites|" + program + "|%F"};
   w.tiTools->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Captions(w.tiTools), QStringList({w.acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
+  EXPECT_EQ(Captions(w.tiTools), QStringList({w.BookmarkControl().acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
   EXPECT_EQ(w.tiTools->actions().at(3)->shortcut(), QKeySequence("Ctrl+Shift+B"));
   w.tiTools->close();
 
@@ -572,7 +573,7 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   w.tiTools->actions().at(3)->trigger();
   ASSERT_EQ(Launcher.Calls.size(), 2);
   EXPECT_EQ(Launcher.Calls[1], QStringList({program, first}));
-  EXPECT_TRUE(w.acEditTools->isEnabled()) << "the options dialog edits the list";
+  EXPECT_TRUE(w.BookmarkControl().acEditTools->isEnabled()) << "the options dialog edits the list";
 
   // A tool that cannot be started leaves a line naming it.
   TBookmarksController::SetToolLauncher(nullptr);

@@ -139,8 +139,8 @@ TEST_F(OptionsWindowTest, ActionsOpenTheirPagesWithTheFocusOfThePage) {
   };
   const Case cases[] = {
       {w.acViewOptions, 0, "Anzeige", Settings->cbTheme},
-      {w.acBookmarksEdit, 3, "Lesezeichen", Settings->lbBookmarks},
-      {w.acEditTools, 4, "Tools", Settings->lbTools},
+      {w.BookmarkControl().acBookmarksEdit, 3, "Lesezeichen", Settings->lbBookmarks},
+      {w.BookmarkControl().acEditTools, 4, "Tools", Settings->lbTools},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.action->isEnabled());
