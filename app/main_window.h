@@ -492,14 +492,14 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  public:
   // --- actions of alActions
   QList<QAction*> alActions;
-  QAction *acViewFile, *acHomepage, *acEffects, *acSelectAll, *acCut, *acCopy, *acPaste,
-      *acViewReadOnly, *acViewOptions, *acPrevFolder, *acGoBack, *acGoForward, *acDbAddFolder,
-      *acDbRefreshThumbnails, *acBookmarksAdd, *acBookmarksEdit, *acEditTools;
+  QAction *acViewFile, *acHomepage, *acEffects, *acCut, *acCopy, *acPaste, *acViewReadOnly,
+      *acPrevFolder, *acGoBack, *acGoForward, *acDbAddFolder, *acDbRefreshThumbnails,
+      *acBookmarksAdd, *acBookmarksEdit, *acEditTools;
 
   QMenu* createPopupMenu() override;
 
  private:
-  QAction *acExit, *acAbout, *acUpdateCheck, *acDbEdit;
+  QAction *acExit, *acAbout, *acUpdateCheck, *acSelectAll, *acViewOptions, *acDbEdit;
   // The pop-up menu item that hides the message panel through acMessages.
   QAction* miHideMessages;
   // The toolbars and panels whose places are stored, by component name.
