@@ -98,16 +98,12 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- fields
   std::unique_ptr<TkxIniFile> IniFile;
   int FProgressBase = 0;
-  QWidget* FMeasureBox = nullptr;
   bool FReadOnlyMode = false;
 
   // --- services
   void ClearMessages() override;
   void AddMessage(const QString& text) override;
   QStringList Messages() const override;
-  // Loads the file list's first selected file into the preview (frame 0)
-  // unless the layout shows no preview; a missing file keeps what is shown.
-  void RefreshPreview() override;
   void SetReadOnlyMode(bool value);
   // The one lock of the commands that change files; every road to another
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
@@ -126,20 +122,27 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The file list's selected files in list order.
   QStringList SelectedPaths() const override;
   QStringList SelectedNames() const;
+
+  void SaveAllSettings();
+  // The current controls and fields as settings values.
+  TMainSettings CollectSettings() const;
+
+ private:
+  // The batch commands' file list and the viewer refresh the preview and thumbnails.
+  friend class TMainWindowBatchAdapter;
+  friend class TMainWindowViewerHost;
+  QWidget* FMeasureBox = nullptr;
+  // Loads the file list's first selected file into the preview (frame 0)
+  // unless the layout shows no preview; a missing file keeps what is shown.
+  void RefreshPreview() override;
   // After a photo changed: its thumbnail is made again, the folder's cache
   // file read again.
   void ReextractThumbnail(const QString& path);
   void ReloadThumbnailCache();
-
   void LoadSettings();
   void SaveSettings();
-  void SaveAllSettings();
-  // The current controls and fields as settings values.
-  TMainSettings CollectSettings() const;
   // The settings panel's fields as one value (settings_panel_model.h).
   class TSettingsPanelModel& PanelModel() { return *FPanelModel; }
-
- private:
   // Made before, and so freed after, every command that holds it.
   std::unique_ptr<TCommandLock> FCommandLock;
   friend class TMainWindowBatchSeam;
@@ -188,12 +191,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- the catalogue panel's controls and the folder tree's menu
   //     (main_window_catalogue.cpp; their work is done in
   //     catalogue_controller.h and transfer_controller.h)
-  // Before the list leaves Leaving: no thumbnail cache file is written into
-  // a folder that cannot be written.
-  void lvFilesRootChanging(const QString& Leaving);
-  // Places the panel's controls by its width: one row from 370 (more where
-  // the font needs it: every label and field whole), else a column.
-  void dpCatalogueResize();
   QWidget* pnCatalogue = nullptr;
   QLabel* txDescription = nullptr;
   QLineEdit* edDescription = nullptr;
@@ -205,11 +202,17 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QMenu* pmFolders = nullptr;
   QAction* miFoldersPaste = nullptr;
   QAction* miFoldersCut = nullptr;
-  QAction* miFoldersCopy = nullptr;
   QAction* miFoldersRename = nullptr;
-  QAction* miFoldersTrash = nullptr;
 
  private:
+  QAction* miFoldersCopy = nullptr;
+  QAction* miFoldersTrash = nullptr;
+  // Before the list leaves Leaving: no thumbnail cache file is written into
+  // a folder that cannot be written.
+  void lvFilesRootChanging(const QString& Leaving);
+  // Places the panel's controls by its width: one row from 370 (more where
+  // the font needs it: every label and field whole), else a column.
+  void dpCatalogueResize();
   // The panel's controls and the tree's menu; from BuildCatalogueControls.
   void BuildCataloguePanel();
   // What the catalogue controller asks of the window (main_window_catalogue.cpp).
@@ -291,11 +294,11 @@ class TwNorbelPixaLumeMain : public QMainWindow,
 
   // --- the file list's context menus and the trash (file_menu_controller.h, main_window_file_menu.cpp)
   TFileMenuController& FileMenuControl() { return *FFileMenuControl; }
+
+ private:
   // A started program or helper ended in failure (or could not start): the
   // text goes into the message panel and a warning box with Headline.
   void ReportProgramFailure(const QString& Headline, const QString& Text) override;
-
- private:
   void BuildFileListMenus();
   TFileMenuController* FFileMenuControl = nullptr;
   void RefreshCataloguePanel() override;
@@ -306,12 +309,14 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- bookmarks and external tools (bookmarks_controller.h, main_window_bookmarks.cpp)
   // The bookmark list, the tools and their menus.
   TBookmarksController& BookmarkControl() { return *FBookmarkControl; }
+
+ private:
   // The window's key handler, seeing keys before its controls: Ctrl+Shift+0..9
   // go to a bookmark, Ctrl+Shift+A..Z start a tool, consumed either way;
   // Escape stops a running catalogue scan. True when the key was consumed.
   bool FormKeyDown(class QKeyEvent* Event);
-
- private:
+  // Hands the window's key presses to FormKeyDown (main_window_bookmarks.cpp).
+  class TKeyPreview;
   void BuildBookmarkControls();
   TBookmarksController* FBookmarkControl = nullptr;
   // A bookmark's folder change, through the navigation.
@@ -374,9 +379,11 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- end of the other windows
 
   // --- event handlers
+  void lvFilesShellExecute(const QString& path, bool* allow);
+
+ private:
   bool lvFilesEnumFolder(const QString& name, bool isFolder) const { return PhotoListFilter(name, isFolder); }
   void lvFilesChange();
-  void lvFilesShellExecute(const QString& path, bool* allow);
   void tvFoldersChange(const QString& path);
   void acExitExecute();
   void acViewFileExecute();
@@ -387,6 +394,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void acSelectAllExecute();
   void acViewReadOnlyExecute();
 
+ public:
   // --- view styles, layouts, panel toggles and settings panel (layout_controller.h,
   //     main_window_layout.cpp)
   // The view styles, layouts, toolbar and panel toggles with their actions,
@@ -419,7 +427,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QDockWidget* dpSettings;
   QDockWidget* dpMessages;
   QDockWidget* dpCatalogue;
-  QSplitter* spMain;
   QSplitter* spLeft;
   QWidget* spTree;
   QWidget* spPreview;
@@ -433,67 +440,74 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The reason written in the preview when the selected photo cannot be
   // shown; empty while it shows a photo.
   QString PreviewMessage() const;
-  QStatusBar* sbStatus;
   QProgressBar* pbFortschritt;
-  QLabel* txStatusText;  // status panel 1
   QListWidget* lbMessages;
   QMenu* pmMessages;
   QMenu* pmShellContext;
-  QMenu* pmToolBars;
   QMenu* pmNewMenu;
   QMenu* tiSendTo;
   QMenu* tiBookmarks;
   QMenu* tiTools;
-  QMenu* tiViewToolbars;
   QToolButton* tbBookmarks;
   QToolButton* tbViewStyle;
+
+ private:
+  QSplitter* spMain;
+  QStatusBar* sbStatus;
+  QLabel* txStatusText;  // status panel 1
+  QMenu* pmToolBars;
+  QMenu* tiViewToolbars;
   TKxProjectInfo piProject;
 
+ public:
   // the settings panel
   QTabWidget* pcSettings;
   class TMultiRowTabBar* tbSettingsTabs;  // pcSettings' tabs, in rows
   QWidget* tsResize;
-  QWidget* tsRename;
   QWidget* tsCamera;
   QWidget* tsOrder;
-  QWidget* txDb;
   QRadioButton* rbOriginal;
   QRadioButton* rbCopy;
   TMFButtonEdit* edFolder;
   QRadioButton* rbRename;
-  QLabel* txFactor;
   QSpinBox* edPercent;
-  QLabel* txPercent;
-  QLabel* txMask;
   TMFEdit* edMask;
   QLabel* txZeros;
   QSpinBox* edZeros;
-  QLabel* txStartAt;
   QSpinBox* edStartAt;
-  QLabel* txLegende;
-  QLabel* txCameraPath;
   TMFButtonEdit* edCameraPath;
   QRadioButton* rbCopyFromCamera;
   QRadioButton* rbMoveFromCamera;
   QCheckBox* cbLeaveLastFoto;
-  QLabel* txOrderFolder;
   TMFButtonEdit* edOrderFolder;
   QCheckBox* cbScanFolderChange;
   QCheckBox* cbScanCamera;
   QCheckBox* cbCacheThumbs;
 
+ private:
+  QWidget* tsRename;
+  QWidget* txDb;
+  QLabel* txFactor;
+  QLabel* txPercent;
+  QLabel* txMask;
+  QLabel* txStartAt;
+  QLabel* txLegende;
+  QLabel* txCameraPath;
+  QLabel* txOrderFolder;
+
+ public:
   // --- actions of alActions
   QList<QAction*> alActions;
-  QAction *acExit, *acViewFile, *acAbout, *acHomepage, *acUpdateCheck,
-      *acEffects, *acSelectAll, *acViewReadOnly,
-      *acViewOptions;
-  // The pop-up menu item that hides the message panel through acMessages.
-  QAction* miHideMessages;
-
-  // The toolbars and panels whose places are stored, by component name.
-  QList<QWidget*> DockableBars() const;
+  QAction *acViewFile, *acHomepage, *acEffects, *acViewReadOnly;
 
   QMenu* createPopupMenu() override;
+
+ private:
+  QAction *acExit, *acAbout, *acUpdateCheck, *acSelectAll, *acViewOptions;
+  // The pop-up menu item that hides the message panel through acMessages.
+  QAction* miHideMessages;
+  // The toolbars and panels whose places are stored, by component name.
+  QList<QWidget*> DockableBars() const;
 
  protected:
   bool event(QEvent* event) override;

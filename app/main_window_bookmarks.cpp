@@ -8,12 +8,10 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 
-namespace {
-
 // The window sees its keys before its controls do: an application-wide
 // filter hands every key press meant for a
 // widget of the window (or of one of its floating panels) to FormKeyDown.
-class TKeyPreview : public QObject {
+class TwNorbelPixaLumeMain::TKeyPreview : public QObject {
  public:
   explicit TKeyPreview(TwNorbelPixaLumeMain* window) : QObject(window), FWindow(window) {}
 
@@ -29,8 +27,6 @@ class TKeyPreview : public QObject {
  private:
   TwNorbelPixaLumeMain* FWindow;
 };
-
-}  // namespace
 
 void TwNorbelPixaLumeMain::BuildBookmarkControls() {
   FBookmarkControl->AttachMenus(tiBookmarks, tiTools);

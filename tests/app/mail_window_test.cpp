@@ -71,7 +71,7 @@ TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
   EXPECT_EQ(Starts, 0);
 
   w.IniFile->WriteInteger("Options", "EMailSize", 1);
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 2);
   QWidget* view = w.lvFiles->currentView();
   view->setFocus();
@@ -128,7 +128,7 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
   w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
   w.IniFile->WriteString("Options", "MailClientPath", "/opt/Mail Programm/mail");
   EXPECT_EQ(w.Mail().GetMailClientPath(), QStringLiteral("/opt/Mail Programm/mail"));
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 2);
 
   std::vector<DialogRequest> shown;
@@ -149,7 +149,7 @@ TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
   TwNorbelPixaLumeMain& w = Start();
   w.IniFile->WriteBool("Options", "SimpleEMailClient", false);
   w.IniFile->WriteString("Options", "SendToEMailClient", "");
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 1);
   const QStringList before = QDir(Private).entryList(QDir::Files);
 
@@ -177,7 +177,7 @@ TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
   qputenv("PATH", QFile::encodeName(Home + "/bin") + ":" + path);
   MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
   TwNorbelPixaLumeMain& w = Start();
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
 
   std::vector<DialogRequest> shown;
   TScopedDialogAnswerer answer([&](const DialogRequest& r) {

@@ -66,7 +66,7 @@ class MainBatchTest : public SandboxHomeTest {
   // The window shown on the photo folder, every photo selected.
   TwNorbelPixaLumeMain& Start() {
     Window = OpenWindowOn(Photos);
-    Window->acSelectAll->trigger();
+    Window->findChild<QAction*>("acSelectAll")->trigger();
     return *Window;
   }
 
@@ -382,7 +382,7 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
   ASSERT_TRUE(w.tvFolders->browseTo(copies));
   ASSERT_TRUE(w.tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
   w.BookmarkControl().Bookmarks = QStringList{copies};
   w.rbOriginal->setChecked(true);
   w.edPercent->setValue(50);

@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, AnExceptionInACommandShowsOnceAndTheProgramGoesOn) {
   TwDiaShow::SetExecuteHook([](const QString&) { throw std::runtime_error("Bildbetrachter kaputt"); });
   WriteIni("[Options]\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
-  w.acSelectAll->trigger();
+  w.findChild<QAction*>("acSelectAll")->trigger();
   EXPECT_EQ(w.lvFiles->selectedPaths().size(), 2);
   TDialogScript dialogs({}, mrOk);
   w.acViewFile->trigger();

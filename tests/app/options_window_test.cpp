@@ -138,7 +138,7 @@ TEST_F(OptionsWindowTest, ActionsOpenTheirPagesWithTheFocusOfThePage) {
     QWidget* focus;
   };
   const Case cases[] = {
-      {w.acViewOptions, 0, "Anzeige", Settings->cbTheme},
+      {w.findChild<QAction*>("acViewOptions"), 0, "Anzeige", Settings->cbTheme},
       {w.BookmarkControl().acBookmarksEdit, 3, "Lesezeichen", Settings->lbBookmarks},
       {w.BookmarkControl().acEditTools, 4, "Tools", Settings->lbTools},
   };

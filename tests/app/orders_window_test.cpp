@@ -36,7 +36,7 @@ class OrdersWindowTest : public SandboxHomeTest {
     for (const char* n : {"a.jpg", "b.png"}) ASSERT_TRUE(image.save(Photos + "/" + n));
 
     Window = OpenWindowOn(Photos);
-    Window->acSelectAll->trigger();
+    Window->findChild<QAction*>("acSelectAll")->trigger();
     Window->edOrderFolder->SetText(Base);
   }
 

@@ -49,7 +49,7 @@ class RenameWindowTest : public SandboxHomeTest {
   TwNorbelPixaLumeMain& Start() {
     for (const char* n : {"a.jpg", "b.JPG"}) MakePhoto(fs::path((Photos + "/" + n).toStdString()), 20, 10);
     Window = OpenWindowOn(Photos);
-    Window->acSelectAll->trigger();
+    Window->findChild<QAction*>("acSelectAll")->trigger();
     EXPECT_EQ(Window->SelectedPaths().size(), 2);
     Window->AddMessage("earlier line");
     return *Window;
