@@ -70,7 +70,7 @@ void TBatchController::RunBatch(const std::function<void(TBatchProcessor&)>& Com
   FBatchRunning = true;
   {
     TCommandLock::THold lock(FWindow.CommandLock(), TCommandLock::TKeeps::CommandsAndFolder);
-    const std::unique_ptr<TBatchCommandSeams> seams = FWindow.BeginCommand();
+    const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
     TBatchProcessor batch(seams->Prompter(), seams->Progress(), seams->FileList(), seams->Messages());
     RunShowingErrors([&] { Command(batch); });
     FWindow.SetProgressBase(batch.ProgressBase());
@@ -109,7 +109,7 @@ void TBatchController::RenameSelection() {
   settings.ZeroFill = panel.FillWithZeros;
   settings.StartNumber = panel.StartNumberingAt;
 
-  const std::unique_ptr<TBatchCommandSeams> seams = FWindow.BeginCommand();
+  const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
   TBatchRenamer renamer(seams->Prompter(), seams->Progress(), seams->Messages(), seams->RenameCatalogue(),
                         seams->RenameFileList());
   const TRenameOutcome outcome = renamer.RenameSelection(FWindow.SelectedPaths(), settings);

@@ -33,9 +33,9 @@ TBatchSettings ReadBatchSettings(const TMainSettings& Panel, const QString& Curr
 
 // The window's prompter, progress bar, message panel, file list and
 // catalogue for one command.
-class TBatchCommandSeams {
+class TBatchCommandWindow {
  public:
-  virtual ~TBatchCommandSeams() = default;
+  virtual ~TBatchCommandWindow() = default;
   virtual TCommandPrompter& Prompter() = 0;
   virtual TCommandProgressSink& Progress() = 0;
   virtual TCommandMessageLog& Messages() = 0;
@@ -57,7 +57,7 @@ class TBatchWindow {
   virtual QStringList SelectedPaths() const = 0;
   virtual QString CurrentFolder() const = 0;
   virtual TCommandLock& CommandLock() = 0;
-  virtual std::unique_ptr<TBatchCommandSeams> BeginCommand() = 0;
+  virtual std::unique_ptr<TBatchCommandWindow> BeginCommand() = 0;
   // What a scale or turn leaves as the next command's progress base.
   virtual void SetProgressBase(int Base) = 0;
   // What was typed into the catalogue panel, saved under the photo's present name.

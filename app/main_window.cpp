@@ -93,10 +93,10 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   });
   FBatchSeam = std::make_unique<TMainWindowBatchSeam>(*this);
   FBatch = std::make_unique<TBatchController>(*FBatchSeam);
-  FViewerHost = std::make_unique<TMainWindowViewerHost>(*this);
-  FOptionsHost = std::make_unique<TMainWindowOptionsHost>(*this);
-  FCatalogueEditorHost = std::make_unique<TMainWindowCatalogueEditorHost>(*this);
-  FEffectsHost = std::make_unique<TMainWindowEffectsHost>(*this);
+  FViewerHost = std::make_unique<TMainWindowViewerSeam>(*this);
+  FOptionsHost = std::make_unique<TMainWindowOptionsSeam>(*this);
+  FCatalogueEditorHost = std::make_unique<TMainWindowCatalogueEditorSeam>(*this);
+  FEffectsHost = std::make_unique<TMainWindowEffectsSeam>(*this);
   FCameraSeam = std::make_unique<TMainWindowCameraSeam>(*this);
   FCamera = std::make_unique<TCameraController>(*FCameraSeam);
   MakeOrdersController();

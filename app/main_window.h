@@ -68,7 +68,7 @@ class TCatalogueEditorHost;
 class TCatalogueWindow;
 class TMFEdit;
 class TTransferController;
-class TWindowTransferSeams;
+class TMainWindowTransferSeam;
 class TwDbEdit;
 class TwDiaShow;
 class TwFotoEffects;
@@ -130,7 +130,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  private:
   // The batch commands' file list and the viewer refresh the preview and thumbnails.
   friend class TMainWindowBatchAdapter;
-  friend class TMainWindowViewerHost;
+  friend class TMainWindowViewerSeam;
   QWidget* FMeasureBox = nullptr;
   // Loads the file list's first selected file into the preview (frame 0)
   // unless the layout shows no preview; a missing file keeps what is shown.
@@ -216,11 +216,11 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The panel's controls and the tree's menu; from BuildCatalogueControls.
   void BuildCataloguePanel();
   // What the catalogue controller asks of the window (main_window_catalogue.cpp).
-  class TCatalogueSeams;
-  std::unique_ptr<TCatalogueWindow> FCatalogueSeams;
+  class TMainWindowCatalogueSeam;
+  std::unique_ptr<TCatalogueWindow> FCatalogueSeam;
   std::unique_ptr<TCatalogueController> FCatalogueControl;
   // Drops, pastes, cut and copy; it goes before the controls it works on.
-  std::unique_ptr<TWindowTransferSeams> FTransferSeams;
+  std::unique_ptr<TMainWindowTransferSeam> FTransferSeam;
   std::unique_ptr<TTransferController> FTransfer;
 
  public:
@@ -247,7 +247,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TOrdersController& Orders() { return *FOrders; }
 
  private:
-  class TOrdersSeam;
+  class TMainWindowOrdersSeam;
   void MakeOrdersController();
   std::unique_ptr<TOrdersWindow> FOrdersSeam;
   std::unique_ptr<TOrdersController> FOrders;
@@ -260,7 +260,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TMailController& Mail() { return *FMail; }
 
  private:
-  class TMailSeam;
+  class TMainWindowMailSeam;
   void MakeMailController();
   std::unique_ptr<TMailWindow> FMailSeam;
   std::unique_ptr<TMailController> FMail;
@@ -332,7 +332,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TFolderDescriptionController& FolderDescriptions() { return *FFolderDescriptions; }
 
  private:
-  class TFolderDescriptionSeam;
+  class TMainWindowFolderDescriptionSeam;
   void MakeFolderDescriptionController();
   // The label's font and the tree's node texts; from the constructor.
   void BuildFolderDescriptionControls();
@@ -367,7 +367,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TEffectsHost& EffectsHost() { return *FEffectsHost; }
 
  private:
-  friend class TMainWindowOptionsHost;
+  friend class TMainWindowOptionsSeam;
   QPointer<TwDiaShow> FViewer;
   QPointer<TwNorbelPixaLumeSettings> FOptions;
   QPointer<TwFotoEffects> FEffects;

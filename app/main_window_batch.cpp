@@ -60,9 +60,9 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
   TwNorbelPixaLumeMain& FWindow;
 };
 
-class TMainWindowCommandSeams : public TBatchCommandSeams {
+class TMainWindowBatchCommandSeam : public TBatchCommandWindow {
  public:
-  explicit TMainWindowCommandSeams(TwNorbelPixaLumeMain& Window) : FBatch(Window), FRename(Window) {}
+  explicit TMainWindowBatchCommandSeam(TwNorbelPixaLumeMain& Window) : FBatch(Window), FRename(Window) {}
   TCommandPrompter& Prompter() override { return FPrompter; }
   TCommandProgressSink& Progress() override { return FBatch; }
   TCommandMessageLog& Messages() override { return FBatch; }
@@ -99,8 +99,8 @@ QString TMainWindowBatchSeam::CurrentFolder() const { return FWindow.CurrentFold
 
 TCommandLock& TMainWindowBatchSeam::CommandLock() { return FWindow.CommandLock(); }
 
-std::unique_ptr<TBatchCommandSeams> TMainWindowBatchSeam::BeginCommand() {
-  return std::make_unique<TMainWindowCommandSeams>(FWindow);
+std::unique_ptr<TBatchCommandWindow> TMainWindowBatchSeam::BeginCommand() {
+  return std::make_unique<TMainWindowBatchCommandSeam>(FWindow);
 }
 
 void TMainWindowBatchSeam::SetProgressBase(int Base) { FWindow.FProgressBase = Base; }

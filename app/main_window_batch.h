@@ -35,7 +35,7 @@ class TMainWindowBatchSeam : public TBatchWindow {
   QStringList SelectedPaths() const override;
   QString CurrentFolder() const override;
   TCommandLock& CommandLock() override;
-  std::unique_ptr<TBatchCommandSeams> BeginCommand() override;
+  std::unique_ptr<TBatchCommandWindow> BeginCommand() override;
   void SetProgressBase(int Base) override;
   void SavePendingCataloguePanel() override;
   void TakeUpAfterBatch(bool Close) override;

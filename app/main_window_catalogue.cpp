@@ -43,9 +43,9 @@ class TResizeWatcher : public QObject {
 // What the catalogue controller asks of the window: the scan's progress in
 // the status bar, the commands held while it runs, and whether a batch, a
 // fetch or a transfer holds the photos.
-class TwNorbelPixaLumeMain::TCatalogueSeams : public TCatalogueWindow {
+class TwNorbelPixaLumeMain::TMainWindowCatalogueSeam : public TCatalogueWindow {
  public:
-  explicit TCatalogueSeams(TwNorbelPixaLumeMain& Window) : FWindow(Window), FBar(Window) {}
+  explicit TMainWindowCatalogueSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window), FBar(Window) {}
 
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
   bool Closing() const override { return FWindow.FDestroyed; }
@@ -84,10 +84,10 @@ void TwNorbelPixaLumeMain::MakeCatalogueControllers() {
   });
   dbFotos = &FCatalogue->dbFotos;
   tblFotos = &FCatalogue->tblFotos;
-  FCatalogueSeams = std::make_unique<TCatalogueSeams>(*this);
-  FCatalogueControl = std::make_unique<TCatalogueController>(*FCatalogueSeams, *FCatalogue);
-  FTransferSeams = std::make_unique<TWindowTransferSeams>(*this);
-  FTransfer = std::make_unique<TTransferController>(*FTransferSeams);
+  FCatalogueSeam = std::make_unique<TMainWindowCatalogueSeam>(*this);
+  FCatalogueControl = std::make_unique<TCatalogueController>(*FCatalogueSeam, *FCatalogue);
+  FTransferSeam = std::make_unique<TMainWindowTransferSeam>(*this);
+  FTransfer = std::make_unique<TTransferController>(*FTransferSeam);
 }
 
 void TwNorbelPixaLumeMain::BuildCatalogueControls() {

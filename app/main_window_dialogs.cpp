@@ -24,49 +24,49 @@ void TwNorbelPixaLumeMain::SetEffectsDialog(TwFotoEffects* Effects) { FEffects =
 
 // --- the options dialog's host --------------------------------------------------
 
-QWidget* TMainWindowOptionsHost::Owner() const { return &FWindow; }
+QWidget* TMainWindowOptionsSeam::Owner() const { return &FWindow; }
 
-TkxIniFile& TMainWindowOptionsHost::SettingsFile() const { return *FWindow.IniFile; }
+TkxIniFile& TMainWindowOptionsSeam::SettingsFile() const { return *FWindow.IniFile; }
 
-TSettingsPanelModel& TMainWindowOptionsHost::PanelModel() const { return FWindow.PanelModel(); }
+TSettingsPanelModel& TMainWindowOptionsSeam::PanelModel() const { return FWindow.PanelModel(); }
 
-QStringList TMainWindowOptionsHost::Bookmarks() const { return FWindow.BookmarkControl().Bookmarks; }
+QStringList TMainWindowOptionsSeam::Bookmarks() const { return FWindow.BookmarkControl().Bookmarks; }
 
-void TMainWindowOptionsHost::SetBookmarks(const QStringList& Bookmarks) {
+void TMainWindowOptionsSeam::SetBookmarks(const QStringList& Bookmarks) {
   FWindow.BookmarkControl().Bookmarks = Bookmarks;
 }
 
-QStringList TMainWindowOptionsHost::Tools() const { return FWindow.BookmarkControl().Tools; }
+QStringList TMainWindowOptionsSeam::Tools() const { return FWindow.BookmarkControl().Tools; }
 
-void TMainWindowOptionsHost::SetTools(const QStringList& Tools) { FWindow.BookmarkControl().Tools = Tools; }
+void TMainWindowOptionsSeam::SetTools(const QStringList& Tools) { FWindow.BookmarkControl().Tools = Tools; }
 
-void TMainWindowOptionsHost::SaveSettings() { FWindow.SaveSettings(); }
+void TMainWindowOptionsSeam::SaveSettings() { FWindow.SaveSettings(); }
 
-bool TMainWindowOptionsHost::ChooseFolder(QString& Folder) { return FWindow.PanelModel().ChooseFolder(&FWindow, Folder); }
+bool TMainWindowOptionsSeam::ChooseFolder(QString& Folder) { return FWindow.PanelModel().ChooseFolder(&FWindow, Folder); }
 
-std::optional<int> TMainWindowOptionsHost::SlideInterval() const {
+std::optional<int> TMainWindowOptionsSeam::SlideInterval() const {
   if (!FWindow.FViewer) return std::nullopt;
   return FWindow.FViewer->tiDiaShow->interval();
 }
 
-void TMainWindowOptionsHost::SetSlideInterval(int Milliseconds) {
+void TMainWindowOptionsSeam::SetSlideInterval(int Milliseconds) {
   if (FWindow.FViewer) FWindow.FViewer->tiDiaShow->setInterval(Milliseconds);
 }
 
 // --- the catalogue editor's host ------------------------------------------------
 
-QWidget* TMainWindowCatalogueEditorHost::Owner() const { return &FWindow; }
+QWidget* TMainWindowCatalogueEditorSeam::Owner() const { return &FWindow; }
 
-TCatalogueStore& TMainWindowCatalogueEditorHost::Catalogue() const { return FWindow.Catalogue(); }
+TCatalogueStore& TMainWindowCatalogueEditorSeam::Catalogue() const { return FWindow.Catalogue(); }
 
-QString TMainWindowCatalogueEditorHost::CatalogueFolder() const { return FWindow.GetCurrentFolder(); }
+QString TMainWindowCatalogueEditorSeam::CatalogueFolder() const { return FWindow.GetCurrentFolder(); }
 
 // --- the effects dialog's host ----------------------------------------------------
 
-TkxIniFile* TMainWindowEffectsHost::SettingsFile() const { return FWindow.IniFile.get(); }
+TkxIniFile* TMainWindowEffectsSeam::SettingsFile() const { return FWindow.IniFile.get(); }
 
-QRect TMainWindowEffectsHost::WindowGeometry() const { return FWindow.geometry(); }
+QRect TMainWindowEffectsSeam::WindowGeometry() const { return FWindow.geometry(); }
 
-QString TMainWindowEffectsHost::CameraFolder() const { return FWindow.edCameraPath->Text(); }
+QString TMainWindowEffectsSeam::CameraFolder() const { return FWindow.edCameraPath->Text(); }
 
-void TMainWindowEffectsHost::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
+void TMainWindowEffectsSeam::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }

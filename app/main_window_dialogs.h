@@ -9,9 +9,9 @@
 
 class TwNorbelPixaLumeMain;
 
-class TMainWindowOptionsHost : public TOptionsHost {
+class TMainWindowOptionsSeam : public TOptionsHost {
  public:
-  explicit TMainWindowOptionsHost(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowOptionsSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   QWidget* Owner() const override;
   TkxIniFile& SettingsFile() const override;
@@ -29,9 +29,9 @@ class TMainWindowOptionsHost : public TOptionsHost {
   TwNorbelPixaLumeMain& FWindow;
 };
 
-class TMainWindowCatalogueEditorHost : public TCatalogueEditorHost {
+class TMainWindowCatalogueEditorSeam : public TCatalogueEditorHost {
  public:
-  explicit TMainWindowCatalogueEditorHost(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowCatalogueEditorSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   QWidget* Owner() const override;
   TCatalogueStore& Catalogue() const override;
@@ -41,9 +41,9 @@ class TMainWindowCatalogueEditorHost : public TCatalogueEditorHost {
   TwNorbelPixaLumeMain& FWindow;
 };
 
-class TMainWindowEffectsHost : public TEffectsHost {
+class TMainWindowEffectsSeam : public TEffectsHost {
  public:
-  explicit TMainWindowEffectsHost(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowEffectsSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   TkxIniFile* SettingsFile() const override;
   QRect WindowGeometry() const override;

@@ -9,9 +9,9 @@
 #include <QFont>
 #include <QLabel>
 
-class TwNorbelPixaLumeMain::TFolderDescriptionSeam : public TFolderDescriptionWindow {
+class TwNorbelPixaLumeMain::TMainWindowFolderDescriptionSeam : public TFolderDescriptionWindow {
  public:
-  explicit TFolderDescriptionSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowFolderDescriptionSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   QString SelectedFolder() const override { return FWindow.tvFolders->selectedPath(); }
   TCommandLock& CommandLock() override { return FWindow.CommandLock(); }
@@ -23,7 +23,7 @@ class TwNorbelPixaLumeMain::TFolderDescriptionSeam : public TFolderDescriptionWi
 };
 
 void TwNorbelPixaLumeMain::MakeFolderDescriptionController() {
-  FFolderDescriptionSeam = std::make_unique<TFolderDescriptionSeam>(*this);
+  FFolderDescriptionSeam = std::make_unique<TMainWindowFolderDescriptionSeam>(*this);
   FFolderDescriptions = std::make_unique<TFolderDescriptionController>(*FFolderDescriptionSeam);
 }
 

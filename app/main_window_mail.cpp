@@ -6,9 +6,9 @@
 #include "app/mail_controller.h"
 #include "app/window_seams.h"
 
-class TwNorbelPixaLumeMain::TMailSeam : public TMailWindow {
+class TwNorbelPixaLumeMain::TMainWindowMailSeam : public TMailWindow {
  public:
-  explicit TMailSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowMailSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   const TIniFile* SettingsFile() const override { return FWindow.IniFile.get(); }
   QStringList SelectedPaths() const override { return FWindow.SelectedPaths(); }
@@ -22,6 +22,6 @@ class TwNorbelPixaLumeMain::TMailSeam : public TMailWindow {
 };
 
 void TwNorbelPixaLumeMain::MakeMailController() {
-  FMailSeam = std::make_unique<TMailSeam>(*this);
+  FMailSeam = std::make_unique<TMainWindowMailSeam>(*this);
   FMail = std::make_unique<TMailController>(*FMailSeam);
 }

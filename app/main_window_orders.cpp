@@ -10,9 +10,9 @@
 
 #include <QDir>
 
-class TwNorbelPixaLumeMain::TOrdersSeam : public TOrdersWindow {
+class TwNorbelPixaLumeMain::TMainWindowOrdersSeam : public TOrdersWindow {
  public:
-  explicit TOrdersSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowOrdersSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   QString OrderFolder() const override { return FWindow.edOrderFolder->Text(); }
   QStringList SelectedPaths() const override { return FWindow.SelectedPaths(); }
@@ -29,6 +29,6 @@ class TwNorbelPixaLumeMain::TOrdersSeam : public TOrdersWindow {
 };
 
 void TwNorbelPixaLumeMain::MakeOrdersController() {
-  FOrdersSeam = std::make_unique<TOrdersSeam>(*this);
+  FOrdersSeam = std::make_unique<TMainWindowOrdersSeam>(*this);
   FOrders = std::make_unique<TOrdersController>(*FOrdersSeam);
 }

@@ -5,9 +5,9 @@
 
 class TwNorbelPixaLumeMain;
 
-class TMainWindowViewerHost : public TViewerHost {
+class TMainWindowViewerSeam : public TViewerHost {
  public:
-  explicit TMainWindowViewerHost(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowViewerSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   const QAction* MirroredAction(const char* Name) const override;
   TkxIniFile* SettingsFile() const override;

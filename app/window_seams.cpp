@@ -33,25 +33,25 @@ void TWindowProgress::ClearMessages() { FWindow.ClearMessages(); }
 
 void TWindowProgress::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
 
-void TWindowTransferSeams::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
+void TMainWindowTransferSeam::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }
 
-bool TWindowTransferSeams::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
+bool TMainWindowTransferSeam::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
 
-TCommandLock& TWindowTransferSeams::Runner() { return FWindow.CommandLock(); }
+TCommandLock& TMainWindowTransferSeam::Runner() { return FWindow.CommandLock(); }
 
-bool TWindowTransferSeams::NewItemsAllowed() const { return FWindow.NavigationControl().NewItemsAllowed(); }
+bool TMainWindowTransferSeam::NewItemsAllowed() const { return FWindow.NavigationControl().NewItemsAllowed(); }
 
-QString TWindowTransferSeams::CurrentFolder() const { return FWindow.CurrentFolder(); }
+QString TMainWindowTransferSeam::CurrentFolder() const { return FWindow.CurrentFolder(); }
 
-void TWindowTransferSeams::PrepareCatalogueForTransfer() {
+void TMainWindowTransferSeam::PrepareCatalogueForTransfer() {
   FWindow.CatalogueController().StopCatalogueScan();
   FWindow.CatalogueController().SavePendingCataloguePanel();  // in the folder the photo is in now
 }
 
-void TWindowTransferSeams::CatalogueRecordsChanged() { FWindow.CatalogueController().CatalogueDetails().Invalidate(); }
+void TMainWindowTransferSeam::CatalogueRecordsChanged() { FWindow.CatalogueController().CatalogueDetails().Invalidate(); }
 
-void TWindowTransferSeams::ScanAfterChange() {
+void TMainWindowTransferSeam::ScanAfterChange() {
   FWindow.CatalogueController().ScanAfterChange();
 }
 
-void TWindowTransferSeams::RefreshCataloguePanel() { FWindow.CatalogueController().RefreshCataloguePanel(); }
+void TMainWindowTransferSeam::RefreshCataloguePanel() { FWindow.CatalogueController().RefreshCataloguePanel(); }

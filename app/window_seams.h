@@ -33,9 +33,9 @@ class TWindowProgress : public TCommandFeedback {
 
 // What the transfer controller asks of the window: its message panel, its
 // read-only mode, and the catalogue's scan, panel and tile details.
-class TWindowTransferSeams : public TTransferWindow {
+class TMainWindowTransferSeam : public TTransferWindow {
  public:
-  explicit TWindowTransferSeams(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
+  explicit TMainWindowTransferSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   void AddMessage(const QString& Text) override;
   bool ReadOnlyMode() const override;
