@@ -1,6 +1,6 @@
 #include "app/batch_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/batch_rename.h"
 #include "app/rename_files_dialog.h"
 #include "components/error_box.h"
@@ -39,7 +39,7 @@ void TBatchController::CreateActions(const TActionMaker& Make) {
   auto make = [&Make](QAction*& Field, const char* Name, const QString& Caption, const QString& Shortcut,
                      const QString& Hint, const QString& IconName, const QString& IconText,
                      std::function<void()> Handler) {
-    Field = TCommandLock::ChangesFiles(Make(Name, Caption, Shortcut, Hint, IconName, std::move(Handler)));
+    Field = TCommandRunner::ChangesFiles(Make(Name, Caption, Shortcut, Hint, IconName, std::move(Handler)));
     if (!IconText.isEmpty()) Field->setIconText(IconText);
   };
   make(acResize, "acResize", QStringLiteral("&Skalieren"), QStringLiteral("Ctrl+S"),
@@ -66,10 +66,10 @@ void TBatchController::CreateActions(const TActionMaker& Make) {
 void TBatchController::RunBatch(const std::function<void(TBatchProcessor&)>& Command) {
   // A fetch keeps the folder too; a batch inside it or inside itself would
   // work on photos still being written.
-  if (FBatchRunning || FWindow.CommandLock().IsFolderKept()) return;
+  if (FBatchRunning || FWindow.CommandRunner().IsFolderKept()) return;
   FBatchRunning = true;
   {
-    TCommandLock::THold lock(FWindow.CommandLock(), TCommandLock::TKeeps::CommandsAndFolder);
+    TCommandRunner::THold lock(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
     const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
     TBatchProcessor batch(seams->Prompter(), seams->Progress(), seams->FileList(), seams->Messages());
     RunShowingErrors([&] { Command(batch); });
@@ -100,8 +100,8 @@ void TBatchController::RotateSelection(int Angle) {
 
 void TBatchController::RenameSelection() {
   // Its questions and renames are one command, in the folder shown.
-  if (FWindow.CommandLock().IsLocked()) return;
-  TCommandLock::THold lock(FWindow.CommandLock(), TCommandLock::TKeeps::CommandsAndFolder);
+  if (FWindow.CommandRunner().IsLocked()) return;
+  TCommandRunner::THold lock(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
   FWindow.SavePendingCataloguePanel();  // under the photo's present name
   const TMainSettings panel = FWindow.PanelSettings();
   TRenameSettings settings;

@@ -20,7 +20,7 @@
 class QAction;
 class QWidget;
 class TBatchFileList;
-class TCommandLock;
+class TCommandRunner;
 class TCommandMessageLog;
 class TCommandProgressSink;
 class TCommandPrompter;
@@ -56,7 +56,7 @@ class TBatchWindow {
   virtual void ShowRenameRule() = 0;
   virtual QStringList SelectedPaths() const = 0;
   virtual QString CurrentFolder() const = 0;
-  virtual TCommandLock& CommandLock() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   virtual std::unique_ptr<TBatchCommandWindow> BeginCommand() = 0;
   // What a scale or turn leaves as the next command's progress base.
   virtual void SetProgressBase(int Base) = 0;

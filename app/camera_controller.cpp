@@ -1,7 +1,7 @@
 #include "app/camera_controller.h"
 
 #include "app/command_feedback.h"
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/camera_fetch.h"
 #include "app/progress_dialog.h"
 #include "components/error_box.h"
@@ -83,7 +83,7 @@ TCameraController::~TCameraController() {
 }
 
 void TCameraController::CreateActions(const TActionMaker& Make) {
-  acCamera = TCommandLock::ChangesFiles(Make("acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
+  acCamera = TCommandRunner::ChangesFiles(Make("acCamera", QStringLiteral("von &Kamera holen"), QStringLiteral("Ctrl+H"),
                                              QStringLiteral("Holt die Fotos aus dem Verzeichnis der Kamera"),
                                              QStringLiteral("camera-photo"), [this] { acCameraExecute(); }));
   acCamera->setIconText(QStringLiteral("Kamera"));
@@ -108,7 +108,7 @@ void TCameraController::FetchFromCamera(bool Ask) {
   // fetch after the photo being copied.
   struct RunningGuard {
     TCameraController& c;
-    TCommandLock::THold lock{c.FWindow.CommandLock(), TCommandLock::TKeeps::CommandsAndFolder};
+    TCommandRunner::THold lock{c.FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder};
     ~RunningGuard() { c.FFetchRunning = false; }
   };
   {
@@ -133,13 +133,13 @@ void TCameraController::RunFetch(bool Ask) {
   fetch.FetchFromCamera(s, Ask);
 }
 
-void TCameraController::DropPendingArrival() { FWindow.CommandLock().Drop(QStringLiteral("camera")); }
+void TCameraController::DropPendingArrival() { FWindow.CommandRunner().Drop(QStringLiteral("camera")); }
 
 void TCameraController::kxUSBUSBVolumeArrival(QObject*, const QString&) {
   // A fetch, a batch, a scan or a transfer holds the runner: looked at
   // again when it is over.
-  if (FWindow.CommandLock().IsLocked()) {
-    FWindow.CommandLock().WhenIdle(QStringLiteral("camera"),
+  if (FWindow.CommandRunner().IsLocked()) {
+    FWindow.CommandRunner().WhenIdle(QStringLiteral("camera"),
                                    [this] { kxUSBUSBVolumeArrival(kxUSB, QString()); });
     return;
   }

@@ -16,7 +16,7 @@
 class QAction;
 class QWidget;
 class TCommandFeedback;
-class TCommandLock;
+class TCommandRunner;
 class TkxUSB;
 class TwProgressDialog;
 
@@ -28,7 +28,7 @@ class TCameraWindow {
   virtual TMainSettings PanelSettings() const = 0;
   // The folder selected in the tree, where the photos go.
   virtual QString CurrentFolder() const = 0;
-  virtual TCommandLock& CommandLock() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   // The window's progress bar, status panel, cursor and message panel for one fetch.
   virtual std::unique_ptr<TCommandFeedback> BeginProgress() = 0;
   // The owner of the progress dialog and of kxUSB.

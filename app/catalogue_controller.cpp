@@ -1,6 +1,6 @@
 #include "app/catalogue_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/batch_rename.h"
 #include "app/core/batch_transform.h"
 #include "app/core/catalogue_scan.h"
@@ -48,11 +48,11 @@ TCatalogueController::TCatalogueController(TCatalogueWindow& Window, TCatalogueS
 }
 
 void TCatalogueController::CreateActions(const TActionMaker& Make) {
-  acDbAddFolder = TCommandLock::ChangesFiles(
+  acDbAddFolder = TCommandRunner::ChangesFiles(
       Make("acDbAddFolder", QStringLiteral("&Verzeichnis katalogisieren"), {},
            QStringLiteral("Fügt alle Dateien des aktuellen Verzeichnisses in den Katalog ein"),
            QStringLiteral("list-add"), [this] { acDbAddFolderExecute(); }));
-  acDbEdit = TCommandLock::ChangesFiles(Make("acDbEdit", QStringLiteral("&Katalog bearbeiten..."),
+  acDbEdit = TCommandRunner::ChangesFiles(Make("acDbEdit", QStringLiteral("&Katalog bearbeiten..."),
                                              QStringLiteral("Ctrl+K"),
                                              QStringLiteral("Zeigt den Dialog zum Bearbeiten der Katalogdaten"),
                                              QStringLiteral("document-properties"), [this] { acDbEditExecute(); }));

@@ -1,6 +1,6 @@
 #include "app/file_menu_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/external_tools.h"
 #include "app/navigation_controller.h"
 #include "app/window_seams.h"  // TWaitCursor
@@ -130,7 +130,7 @@ void TFileMenuController::tiOpenWithPopup() {
 void TFileMenuController::TrashFiles(const QStringList& Paths) {
   if (FWindow.ReadOnlyMode() || FFileList.isReadOnly() || Paths.isEmpty()) return;
   // The question and the trash are one command: nothing else starts meanwhile.
-  FWindow.Runner().RunCommand(TCommandLock::TKeeps::Commands, [&] {
+  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
     const QString question =
         Paths.size() == 1
             ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")

@@ -1,6 +1,6 @@
 #include "app/folder_description_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/folder_description.h"
 #include "app/core/removable_media.h"
 #include "components/message_dialog.h"
@@ -35,7 +35,7 @@ TFolderDescriptionController::TFolderDescriptionController(TFolderDescriptionWin
 TFolderDescriptionController::~TFolderDescriptionController() = default;
 
 void TFolderDescriptionController::CreateActions(const TActionMaker& Make) {
-  acFolderDescription = TCommandLock::ChangesFiles(
+  acFolderDescription = TCommandRunner::ChangesFiles(
       Make("acFolderDescription", QStringLiteral("Bearbeiten..."), {},
            QStringLiteral("Beschreibungstext des Verzeichnisses bearbeiten"), QStringLiteral("document-properties"),
            [this] { acFolderDescriptionExecute(); }));
@@ -57,7 +57,7 @@ void TFolderDescriptionController::RefreshFolderDescription() {
 void TFolderDescriptionController::acFolderDescriptionExecute() {
   const QString folder = FWindow.SelectedFolder();
   if (folder.isEmpty()) return;
-  FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, [&] {
+  FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
     QString value = ReadStoredFolderDescription(folder);
     if (!InputTextDlg(QStringLiteral("Verzeichnisbeschreibung bearbeiten"),
                       QStringLiteral("Bearbeiten Sie die Beschreibung des aktuellen Verzeichnisses."),

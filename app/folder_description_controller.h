@@ -14,7 +14,7 @@
 #include <memory>
 
 class QAction;
-class TCommandLock;
+class TCommandRunner;
 class TFolderDescriptionCache;
 class TRemovableMedia;
 
@@ -24,7 +24,7 @@ class TFolderDescriptionWindow {
   virtual ~TFolderDescriptionWindow() = default;
   // The folder selected in the tree.
   virtual QString SelectedFolder() const = 0;
-  virtual TCommandLock& CommandLock() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   // The label of the folder toolbar := Text.
   virtual void ShowFolderDescription(const QString& Text) = 0;
   // The tree's node of Folder is drawn again with its text.

@@ -87,7 +87,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   piProject.SetUseVersionInfo(true);
   piProject.Loaded();
 
-  FCommandLock = std::make_unique<TCommandLock>(*this, [this](bool Off) {
+  FCommandRunner = std::make_unique<TCommandRunner>(*this, [this](bool Off) {
     lvFiles->setReadOnly(Off);
     tvFolders->setReadOnly(Off);
   });
@@ -179,7 +179,7 @@ void TwNorbelPixaLumeMain::BuildControls() {
   connect(
       tvFolders, &ShellFolderTree::folderChanging, this,
       [this](const QString&, const QString&, bool* allow) {
-        if (FCommandLock->IsFolderKept()) *allow = false;
+        if (FCommandRunner->IsFolderKept()) *allow = false;
       },
       Qt::DirectConnection);
   connect(tvFolders, &ShellFolderTree::folderChanged, this, [this](const QString& path) {
@@ -423,7 +423,7 @@ void TwNorbelPixaLumeMain::SetReadOnlyMode(bool value) {
   FReadOnlyMode = value;
   acViewReadOnly->setChecked(value);
   // What the mode switches is computed with what a running command switches.
-  FCommandLock->SetReadOnly(value);
+  FCommandRunner->SetReadOnly(value);
 }
 
 void TwNorbelPixaLumeMain::OpenCommandLine(const QStringList& arguments, const QString& currentDir) {
@@ -525,7 +525,7 @@ void TwNorbelPixaLumeMain::acEffectsExecute() {
   if (path.isEmpty() || !FEffects) return;
   // The dialog's save over the photo is a command: nothing starts while it is open.
   bool saved = false;
-  FCommandLock->RunCommand(TCommandLock::TKeeps::Commands, [&] { saved = FEffects->Execute(path); });
+  FCommandRunner->RunCommand(TCommandRunner::TKeeps::Commands, [&] { saved = FEffects->Execute(path); });
   if (saved) {
     ReextractThumbnail(path);
     ReloadThumbnailCache();

@@ -6,7 +6,7 @@
 
 #include "app/action_maker.h"
 #include "app/bookmarks_controller.h"
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/catalogue_details.h"
 #include "app/core/catalogue_scan.h"
 #include "app/core/catalogue_store.h"
@@ -107,7 +107,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void SetReadOnlyMode(bool value);
   // The one lock of the commands that change files; every road to another
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
-  TCommandLock& CommandLock() { return *FCommandLock; }
+  TCommandRunner& CommandRunner() { return *FCommandRunner; }
   // Browses to the command-line folder, or opens the viewer on a file; see
   // ClassifyCommandLine. The program start hands in its arguments by their
   // bytes (FileNameText), never QCoreApplication::arguments().
@@ -144,7 +144,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The settings panel's fields as one value (settings_panel_model.h).
   class TSettingsPanelModel& PanelModel() { return *FPanelModel; }
   // Made before, and so freed after, every command that holds it.
-  std::unique_ptr<TCommandLock> FCommandLock;
+  std::unique_ptr<TCommandRunner> FCommandRunner;
   friend class TMainWindowBatchSeam;
   std::unique_ptr<class TMainWindowBatchSeam> FBatchSeam;
   std::unique_ptr<TBatchController> FBatch;
@@ -282,10 +282,10 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TMessageLogController* FMessageLogControl = nullptr;
   QString ShownFolder() const override;
   bool BrowseTree(const QString& Folder) override;
-  bool FolderKept() const override { return FCommandLock->IsFolderKept(); }
+  bool FolderKept() const override { return FCommandRunner->IsFolderKept(); }
   bool AnySelected() const override;
   bool ReadOnlyMode() const override { return FReadOnlyMode; }
-  TCommandLock& Runner() override { return *FCommandLock; }
+  TCommandRunner& Runner() override { return *FCommandRunner; }
   void RefreshTreeNode() override;
   void EditTreeNode(const QString& Folder) override;
 
@@ -321,7 +321,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TBookmarksController* FBookmarkControl = nullptr;
   // A bookmark's folder change, through the navigation.
   bool GoToFolder(const QString& Folder) override;
-  bool CommandRunning() const override { return FCommandLock->IsLocked(); }
+  bool CommandRunning() const override { return FCommandRunner->IsLocked(); }
   void ShowOptionsPage(int Page) override { ExecuteOptions(Page); }
 
  public:

@@ -59,14 +59,14 @@ TActionMaker TwNorbelPixaLumeMain::ActionMaker() {
 }
 
 // An action that changes files (or starts a command that does) is flagged
-// as it is made: the command lock switches it off while a command runs.
+// as it is made: the command runner switches it off while a command runs.
 void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acExit, "acExit", QStringLiteral("&Beenden"), {}, QStringLiteral("Beendet das Programm"),
              QStringLiteral("application-exit"), [this] { acExitExecute(); });
   MakeAction(acViewFile, "acViewFile", QStringLiteral("B&ildbetrachter..."), QStringLiteral("F9"),
              QStringLiteral("Zeigt die markierten Fotos im Bildbetrachter an"), QStringLiteral("image-x-generic"),
              [this] { acViewFileExecute(); });
-  TCommandLock::ChangesFiles(acViewFile);
+  TCommandRunner::ChangesFiles(acViewFile);
   acViewFile->setIconText(QStringLiteral("Anzeige"));
   MakeAction(acAbout, "acAbout", QStringLiteral("&Info..."), {},
              QStringLiteral("Zeigt Informationen über das Programm an"), QStringLiteral("help-about"),
@@ -82,7 +82,7 @@ void TwNorbelPixaLumeMain::CreateActions() {
   MakeAction(acEffects, "acEffects", QStringLiteral("E&ffekte..."), QStringLiteral("Ctrl+E"),
              QStringLiteral("Wendet einen Effekt auf das markierte Foto an"), QStringLiteral("applications-graphics"),
              [this] { acEffectsExecute(); });
-  TCommandLock::ChangesFiles(acEffects);
+  TCommandRunner::ChangesFiles(acEffects);
   MakeAction(acSelectAll, "acSelectAll", QStringLiteral("Alles &markieren"), QStringLiteral("Ctrl+A"),
              QStringLiteral("Markiert alle Fotos des aktuellen Verzeichnisses"), QStringLiteral("edit-select-all"),
              [this] { acSelectAllExecute(); });

@@ -97,7 +97,7 @@ QStringList TMainWindowBatchSeam::SelectedPaths() const { return FWindow.Selecte
 
 QString TMainWindowBatchSeam::CurrentFolder() const { return FWindow.CurrentFolder(); }
 
-TCommandLock& TMainWindowBatchSeam::CommandLock() { return FWindow.CommandLock(); }
+TCommandRunner& TMainWindowBatchSeam::CommandRunner() { return FWindow.CommandRunner(); }
 
 std::unique_ptr<TBatchCommandWindow> TMainWindowBatchSeam::BeginCommand() {
   return std::make_unique<TMainWindowBatchCommandSeam>(FWindow);

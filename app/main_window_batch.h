@@ -34,7 +34,7 @@ class TMainWindowBatchSeam : public TBatchWindow {
   void ShowRenameRule() override;
   QStringList SelectedPaths() const override;
   QString CurrentFolder() const override;
-  TCommandLock& CommandLock() override;
+  TCommandRunner& CommandRunner() override;
   std::unique_ptr<TBatchCommandWindow> BeginCommand() override;
   void SetProgressBase(int Base) override;
   void SavePendingCataloguePanel() override;

@@ -13,7 +13,7 @@ TMainSettings TMainWindowCameraSeam::PanelSettings() const { return FWindow.Pane
 
 QString TMainWindowCameraSeam::CurrentFolder() const { return FWindow.CurrentFolder(); }
 
-TCommandLock& TMainWindowCameraSeam::CommandLock() { return FWindow.CommandLock(); }
+TCommandRunner& TMainWindowCameraSeam::CommandRunner() { return FWindow.CommandRunner(); }
 
 std::unique_ptr<TCommandFeedback> TMainWindowCameraSeam::BeginProgress() {
   return std::make_unique<TWindowProgress>(FWindow);

@@ -11,7 +11,7 @@ class TMainWindowCameraSeam : public TCameraWindow {
 
   TMainSettings PanelSettings() const override;
   QString CurrentFolder() const override;
-  TCommandLock& CommandLock() override;
+  TCommandRunner& CommandRunner() override;
   std::unique_ptr<TCommandFeedback> BeginProgress() override;
   QWidget& Owner() override;
   void RebuildList() override;

@@ -51,27 +51,27 @@ class TwNorbelPixaLumeMain::TMainWindowCatalogueSeam : public TCatalogueWindow {
   bool Closing() const override { return FWindow.FDestroyed; }
   // Another command than the scan itself holds the runner (a batch, a
   // fetch, a transfer and its questions).
-  bool CommandRunning() const override { return FWindow.CommandLock().Holds() > (FLock ? 1 : 0); }
+  bool CommandRunning() const override { return FWindow.CommandRunner().Holds() > (FLock ? 1 : 0); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
   void LockCommands(bool Locked) override {
     // Leaving the folder stops the scan, so it keeps the commands only.
     if (Locked)
-      FLock = std::make_unique<TCommandLock::THold>(FWindow.CommandLock(), TCommandLock::TKeeps::Commands);
+      FLock = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
     else
       FLock.reset();
   }
   bool RunCommand(const std::function<void()>& Command) override {
-    return FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, Command);
+    return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
   }
   void WhenCommandsEnd(const QString& Key, std::function<void()> Task) override {
-    FWindow.CommandLock().WhenIdle(Key, std::move(Task));
+    FWindow.CommandRunner().WhenIdle(Key, std::move(Task));
   }
   TCommandProgressSink& Progress() override { return FBar; }
 
  private:
   TwNorbelPixaLumeMain& FWindow;
   TWindowProgress FBar;
-  std::unique_ptr<TCommandLock::THold> FLock;
+  std::unique_ptr<TCommandRunner::THold> FLock;
 };
 
 void TwNorbelPixaLumeMain::MakeCatalogueControllers() {

@@ -14,7 +14,7 @@ class TwNorbelPixaLumeMain::TMainWindowFolderDescriptionSeam : public TFolderDes
   explicit TMainWindowFolderDescriptionSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
   QString SelectedFolder() const override { return FWindow.tvFolders->selectedPath(); }
-  TCommandLock& CommandLock() override { return FWindow.CommandLock(); }
+  TCommandRunner& CommandRunner() override { return FWindow.CommandRunner(); }
   void ShowFolderDescription(const QString& Text) override { FWindow.txFolderDescription->setText(Text); }
   void RefreshFolderNode(const QString& Folder) override { FWindow.tvFolders->refreshNode(Folder); }
 

@@ -16,7 +16,7 @@ class TwNorbelPixaLumeMain::TMainWindowOrdersSeam : public TOrdersWindow {
 
   QString OrderFolder() const override { return FWindow.edOrderFolder->Text(); }
   QStringList SelectedPaths() const override { return FWindow.SelectedPaths(); }
-  TCommandLock& CommandLock() override { return FWindow.CommandLock(); }
+  TCommandRunner& CommandRunner() override { return FWindow.CommandRunner(); }
   std::unique_ptr<TWindowProgress> BeginProgress() override { return std::make_unique<TWindowProgress>(FWindow); }
   TCatalogueStore& Catalogue() override { return FWindow.Catalogue(); }
   void RefreshFolders(const QString& BaseFolder) override {

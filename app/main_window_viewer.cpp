@@ -32,12 +32,12 @@ void TMainWindowViewerSeam::ReextractThumbnail(const QString& Path) { FWindow.Re
 
 void TMainWindowViewerSeam::OrderSelection(int Copies) { FWindow.Orders().OrderSelection(Copies); }
 
-bool TMainWindowViewerSeam::CommandRunning() const { return FWindow.CommandLock().IsLocked(); }
+bool TMainWindowViewerSeam::CommandRunning() const { return FWindow.CommandRunner().IsLocked(); }
 
 bool TMainWindowViewerSeam::RunCommand(const std::function<void()>& Command) {
-  return FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, Command);
+  return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
 }
 
 void TMainWindowViewerSeam::OnCommandsChanged(QObject* Context, std::function<void()> Listener) {
-  FWindow.CommandLock().OnStatesChanged(Context, std::move(Listener));
+  FWindow.CommandRunner().OnStatesChanged(Context, std::move(Listener));
 }

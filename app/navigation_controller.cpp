@@ -1,6 +1,6 @@
 #include "app/navigation_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/external_tools.h"  // MenuCaptionText
 #include "app/core/mail_sending.h"
 #include "app/core/new_items.h"
@@ -172,7 +172,7 @@ void TNavigationController::pmNewMenuCreateFolder() {
   if (!NewItemsAllowed()) return;
   const QString parent = FWindow.CurrentFolder();
   QString created;
-  FWindow.Runner().RunCommand(TCommandLock::TKeeps::Commands, [&] {
+  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
     created = CreateNewFolder(parent);
     FWindow.RefreshTreeNode();
   });
@@ -183,5 +183,5 @@ void TNavigationController::pmNewMenuCreateFolder() {
 void TNavigationController::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
   if (!NewItemsAllowed()) return;
   const QString parent = FWindow.CurrentFolder();
-  FWindow.Runner().RunCommand(TCommandLock::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
+  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
 }

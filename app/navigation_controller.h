@@ -15,7 +15,7 @@
 class QAction;
 class QMenu;
 class QWidget;
-class TCommandLock;
+class TCommandRunner;
 struct TSendToTarget;
 
 // What the navigation asks of the main window.
@@ -37,7 +37,7 @@ class TNavigationWindow {
   virtual bool AnySelected() const = 0;
   virtual bool ReadOnlyMode() const = 0;
   virtual bool CommandRunning() const = 0;
-  virtual TCommandLock& Runner() = 0;
+  virtual TCommandRunner& Runner() = 0;
   // A started program ended in failure (or could not start): the message
   // panel and a warning box with Headline.
   virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;

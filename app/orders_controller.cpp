@@ -1,6 +1,6 @@
 #include "app/orders_controller.h"
 
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/print_orders.h"
 #include "app/window_seams.h"
 #include "components/error_box.h"
@@ -16,16 +16,16 @@ void TOrdersController::CreateActions(const TActionMaker& Make) {
   QAction** orders[] = {&acOrder1, &acOrder2, &acOrder3, &acOrder4, &acOrder5};
   static const char* orderNames[] = {"acOrder1", "acOrder2", "acOrder3", "acOrder4", "acOrder5"};
   for (int n = 1; n <= 5; ++n)
-    *orders[n - 1] = TCommandLock::ChangesFiles(
+    *orders[n - 1] = TCommandRunner::ChangesFiles(
         Make(orderNames[n - 1], QStringLiteral("&%1 Ex. bestellen").arg(n), QStringLiteral("Ctrl+%1").arg(n),
              n == 1 ? QStringLiteral("Bestellt 1 Exemplar der aktuell markierten Fotos")
                     : QStringLiteral("Bestellt %1 Exemplare der aktuell markierten Fotos").arg(n),
              {}, [this, n] { OrderSelection(n); }));
-  acOrderN = TCommandLock::ChangesFiles(
+  acOrderN = TCommandRunner::ChangesFiles(
       Make("acOrderN", QStringLiteral("E&xemplare bestellen"), QStringLiteral("Ctrl+0"),
            QStringLiteral("Bestellt eine beliebige Anzahl von Exemplaren der aktuell markierten Fotos"), {},
            [this] { acOrderNExecute(); }));
-  acClearOrders = TCommandLock::ChangesFiles(
+  acClearOrders = TCommandRunner::ChangesFiles(
       Make("acClearOrders", QStringLiteral("&Bestellverzeichnisse säubern..."), {},
            QStringLiteral("Löscht die Fotos einer früheren Bestellung im Bestellverzeichnis"),
            QStringLiteral("edit-clear"), [this] { acClearOrdersExecute(); }));
@@ -42,7 +42,7 @@ void TOrdersController::RunOrder(Command&& command) {
   orders.SetFolderRefresh([this](const QString& base) { FWindow.RefreshFolders(base); });
   orders.SetClearOrdersCommand([this] { acClearOrdersExecute(); });
   // One command with its questions; the clean-up asked for inside it is its part.
-  FWindow.CommandLock().RunCommand(TCommandLock::TKeeps::Commands, [&] { RunShowingErrors([&] { command(orders); }); });
+  FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, [&] { RunShowingErrors([&] { command(orders); }); });
 }
 
 void TOrdersController::OrderSelection(int Copies) {

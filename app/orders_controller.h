@@ -16,7 +16,7 @@
 
 class QAction;
 class TCatalogueStore;
-class TCommandLock;
+class TCommandRunner;
 class TWindowProgress;
 
 // What the print orders ask of the main window.
@@ -26,7 +26,7 @@ class TOrdersWindow {
   // The base order folder of the settings panel as typed, read at each command.
   virtual QString OrderFolder() const = 0;
   virtual QStringList SelectedPaths() const = 0;
-  virtual TCommandLock& CommandLock() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   // The window's progress bar, status panel 1, cursor and message panel for one command.
   virtual std::unique_ptr<TWindowProgress> BeginProgress() = 0;
   // The current folder's catalogue, whose dates name the copies.

@@ -1,7 +1,7 @@
 #include "app/transfer_controller.h"
 
 #include "app/command_feedback.h"
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 
 #include "app/core/catalogue_transfer.h"
 #include "components/error_box.h"
@@ -23,17 +23,17 @@ TTransferController::TTransferController(TTransferWindow& Window) : FWindow(Wind
 
 void TTransferController::CreateActions(const TActionMaker& Make) {
   const QString quote = QStringLiteral("\"");
-  acCut = TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(
+  acCut = TCommandRunner::OffWhenReadOnly(TCommandRunner::ChangesFiles(
       Make("acCut", QStringLiteral("&Ausschneiden"), {},
            QStringLiteral("Entfernt die markierten Fotos und kopiert sie in die Zwischenablage"),
            QStringLiteral("edit-cut"), [this] { acCutExecute(); })));
-  acCopy = TCommandLock::OffWhenReadOnly(
+  acCopy = TCommandRunner::OffWhenReadOnly(
       Make("acCopy", QStringLiteral("&Kopieren"), {},
            QStringLiteral("Kopiert die markierten Fotos in die Zwischenablage, die dann mit ") + quote +
                QStringLiteral("Einfügen") + quote +
                QStringLiteral(" wieder an der gewünschten Position eingefügt werden können"),
            QStringLiteral("edit-copy"), [this] { acCopyExecute(); }));
-  acPaste = TCommandLock::OffWhenReadOnly(TCommandLock::ChangesFiles(
+  acPaste = TCommandRunner::OffWhenReadOnly(TCommandRunner::ChangesFiles(
       Make("acPaste", QStringLiteral("&Einfügen"), {},
            QStringLiteral("Fügt ausgeschnittene oder kopierte Fotos im aktuellen Verzeichnis wieder ein"),
            QStringLiteral("edit-paste"), [this] { acPasteExecute(); })));
@@ -70,7 +70,7 @@ TTransferResult TTransferController::TransferFiles(const QStringList& Paths, con
     // open: a scan would drop the records of photos already moved before
     // they are carried. What arrives meanwhile waits for the end.
     // The tree follows a folder moved with the photos: the folder shown is not kept.
-    TCommandLock::THold hold(FWindow.Runner(), TCommandLock::TKeeps::Commands);
+    TCommandRunner::THold hold(FWindow.Runner(), TCommandRunner::TKeeps::Commands);
     FTransferRunning = true;
     struct TOver {
       bool& running;

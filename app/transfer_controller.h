@@ -17,7 +17,7 @@
 
 class QAction;
 class QMenu;
-class TCommandLock;
+class TCommandRunner;
 class ShellFileList;
 class ShellFolderTree;
 
@@ -28,7 +28,7 @@ class TTransferWindow {
   virtual void AddMessage(const QString& Text) = 0;
   virtual bool ReadOnlyMode() const = 0;
   // The runner a transfer holds for its whole run, its questions included.
-  virtual TCommandLock& Runner() = 0;
+  virtual TCommandRunner& Runner() = 0;
   // New items may go into the folder shown (neither read-only nor a command running).
   virtual bool NewItemsAllowed() const = 0;
   // The folder shown, where the tree's "Neu" puts new items.
@@ -84,7 +84,7 @@ class TTransferController : public QObject {
   // The tree's context menu of Folder: "Ausschneiden", "Kopieren" and
   // "Einfügen" (into Folder), "Neu" (into the folder shown), "Umbenennen"
   // and "In den Papierkorb verschieben". What changes files is off while
-  // the tree is read-only (read-only mode, or a command holds the lock).
+  // the tree is read-only (read-only mode, or a command holds the runner).
   void tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos);
   // Moves Folder with all it holds to the desktop's trash after a question;
   // when it holds the folder shown, the tree goes to its parent first.

@@ -37,7 +37,7 @@ void TMainWindowTransferSeam::AddMessage(const QString& Text) { FWindow.AddMessa
 
 bool TMainWindowTransferSeam::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
 
-TCommandLock& TMainWindowTransferSeam::Runner() { return FWindow.CommandLock(); }
+TCommandRunner& TMainWindowTransferSeam::Runner() { return FWindow.CommandRunner(); }
 
 bool TMainWindowTransferSeam::NewItemsAllowed() const { return FWindow.NavigationControl().NewItemsAllowed(); }
 

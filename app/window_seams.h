@@ -39,7 +39,7 @@ class TMainWindowTransferSeam : public TTransferWindow {
 
   void AddMessage(const QString& Text) override;
   bool ReadOnlyMode() const override;
-  TCommandLock& Runner() override;
+  TCommandRunner& Runner() override;
   bool NewItemsAllowed() const override;
   QString CurrentFolder() const override;
   void PrepareCatalogueForTransfer() override;

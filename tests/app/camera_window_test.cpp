@@ -164,7 +164,7 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   // The scan follows the fetch from the runner's queue, beside the window.
   QElapsedTimer scan;
   scan.start();
-  while ((w.CatalogueController().CatalogueScanRunning() || w.CommandLock().IsWaiting("scan")) &&
+  while ((w.CatalogueController().CatalogueScanRunning() || w.CommandRunner().IsWaiting("scan")) &&
          scan.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
@@ -203,7 +203,7 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   EXPECT_EQ(asked, 0u);
   EXPECT_EQ(ListedNames(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
   // The volume waited in the runner's queue, which the event loop empties.
-  EXPECT_TRUE(w.CommandLock().IsWaiting("camera"));
+  EXPECT_TRUE(w.CommandRunner().IsWaiting("camera"));
   QCoreApplication::processEvents();
   // The volume was looked at after the fetch: a fetch with its question (No).
   ASSERT_EQ(script.Requests().size(), 1u);

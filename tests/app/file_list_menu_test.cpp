@@ -4,7 +4,7 @@
 #include "tests/app/catalogue_records.h"
 
 #include "app/catalogue_controller.h"
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 #include "app/core/catalogue_store.h"
 #include "app/main_window.h"
 #include "components/dialog_seam.h"
@@ -311,7 +311,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   EXPECT_LT(w.lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
   // The rescan waits for the trash to end, then runs beside the window.
   EXPECT_TRUE(WaitFor([&] {
-    return !w.CatalogueController().CatalogueScanRunning() && !w.CommandLock().IsWaiting("scan");
+    return !w.CatalogueController().CatalogueScanRunning() && !w.CommandRunner().IsWaiting("scan");
   }));
   const QStringList records = CatalogueRecords(Photos);
   EXPECT_TRUE(records.contains("b.jpg=Berg") && !records.join(",").contains("a.jpg"))
@@ -476,16 +476,16 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
   for (const QString& m : warnings) EXPECT_FALSE(m.contains("closeEditor")) << m.toStdString();
   qInstallMessageHandler(before);
 
-  // Read-only mode, then a command holding the lock: nothing that changes
+  // Read-only mode, then a command holding the runner: nothing that changes
   // a folder is offered, and Delete asks nothing.
   QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/a.jpg"}, false));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "read-only mode" : "command running");
-    std::unique_ptr<TCommandLock::THold> hold;
+    std::unique_ptr<TCommandRunner::THold> hold;
     if (round == 0)
       w.acViewReadOnly->trigger();
     else
-      hold = std::make_unique<TCommandLock::THold>(w.CommandLock(), TCommandLock::TKeeps::Commands);
+      hold = std::make_unique<TCommandRunner::THold>(w.CommandRunner(), TCommandRunner::TKeeps::Commands);
     QMap<QString, bool> enabled;
     TreeMenu(Photos, [&](QMenu* menu) {
       for (QAction* a : menu->actions()) enabled[a->text()] = a->isEnabled();

@@ -1,7 +1,7 @@
-// The command lock on its own: flagged actions off while any hold lives and
+// The command runner on its own: flagged actions off while any hold lives and
 // back to their own states after the last, the list's and the tree's edits
 // with them, and the folder kept only while a batch-like hold lives.
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 
 #include <QAction>
 #include <QObject>
@@ -13,21 +13,21 @@
 
 namespace {
 
-using TKeeps = TCommandLock::TKeeps;
+using TKeeps = TCommandRunner::TKeeps;
 
-struct LockFixture {
+struct RunnerFixture {
   QObject Owner;
-  QAction* Flagged = TCommandLock::ChangesFiles(new QAction(&Owner));
-  QAction* FlaggedOff = TCommandLock::ChangesFiles(new QAction(&Owner));
+  QAction* Flagged = TCommandRunner::ChangesFiles(new QAction(&Owner));
+  QAction* FlaggedOff = TCommandRunner::ChangesFiles(new QAction(&Owner));
   QAction* Plain = new QAction(&Owner);
   // A controller's action, one level further down.
   QObject* Controller = new QObject(&Owner);
-  QAction* Nested = TCommandLock::ChangesFiles(new QAction(Controller));
+  QAction* Nested = TCommandRunner::ChangesFiles(new QAction(Controller));
   int EditsLocked = 0, EditsUnlocked = 0;
-  TCommandLock Lock{Owner, [this](bool Locked) { ++(Locked ? EditsLocked : EditsUnlocked); }};
+  TCommandRunner Lock{Owner, [this](bool Locked) { ++(Locked ? EditsLocked : EditsUnlocked); }};
 
   // FlaggedOff's own condition keeps it off.
-  LockFixture() {
+  RunnerFixture() {
     Lock.SetCondition(FlaggedOff, [] { return false; });
     Lock.UpdateStates();
   }
@@ -35,18 +35,18 @@ struct LockFixture {
   bool AsBefore() const { return Flagged->isEnabled() && !FlaggedOff->isEnabled() && Nested->isEnabled(); }
 };
 
-TEST(CommandLockTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
+TEST(CommandRunnerTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
   for (const bool innerFirst : {false, true}) {
     SCOPED_TRACE(innerFirst ? "the inner hold ends first" : "the outer hold ends first");
-    LockFixture f;
+    RunnerFixture f;
     EXPECT_FALSE(f.Lock.IsLocked());
-    auto scan = std::make_unique<TCommandLock::THold>(f.Lock, TKeeps::Commands);
+    auto scan = std::make_unique<TCommandRunner::THold>(f.Lock, TKeeps::Commands);
     EXPECT_TRUE(f.AllOff());
     EXPECT_TRUE(f.Plain->isEnabled()) << "an action that changes no file stays";
     EXPECT_TRUE(f.Lock.IsLocked());
     EXPECT_FALSE(f.Lock.IsFolderKept()) << "leaving the folder stops a scan, it does not keep it";
 
-    auto batch = std::make_unique<TCommandLock::THold>(f.Lock, TKeeps::CommandsAndFolder);
+    auto batch = std::make_unique<TCommandRunner::THold>(f.Lock, TKeeps::CommandsAndFolder);
     EXPECT_TRUE(f.Lock.IsFolderKept());
     if (innerFirst) {
       batch.reset();
@@ -67,10 +67,10 @@ TEST(CommandLockTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
   }
 }
 
-TEST(CommandLockTest, AnActionFreedWhileHeldIsForgotten) {
-  LockFixture f;
+TEST(CommandRunnerTest, AnActionFreedWhileHeldIsForgotten) {
+  RunnerFixture f;
   {
-    TCommandLock::THold hold(f.Lock, TKeeps::CommandsAndFolder);
+    TCommandRunner::THold hold(f.Lock, TKeeps::CommandsAndFolder);
     delete f.Nested;
   }
   EXPECT_TRUE(f.Flagged->isEnabled());

@@ -1,4 +1,4 @@
-#include "app/command_lock.h"
+#include "app/command_runner.h"
 
 #include "components/error_box.h"
 
@@ -16,42 +16,42 @@ constexpr const char* kOffWhenReadOnly = "nplOffWhenReadOnly";
 
 }  // namespace
 
-TCommandLock::TCommandLock(QObject& Owner, std::function<void(bool Off)> SetEditsOff)
+TCommandRunner::TCommandRunner(QObject& Owner, std::function<void(bool Off)> SetEditsOff)
     : FOwner(Owner), FSetEditsOff(std::move(SetEditsOff)) {}
 
-TCommandLock::~TCommandLock() = default;
+TCommandRunner::~TCommandRunner() = default;
 
-QAction* TCommandLock::ChangesFiles(QAction* Action) {
+QAction* TCommandRunner::ChangesFiles(QAction* Action) {
   if (Action) Action->setProperty(kChangesFiles, true);
   return Action;
 }
 
-bool TCommandLock::IsChangingFiles(const QAction* Action) {
+bool TCommandRunner::IsChangingFiles(const QAction* Action) {
   return Action && Action->property(kChangesFiles).toBool();
 }
 
-QAction* TCommandLock::OffWhenReadOnly(QAction* Action) {
+QAction* TCommandRunner::OffWhenReadOnly(QAction* Action) {
   if (Action) Action->setProperty(kOffWhenReadOnly, true);
   return Action;
 }
 
-bool TCommandLock::IsOffWhenReadOnly(const QAction* Action) {
+bool TCommandRunner::IsOffWhenReadOnly(const QAction* Action) {
   return Action && Action->property(kOffWhenReadOnly).toBool();
 }
 
-void TCommandLock::SetCondition(QAction* Action, std::function<bool()> Condition) {
+void TCommandRunner::SetCondition(QAction* Action, std::function<bool()> Condition) {
   if (!Action) return;
   if (!FConditions.count(Action))
     connect(Action, &QObject::destroyed, this, [this, Action] { FConditions.erase(Action); });
   FConditions[Action] = std::move(Condition);
 }
 
-void TCommandLock::SetReadOnly(bool ReadOnly) {
+void TCommandRunner::SetReadOnly(bool ReadOnly) {
   FReadOnly = ReadOnly;
   UpdateStates();
 }
 
-void TCommandLock::UpdateStates() {
+void TCommandRunner::UpdateStates() {
   for (QAction* a : FOwner.findChildren<QAction*>()) {
     const bool changes = IsChangingFiles(a);
     const bool offReadOnly = IsOffWhenReadOnly(a);
@@ -74,13 +74,13 @@ void TCommandLock::UpdateStates() {
     if (context) listener();
 }
 
-void TCommandLock::OnStatesChanged(QObject* Context, std::function<void()> Listener) {
+void TCommandRunner::OnStatesChanged(QObject* Context, std::function<void()> Listener) {
   FListeners.erase(std::remove_if(FListeners.begin(), FListeners.end(), [](const auto& l) { return !l.first; }),
                    FListeners.end());
   FListeners.emplace_back(Context, std::move(Listener));
 }
 
-void TCommandLock::WhenIdle(const QString& Key, std::function<void()> Task) {
+void TCommandRunner::WhenIdle(const QString& Key, std::function<void()> Task) {
   const auto waiting =
       std::find_if(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; });
   if (waiting != FQueue.end())
@@ -90,22 +90,22 @@ void TCommandLock::WhenIdle(const QString& Key, std::function<void()> Task) {
   if (!IsLocked()) ScheduleQueue();
 }
 
-void TCommandLock::Drop(const QString& Key) {
+void TCommandRunner::Drop(const QString& Key) {
   FQueue.erase(std::remove_if(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; }),
                FQueue.end());
 }
 
-bool TCommandLock::IsWaiting(const QString& Key) const {
+bool TCommandRunner::IsWaiting(const QString& Key) const {
   return std::any_of(FQueue.begin(), FQueue.end(), [&](const auto& entry) { return entry.first == Key; });
 }
 
-void TCommandLock::ScheduleQueue() {
+void TCommandRunner::ScheduleQueue() {
   if (FQueueScheduled || FQueue.empty()) return;
   FQueueScheduled = true;
   QTimer::singleShot(0, this, [this] { RunQueue(); });
 }
 
-void TCommandLock::RunQueue() {
+void TCommandRunner::RunQueue() {
   FQueueScheduled = false;
   // A task that starts a command (a fetch, a scan) holds the runner: the
   // rest waits for its end, which schedules the queue again.
@@ -116,7 +116,7 @@ void TCommandLock::RunQueue() {
   }
 }
 
-bool TCommandLock::RunCommand(TKeeps Keeps, const std::function<void()>& Command) {
+bool TCommandRunner::RunCommand(TKeeps Keeps, const std::function<void()>& Command) {
   if (IsLocked() && FRunDepth == 0) return false;
   THold hold(*this, Keeps);
   ++FRunDepth;
@@ -128,18 +128,18 @@ bool TCommandLock::RunCommand(TKeeps Keeps, const std::function<void()>& Command
   return true;
 }
 
-void TCommandLock::Acquire(TKeeps Keeps) {
+void TCommandRunner::Acquire(TKeeps Keeps) {
   if (Keeps == TKeeps::CommandsAndFolder) ++FFolderHolds;
   if (FHolds++ == 0) UpdateStates();
 }
 
-void TCommandLock::Release(TKeeps Keeps) {
+void TCommandRunner::Release(TKeeps Keeps) {
   if (Keeps == TKeeps::CommandsAndFolder) --FFolderHolds;
   if (--FHolds > 0) return;
   UpdateStates();
   ScheduleQueue();
 }
 
-TCommandLock::THold::THold(TCommandLock& Lock, TKeeps Keeps) : FLock(Lock), FKeeps(Keeps) { FLock.Acquire(FKeeps); }
+TCommandRunner::THold::THold(TCommandRunner& Lock, TKeeps Keeps) : FLock(Lock), FKeeps(Keeps) { FLock.Acquire(FKeeps); }
 
-TCommandLock::THold::~THold() { FLock.Release(FKeeps); }
+TCommandRunner::THold::~THold() { FLock.Release(FKeeps); }

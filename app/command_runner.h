@@ -27,7 +27,7 @@
 
 class QAction;
 
-class TCommandLock : public QObject {
+class TCommandRunner : public QObject {
  public:
   enum class TKeeps {
     Commands,           // a catalogue scan: leaving the folder stops it instead
@@ -37,10 +37,10 @@ class TCommandLock : public QObject {
   // The ruled actions are looked up among Owner's children at any depth.
   // SetEditsOff(true) switches the list's and the tree's own edits off (a
   // command runs or the read-only mode is on), SetEditsOff(false) on.
-  TCommandLock(QObject& Owner, std::function<void(bool Off)> SetEditsOff);
-  ~TCommandLock() override;
-  TCommandLock(const TCommandLock&) = delete;
-  TCommandLock& operator=(const TCommandLock&) = delete;
+  TCommandRunner(QObject& Owner, std::function<void(bool Off)> SetEditsOff);
+  ~TCommandRunner() override;
+  TCommandRunner(const TCommandRunner&) = delete;
+  TCommandRunner& operator=(const TCommandRunner&) = delete;
 
   // Flags Action as one that changes files (or starts a command that does);
   // gives Action back, so it is flagged where it is made.
@@ -84,13 +84,13 @@ class TCommandLock : public QObject {
   // The runner for one scope; holds nest, in any order of release.
   class THold {
    public:
-    THold(TCommandLock& Lock, TKeeps Keeps);
+    THold(TCommandRunner& Lock, TKeeps Keeps);
     ~THold();
     THold(const THold&) = delete;
     THold& operator=(const THold&) = delete;
 
    private:
-    TCommandLock& FLock;
+    TCommandRunner& FLock;
     TKeeps FKeeps;
   };
 
