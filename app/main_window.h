@@ -96,9 +96,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   ~TwNorbelPixaLumeMain() override;
 
   // --- fields
-  std::unique_ptr<TkxIniFile> IniFile;
-  int FProgressBase = 0;
-  bool FReadOnlyMode = false;
 
   // --- services
   void ClearMessages() override;
@@ -174,8 +171,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The store and its components: dbFotos/tblFotos the current folder's
   // catalogue.
   TCatalogueStore& Catalogue() { return *FCatalogue; }
-  CatalogueDatabase* dbFotos = nullptr;
-  CatalogueTable* tblFotos = nullptr;
 
  private:
   // The store and the controllers of the catalogue and the transfers, before
@@ -189,21 +184,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- end of photo catalogue store
 
   // --- the catalogue panel's controls and the folder tree's menu
-  //     (main_window_catalogue.cpp; their work is done in
-  //     catalogue_controller.h and transfer_controller.h)
-  QWidget* pnCatalogue = nullptr;
-  QLabel* txDescription = nullptr;
-  QLineEdit* edDescription = nullptr;
-  QLabel* txDate = nullptr;
-  TMFDateTimeEdit* edDate = nullptr;
-  QLabel* txTime = nullptr;
-  TMFDateTimeEdit* edTime = nullptr;
-  QPushButton* btSaveComment = nullptr;
-  QMenu* pmFolders = nullptr;
-  QAction* miFoldersPaste = nullptr;
-  QAction* miFoldersCut = nullptr;
-  QAction* miFoldersRename = nullptr;
-
  private:
   QAction* miFoldersCopy = nullptr;
   QAction* miFoldersTrash = nullptr;
@@ -418,38 +398,12 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // --- end of view styles, layouts, panel toggles and settings panel
 
   // --- controls
-  QMenuBar* tbMenu;
-  QToolBar* tbActions;
-  QToolBar* tbNavigate;
-  QToolBar* tbOrderFiles;
-  QToolBar* tbFolder;
-  QLabel* txFolderDescription;
-  QDockWidget* dpSettings;
-  QDockWidget* dpMessages;
-  QDockWidget* dpCatalogue;
-  QSplitter* spLeft;
-  QWidget* spTree;
-  QWidget* spPreview;
-  QWidget* spRight;
-  ShellFolderTree* tvFolders;
-  ShellFileList* lvFiles;
-  TPreviewView* imPreview;
   QWidget* PreviewWidget() const { return FPreviewWidget; }
   // The file the preview shows (empty when none).
   QString PreviewFileName() const;
   // The reason written in the preview when the selected photo cannot be
   // shown; empty while it shows a photo.
   QString PreviewMessage() const;
-  QProgressBar* pbFortschritt;
-  QListWidget* lbMessages;
-  QMenu* pmMessages;
-  QMenu* pmShellContext;
-  QMenu* pmNewMenu;
-  QMenu* tiSendTo;
-  QMenu* tiBookmarks;
-  QMenu* tiTools;
-  QToolButton* tbBookmarks;
-  QToolButton* tbViewStyle;
 
  private:
   QSplitter* spMain;
@@ -458,31 +412,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QMenu* pmToolBars;
   QMenu* tiViewToolbars;
   TKxProjectInfo piProject;
-
- public:
-  // the settings panel
-  QTabWidget* pcSettings;
   class TMultiRowTabBar* tbSettingsTabs;  // pcSettings' tabs, in rows
-  QWidget* tsResize;
-  QWidget* tsCamera;
-  QWidget* tsOrder;
-  QRadioButton* rbOriginal;
-  QRadioButton* rbCopy;
-  TMFButtonEdit* edFolder;
-  QRadioButton* rbRename;
-  QSpinBox* edPercent;
-  TMFEdit* edMask;
-  QLabel* txZeros;
-  QSpinBox* edZeros;
-  QSpinBox* edStartAt;
-  TMFButtonEdit* edCameraPath;
-  QRadioButton* rbCopyFromCamera;
-  QRadioButton* rbMoveFromCamera;
-  QCheckBox* cbLeaveLastFoto;
-  TMFButtonEdit* edOrderFolder;
-  QCheckBox* cbScanFolderChange;
-  QCheckBox* cbScanCamera;
-  QCheckBox* cbCacheThumbs;
 
  private:
   QWidget* tsRename;
@@ -497,8 +427,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
 
  public:
   // --- actions of alActions
-  QList<QAction*> alActions;
-  QAction *acViewFile, *acHomepage, *acEffects, *acViewReadOnly;
 
   QMenu* createPopupMenu() override;
 
@@ -560,4 +488,83 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   bool FDestroyed = false;
   // The places of the toolbars and panels as loaded; hidden ones keep theirs.
   std::map<QString, TToolbarPosition> FBarPositions;
+
+ private:
+  // The controls and fields the window's own files work with; the window tests
+  // reach them through TMainWindowParts (tests/app/main_window_parts.h).
+  friend struct TMainWindowParts;
+  friend class TMainWindowRenameAdapter;
+  friend class TMainWindowEffectsSeam;
+  friend class TMainWindowTransferSeam;
+  friend class TWindowProgress;
+  std::unique_ptr<TkxIniFile> IniFile;
+  int FProgressBase = 0;
+  bool FReadOnlyMode = false;
+  CatalogueDatabase* dbFotos = nullptr;
+  CatalogueTable* tblFotos = nullptr;
+  // The catalogue panel's controls and the folder tree's menu
+  // (main_window_catalogue.cpp; their work is done in catalogue_controller.h
+  // and transfer_controller.h).
+  QWidget* pnCatalogue = nullptr;
+  QLabel* txDescription = nullptr;
+  QLineEdit* edDescription = nullptr;
+  QLabel* txDate = nullptr;
+  TMFDateTimeEdit* edDate = nullptr;
+  QLabel* txTime = nullptr;
+  TMFDateTimeEdit* edTime = nullptr;
+  QPushButton* btSaveComment = nullptr;
+  QMenu* pmFolders = nullptr;
+  QAction* miFoldersPaste = nullptr;
+  QAction* miFoldersCut = nullptr;
+  QAction* miFoldersRename = nullptr;
+  QMenuBar* tbMenu;
+  QToolBar* tbActions;
+  QToolBar* tbNavigate;
+  QToolBar* tbOrderFiles;
+  QToolBar* tbFolder;
+  QLabel* txFolderDescription;
+  QDockWidget* dpSettings;
+  QDockWidget* dpMessages;
+  QDockWidget* dpCatalogue;
+  QSplitter* spLeft;
+  QWidget* spTree;
+  QWidget* spPreview;
+  QWidget* spRight;
+  ShellFolderTree* tvFolders;
+  ShellFileList* lvFiles;
+  TPreviewView* imPreview;
+  QProgressBar* pbFortschritt;
+  QListWidget* lbMessages;
+  QMenu* pmMessages;
+  QMenu* pmShellContext;
+  QMenu* pmNewMenu;
+  QMenu* tiSendTo;
+  QMenu* tiBookmarks;
+  QMenu* tiTools;
+  QToolButton* tbBookmarks;
+  QToolButton* tbViewStyle;
+  // the settings panel
+  QTabWidget* pcSettings;
+  QWidget* tsResize;
+  QWidget* tsCamera;
+  QWidget* tsOrder;
+  QRadioButton* rbOriginal;
+  QRadioButton* rbCopy;
+  TMFButtonEdit* edFolder;
+  QRadioButton* rbRename;
+  QSpinBox* edPercent;
+  TMFEdit* edMask;
+  QLabel* txZeros;
+  QSpinBox* edZeros;
+  QSpinBox* edStartAt;
+  TMFButtonEdit* edCameraPath;
+  QRadioButton* rbCopyFromCamera;
+  QRadioButton* rbMoveFromCamera;
+  QCheckBox* cbLeaveLastFoto;
+  TMFButtonEdit* edOrderFolder;
+  QCheckBox* cbScanFolderChange;
+  QCheckBox* cbScanCamera;
+  QCheckBox* cbCacheThumbs;
+  QList<QAction*> alActions;
+  QAction *acViewFile, *acHomepage, *acEffects, *acViewReadOnly;
 };

@@ -41,9 +41,8 @@ void TMainWindowBatchAdapter::RefreshPreview() {
 
 void TMainWindowBatchAdapter::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
-namespace {
-
-// The catalogue and the file list as the renamer sees them.
+// The catalogue and the file list as the renamer sees them (a friend of the
+// window, for its list).
 class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList {
  public:
   explicit TMainWindowRenameAdapter(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
@@ -59,6 +58,8 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
  private:
   TwNorbelPixaLumeMain& FWindow;
 };
+
+namespace {
 
 class TMainWindowBatchCommandSeam : public TBatchCommandWindow {
  public:

@@ -13,6 +13,7 @@
 #include "app/core/viewer_logic.h"
 #include "app/layout_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "base/file_name_text.h"
 #include "bench/bench_photo.h"
 #include "components/ini_file.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   w.resize(1024, 768);
   w.show();
   if (!QTest::qWaitForWindowExposed(&w)) return 1;
-  w.tvFolders->browseTo(folder);
+  Parts(w).tvFolders->browseTo(folder);
   QTest::qWait(200);
   w.LayoutControl().acViewList->trigger();
   QTest::qWait(200);
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   for (TRow& row : rows) {
     w.LayoutControl().SetLayout(row.layout);
     QTest::qWait(100);
-    QAbstractItemView* view = w.lvFiles->currentView();
+    QAbstractItemView* view = Parts(w).lvFiles->currentView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Home);
     QTest::qWait(100);
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
     }
     row.median = Median(times);
     row.worst = *std::max_element(times.begin(), times.end());
-    row.page = w.imPreview->maximumViewportSize() * w.imPreview->devicePixelRatioF();
-    row.decoded = QSize(w.imPreview->Graphic()->Width(), w.imPreview->Graphic()->Height());
+    row.page = Parts(w).imPreview->maximumViewportSize() * Parts(w).imPreview->devicePixelRatioF();
+    row.decoded = QSize(Parts(w).imPreview->Graphic()->Width(), Parts(w).imPreview->Graphic()->Height());
   }
   std::printf("photo %dx%d, %d steps each, window 1024x768\n", storedW, storedH, steps);
   std::printf("layout                   Down key (median / worst)   x baseline   preview page (device px)   decoded\n");

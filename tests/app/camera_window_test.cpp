@@ -8,6 +8,7 @@
 #include "app/catalogue_controller.h"
 #include "app/core/catalogue_store.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/orders_controller.h"
 #include "app/progress_dialog.h"
 #include "app/transfer_controller.h"
@@ -90,7 +91,7 @@ class CameraWindowTest : public SandboxHomeTest {
 
   QStringList ListedNames() const {
     QStringList names;
-    for (int row = 0; row < Window->lvFiles->count(); ++row) names << Window->lvFiles->item(row).name;
+    for (int row = 0; row < Parts(*Window).lvFiles->count(); ++row) names << Parts(*Window).lvFiles->item(row).name;
     names.sort();
     return names;
   }
@@ -102,12 +103,12 @@ class CameraWindowTest : public SandboxHomeTest {
 TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
   OnCamera({"IMG_0002.JPG", "img_0001.jpg"});
   TwNorbelPixaLumeMain& w = Start();
-  w.edCameraPath->setText(Camera);
-  w.rbCopyFromCamera->setChecked(true);
+  Parts(w).edCameraPath->setText(Camera);
+  Parts(w).rbCopyFromCamera->setChecked(true);
   ASSERT_TRUE(w.Camera().acCamera->isEnabled());
   EXPECT_EQ(w.Camera().acCamera->text(), "von &Kamera holen");
   TDialogScript script({}, mrNo);
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_H, Qt::ControlModifier);
   EXPECT_TRUE(script.Requests().empty());
@@ -115,7 +116,7 @@ TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
   EXPECT_EQ(QDir(Camera).entryList(QDir::Files).size(), 2);
   EXPECT_EQ(w.Messages(), (QStringList{"Kopiere " + Camera + "/img_0001.jpg nach " + Photos + "/img_0001.jpg",
                                        "Kopiere " + Camera + "/IMG_0002.JPG nach " + Photos + "/IMG_0002.JPG"}));
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
   EXPECT_EQ(w.StatusText(), "");
   EXPECT_TRUE(w.Camera().FProgressDialog.isNull());
   EXPECT_FALSE(w.Camera().FetchRunning());
@@ -124,9 +125,9 @@ TEST_F(CameraWindowTest, CtrlHCopiesIntoTheCurrentFolderWithoutAsking) {
 TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolderIsCatalogued) {
   OnCamera({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
   TwNorbelPixaLumeMain& w = Start();
-  w.edCameraPath->setText(Camera);
-  w.rbMoveFromCamera->setChecked(true);
-  w.cbScanCamera->setChecked(true);
+  Parts(w).edCameraPath->setText(Camera);
+  Parts(w).rbMoveFromCamera->setChecked(true);
+  Parts(w).cbScanCamera->setChecked(true);
   TDialogScript script({DialogAnswer(mrYes)}, mrNo);
 
   // The dialog as it stands while the fetch runs; after the second photo's
@@ -136,8 +137,8 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   std::optional<QSize> size;
   QString caption;
   bool modal = true, visible = false, owned = false;
-  QObject::connect(w.lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
-    if (!w.lbMessages->item(first)->text().startsWith("Kopiere ")) return;
+  QObject::connect(Parts(w).lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
+    if (!Parts(w).lbMessages->item(first)->text().startsWith("Kopiere ")) return;
     TwProgressDialog* d = w.Camera().FProgressDialog;
     ASSERT_NE(d, nullptr);
     size = d->size();
@@ -169,14 +170,14 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
 }
 
 TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   OnCamera({"1.jpg", "2.jpg", "3.jpg"});
   TwNorbelPixaLumeMain& w = Start();
-  w.edCameraPath->setText(Camera);
-  w.rbCopyFromCamera->setChecked(true);
+  Parts(w).edCameraPath->setText(Camera);
+  Parts(w).rbCopyFromCamera->setChecked(true);
   w.Camera().FCameraPresent = false;  // as when the camera was away at start
   TDialogScript script({}, mrNo);
 
@@ -184,15 +185,15 @@ TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
   // volume arriving now starts nothing inside the running fetch.
   std::function<void()> atFirstCopy;
   int copyLines = 0;
-  QObject::connect(w.lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
-    if (w.lbMessages->item(first)->text().startsWith("Kopiere ") && ++copyLines == 1 && atFirstCopy) atFirstCopy();
+  QObject::connect(Parts(w).lbMessages->model(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int first) {
+    if (Parts(w).lbMessages->item(first)->text().startsWith("Kopiere ") && ++copyLines == 1 && atFirstCopy) atFirstCopy();
   });
   bool locked = false;
   size_t asked = 99;
   atFirstCopy = [&] {
     locked = true;
     for (QAction* a : {w.Camera().acCamera, w.Batch().acResize, w.Batch().acRotateLeft, w.Batch().acRename,
-                       w.Batch().acRenameDialog, w.Orders().acOrder1, w.Orders().acClearOrders, w.Transfer().acPaste, w.acEffects, w.acViewFile})
+                       w.Batch().acRenameDialog, w.Orders().acOrder1, w.Orders().acClearOrders, w.Transfer().acPaste, Parts(w).acEffects, Parts(w).acViewFile})
       if (a->isEnabled()) locked = false;
     w.Camera().kxUSBUSBVolumeArrival(w.Camera().kxUSB, QString());
     asked = script.Requests().size();
@@ -238,9 +239,9 @@ TEST_F(CameraWindowTest, VolumeArrivalStartsTheFetchOnlyWhenTheCameraFolderAppea
   EXPECT_TRUE(script.Requests().empty());
 
   // Now a camera folder that is missing, as when the camera was away at start.
-  w.edCameraPath->setText(Camera);
+  Parts(w).edCameraPath->setText(Camera);
   w.Camera().FCameraPresent = false;
-  w.rbCopyFromCamera->setChecked(true);
+  Parts(w).rbCopyFromCamera->setChecked(true);
   OnCamera({"a.jpg"});
   WriteMountTable({Home + "/media/stick", Home + "/media/cam"});
   w.Camera().kxUSB->CheckMountTable();

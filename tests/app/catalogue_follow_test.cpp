@@ -9,6 +9,7 @@
 #include "app/db_edit.h"
 #include "base/file_name_text.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -106,7 +107,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
     QApplication::setActiveWindow(Window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), Photos);
+    EXPECT_EQ(Parts(*Window).lvFiles->folder(), Photos);
     // The start-up scan runs beside the window, with the commands off.
     EXPECT_TRUE(WaitFor([this] { return !Window->CatalogueController().CatalogueScanRunning(); }));
     return *Window;
@@ -163,7 +164,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
 
   // The centre of folder's node in the tree, brought into view.
   QPoint TreePoint(const QString& folder) {
-    ShellFolderTree* tree = Window->tvFolders;
+    ShellFolderTree* tree = Parts(*Window).tvFolders;
     QModelIndex index;
     EXPECT_TRUE(WaitFor([&] {
       index = tree->indexOfPath(folder);
@@ -176,7 +177,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
   // Drags paths over folder's node and drops them there, the keys held.
   void DropOnTree(const QString& folder, const QStringList& paths, Qt::KeyboardModifiers keys) {
     const QPoint at = TreePoint(folder);
-    QWidget* viewport = Window->tvFolders->viewport();
+    QWidget* viewport = Parts(*Window).tvFolders->viewport();
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
@@ -191,7 +192,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
   }
   // Clicks the photo's row of the file list (details view).
   void ClickPhoto(const QString& name, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    ShellFileList* list = Window->lvFiles;
+    ShellFileList* list = Parts(*Window).lvFiles;
     const int row = list->rowOf(name);
     ASSERT_GE(row, 0) << name.toStdString();
     QAbstractItemView* view = list->currentView();
@@ -201,7 +202,7 @@ class CatalogueFollowTest : public SandboxHomeTest {
   }
   // F2 on the file list's focused photo, the new name typed, Return.
   void RenameFocusedInPlace(const QString& newName) {
-    QTest::keyClick(Window->lvFiles->currentView(), Qt::Key_F2);
+    QTest::keyClick(Parts(*Window).lvFiles->currentView(), Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -244,8 +245,8 @@ TEST_F(CatalogueFollowTest, DropOfTwoPhotosMovesOrCopiesTheirRecords) {
   EXPECT_TRUE(QFileInfo::exists(third + "/b.png"));
   EXPECT_EQ(Records(third), QStringList({"a.png=Strand", "b.png=Berg"}));
   EXPECT_EQ(Records(Photos), QStringList());
-  EXPECT_EQ(w.lvFiles->count(), 0);  // the list shows what is left
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_EQ(Parts(w).lvFiles->count(), 0);  // the list shows what is left
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
 }
 
 // The record comes from the photo's own folder, whatever folder is shown;
@@ -301,12 +302,12 @@ TEST_F(CatalogueFollowTest, PasteThroughAnotherFoldersMenu) {
     WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
-    shown = menu == w.pmFolders && w.miFoldersPaste->isEnabled();
+    shown = menu == Parts(w).pmFolders && Parts(w).miFoldersPaste->isEnabled();
     QTest::keyClick(menu, Qt::Key_E);  // "&Einfügen"
   });
   const QPoint at = TreePoint(Other);
-  QContextMenuEvent click(QContextMenuEvent::Mouse, at, w.tvFolders->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(w.tvFolders->viewport(), &click);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, Parts(w).tvFolders->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(Parts(w).tvFolders->viewport(), &click);
   EXPECT_TRUE(shown);
   EXPECT_EQ(w.GetCurrentFolder(), Photos);
   EXPECT_TRUE(QFileInfo::exists(Other + "/a.png"));
@@ -329,15 +330,15 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
   WriteRecords(Photos, {{"b.png", "neu"}, {"c.png", "verschwunden"}});
   WriteRecords(Other, {{"b.png", "alt"}});
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/b.png", Photos + "/c.png"}, false));
   ASSERT_TRUE(QFile::remove(Photos + "/c.png"));  // gone by the time of the paste
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
   ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
   ClickPhoto("b.png");
-  ASSERT_EQ(w.edDescription->text(), "alt");
-  auto* paste = qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(w.Transfer().acPaste));
+  ASSERT_EQ(Parts(w).edDescription->text(), "alt");
+  auto* paste = qobject_cast<QToolButton*>(Parts(w).tbNavigate->widgetForAction(w.Transfer().acPaste));
   ASSERT_NE(paste, nullptr);
 
   int questions = 0;
@@ -351,7 +352,7 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
       }
       ++questions;
       // Meanwhile the list re-reads the folder, and "Einfügen" is clicked once more.
-      w.lvFiles->rebuild();
+      Parts(w).lvFiles->rebuild();
       QCoreApplication::processEvents();
       scanWhileAsking = scanWhileAsking || w.CatalogueController().CatalogueScanRunning();
       QTest::mouseClick(paste, Qt::LeftButton);
@@ -370,7 +371,7 @@ TEST_F(CatalogueFollowTest, ListPasteAsksAloneWarnsOnceAndRefreshesThePanel) {
       << messages.join("\n").toStdString();
   EXPECT_EQ(QImage(Other + "/b.png").width(), 20);
   EXPECT_EQ(Records(Other), QStringList({"b.png=neu"}));
-  EXPECT_EQ(w.edDescription->text(), "neu");
+  EXPECT_EQ(Parts(w).edDescription->text(), "neu");
 }
 
 // A target catalogue that cannot be written: one error box naming it and
@@ -392,7 +393,7 @@ TEST_F(CatalogueFollowTest, WriteProtectedTargetCatalogueKeepsThePhotosWithTheir
   EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png") && QFileInfo::exists(Photos + "/b.png"));
   EXPECT_FALSE(QFileInfo::exists(Other + "/a.png"));
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
 }
 
 // A name that differs only in letter case is asked about as an equal one.
@@ -440,7 +441,7 @@ TEST_F(CatalogueFollowTest, DamagedCatalogueOfOnePhotoKeepsNoOtherRecordBehind) 
 TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNothing) {
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   TwNorbelPixaLumeMain& w = Start();
-  QAbstractItemView* view = w.lvFiles->currentView();
+  QAbstractItemView* view = Parts(w).lvFiles->currentView();
 
   ClickPhoto("a.png");
   QTest::keyClick(view, Qt::Key_F2);
@@ -473,7 +474,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceTakesTheRecordAlongAndEscapeChangesNoth
 TEST_F(CatalogueFollowTest, RenameInPlaceKeepsTheExtensionAndAsksBeforeChangingIt) {
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   TwNorbelPixaLumeMain& w = Start();
-  QAbstractItemView* view = w.lvFiles->currentView();
+  QAbstractItemView* view = Parts(w).lvFiles->currentView();
   TDialogScript script({DialogAnswer(mrOk), DialogAnswer(mrNo), DialogAnswer(mrYes)}, mrCancel);
 
   ClickPhoto("a.png");
@@ -510,7 +511,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceKeepsTheExtensionAndAsksBeforeChangingI
     EXPECT_EQ(script.Requests().back().Headline, c.headline);
     EXPECT_TRUE(script.Requests().back().Text.contains("\"b.png\"")) << script.Requests().back().Text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Photos + "/" + c.stays));
-    EXPECT_GE(w.lvFiles->rowOf(c.stays), 0) << "the list still shows it";
+    EXPECT_GE(Parts(w).lvFiles->rowOf(c.stays), 0) << "the list still shows it";
     EXPECT_EQ(Records(Photos), QStringList({c.stays + "=Berg", "Meer.png=Strand"}));
     if (c.stays != "b.png") break;
     EXPECT_TRUE(w.CatalogueController().EditedFileName().isEmpty());
@@ -534,7 +535,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOfNamesThatAreNoUtf8) {
   ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("Kaffee.png"));
   Settle(100);
   ClickPhoto(umlauts);
-  QTest::keyClick(w.lvFiles->currentView(), Qt::Key_F2);
+  QTest::keyClick(Parts(w).lvFiles->currentView(), Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Home);
@@ -553,7 +554,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOfNamesThatAreNoUtf8) {
 TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNothing) {
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   TwNorbelPixaLumeMain& w = Start();
-  QAbstractItemView* view = w.lvFiles->currentView();
+  QAbstractItemView* view = Parts(w).lvFiles->currentView();
   TDialogScript script({}, mrOk);
 
   ClickPhoto("a.png");
@@ -579,7 +580,7 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNoth
   MakePhoto(Photos + "/P02.png");
   MakePhoto(Photos + "/p01.png");
   WriteRecords(Photos, {{"P02.png", "Gipfel"}, {"p01.png", "Tal"}});
-  w.lvFiles->rebuild();
+  Parts(w).lvFiles->rebuild();
   ClickPhoto("p01.png");
   ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("p02.png"));
   ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 2; }));
@@ -600,9 +601,9 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOntoAnExistingNameSaysWhyAndChangesNoth
   // The folder tree says the same of a folder.
   ASSERT_TRUE(QDir(Photos).mkdir("Sommer") && QDir(Photos).mkdir("Winter"));
   const QPoint at = TreePoint(Photos + "/Sommer");
-  QTest::mouseClick(w.tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseClick(Parts(w).tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   Settle(100);
-  QTest::keyClick(w.tvFolders, Qt::Key_F2);
+  QTest::keyClick(Parts(w).tvFolders, Qt::Key_F2);
   editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
   editor->selectAll();
@@ -623,26 +624,26 @@ TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
   TwNorbelPixaLumeMain& w = Start();
   w.LayoutControl().acViewThumbnails->trigger();
   w.LayoutControl().acViewDetailsInThumbnail->trigger();
-  ASSERT_TRUE(w.lvFiles->thumbnailOptions().details);
-  ASSERT_TRUE(w.lvFiles->thumbnailOptions().hideCaptions);
+  ASSERT_TRUE(Parts(w).lvFiles->thumbnailOptions().details);
+  ASSERT_TRUE(Parts(w).lvFiles->thumbnailOptions().hideCaptions);
   ASSERT_TRUE(WaitFor([&] {
-    return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid() &&
-           w.lvFiles->thumbnails()->imageSize(Photos + "/b.png").isValid();
+    return Parts(w).lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid() &&
+           Parts(w).lvFiles->thumbnails()->imageSize(Photos + "/b.png").isValid();
   }));
-  const int a = w.lvFiles->rowOf("a.png"), b = w.lvFiles->rowOf("b.png");
+  const int a = Parts(w).lvFiles->rowOf("a.png"), b = Parts(w).lvFiles->rowOf("b.png");
   const QString dateText = CatalogueDateText(DateTimeToCatalogueDate(date));
-  EXPECT_EQ(w.lvFiles->tileDetails(a, true), longText + CR + dateText + CR + "a.png" + CR + "20x10");
-  const QStringList tile = w.lvFiles->tileDetails(a, false).split(CR);
+  EXPECT_EQ(Parts(w).lvFiles->tileDetails(a, true), longText + CR + dateText + CR + "a.png" + CR + "20x10");
+  const QStringList tile = Parts(w).lvFiles->tileDetails(a, false).split(CR);
   ASSERT_EQ(tile.size(), 4);
   EXPECT_TRUE(tile[0].endsWith(QChar(0x2026)) && tile[0].size() < longText.size()) << tile[0].toStdString();
   EXPECT_EQ(tile[0], w.CatalogueController().FitTextToTile(longText));
   EXPECT_EQ(tile.mid(1), QStringList({dateText, "a.png", "20x10"}));
   // Without record: an empty first line and the file's date.
   const QString fileDate = CatalogueDateText(DateTimeToCatalogueDate(QFileInfo(Photos + "/b.png").lastModified()));
-  EXPECT_EQ(w.lvFiles->tileDetails(b, false), CR + fileDate + CR + "b.png" + CR + "20x10");
+  EXPECT_EQ(Parts(w).lvFiles->tileDetails(b, false), CR + fileDate + CR + "b.png" + CR + "20x10");
 
   // The hint as the user sees it over the tile.
-  QListView* view = w.lvFiles->listView();
+  QListView* view = Parts(w).lvFiles->listView();
   const QPoint at = view->visualRect(view->model()->index(a, 0)).center();
   QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
   QApplication::sendEvent(view->viewport(), &help);
@@ -655,7 +656,7 @@ TEST_F(CatalogueFollowTest, TilesAndHintsShowFourLines) {
   EXPECT_EQ(w.CatalogueController().CatalogueDetails().LoadCount(), loads);
   // A change of the catalogue file is seen.
   WriteRecords(Photos, {{"b.png", "neu"}}, date);
-  EXPECT_EQ(w.lvFiles->tileDetails(b, true).section(CR, 0, 0), "neu");
+  EXPECT_EQ(Parts(w).lvFiles->tileDetails(b, true).section(CR, 0, 0), "neu");
 }
 
 // A catalogue that cannot be read: the tiles paint as without one, no box,
@@ -672,8 +673,8 @@ TEST_F(CatalogueFollowTest, DamagedCatalogueWhilePaintingIsReportedOnceInTheMess
   w.LayoutControl().acViewDetailsInThumbnail->trigger();
   w.ClearMessages();
   for (int i = 0; i < 3; ++i) {
-    w.lvFiles->listView()->viewport()->repaint();
-    EXPECT_TRUE(w.lvFiles->tileDetails(0, false).startsWith(CR));
+    Parts(w).lvFiles->listView()->viewport()->repaint();
+    EXPECT_TRUE(Parts(w).lvFiles->tileDetails(0, false).startsWith(CR));
   }
   EXPECT_TRUE(script.Requests().empty());
   ASSERT_EQ(w.Messages().size(), 1);
@@ -682,34 +683,34 @@ TEST_F(CatalogueFollowTest, DamagedCatalogueWhilePaintingIsReportedOnceInTheMess
 
 TEST_F(CatalogueFollowTest, NoThumbnailCacheFileInAReadOnlyFolder) {
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=0\nCacheThumbs=1\n");
-  ASSERT_TRUE(w.cbCacheThumbs->isChecked());
+  ASSERT_TRUE(Parts(w).cbCacheThumbs->isChecked());
   w.LayoutControl().acViewThumbnails->trigger();
-  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
   Protect(Photos, 0555);
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
-  EXPECT_FALSE(w.lvFiles->thumbnails()->autoSave());
+  EXPECT_FALSE(Parts(w).lvFiles->thumbnails()->autoSave());
   EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.tnc"));
   // Leaving a writable folder again follows the check box.
-  ASSERT_TRUE(w.tvFolders->browseTo(Home));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Home));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(w.lvFiles->thumbnails()->autoSave());
-  w.cbCacheThumbs->click();
-  EXPECT_FALSE(w.lvFiles->thumbnails()->autoSave());
-  EXPECT_FALSE(w.lvFiles->thumbnails()->autoLoad());
+  EXPECT_TRUE(Parts(w).lvFiles->thumbnails()->autoSave());
+  Parts(w).cbCacheThumbs->click();
+  EXPECT_FALSE(Parts(w).lvFiles->thumbnails()->autoSave());
+  EXPECT_FALSE(Parts(w).lvFiles->thumbnails()->autoLoad());
 }
 
 TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
   TwNorbelPixaLumeMain& w = Start();
   w.LayoutControl().acViewThumbnails->trigger();
-  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->thumbnails()->imageSize(Photos + "/a.png").isValid(); }));
   EXPECT_EQ(w.CatalogueController().acDbRefreshThumbnails->shortcut(), QKeySequence("Ctrl+Q"));
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_NE(w.lvFiles->thumbnails()->state(Photos + "/a.png"), ThumbnailProvider::State::Ready);
+  EXPECT_NE(Parts(w).lvFiles->thumbnails()->state(Photos + "/a.png"), ThumbnailProvider::State::Ready);
   EXPECT_TRUE(WaitFor([&] {
-    return w.lvFiles->thumbnails()->state(Photos + "/a.png") == ThumbnailProvider::State::Ready;
+    return Parts(w).lvFiles->thumbnails()->state(Photos + "/a.png") == ThumbnailProvider::State::Ready;
   }));
 }
 
@@ -718,41 +719,41 @@ TEST_F(CatalogueFollowTest, RefreshThumbnailsWithCtrlQ) {
 TEST_F(CatalogueFollowTest, PanelShowsAndSavesTheFirstSelectedPhoto) {
   WriteRecords(Photos, {{"a.png", "Strand"}}, QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
-  ASSERT_FALSE(w.dpCatalogue->isHidden());
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  ASSERT_FALSE(Parts(w).dpCatalogue->isHidden());
 
   ClickPhoto("a.png");
-  EXPECT_EQ(w.edDescription->text(), "Strand");
-  EXPECT_EQ(w.edDate->Date(), QDate(2020, 5, 1));
-  EXPECT_EQ(w.edTime->Time(), QTime(10, 0));
-  EXPECT_TRUE(w.btSaveComment->isEnabled());
+  EXPECT_EQ(Parts(w).edDescription->text(), "Strand");
+  EXPECT_EQ(Parts(w).edDate->Date(), QDate(2020, 5, 1));
+  EXPECT_EQ(Parts(w).edTime->Time(), QTime(10, 0));
+  EXPECT_TRUE(Parts(w).btSaveComment->isEnabled());
 
   // No record yet, in a folder with a catalogue: the file's own date.
   ClickPhoto("b.png");
   const QDateTime written = QFileInfo(Photos + "/b.png").lastModified();
-  EXPECT_EQ(w.edDescription->text(), "");
-  EXPECT_EQ(w.edDate->Date(), written.date());
-  EXPECT_EQ(w.edTime->Time().toString("HH:mm:ss"), written.time().toString("HH:mm:ss"));
+  EXPECT_EQ(Parts(w).edDescription->text(), "");
+  EXPECT_EQ(Parts(w).edDate->Date(), written.date());
+  EXPECT_EQ(Parts(w).edTime->Time().toString("HH:mm:ss"), written.time().toString("HH:mm:ss"));
 
   // Typed into the fields, saved with the button.
-  w.edDescription->setFocus();
-  QTest::keyClicks(w.edDescription, "Heiligabend");
-  ASSERT_TRUE(w.edDate->SetText("24.12.2004"));
-  ASSERT_TRUE(w.edTime->SetText("18:30:00"));
-  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  Parts(w).edDescription->setFocus();
+  QTest::keyClicks(Parts(w).edDescription, "Heiligabend");
+  ASSERT_TRUE(Parts(w).edDate->SetText("24.12.2004"));
+  ASSERT_TRUE(Parts(w).edTime->SetText("18:30:00"));
+  QTest::mouseClick(Parts(w).btSaveComment, Qt::LeftButton);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Heiligabend"}));
   EXPECT_EQ(CatalogueDateToDateTime(RecordDate(Photos, "b.png")), QDateTime(QDate(2004, 12, 24), QTime(18, 30)));
 
   // Enter in the description saves too; only the first selected photo is written.
   ClickPhoto("a.png");
   ClickPhoto("b.png", Qt::ControlModifier);
-  EXPECT_EQ(w.edDescription->text(), "Strand");
-  w.edDescription->setFocus();
-  w.edDescription->selectAll();
-  QTest::keyClicks(w.edDescription, "Sand");
-  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_EQ(Parts(w).edDescription->text(), "Strand");
+  Parts(w).edDescription->setFocus();
+  Parts(w).edDescription->selectAll();
+  QTest::keyClicks(Parts(w).edDescription, "Sand");
+  QTest::keyClick(Parts(w).edDescription, Qt::Key_Return);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Sand", "b.png=Heiligabend"}));
-  EXPECT_FALSE(w.btSaveComment->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(Parts(w).btSaveComment->focusPolicy() & Qt::TabFocus);
 }
 
 // A save the engine refuses: one error box, the text stays in the field,
@@ -763,19 +764,19 @@ TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPen
   WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
   RefuseCatalogueWrites(Photos + "/kxpxlum.abs", "NEW.Description = 'kaputt'");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   ClickPhoto("a.png");
-  w.edDescription->setFocus();
-  w.edDescription->selectAll();
-  QTest::keyClicks(w.edDescription, "kaputt");
-  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  Parts(w).edDescription->setFocus();
+  Parts(w).edDescription->selectAll();
+  QTest::keyClicks(Parts(w).edDescription, "kaputt");
+  QTest::mouseClick(Parts(w).btSaveComment, Qt::LeftButton);
   EXPECT_EQ(ErrorBoxes(script), 1);
-  EXPECT_EQ(w.edDescription->text(), "kaputt");
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_EQ(Parts(w).edDescription->text(), "kaputt");
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
   w.ClearMessages();
   ClickPhoto("b.png");
-  EXPECT_EQ(w.edDescription->text(), "Berg");
+  EXPECT_EQ(Parts(w).edDescription->text(), "Berg");
   EXPECT_EQ(ErrorBoxes(script), 2);
   ASSERT_EQ(w.Messages().size(), 1) << w.Messages().join("\n").toStdString();
   EXPECT_TRUE(w.Messages()[0].endsWith("Der Text war: \"kaputt\"")) << w.Messages()[0].toStdString();
@@ -801,14 +802,14 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
   const QTime time(2, 30);
   WriteRecords(Photos, {{"a.png", "Nacht"}}, QDateTime(day, time));
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   ClickPhoto("a.png");
-  EXPECT_EQ(w.edDate->Date(), day);
-  EXPECT_EQ(w.edTime->Time(), time);
-  w.edDescription->setFocus();
-  w.edDescription->end(false);
-  QTest::keyClicks(w.edDescription, " der Zeitumstellung");
-  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_EQ(Parts(w).edDate->Date(), day);
+  EXPECT_EQ(Parts(w).edTime->Time(), time);
+  Parts(w).edDescription->setFocus();
+  Parts(w).edDescription->end(false);
+  QTest::keyClicks(Parts(w).edDescription, " der Zeitumstellung");
+  QTest::keyClick(Parts(w).edDescription, Qt::Key_Return);
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Nacht der Zeitumstellung"}));
   EXPECT_DOUBLE_EQ(RecordDate(Photos, "a.png"), 45382 + 2.5 / 24);
 }
@@ -818,22 +819,22 @@ TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
 TEST_F(CatalogueFollowTest, PanelSaveThatCannotBeDoneSaysSoAndKeepsTheText) {
   MakePhoto(Other + "/c.png");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   Protect(Other, 0555);
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
   ClickPhoto("c.png");
-  ASSERT_TRUE(w.btSaveComment->isEnabled());
-  w.edDescription->setFocus();
-  QTest::keyClicks(w.edDescription, "Hafen");
-  QTest::mouseClick(w.btSaveComment, Qt::LeftButton);
+  ASSERT_TRUE(Parts(w).btSaveComment->isEnabled());
+  Parts(w).edDescription->setFocus();
+  QTest::keyClicks(Parts(w).edDescription, "Hafen");
+  QTest::mouseClick(Parts(w).btSaveComment, Qt::LeftButton);
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Kind, TDialogKind::ErrorBox);
   EXPECT_EQ(script.Requests()[0].Text, "Die Beschreibung von \"c.png\" wurde nicht gespeichert. Der Katalog \"" +
                                            Other + "/kxpxlum.abs\" kann nicht angelegt werden: der Ordner ist "
                                                    "schreibgeschützt.");
-  EXPECT_EQ(w.edDescription->text(), "Hafen");
+  EXPECT_EQ(Parts(w).edDescription->text(), "Hafen");
   EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));
 
   // Leaving the folder tries once more, says so again and keeps the text
@@ -841,22 +842,22 @@ TEST_F(CatalogueFollowTest, PanelSaveThatCannotBeDoneSaysSoAndKeepsTheText) {
   w.ClearMessages();
   WriteRecords(Photos, {{"a.png", "Strand"}});
   Protect(Photos + "/kxpxlum.abs", 0444);
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   ASSERT_EQ(script.Requests().size(), 2u);
   EXPECT_EQ(script.Requests()[1].Text, script.Requests()[0].Text);
   ASSERT_EQ(w.Messages().size(), 1);
   EXPECT_EQ(w.Messages()[0], script.Requests()[0].Text + " Der Text war: \"Hafen\"");
   ClickPhoto("a.png");
-  EXPECT_FALSE(w.btSaveComment->isEnabled());
-  w.edDescription->setFocus();
-  w.edDescription->selectAll();
-  QTest::keyClicks(w.edDescription, "Sand");
-  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  EXPECT_FALSE(Parts(w).btSaveComment->isEnabled());
+  Parts(w).edDescription->setFocus();
+  Parts(w).edDescription->selectAll();
+  QTest::keyClicks(Parts(w).edDescription, "Sand");
+  QTest::keyClick(Parts(w).edDescription, Qt::Key_Return);
   ASSERT_EQ(script.Requests().size(), 3u);
   EXPECT_EQ(script.Requests()[2].Text, "Die Beschreibung von \"a.png\" wurde nicht gespeichert. Der Katalog \"" +
                                            Photos + "/kxpxlum.abs\" ist schreibgeschützt.");
-  EXPECT_EQ(w.edDescription->text(), "Sand");
+  EXPECT_EQ(Parts(w).edDescription->text(), "Sand");
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand"}));
 }
 
@@ -867,38 +868,38 @@ TEST_F(CatalogueFollowTest, PanelSavesTypedTextBeforeItShowsAnotherPhotoOrFolder
   WriteRecords(Photos, {{"a.png", "Strand"}});
   MakePhoto(Other + "/c.png");
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   TDialogScript script({}, mrOk);
   ClickPhoto("a.png");
-  w.edDescription->setFocus();
-  w.edDescription->end(false);
-  QTest::keyClicks(w.edDescription, " am Meer");
+  Parts(w).edDescription->setFocus();
+  Parts(w).edDescription->end(false);
+  QTest::keyClicks(Parts(w).edDescription, " am Meer");
   ClickPhoto("b.png");
-  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(Parts(w).edDescription->text(), "");
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand am Meer"}));
 
-  w.edDescription->setFocus();
-  QTest::keyClicks(w.edDescription, "Berg");
-  ASSERT_TRUE(w.edTime->SetText("07:45:00"));
+  Parts(w).edDescription->setFocus();
+  QTest::keyClicks(Parts(w).edDescription, "Berg");
+  ASSERT_TRUE(Parts(w).edTime->SetText("07:45:00"));
   const QPoint at = TreePoint(Other);
-  QTest::mouseClick(w.tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == Other; }));
+  QTest::mouseClick(Parts(w).tvFolders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->folder() == Other; }));
   EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand am Meer", "b.png=Berg"}));
   EXPECT_EQ(CatalogueDateToDateTime(RecordDate(Photos, "b.png")).time(), QTime(7, 45));
-  EXPECT_TRUE(w.lvFiles->firstSelectedPath().isEmpty());
-  EXPECT_EQ(w.edDescription->text(), "");
-  EXPECT_TRUE(w.edDate->IsEmpty() && w.edTime->IsEmpty());
-  EXPECT_TRUE(w.edDate->Text().isEmpty());
-  EXPECT_FALSE(w.btSaveComment->isEnabled());
-  EXPECT_FALSE(w.edDescription->isEnabled());
+  EXPECT_TRUE(Parts(w).lvFiles->firstSelectedPath().isEmpty());
+  EXPECT_EQ(Parts(w).edDescription->text(), "");
+  EXPECT_TRUE(Parts(w).edDate->IsEmpty() && Parts(w).edTime->IsEmpty());
+  EXPECT_TRUE(Parts(w).edDate->Text().isEmpty());
+  EXPECT_FALSE(Parts(w).btSaveComment->isEnabled());
+  EXPECT_FALSE(Parts(w).edDescription->isEnabled());
   EXPECT_EQ(Records(Other), QStringList({"<none>"}));
   EXPECT_TRUE(script.Requests().empty());
 
   // Shown without a change, nothing is written when the panel moves on.
   ClickPhoto("c.png");
-  EXPECT_TRUE(w.edDescription->isEnabled());
-  EXPECT_FALSE(w.edDate->IsEmpty());
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  EXPECT_TRUE(Parts(w).edDescription->isEnabled());
+  EXPECT_FALSE(Parts(w).edDate->IsEmpty());
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   EXPECT_EQ(Records(Other), QStringList({"<none>"}));
 }
@@ -917,24 +918,24 @@ TEST_F(CatalogueFollowTest, PanelKeepsARecordOfItsOwnForEachNameThatIsNoUtf8) {
   }
   const QString cafe = FileNameText(bytes[0]), umlauts = FileNameText(bytes[1]), third = FileNameText(bytes[2]);
   TwNorbelPixaLumeMain& w = Start("CatFolderChange=1\n");
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   const auto describe = [&](const QString& name, const QString& text) {
     ClickPhoto(name);
-    w.edDescription->setFocus();
-    w.edDescription->selectAll();
-    QTest::keyClicks(w.edDescription, text);
-    QTest::keyClick(w.edDescription, Qt::Key_Return);
+    Parts(w).edDescription->setFocus();
+    Parts(w).edDescription->selectAll();
+    QTest::keyClicks(Parts(w).edDescription, text);
+    QTest::keyClick(Parts(w).edDescription, Qt::Key_Return);
   };
   TDialogScript script({}, mrOk);
   describe(cafe, "Cafe");
   describe(umlauts, "Umlaute");
   ClickPhoto(third);
-  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(Parts(w).edDescription->text(), "");
   describe(third, "Eszett");
   ClickPhoto(umlauts);
-  EXPECT_EQ(w.edDescription->text(), "Umlaute");
+  EXPECT_EQ(Parts(w).edDescription->text(), "Umlaute");
   ClickPhoto(cafe);
-  EXPECT_EQ(w.edDescription->text(), "Cafe");
+  EXPECT_EQ(Parts(w).edDescription->text(), "Cafe");
   // The scan finds each file by its bytes and keeps its record.
   w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));
@@ -948,28 +949,28 @@ TEST_F(CatalogueFollowTest, PanelKeepsARecordOfItsOwnForEachNameThatIsNoUtf8) {
 
 TEST_F(CatalogueFollowTest, PanelLayoutOneRowWhenWide) {
   TwNorbelPixaLumeMain& w = Start();
-  QWidget* panel = w.pnCatalogue;
+  QWidget* panel = Parts(w).pnCatalogue;
   panel->resize(369, 200);
-  EXPECT_EQ(w.edDescription->x(), 8);
-  EXPECT_EQ(w.edDescription->width(), 369 - 16);
-  EXPECT_EQ(w.edDate->x(), 8);
-  EXPECT_EQ(w.txDate->y(), w.edDescription->geometry().bottom() + 1 + 8);
-  EXPECT_EQ(w.edDate->y(), w.txDate->geometry().bottom() + 1 + 2);
-  EXPECT_EQ(w.txTime->y(), w.edDate->geometry().bottom() + 1 + 8);
-  EXPECT_EQ(w.edTime->y(), w.txTime->geometry().bottom() + 1 + 2);
-  EXPECT_EQ(w.btSaveComment->geometry().topLeft(), QPoint(8, w.edTime->geometry().bottom() + 1 + 8));
+  EXPECT_EQ(Parts(w).edDescription->x(), 8);
+  EXPECT_EQ(Parts(w).edDescription->width(), 369 - 16);
+  EXPECT_EQ(Parts(w).edDate->x(), 8);
+  EXPECT_EQ(Parts(w).txDate->y(), Parts(w).edDescription->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(Parts(w).edDate->y(), Parts(w).txDate->geometry().bottom() + 1 + 2);
+  EXPECT_EQ(Parts(w).txTime->y(), Parts(w).edDate->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(Parts(w).edTime->y(), Parts(w).txTime->geometry().bottom() + 1 + 2);
+  EXPECT_EQ(Parts(w).btSaveComment->geometry().topLeft(), QPoint(8, Parts(w).edTime->geometry().bottom() + 1 + 8));
 
   // One row (from 370, or where the font needs more): the button at the
   // right, the time and the date before it, each as wide as its text and
   // label, the description taking the rest.
   panel->resize(600, 200);
-  EXPECT_EQ(w.btSaveComment->geometry().right(), 600 - 8 - 1);
-  EXPECT_EQ(w.edTime->geometry().right(), w.btSaveComment->x() - 8 - 1);
-  EXPECT_EQ(w.edDate->geometry().right(), w.edTime->x() - 8 - 1);
-  EXPECT_GE(w.edDate->width(), w.txDate->width());
-  EXPECT_EQ(w.edDescription->geometry(), QRect(8, w.edDate->y(), w.edDate->x() - 16, w.edDescription->height()));
-  EXPECT_EQ(w.txTime->pos(), QPoint(w.edTime->x(), 8));
-  EXPECT_EQ(w.txDate->pos(), QPoint(w.edDate->x(), 8));
+  EXPECT_EQ(Parts(w).btSaveComment->geometry().right(), 600 - 8 - 1);
+  EXPECT_EQ(Parts(w).edTime->geometry().right(), Parts(w).btSaveComment->x() - 8 - 1);
+  EXPECT_EQ(Parts(w).edDate->geometry().right(), Parts(w).edTime->x() - 8 - 1);
+  EXPECT_GE(Parts(w).edDate->width(), Parts(w).txDate->width());
+  EXPECT_EQ(Parts(w).edDescription->geometry(), QRect(8, Parts(w).edDate->y(), Parts(w).edDate->x() - 16, Parts(w).edDescription->height()));
+  EXPECT_EQ(Parts(w).txTime->pos(), QPoint(Parts(w).edTime->x(), 8));
+  EXPECT_EQ(Parts(w).txDate->pos(), QPoint(Parts(w).edDate->x(), 8));
 }
 
 // --- the catalogue editor --------------------------------------------------------------
@@ -992,7 +993,7 @@ class CatalogueEditorTest : public CatalogueFollowTest {
     // After an earlier dialog the main window takes the keys again.
     QApplication::setActiveWindow(Window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    QWidget* view = Window->lvFiles->currentView();
+    QWidget* view = Parts(*Window).lvFiles->currentView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(ran);
@@ -1022,7 +1023,7 @@ TEST_F(CatalogueEditorTest, OpensOnTheFocusedPhotoIgnoringLetterCase) {
     EXPECT_EQ(d.edDescription->text(), "eins");
     EXPECT_TRUE(d.edDescription->isEnabled());
   });
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
 }
 
 TEST_F(CatalogueEditorTest, PageKeysSaveTheShownRecordAndStopAtTheEnds) {
@@ -1082,7 +1083,7 @@ TEST_F(CatalogueEditorTest, EmptyCatalogueThenRecords) {
   QDir().mkpath(empty);
   WriteRecords(empty, {});
   TwNorbelPixaLumeMain& w = Start();
-  ASSERT_TRUE(w.tvFolders->browseTo(empty));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(empty));
   QCoreApplication::processEvents();
   RunEditor([&](TwDbEdit& d) {
     EXPECT_EQ(d.lbFotos->count(), 0);
@@ -1092,7 +1093,7 @@ TEST_F(CatalogueEditorTest, EmptyCatalogueThenRecords) {
     QTest::mouseClick(d.btSave, Qt::LeftButton);
   });
   EXPECT_EQ(Records(empty), QStringList());
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   RunEditor([&](TwDbEdit& d) {
     EXPECT_EQ(Lines(d), QStringList({"a.png", "b.png"}));  // the opening scanned the folder
@@ -1115,9 +1116,9 @@ TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
     QTest::keyClick(d.edDescription, Qt::Key_PageDown);
     ASSERT_EQ(Selected(d), "b.png");
     MakePhoto(Photos + "/0.png");  // sorts before every record
-    ASSERT_TRUE(WaitFor([&] { return w.lvFiles->rowOf("0.png") >= 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->rowOf("0.png") >= 0; }));
     Settle(400);
-    EXPECT_TRUE(w.tblFotos->Active());
+    EXPECT_TRUE(Parts(w).tblFotos->Active());
     d.edDescription->setFocus();
     d.edDescription->selectAll();
     QTest::keyClicks(d.edDescription, "Zwei!");
@@ -1128,7 +1129,7 @@ TEST_F(CatalogueEditorTest, ListScansWaitUntilTheEditorIsClosed) {
   EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
   EXPECT_TRUE(WaitFor([&] { return !w.CatalogueController().CatalogueScanRunning(); }));  // the scan after the editor
   EXPECT_EQ(Records(Photos), QStringList({"0.png=", "a.png=Eins!", "b.png=Zwei!"}));
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
 }
 
 // A save refused on the way to the next record: the list stays on the
@@ -1163,16 +1164,16 @@ TEST_F(CatalogueEditorTest, RefusedWithoutPhotosAndReadOnlyCatalogue) {
   const QString bare = Home + "/OhneFotos";
   QDir().mkpath(bare);
   TwNorbelPixaLumeMain& w = Start();
-  ASSERT_TRUE(w.tvFolders->browseTo(bare));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(bare));
   QCoreApplication::processEvents();
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);  // nothing opens
   EXPECT_FALSE(QFileInfo::exists(bare + "/kxpxlum.abs"));
 
   WriteRecords(Photos, {{"a.png", "eins"}, {"b.png", "zwei"}});
   Protect(Photos + "/kxpxlum.abs", 0444);
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   TDialogScript script({}, mrOk);
   RunEditor([&](TwDbEdit& d) {
@@ -1222,18 +1223,18 @@ TEST_F(CatalogueEditorTest, APhotoHasOneDateInPanelTilesEditorViewerAndOrders) {
   const Case cases[] = {{"mit_eintrag.jpg", recorded}, {"mit_exif.jpg", taken}, {"ohne.jpg", written}};
 
   TwNorbelPixaLumeMain& w = Start();
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
   w.LayoutControl().acViewThumbnails->trigger();
   w.LayoutControl().acViewDetailsInThumbnail->trigger();
-  ASSERT_TRUE(w.tvFolders->browseTo(dated));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(dated));
   QCoreApplication::processEvents();
   TCatalogueOrderDates orders(w.Catalogue());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString path = dated + "/" + c.Name;
     ClickPhoto(c.Name);
-    EXPECT_EQ(QDateTime(w.edDate->Date(), w.edTime->Time()), c.Date);
-    EXPECT_EQ(w.lvFiles->tileDetails(w.lvFiles->rowOf(c.Name), true).section(CR, 1, 1),
+    EXPECT_EQ(QDateTime(Parts(w).edDate->Date(), Parts(w).edTime->Time()), c.Date);
+    EXPECT_EQ(Parts(w).lvFiles->tileDetails(Parts(w).lvFiles->rowOf(c.Name), true).section(CR, 1, 1),
               CatalogueDateText(DateTimeToCatalogueDate(c.Date)));
     const QString viewer = DescribeViewerPhoto(w.Catalogue(), c.Name, path).Date;
     EXPECT_TRUE(viewer == CatalogueDateText(DateTimeToCatalogueDate(c.Date)) ||
@@ -1254,9 +1255,9 @@ TEST_F(CatalogueEditorTest, APhotoHasOneDateInPanelTilesEditorViewerAndOrders) {
   });
   // Saved from the panel: whole seconds.
   ClickPhoto("ohne.jpg");
-  w.edDescription->setFocus();
-  QTest::keyClicks(w.edDescription, "Winter");
-  QTest::keyClick(w.edDescription, Qt::Key_Return);
+  Parts(w).edDescription->setFocus();
+  QTest::keyClicks(Parts(w).edDescription, "Winter");
+  QTest::keyClick(Parts(w).edDescription, Qt::Key_Return);
   EXPECT_DOUBLE_EQ(RecordDate(dated, "ohne.jpg"), DateTimeToCatalogueDate(written));
 
   // A catalogue that cannot be read: the photo's own date.
@@ -1268,8 +1269,8 @@ TEST_F(CatalogueEditorTest, APhotoHasOneDateInPanelTilesEditorViewerAndOrders) {
   w.ClearMessages();
   ClickPhoto("mit_exif.jpg");
   ClickPhoto("mit_eintrag.jpg");
-  EXPECT_EQ(QDateTime(w.edDate->Date(), w.edTime->Time()), taken);
-  EXPECT_EQ(w.edDescription->text(), "");
+  EXPECT_EQ(QDateTime(Parts(w).edDate->Date(), Parts(w).edTime->Time()), taken);
+  EXPECT_EQ(Parts(w).edDescription->text(), "");
   EXPECT_EQ(w.Messages().size(), 1) << w.Messages().join("\n").toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "app/batch_controller.h"
 #include "app/catalogue_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "platform/db/hidden_file.h"
@@ -109,9 +110,9 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   TwNorbelPixaLumeMain& w = *Window;
   ASSERT_EQ(w.GetCurrentFolder(), Photos);
   EXPECT_EQ(w.GetCatalogueFileName(), Photos + "/kxpxlum.abs");
-  EXPECT_EQ(w.dbFotos->DatabaseName(), "FOTODATA");
+  EXPECT_EQ(Parts(w).dbFotos->DatabaseName(), "FOTODATA");
   EXPECT_EQ(w.Catalogue().dbCopy.DatabaseName(), "COPYDATA");
-  EXPECT_EQ(w.tblFotos->TableName(), "FOTOS");
+  EXPECT_EQ(Parts(w).tblFotos->TableName(), "FOTOS");
   EXPECT_EQ(w.Catalogue().tblCopy.TableName(), "FOTOS");
   Settle();
   EXPECT_FALSE(QFileInfo::exists(Photos + "/kxpxlum.abs"));  // the option is off
@@ -123,12 +124,12 @@ TEST_F(CatalogueWindowTest, CommandCataloguesTheShownFolder) {
   ASSERT_TRUE(WaitForScan());
   ASSERT_TRUE(QFileInfo::exists(Photos + "/kxpxlum.abs"));
   EXPECT_TRUE(IsMarkedHidden(Photos + "/kxpxlum.abs"));
-  EXPECT_FALSE(w.dbFotos->Connected());
+  EXPECT_FALSE(Parts(w).dbFotos->Connected());
   EXPECT_EQ(RecordNames(), QStringList({"a.png", "b.png"}));
 
   // A photo deleted outside: the next run of the command drops its record.
   ASSERT_TRUE(QFile::remove(Photos + "/a.png"));
-  w.lvFiles->rebuild();
+  Parts(w).lvFiles->rebuild();
   w.CatalogueController().acDbAddFolder->trigger();
   ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), QStringList({"b.png"}));
@@ -157,11 +158,11 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
       [](int, const std::atomic<bool>&) { std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs)); });
   Start(false);
   TwNorbelPixaLumeMain& w = *Window;
-  ASSERT_TRUE(w.tvFolders->browseTo(many));
-  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == many && w.lvFiles->count() == 300; }));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(many));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->folder() == many && Parts(w).lvFiles->count() == 300; }));
   QStringList listed;
-  for (int row = 0; row < w.lvFiles->count(); ++row) listed << w.lvFiles->item(row).name;
-  QWidget* view = w.lvFiles->currentView();
+  for (int row = 0; row < Parts(w).lvFiles->count(); ++row) listed << Parts(w).lvFiles->item(row).name;
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Home);
 
@@ -169,19 +170,19 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   EXPECT_TRUE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_FALSE(w.Batch().acResize->isEnabled());
   EXPECT_FALSE(w.CatalogueController().acDbAddFolder->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= 30; }));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).pbFortschritt->value() >= 30; }));
   ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
-  EXPECT_TRUE(w.pbFortschritt->isVisible());
-  EXPECT_EQ(w.pbFortschritt->maximum(), 300);
+  EXPECT_TRUE(Parts(w).pbFortschritt->isVisible());
+  EXPECT_EQ(Parts(w).pbFortschritt->maximum(), 300);
   EXPECT_TRUE(w.StatusText().startsWith("Verarbeite IMG_")) << w.StatusText().toStdString();
   QTest::keyClick(view, Qt::Key_End);
-  EXPECT_EQ(w.lvFiles->focusedRow(), 299);
+  EXPECT_EQ(Parts(w).lvFiles->focusedRow(), 299);
   ASSERT_TRUE(w.CatalogueController().CatalogueScanRunning());
 
-  const int shown = w.pbFortschritt->value();
+  const int shown = Parts(w).pbFortschritt->value();
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
   EXPECT_TRUE(w.Batch().acResize->isEnabled());
   EXPECT_TRUE(w.CatalogueController().acDbAddFolder->isEnabled());
   QStringList kept = RecordNames();
@@ -199,12 +200,12 @@ TEST_F(CatalogueWindowTest, CommandRunsBesideTheWindowAndEscapeStopsIt) {
   // Again, and the folder changes meanwhile: it stops there too, and goes
   // on from what it wrote the next time.
   w.CatalogueController().acDbAddFolder->trigger();
-  ASSERT_TRUE(WaitFor([&] { return w.pbFortschritt->value() >= kept.size() + 10; }));
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).pbFortschritt->value() >= kept.size() + 10; }));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   EXPECT_FALSE(w.CatalogueController().CatalogueScanRunning());
   EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));  // the option is off
-  ASSERT_TRUE(w.tvFolders->browseTo(many));
-  ASSERT_TRUE(WaitFor([&] { return w.lvFiles->folder() == many; }));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(many));
+  ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->folder() == many; }));
   const QStringList more = RecordNames();
   EXPECT_GT(more.size(), kept.size());
   EXPECT_EQ(more, listed.mid(0, more.size()));
@@ -222,21 +223,21 @@ TEST_F(CatalogueWindowTest, ScansAtStartAndOnFolderChangeWhenAsked) {
   ASSERT_TRUE(WaitForScan());
   EXPECT_EQ(RecordNames(), QStringList({"a.png", "b.png"}));
 
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   QCoreApplication::processEvents();
-  ASSERT_EQ(w.lvFiles->folder(), Other);
+  ASSERT_EQ(Parts(w).lvFiles->folder(), Other);
   ASSERT_TRUE(WaitForScan());
   EXPECT_TRUE(QFileInfo::exists(Other + "/kxpxlum.abs"));
   EXPECT_EQ(RecordNames(), QStringList({"c.png"}));
 
   // A folder without photos gets no catalogue.
-  ASSERT_TRUE(w.tvFolders->browseTo(Empty));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Empty));
   QCoreApplication::processEvents();
   EXPECT_FALSE(QFileInfo::exists(Empty + "/kxpxlum.abs"));
 
   // Back in a catalogued folder, the scans the watcher sets off come to rest:
   // the catalogue is not written again and again.
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   Settle();
   const QByteArray settled = Hash(Photos + "/kxpxlum.abs");
   const QDateTime written = QFileInfo(Photos + "/kxpxlum.abs").lastModified();
@@ -245,9 +246,9 @@ TEST_F(CatalogueWindowTest, ScansAtStartAndOnFolderChangeWhenAsked) {
   EXPECT_EQ(QFileInfo(Photos + "/kxpxlum.abs").lastModified(), written);
 
   // With the option off, a folder change scans nothing.
-  w.cbScanFolderChange->setChecked(false);
+  Parts(w).cbScanFolderChange->setChecked(false);
   MakePhoto(Other + "/d.png");
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   Settle(300);
   EXPECT_EQ(RecordNames(), QStringList({"c.png"}));
 }
@@ -264,16 +265,16 @@ TEST_F(CatalogueWindowTest, DamagedCatalogueIsReportedOnceInTheMessagePanel) {
   ASSERT_NE(Window, nullptr);
   Settle();
   // Away and back again: the scans of both visits stay quiet.
-  ASSERT_TRUE(Window->tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(*Window).tvFolders->browseTo(Other));
   Settle(200);
-  ASSERT_TRUE(Window->tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(*Window).tvFolders->browseTo(Photos));
   Settle(200);
   EXPECT_TRUE(dialogs.Requests().empty());  // no box at all
   int lines = 0;
   for (const QString& line : Window->Messages())
     if (line.startsWith("Der Katalog " + Photos + "/kxpxlum.abs kann nicht gelesen werden")) ++lines;
   EXPECT_EQ(lines, 1) << Window->Messages().join("\n").toStdString();
-  EXPECT_FALSE(Window->dbFotos->Connected());
+  EXPECT_FALSE(Parts(*Window).dbFotos->Connected());
   QFile f(Photos + "/kxpxlum.abs");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), junk);

@@ -13,6 +13,7 @@
 #include "app/dia_show.h"
 #include "app/layout_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/orders_controller.h"
 #include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
@@ -88,13 +89,13 @@ class CommandRunnerWindowTest : public SandboxHomeTest {
     Window = OpenWindowOn(Photos);
     Viewer = std::make_unique<TwDiaShow>(&Window->ViewerHost());
     Window->SetViewer(Viewer.get());
-    Window->rbOriginal->setChecked(true);
-    Window->edPercent->setValue(50);
+    Parts(*Window).rbOriginal->setChecked(true);
+    Parts(*Window).edPercent->setValue(50);
     SelectAllByKeys();
     return *Window;
   }
 
-  QAbstractItemView* View() const { return qobject_cast<QAbstractItemView*>(Window->lvFiles->currentView()); }
+  QAbstractItemView* View() const { return qobject_cast<QAbstractItemView*>(Parts(*Window).lvFiles->currentView()); }
 
   void SelectAllByKeys() {
     QAbstractItemView* view = View();
@@ -110,8 +111,8 @@ class CommandRunnerWindowTest : public SandboxHomeTest {
     for (QAction* a : Window->findChildren<QAction*>())
       if (!a->objectName().isEmpty() && a->objectName() != "acGoBack" && a->objectName() != "acGoForward")
         states[a->objectName()] = a->isEnabled();
-    states["lvFiles read-only"] = Window->lvFiles->isReadOnly();
-    states["tvFolders read-only"] = Window->tvFolders->isReadOnly();
+    states["lvFiles read-only"] = Parts(*Window).lvFiles->isReadOnly();
+    states["tvFolders read-only"] = Parts(*Window).tvFolders->isReadOnly();
     return states;
   }
 
@@ -189,8 +190,8 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
     reach(viewerOpened != before, "preview double-click");
     QTest::keyClick(View(), Qt::Key_F9);
     reach(viewerOpened != before, "F9");
-    for (QAction* a : {w.Transfer().acPaste, w.Transfer().acCut, w.acEffects, w.Orders().acOrder1})
-      if (QWidget* button = w.tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
+    for (QAction* a : {w.Transfer().acPaste, w.Transfer().acCut, Parts(w).acEffects, w.Orders().acOrder1})
+      if (QWidget* button = Parts(w).tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");
     reach(w.NavigationControl().NewItemsAllowed(), "new items");
@@ -205,8 +206,8 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
       QCoreApplication::sendEvent(on->viewport(), &dropped);
       delete data;
     };
-    QAbstractItemView* tree = w.tvFolders;
-    const QModelIndex node = w.tvFolders->indexOfPath(Target);
+    QAbstractItemView* tree = Parts(w).tvFolders;
+    const QModelIndex node = Parts(w).tvFolders->indexOfPath(Target);
     tree->scrollTo(node);
     drop(tree, tree->visualRect(node).center());
     drop(View(), View()->rect().center());
@@ -228,11 +229,11 @@ TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInT
     TwNorbelPixaLumeMain& w = Start();
     TDialogScript script({DialogAnswer(mrYes)});
     RunBatch([&] {
-      w.acViewReadOnly->trigger();
-      if (!readOnlyAfter) w.acViewReadOnly->trigger();
+      Parts(w).acViewReadOnly->trigger();
+      if (!readOnlyAfter) Parts(w).acViewReadOnly->trigger();
       QCoreApplication::processEvents();
       EXPECT_FALSE(w.Transfer().acPaste->isEnabled()) << "a paste into the folder being processed";
-      EXPECT_TRUE(w.lvFiles->isReadOnly()) << "the list's trash and renames during the batch";
+      EXPECT_TRUE(Parts(w).lvFiles->isReadOnly()) << "the list's trash and renames during the batch";
     });
     QCoreApplication::processEvents();
     const std::map<QString, bool> after = States();
@@ -246,7 +247,7 @@ TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInT
     Window = OpenWindowOn(Photos);
     SelectAllByKeys();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Window->acViewReadOnly->isChecked(), readOnlyAfter);
+    EXPECT_EQ(Parts(*Window).acViewReadOnly->isChecked(), readOnlyAfter);
     EXPECT_EQ(States(), after);
     Window.reset();
   }
@@ -290,7 +291,7 @@ TEST_F(CommandRunnerWindowTest, WhatArrivesDuringATransfersQuestionWaitsForItsEn
   MakePhoto(fs::path((Target + "/p0.jpg").toStdString()), 40, 30);
   const QString camera = MakeFolder("Kamera");
   MakePhoto(fs::path((camera + "/k.jpg").toStdString()), 40, 30);
-  w.edCameraPath->setText(camera);
+  Parts(w).edCameraPath->setText(camera);
   w.Camera().FCameraPresent = false;
 
   bool scanInQuestion = true, cameraAskedInQuestion = true;
@@ -311,8 +312,8 @@ TEST_F(CommandRunnerWindowTest, WhatArrivesDuringATransfersQuestionWaitsForItsEn
   w.Camera().FCameraPresent = false;
   QApplication::clipboard()->setMimeData(makeFileClipboardData({Photos + "/p0.jpg"}, false));
   w.CatalogueController().StopCatalogueScan();
-  QAbstractItemView* tree = w.tvFolders;
-  const QModelIndex node = w.tvFolders->indexOfPath(Target);
+  QAbstractItemView* tree = Parts(w).tvFolders;
+  const QModelIndex node = Parts(w).tvFolders->indexOfPath(Target);
   ASSERT_TRUE(node.isValid());
   // The tree's "Einfügen" into the target folder.
   QTimer::singleShot(0, [&] {

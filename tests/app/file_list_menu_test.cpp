@@ -7,6 +7,7 @@
 #include "app/command_runner.h"
 #include "app/core/catalogue_store.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/mf_edit.h"
 #include "platform/shell/shell_clipboard.h"
@@ -93,9 +94,9 @@ class FileListMenuTest : public SandboxHomeTest {
     return *Window;
   }
 
-  QAbstractItemView* View() const { return Window->lvFiles->currentView(); }
+  QAbstractItemView* View() const { return Parts(*Window).lvFiles->currentView(); }
   QPoint TileCentre(const QString& name) const {
-    const int row = Window->lvFiles->rowOf(name);
+    const int row = Parts(*Window).lvFiles->rowOf(name);
     EXPECT_GE(row, 0) << name.toStdString();
     return View()->visualRect(View()->model()->index(row, 0)).center();
   }
@@ -126,7 +127,7 @@ class FileListMenuTest : public SandboxHomeTest {
   // Right-clicks folder's node in the tree, runs act on the menu that opens
   // and gives the menu's captions.
   QStringList TreeMenu(const QString& folder, const std::function<void(QMenu*)>& act) {
-    ShellFolderTree* tree = Window->tvFolders;
+    ShellFolderTree* tree = Parts(*Window).tvFolders;
     QModelIndex node;
     EXPECT_TRUE(WaitFor([&] {
       node = tree->indexOfPath(folder);
@@ -160,7 +161,7 @@ class FileListMenuTest : public SandboxHomeTest {
 TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   TwNorbelPixaLumeMain& w = Start();
   const QString orders = MakeFolder("Bestellungen");
-  w.edOrderFolder->SetText(orders);
+  Parts(w).edOrderFolder->SetText(orders);
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TileCentre("a.jpg"));
   ASSERT_EQ(w.SelectedNames(), QStringList({"a.jpg"}));
 
@@ -173,7 +174,7 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
                                          "F&oto"}));
   EXPECT_EQ(menu->defaultAction(), w.FileMenuControl().miOpen);
   QMenu* foto = OpenSubmenu(menu, Qt::Key_O);
-  ASSERT_EQ(foto, w.pmShellContext);
+  ASSERT_EQ(foto, Parts(w).pmShellContext);
   QTest::keyClick(foto, Qt::Key_R);  // "&Rechts drehen"
   EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
   EXPECT_EQ(PhotoSize(fs::path((Photos + "/c.jpg").toStdString())), (Size{6, 8})) << "the clicked photo turned";
@@ -185,7 +186,7 @@ TEST_F(FileListMenuTest, RightClickOnAPhotoTurnsAndOrdersItFromFoto) {
   menu = OpenPopup();
   ASSERT_EQ(menu, w.FileMenuControl().pmListContext);
   foto = OpenSubmenu(menu, Qt::Key_O);
-  ASSERT_EQ(foto, w.pmShellContext);
+  ASSERT_EQ(foto, Parts(w).pmShellContext);
   QTest::keyClick(foto, Qt::Key_1);  // "&1 Ex. bestellen"
   EXPECT_TRUE(WaitFor([&] { return w.Messages().contains("1 Datei bestellt."); }));
   const QStringList ordered = QDir(orders + "/1").entryList({"*.jpg"}, QDir::Files);
@@ -258,13 +259,13 @@ TEST_F(FileListMenuTest, EmptySpaceOffersPasteAndNewAndTheMenuKeyTheSelection) {
   ASSERT_EQ(menu, w.FileMenuControl().pmListBackground);
   EXPECT_EQ(Captions(menu), QStringList({"&Einfügen", "-", "&Neu"}));
   QMenu* created = OpenSubmenu(menu, Qt::Key_N);
-  ASSERT_EQ(created, w.pmNewMenu);
+  ASSERT_EQ(created, Parts(w).pmNewMenu);
   QTest::keyClick(created, Qt::Key_Return);  // "Ordner", the first item
   EXPECT_TRUE(WaitFor([&] { return QFileInfo(Photos + "/Neuer Ordner").isDir(); }));
   CloseAllPopups();
   if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Escape);
 
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   w.LayoutControl().acViewThumbnails->trigger();
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TileCentre("a.jpg"));
@@ -284,7 +285,7 @@ TEST_F(FileListMenuTest, EmptySpaceOffersPasteAndNewAndTheMenuKeyTheSelection) {
 TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   WriteRecords(Photos, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}});
   TwNorbelPixaLumeMain& w = Start();
-  w.cbScanFolderChange->setChecked(true);
+  Parts(w).cbScanFolderChange->setChecked(true);
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TileCentre("a.jpg"));
   {
     TDialogScript answers({DialogAnswer(mrNo)});
@@ -308,7 +309,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
   const QString note = QString::fromUtf8(info.readAll());
   EXPECT_TRUE(note.contains("[Trash Info]")) << note.toStdString();
   EXPECT_TRUE(note.contains("Path=" + QUrl::toPercentEncoding(Photos + "/a.jpg", "/"))) << note.toStdString();
-  EXPECT_LT(w.lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
+  EXPECT_LT(Parts(w).lvFiles->rowOf("a.jpg"), 0) << "the list no longer shows it";
   // The rescan waits for the trash to end, then runs beside the window.
   EXPECT_TRUE(WaitFor([&] {
     return !w.CatalogueController().CatalogueScanRunning() && !w.CommandRunner().IsWaiting("scan");
@@ -318,7 +319,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
       << "the catalogue lets it go as any photo that left: " << records.join(",").toStdString();
 
   // Read-only: the key does nothing, the menu item is off.
-  w.acViewReadOnly->trigger();
+  Parts(w).acViewReadOnly->trigger();
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TileCentre("b.jpg"));
   {
     TDialogScript answers({}, mrYes);
@@ -336,7 +337,7 @@ TEST_F(FileListMenuTest, DeleteMovesToTheTrashAfterTheQuestion) {
 TEST_F(FileListMenuTest, ThumbnailsAreDraggedOntoATreeFolder) {
   WriteRecords(Photos, {{"a.jpg", "Strand"}, {"b.jpg", "Berg"}});
   TwNorbelPixaLumeMain& w = Start();
-  ShellFolderTree* tree = w.tvFolders;
+  ShellFolderTree* tree = Parts(w).tvFolders;
   QModelIndex target;
   ASSERT_TRUE(WaitFor([&] {
     target = tree->indexOfPath(Other);
@@ -345,7 +346,7 @@ TEST_F(FileListMenuTest, ThumbnailsAreDraggedOntoATreeFolder) {
     return !tree->visualRect(target).isEmpty();
   }));
   int drags = 0;
-  w.lvFiles->setDragRunner([&](QMimeData* data, Qt::DropActions allowed) {
+  Parts(w).lvFiles->setDragRunner([&](QMimeData* data, Qt::DropActions allowed) {
     ++drags;
     const QPoint at = tree->visualRect(target).center();
     QDragEnterEvent enter(at, allowed, data, Qt::LeftButton, Qt::NoModifier);
@@ -395,7 +396,7 @@ TEST_F(FileListMenuTest, TheTreesMenuIsOneMenu) {
   QString menuFolder;
   const QStringList seen = TreeMenu(Other, [&](QMenu* menu) {
     ++menus;
-    menuFolder = w.tvFolders->menuFolder();
+    menuFolder = Parts(w).tvFolders->menuFolder();
     QTest::keyClick(menu, Qt::Key_Escape);
   });
   QTest::qWait(50);
@@ -404,8 +405,8 @@ TEST_F(FileListMenuTest, TheTreesMenuIsOneMenu) {
                                "In den &Papierkorb verschieben"}));
   EXPECT_EQ(menuFolder, Other) << "the folder of the menu shows selected";
   EXPECT_EQ(w.CurrentFolder(), Photos) << "a right-click browses nowhere";
-  EXPECT_EQ(w.lvFiles->folder(), Photos);
-  EXPECT_TRUE(w.tvFolders->menuFolder().isEmpty());
+  EXPECT_EQ(Parts(w).lvFiles->folder(), Photos);
+  EXPECT_TRUE(Parts(w).tvFolders->menuFolder().isEmpty());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no second menu";
 }
 
@@ -428,16 +429,16 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
     };
   };
   auto showing = [&](const QString& folder) {
-    return WaitFor([&] { return w.CurrentFolder() == folder && w.lvFiles->folder() == folder; }) &&
-           w.lvFiles->rowOf("d.jpg") >= 0;
+    return WaitFor([&] { return w.CurrentFolder() == folder && Parts(w).lvFiles->folder() == folder; }) &&
+           Parts(w).lvFiles->rowOf("d.jpg") >= 0;
   };
-  ASSERT_TRUE(w.tvFolders->browseTo(Other));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
   ASSERT_TRUE(showing(Other));
 
   // "Umbenennen" of the folder shown.
-  TreeMenu(Other, choose(w.miFoldersRename));
+  TreeMenu(Other, choose(Parts(w).miFoldersRename));
   QLineEdit* editor = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (editor = w.tvFolders->findChild<QLineEdit*>()) && editor->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return (editor = Parts(w).tvFolders->findChild<QLineEdit*>()) && editor->isVisible(); }));
   editor->selectAll();
   QTest::keyClicks(editor, "Urlaub");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -447,18 +448,18 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
 
   // "Ausschneiden", then "Einfügen" on another folder: it moves there, and
   // the window with it.
-  TreeMenu(renamed, choose(w.miFoldersCut));
-  TreeMenu(target, choose(w.miFoldersPaste));
+  TreeMenu(renamed, choose(Parts(w).miFoldersCut));
+  TreeMenu(target, choose(Parts(w).miFoldersPaste));
   const QString moved = target + "/Urlaub";
   EXPECT_TRUE(showing(moved)) << w.CurrentFolder().toStdString();
   EXPECT_FALSE(QFileInfo::exists(renamed));
 
   // Delete on the folder: the question, "Nein" keeps it, "Ja" trashes it and
   // the tree goes to its parent.
-  w.tvFolders->setFocus();
+  Parts(w).tvFolders->setFocus();
   {
     TDialogScript answers({DialogAnswer(mrNo)});
-    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    QTest::keyClick(Parts(w).tvFolders, Qt::Key_Delete);
     ASSERT_EQ(answers.Requests().size(), 1u);
     EXPECT_EQ(answers.Requests()[0].Headline, "In den Papierkorb verschieben");
     EXPECT_TRUE(answers.Requests()[0].Text.contains("\"Urlaub\"")) << answers.Requests()[0].Text.toStdString();
@@ -466,12 +467,12 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
   EXPECT_TRUE(showing(moved));
   {
     TDialogScript answers({DialogAnswer(mrYes)});
-    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    QTest::keyClick(Parts(w).tvFolders, Qt::Key_Delete);
     EXPECT_EQ(answers.Requests().size(), 1u);
   }
   EXPECT_FALSE(QFileInfo::exists(moved));
   EXPECT_TRUE(QFileInfo::exists(Home + "/.local/share/Trash/files/Urlaub/d.jpg"));
-  EXPECT_TRUE(WaitFor([&] { return w.CurrentFolder() == target && w.lvFiles->folder() == target; }))
+  EXPECT_TRUE(WaitFor([&] { return w.CurrentFolder() == target && Parts(w).lvFiles->folder() == target; }))
       << w.CurrentFolder().toStdString();
   for (const QString& m : warnings) EXPECT_FALSE(m.contains("closeEditor")) << m.toStdString();
   qInstallMessageHandler(before);
@@ -483,7 +484,7 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
     SCOPED_TRACE(round == 0 ? "read-only mode" : "command running");
     std::unique_ptr<TCommandRunner::THold> hold;
     if (round == 0)
-      w.acViewReadOnly->trigger();
+      Parts(w).acViewReadOnly->trigger();
     else
       hold = std::make_unique<TCommandRunner::THold>(w.CommandRunner(), TCommandRunner::TKeeps::Commands);
     QMap<QString, bool> enabled;
@@ -494,10 +495,10 @@ TEST_F(FileListMenuTest, TheTreesMenuRenamesMovesAndTrashesTheFolderShown) {
     for (const char* item : {"&Ausschneiden", "&Einfügen", "&Neu", "&Umbenennen", "In den &Papierkorb verschieben"})
       EXPECT_FALSE(enabled.value(item, true)) << item;
     TDialogScript answers({}, mrYes);
-    w.tvFolders->browseTo(Photos);
-    QTest::keyClick(w.tvFolders, Qt::Key_Delete);
+    Parts(w).tvFolders->browseTo(Photos);
+    QTest::keyClick(Parts(w).tvFolders, Qt::Key_Delete);
     EXPECT_TRUE(answers.Requests().empty());
     EXPECT_TRUE(QFileInfo(Photos).isDir());
-    if (round == 0) w.acViewReadOnly->trigger();
+    if (round == 0) Parts(w).acViewReadOnly->trigger();
   }
 }

@@ -3,6 +3,7 @@
 // removable media.
 #include "app/folder_description_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "platform/shell/shell_folder_tree.h"
@@ -61,15 +62,15 @@ class FolderDescriptionWindowTest : public SandboxHomeTest {
     Window = std::make_unique<TwNorbelPixaLumeMain>();
     Window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Window->tvFolders->browseTo(folder));
+    EXPECT_TRUE(Parts(*Window).tvFolders->browseTo(folder));
     return *Window;
   }
   QString NodeText(const QString& folder) {
-    return Window->tvFolders->indexOfPath(folder).data(Qt::DisplayRole).toString();
+    return Parts(*Window).tvFolders->indexOfPath(folder).data(Qt::DisplayRole).toString();
   }
   // The folder's node once the tree has read its parent.
   QString WaitedNodeText(const QString& folder) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->tvFolders->indexOfPath(folder).isValid(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Parts(*Window).tvFolders->indexOfPath(folder).isValid(); }, 3000));
     return NodeText(folder);
   }
 
@@ -79,15 +80,15 @@ class FolderDescriptionWindowTest : public SandboxHomeTest {
 
 TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {
   TwNorbelPixaLumeMain& w = Start(Fotos);
-  EXPECT_TRUE(w.tbFolder->isHidden());
-  EXPECT_TRUE(w.txFolderDescription->font().bold());
-  EXPECT_EQ(w.txFolderDescription->text(), "Fotos");
+  EXPECT_TRUE(Parts(w).tbFolder->isHidden());
+  EXPECT_TRUE(Parts(w).txFolderDescription->font().bold());
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), "Fotos");
   EXPECT_EQ(WaitedNodeText(Fotos), "Fotos");
 
   WriteBytes(Fotos + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Urlaub 2004\r\n");
-  w.tvFolders->browseTo(Home + "/Pictures");
-  w.tvFolders->browseTo(Fotos);
-  EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
+  Parts(w).tvFolders->browseTo(Home + "/Pictures");
+  Parts(w).tvFolders->browseTo(Fotos);
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), "Urlaub 2004");
   EXPECT_EQ(w.FolderDescriptions().ReadFolderDescription(Fotos), "Urlaub 2004");
   EXPECT_EQ(NodeText(Fotos), "Fotos (Urlaub 2004)");
   EXPECT_EQ(NodeText(Home + "/Pictures"), "Pictures");
@@ -96,13 +97,13 @@ TEST_F(FolderDescriptionWindowTest, LabelAndTreeShowTheDescriptionOrTheName) {
   QFile::remove(Fotos + "/Desktop.ini");
   WriteBytes(Fotos + "/desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Gr\xFC\xDF" "e aus M\xFCnchen\r\n");
   w.FolderDescriptions().RefreshFolderDescription();
-  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Grüße aus München"));
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), QString::fromUtf8("Grüße aus München"));
   EXPECT_EQ(NodeText(Fotos), QString::fromUtf8("Fotos (Grüße aus München)"));
 
   // The bar is shown and hidden by its action.
   w.LayoutControl().acViewFolderDescription->trigger();
-  EXPECT_FALSE(w.tbFolder->isHidden());
-  EXPECT_EQ(w.tbFolder->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  EXPECT_FALSE(Parts(w).tbFolder->isHidden());
+  EXPECT_EQ(Parts(w).tbFolder->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }
 
 TEST_F(FolderDescriptionWindowTest, TwoEditsInARowThenAnEmptyText) {
@@ -110,15 +111,15 @@ TEST_F(FolderDescriptionWindowTest, TwoEditsInARowThenAnEmptyText) {
   TDialogScript answers({DialogAnswer{mrOk, QString("Urlaub 2004")}, DialogAnswer{mrOk, QString::fromUtf8("Köln")},
                          DialogAnswer{mrCancel, QString("verworfen")}, DialogAnswer{mrOk, QString("")}});
   w.FolderDescriptions().acFolderDescription->trigger();
-  EXPECT_EQ(w.txFolderDescription->text(), "Urlaub 2004");
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), "Urlaub 2004");
   EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini") & 0222, 0u);
   w.FolderDescriptions().acFolderDescription->trigger();
-  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), QString::fromUtf8("Köln"));
   EXPECT_EQ(WaitedNodeText(Fotos), QString::fromUtf8("Fotos (Köln)"));
   w.FolderDescriptions().acFolderDescription->trigger();
-  EXPECT_EQ(w.txFolderDescription->text(), QString::fromUtf8("Köln"));
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), QString::fromUtf8("Köln"));
   w.FolderDescriptions().acFolderDescription->trigger();
-  EXPECT_EQ(w.txFolderDescription->text(), "Fotos");
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), "Fotos");
   EXPECT_EQ(NodeText(Fotos), "Fotos");
 
   ASSERT_EQ(answers.Requests().size(), 4u);
@@ -140,8 +141,8 @@ TEST_F(FolderDescriptionWindowTest, FailedWriteOnReadOnlyFolderShowsOneErrorAndK
     ::chmod(QFile::encodeName(Fotos + "/Desktop.ini").constData(), 0444);
   }
   TwNorbelPixaLumeMain& w = Start(folder);
-  ASSERT_EQ(w.tvFolders->selectedPath(), folder);
-  const QString label = w.txFolderDescription->text();
+  ASSERT_EQ(Parts(w).tvFolders->selectedPath(), folder);
+  const QString label = Parts(w).txFolderDescription->text();
   EXPECT_EQ(label, superuser ? "1" : "alt");
   if (!superuser) ::chmod(QFile::encodeName(Fotos).constData(), 0555);
   int errors = 0;
@@ -157,7 +158,7 @@ TEST_F(FolderDescriptionWindowTest, FailedWriteOnReadOnlyFolderShowsOneErrorAndK
   w.FolderDescriptions().acFolderDescription->trigger();
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(message.contains(folder + "/Desktop.ini")) << message.toStdString();
-  EXPECT_EQ(w.txFolderDescription->text(), label);
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), label);
   if (!superuser) {
     EXPECT_EQ(ModeOf(Fotos + "/Desktop.ini"), 0444u);
     EXPECT_EQ(w.FolderDescriptions().ReadFolderDescription(Fotos), "alt");
@@ -169,7 +170,7 @@ TEST_F(FolderDescriptionWindowTest, RemovableMediaShowTheirDescriptionOnlyInTheL
   WriteBytes(dcim + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=Kamera\r\n");
   WriteBytes(Fotos + "/Desktop.ini", "[.ShellClassInfo]\r\nInfoTip=fest\r\n");
   TwNorbelPixaLumeMain& w = Start(dcim);
-  EXPECT_EQ(w.txFolderDescription->text(), "Kamera");
+  EXPECT_EQ(Parts(w).txFolderDescription->text(), "Kamera");
   EXPECT_EQ(WaitedNodeText(dcim), "DCIM");
   EXPECT_EQ(w.FolderDescriptions().tvFoldersGetVETText(dcim, "DCIM"), "DCIM");
   EXPECT_EQ(w.FolderDescriptions().tvFoldersGetVETText(Fotos, "Fotos"), "Fotos (fest)");

@@ -5,6 +5,7 @@
 
 #include "app/mail_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "platform/shell/shell_file_list.h"
@@ -70,10 +71,10 @@ TEST_F(MailWindowTest, CtrlMMailsScaledCopiesThroughTheSendToEntry) {
   w.Mail().acMailFiles->trigger();
   EXPECT_EQ(Starts, 0);
 
-  w.IniFile->WriteInteger("Options", "EMailSize", 1);
+  Parts(w).IniFile->WriteInteger("Options", "EMailSize", 1);
   w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 2);
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
 
@@ -105,8 +106,8 @@ TEST_F(MailWindowTest, ADamagedPhotoIsNotedInTheMessagePanel) {
   Truncate(fs::path((Photos + "/kaputt.jpg").toStdString()));
   MakePhoto(fs::path((Photos + "/gut.jpg").toStdString()), 640, 480);
   TwNorbelPixaLumeMain& w = Start();
-  w.IniFile->WriteInteger("Options", "EMailSize", 1);
-  ShellFileList* list = w.lvFiles;
+  Parts(w).IniFile->WriteInteger("Options", "EMailSize", 1);
+  ShellFileList* list = Parts(w).lvFiles;
   QAbstractItemView* view = list->currentView();
   const QModelIndex index = view->model()->index(list->rowOf("kaputt.jpg"), 0);
   ASSERT_TRUE(index.isValid());
@@ -124,9 +125,9 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
   MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
   WriteBytes(fs::path((Photos + "/b.bmp").toStdString()), "BM not a bitmap");
   TwNorbelPixaLumeMain& w = Start();
-  w.IniFile->WriteInteger("Options", "EMailSize", 2);
-  w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
-  w.IniFile->WriteString("Options", "MailClientPath", "/opt/Mail Programm/mail");
+  Parts(w).IniFile->WriteInteger("Options", "EMailSize", 2);
+  Parts(w).IniFile->WriteBool("Options", "SimpleEMailClient", true);
+  Parts(w).IniFile->WriteString("Options", "MailClientPath", "/opt/Mail Programm/mail");
   EXPECT_EQ(w.Mail().GetMailClientPath(), QStringLiteral("/opt/Mail Programm/mail"));
   w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 2);
@@ -147,8 +148,8 @@ TEST_F(MailWindowTest, AFailingPhotoIsShownOnceAndNothingStarts) {
 TEST_F(MailWindowTest, NoSendToEntryChosenStopsBeforeAnyCopy) {
   MakePhoto(fs::path((Photos + "/a.jpg").toStdString()), 20, 20);
   TwNorbelPixaLumeMain& w = Start();
-  w.IniFile->WriteBool("Options", "SimpleEMailClient", false);
-  w.IniFile->WriteString("Options", "SendToEMailClient", "");
+  Parts(w).IniFile->WriteBool("Options", "SimpleEMailClient", false);
+  Parts(w).IniFile->WriteString("Options", "SendToEMailClient", "");
   w.findChild<QAction*>("acSelectAll")->trigger();
   ASSERT_EQ(w.SelectedPaths().size(), 1);
   const QStringList before = QDir(Private).entryList(QDir::Files);
@@ -187,7 +188,7 @@ TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
   auto waitForMessage = [&] {
     for (int i = 0; i < 500 && shown.empty(); ++i) QTest::qWait(10);
   };
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
   waitForMessage();
@@ -202,12 +203,12 @@ TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
   EXPECT_EQ(w.Messages().value(w.Messages().size() - 1), shown[0].Text);
 
   shown.clear();
-  w.tiSendTo->popup(QPoint(10, 10));
+  Parts(w).tiSendTo->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  QAction* item = w.tiSendTo->actions().value(0);
+  QAction* item = Parts(w).tiSendTo->actions().value(0);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->text(), "E-Mail-Empfänger");
-  w.tiSendTo->close();
+  Parts(w).tiSendTo->close();
   item->trigger();
   waitForMessage();
   ASSERT_EQ(shown.size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "app/camera_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/main_window_batch.h"
 #include "base/file_name_text.h"
 #include "components/dialog_seam.h"
@@ -72,7 +73,7 @@ class MainBatchTest : public SandboxHomeTest {
 
   // Presses key with Ctrl (and More) in the file list, as the user does.
   void PressCtrl(Qt::Key key, Qt::KeyboardModifiers More = {}) {
-    QWidget* view = Window->lvFiles->currentView();
+    QWidget* view = Parts(*Window).lvFiles->currentView();
     view->setFocus();
     QTest::keyClick(view, key, Qt::ControlModifier | More);
   }
@@ -94,8 +95,8 @@ TEST_F(MainBatchTest, CtrlSScalesTheSelectionInPlaceKeepingTheTimes) {
   MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
   MakePhotos({"c.jpg"}, 25, 35);
   TwNorbelPixaLumeMain& w = Start();
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
   ASSERT_EQ(w.SelectedPaths().size(), 3);
   for (QAction* a : {w.Batch().acResize, w.Batch().acRotateRight, w.Batch().acRotateLeft}) EXPECT_TRUE(a->isEnabled());
   EXPECT_EQ(w.Batch().acResize->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
@@ -121,11 +122,11 @@ TEST_F(MainBatchTest, CtrlSScalesTheSelectionInPlaceKeepingTheTimes) {
     EXPECT_EQ(t.LastWrite.tv_nsec, 987654321) << n;
   }
   EXPECT_EQ(w.Messages(), QStringList{"3 Dateien verarbeitet."});
-  EXPECT_EQ(w.lbMessages->currentRow(), 0);
+  EXPECT_EQ(Parts(w).lbMessages->currentRow(), 0);
   EXPECT_EQ(w.StatusText(), "3 Dateien verarbeitet.");
-  EXPECT_EQ(w.pbFortschritt->maximum(), 300);
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
-  EXPECT_EQ(w.FProgressBase, 300);
+  EXPECT_EQ(Parts(w).pbFortschritt->maximum(), 300);
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
+  EXPECT_EQ(Parts(w).FProgressBase, 300);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(w.SelectedPaths().size(), 3);  // the selection stays for the next command
 }
@@ -141,7 +142,7 @@ TEST_F(MainBatchTest, ANameThatIsNoUtf8IsListedShownThumbnailedAndScaled) {
   const QString path = w.SelectedPaths()[0];
   EXPECT_EQ(NativeFileName(path).toStdString(), photo.string());
   EXPECT_EQ(w.PreviewFileName(), path);
-  EXPECT_EQ(w.imPreview->Graphic()->Width(), 40);
+  EXPECT_EQ(Parts(w).imPreview->Graphic()->Width(), 40);
   EXPECT_TRUE(w.PreviewMessage().isEmpty()) << w.PreviewMessage().toStdString();
   QSize size;
   QString error;
@@ -149,8 +150,8 @@ TEST_F(MainBatchTest, ANameThatIsNoUtf8IsListedShownThumbnailedAndScaled) {
   EXPECT_FALSE(thumb.isNull()) << error.toStdString();
   EXPECT_EQ(size, QSize(40, 30));
 
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
   TDialogScript script({DialogAnswer(mrYes)});
   PressCtrl(Qt::Key_S);
   EXPECT_EQ(w.Messages(), QStringList{"1 Datei verarbeitet."});
@@ -162,8 +163,8 @@ TEST_F(MainBatchTest, ANameThatIsNoUtf8IsListedShownThumbnailedAndScaled) {
 TEST_F(MainBatchTest, NoEscapeAndTheCloseBoxChangeNothing) {
   MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
   TwNorbelPixaLumeMain& w = Start();
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
   const auto before = Bytes({"a.jpg", "b.jpg"});
   // No (Escape answers No too) and the close box (Cancel).
   for (int answer : {int(mrNo), int(mrCancel)}) {
@@ -171,15 +172,15 @@ TEST_F(MainBatchTest, NoEscapeAndTheCloseBoxChangeNothing) {
     w.ClearMessages();
     w.AddMessage("vorher");
     w.SetStatusText("Status vorher");
-    w.pbFortschritt->setRange(0, 100);
-    w.pbFortschritt->setValue(42);
+    Parts(w).pbFortschritt->setRange(0, 100);
+    Parts(w).pbFortschritt->setValue(42);
     TDialogScript script({DialogAnswer(answer)});
     w.Batch().acResize->trigger();
     EXPECT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(Bytes({"a.jpg", "b.jpg"}), before);
     EXPECT_EQ(w.Messages(), QStringList{"vorher"});
     EXPECT_EQ(w.StatusText(), "Status vorher");
-    EXPECT_EQ(w.pbFortschritt->value(), 42);
+    EXPECT_EQ(Parts(w).pbFortschritt->value(), 42);
     EXPECT_EQ(TimesOf(P("a.jpg")).LastWrite.tv_sec, kOldTime);
   }
 }
@@ -189,13 +190,13 @@ TEST_F(MainBatchTest, CtrlRAndCtrlLTurnThePhotosThemselvesAndAskNothing) {
   MakePhotos({"rechts.jpg", "links.jpg"}, 40, 30);
   TwNorbelPixaLumeMain& w = Start();
   // The copy mode is for scaling only: a rotation writes over the photo.
-  w.rbCopy->setChecked(true);
-  w.edFolder->setText(Home + "/Kopien");
+  Parts(w).rbCopy->setChecked(true);
+  Parts(w).edFolder->setText(Home + "/Kopien");
   TDialogScript script;
 
-  w.lvFiles->selectPaths({Photos + "/rechts.jpg"});
+  Parts(w).lvFiles->selectPaths({Photos + "/rechts.jpg"});
   PressCtrl(Qt::Key_R);
-  w.lvFiles->selectPaths({Photos + "/links.jpg"});
+  Parts(w).lvFiles->selectPaths({Photos + "/links.jpg"});
   PressCtrl(Qt::Key_L);
 
   EXPECT_TRUE(script.Requests().empty());
@@ -220,8 +221,8 @@ TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
   WriteBytes(P("c.jpg"), std::string("\xFF\xD8\xFF kein JPEG", 14));
   TwNorbelPixaLumeMain& w = Start();
   ASSERT_EQ(w.SelectedPaths().size(), 5);
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
   const auto untouched = Bytes({"c.jpg", "d.jpg", "e.jpg"});
 
   TDialogScript script({DialogAnswer(mrYes)}, mrOk);
@@ -244,24 +245,24 @@ TEST_F(MainBatchTest, AFailureEndsTheBatchAtThatFileAndShowsItsMessageOnce) {
 TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheList) {
   MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
   TwNorbelPixaLumeMain& w = Start();
-  w.edPercent->setValue(50);
+  Parts(w).edPercent->setValue(50);
   const auto originals = Bytes({"a.jpg", "b.jpg"});
   TDialogScript script;
 
-  w.rbCopy->setChecked(true);
-  w.edFolder->setText(Home + "/Kopien");
+  Parts(w).rbCopy->setChecked(true);
+  Parts(w).edFolder->setText(Home + "/Kopien");
   w.Batch().acResize->trigger();
   EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/a.jpg").toStdString())), (Size{20, 15}));
   EXPECT_EQ(PhotoSize(fs::path((Home + "/Kopien/b.jpg").toStdString())), (Size{20, 15}));
   EXPECT_GT(TimesOf(fs::path((Home + "/Kopien/a.jpg").toStdString())).LastWrite.tv_sec, kOldTime);
 
-  w.rbRename->setChecked(true);
-  w.edMask->setText("%b_klein%e");
-  w.edStartAt->setValue(1);
+  Parts(w).rbRename->setChecked(true);
+  Parts(w).edMask->setText("%b_klein%e");
+  Parts(w).edStartAt->setValue(1);
   w.Batch().acResize->trigger();
   EXPECT_EQ(PhotoSize(P("a_klein.jpg")), (Size{20, 15}));
   EXPECT_EQ(PhotoSize(P("b_klein.jpg")), (Size{20, 15}));
-  EXPECT_GE(w.lvFiles->rowOf("a_klein.jpg"), 0);  // the list was rebuilt
+  EXPECT_GE(Parts(w).lvFiles->rowOf("a_klein.jpg"), 0);  // the list was rebuilt
   EXPECT_EQ(w.SelectedNames(), QStringList({"a.jpg", "b.jpg"}));  // keeping its selection
 
   EXPECT_TRUE(script.Requests().empty());
@@ -270,8 +271,8 @@ TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheL
 
   // The copy folder written as the shown folder with a trailing "/" asks
   // first; No leaves everything as it was.
-  w.rbCopy->setChecked(true);
-  w.edFolder->setText(Photos + "/");
+  Parts(w).rbCopy->setChecked(true);
+  Parts(w).edFolder->setText(Photos + "/");
   TDialogScript no({DialogAnswer(mrNo)});
   w.Batch().acResize->trigger();
   ASSERT_EQ(no.Requests().size(), 1u);
@@ -281,17 +282,17 @@ TEST_F(MainBatchTest, CopiesGoToTheCopyFolderOrUnderTheRenameRuleAndAppearInTheL
 
 TEST_F(MainBatchTest, TheSettingsPanelIsReadOncePerCommand) {
   TwNorbelPixaLumeMain& w = Start();
-  w.edPercent->setValue(37);
-  w.edFolder->setText("/ziel");
-  w.edMask->setText("%n%e");
-  w.edZeros->setValue(3);
-  w.edStartAt->setValue(5);
+  Parts(w).edPercent->setValue(37);
+  Parts(w).edFolder->setText("/ziel");
+  Parts(w).edMask->setText("%n%e");
+  Parts(w).edZeros->setValue(3);
+  Parts(w).edStartAt->setValue(5);
   const struct {
     QRadioButton* Button;
     TBatchTargetMode Mode;
-  } rows[] = {{w.rbOriginal, TBatchTargetMode::Original},
-              {w.rbCopy, TBatchTargetMode::Copy},
-              {w.rbRename, TBatchTargetMode::Rename}};
+  } rows[] = {{Parts(w).rbOriginal, TBatchTargetMode::Original},
+              {Parts(w).rbCopy, TBatchTargetMode::Copy},
+              {Parts(w).rbRename, TBatchTargetMode::Rename}};
   for (const auto& r : rows) {
     r.Button->setChecked(true);
     const TBatchSettings s = ReadBatchSettings(w.CollectSettings(), w.CurrentFolder());
@@ -307,15 +308,15 @@ TEST_F(MainBatchTest, TheSettingsPanelIsReadOncePerCommand) {
 
 TEST_F(MainBatchTest, AnEmptySelectionReportsZeroFilesWithAnEmptyBar) {
   TwNorbelPixaLumeMain& w = Start();
-  w.rbOriginal->setChecked(true);
-  w.lvFiles->clearSelection();
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).lvFiles->clearSelection();
   TDialogScript script({DialogAnswer(mrYes)});
   w.Batch().acResize->trigger();
   EXPECT_EQ(script.Requests().size(), 1u);  // the question is still asked
   EXPECT_EQ(w.Messages(), QStringList{"0 Dateien verarbeitet."});
   // Not the "busy" look Qt gives an empty range.
-  EXPECT_GT(w.pbFortschritt->maximum(), w.pbFortschritt->minimum());
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_GT(Parts(w).pbFortschritt->maximum(), Parts(w).pbFortschritt->minimum());
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
 }
 
 }  // namespace
@@ -330,8 +331,8 @@ TEST_F(MainBatchTest, WhileTheBatchRunsTheWindowStaysLiveWithTheFileCommandsOff)
   for (int i = 0; i < 8; ++i) names << QStringLiteral("p%1.jpg").arg(i);
   MakePhotos(names, 1600, 1200);
   TwNorbelPixaLumeMain& w = Start();
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
 
   TDialogScript script({DialogAnswer(mrYes), DialogAnswer(mrYes)});
   int ticks = 0;
@@ -379,23 +380,23 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
   const QString copies = Home + "/Kopien";
   TwNorbelPixaLumeMain& w = Start();
   // Back would lead to the copies' folder, and so would bookmark 0.
-  ASSERT_TRUE(w.tvFolders->browseTo(copies));
-  ASSERT_TRUE(w.tvFolders->browseTo(Photos));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(copies));
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
   QCoreApplication::processEvents();
   w.findChild<QAction*>("acSelectAll")->trigger();
   w.BookmarkControl().Bookmarks = QStringList{copies};
-  w.rbOriginal->setChecked(true);
-  w.edPercent->setValue(50);
+  Parts(w).rbOriginal->setChecked(true);
+  Parts(w).edPercent->setValue(50);
 
-  QAbstractItemView* tree = w.tvFolders;
+  QAbstractItemView* tree = Parts(w).tvFolders;
   auto clickTree = [&](const QString& folder) {
-    const QModelIndex index = w.tvFolders->indexOfPath(folder);
+    const QModelIndex index = Parts(w).tvFolders->indexOfPath(folder);
     tree->scrollTo(index);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
     QCoreApplication::processEvents();
   };
   auto navigationButton = [&](QAction* action) {
-    return qobject_cast<QToolButton*>(w.tbNavigate->widgetForAction(action));
+    return qobject_cast<QToolButton*>(Parts(w).tbNavigate->widgetForAction(action));
   };
   const struct {
     const char* Road;
@@ -423,7 +424,7 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
     historyIndex = w.NavigationControl().vsHistory().CurrentIndex();
     for (const auto& r : roads) {
       r.Go();
-      if (w.CurrentFolder() != Photos || w.lvFiles->folder() != Photos) moved << QLatin1String(r.Road);
+      if (w.CurrentFolder() != Photos || Parts(w).lvFiles->folder() != Photos) moved << QLatin1String(r.Road);
     }
     if (w.NavigationControl().vsHistory().CurrentIndex() != historyIndex) moved << QStringLiteral("history");
   });
@@ -436,11 +437,11 @@ TEST_F(MainBatchTest, AFolderChangeWhileTheBatchRunsIsRefusedUntilItEnds) {
                                << moved.join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(w.Messages(), QStringList{"8 Dateien verarbeitet."});
   for (const QString& n : names) EXPECT_EQ(PhotoSize(P(n)), (Size{800, 600})) << n.toStdString();
-  EXPECT_EQ(w.lvFiles->folder(), Photos) << "the final refresh showed another folder";
+  EXPECT_EQ(Parts(w).lvFiles->folder(), Photos) << "the final refresh showed another folder";
 
   clickTree(copies);
   EXPECT_EQ(w.CurrentFolder(), copies);
-  EXPECT_EQ(w.lvFiles->folder(), copies);
+  EXPECT_EQ(Parts(w).lvFiles->folder(), copies);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/settings_panel_layout.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/settings_panel_model.h"
 #include "components/dialog_seam.h"
 #include "components/file_dialogs.h"
@@ -185,7 +186,7 @@ class MainLayoutTest : public SandboxHomeTest {
 
 // The settings panel set to a height of the user's.
 void resizeDocksForTest(TwNorbelPixaLumeMain& w, int height) {
-  w.resizeDocks({w.dpSettings}, {height}, Qt::Vertical);
+  w.resizeDocks({Parts(w).dpSettings}, {height}, Qt::Vertical);
   QCoreApplication::processEvents();
 }
 
@@ -214,12 +215,12 @@ TEST_F(MainLayoutTest, ViewMenuChecksFollowViewStyleAndLayout) {
                        Row{w.LayoutControl().acViewList, ShellViewStyle::List}}) {
     r.Action->trigger();
     w.LayoutControl().tbViewPopup();
-    EXPECT_EQ(w.lvFiles->viewStyle(), r.Style);
+    EXPECT_EQ(Parts(w).lvFiles->viewStyle(), r.Style);
     EXPECT_EQ(styles(), QStringList({r.Action->objectName()}));
     EXPECT_EQ(w.LayoutControl().acViewDetailsInThumbnail->isEnabled(), r.Style == ShellViewStyle::Thumbnails) << r.Action->objectName().toStdString();
   }
   // Small icons has no action: the menu keeps the checks it had.
-  w.lvFiles->setViewStyle(ShellViewStyle::SmallIcons);
+  Parts(w).lvFiles->setViewStyle(ShellViewStyle::SmallIcons);
   w.LayoutControl().tbViewPopup();
   EXPECT_EQ(styles(), QStringList({"acViewList"}));
   EXPECT_FALSE(w.LayoutControl().acViewDetailsInThumbnail->isEnabled());
@@ -247,29 +248,29 @@ TEST_F(MainLayoutTest, LayoutsMoveThePreviewAndTheList) {
   TwNorbelPixaLumeMain& w = Start();
   QWidget* preview = w.PreviewWidget();
   w.LayoutControl().acViewLayoutLargePreview->trigger();
-  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
-  EXPECT_EQ(preview->parentWidget(), w.spRight);
-  EXPECT_TRUE(w.spPreview->isVisible());
+  EXPECT_EQ(Parts(w).lvFiles->parentWidget(), Parts(w).spPreview);
+  EXPECT_EQ(preview->parentWidget(), Parts(w).spRight);
+  EXPECT_TRUE(Parts(w).spPreview->isVisible());
   w.LayoutControl().acViewLayoutNoPreview->trigger();
-  EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
-  EXPECT_EQ(preview->parentWidget(), w.spPreview);
-  EXPECT_TRUE(w.spPreview->isHidden());
+  EXPECT_EQ(Parts(w).lvFiles->parentWidget(), Parts(w).spRight);
+  EXPECT_EQ(preview->parentWidget(), Parts(w).spPreview);
+  EXPECT_TRUE(Parts(w).spPreview->isHidden());
   w.LayoutControl().acViewLayoutSmallPreview->trigger();
-  EXPECT_EQ(preview->parentWidget(), w.spPreview);
-  EXPECT_TRUE(w.spPreview->isVisible());
+  EXPECT_EQ(preview->parentWidget(), Parts(w).spPreview);
+  EXPECT_TRUE(Parts(w).spPreview->isVisible());
   // Another number moves nothing.
   w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
   w.LayoutControl().SetLayout(TLayoutMode(5));
-  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
+  EXPECT_EQ(Parts(w).lvFiles->parentWidget(), Parts(w).spPreview);
   EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode(5));
 }
 
 TEST_F(MainLayoutTest, AStoredUnknownLayoutKeepsTheDesignAndChecksNothing) {
   WriteIni("[Options]\nLayout=5\n");
   TwNorbelPixaLumeMain& w = Start();
-  EXPECT_EQ(w.PreviewWidget()->parentWidget(), w.spPreview);
-  EXPECT_EQ(w.lvFiles->parentWidget(), w.spRight);
-  EXPECT_TRUE(w.spPreview->isVisible());
+  EXPECT_EQ(w.PreviewWidget()->parentWidget(), Parts(w).spPreview);
+  EXPECT_EQ(Parts(w).lvFiles->parentWidget(), Parts(w).spRight);
+  EXPECT_TRUE(Parts(w).spPreview->isVisible());
   w.LayoutControl().tbViewPopup();
   EXPECT_TRUE(Checked({w.LayoutControl().acViewLayoutSmallPreview, w.LayoutControl().acViewLayoutLargePreview, w.LayoutControl().acViewLayoutNoPreview}).isEmpty());
 }
@@ -279,9 +280,9 @@ TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNo
   TwNorbelPixaLumeMain& w = Start();
   QSignalSpy loads(w.PreviewWidget(), SIGNAL(graphicChanged()));
   if (!loads.isValid()) GTEST_SKIP() << "this build's preview reports no loads";
-  w.lvFiles->selectPaths({Photos + "/a.png"});
+  Parts(w).lvFiles->selectPaths({Photos + "/a.png"});
   QCoreApplication::processEvents();
-  ASSERT_EQ(w.lvFiles->firstSelectedPath(), Photos + "/a.png");
+  ASSERT_EQ(Parts(w).lvFiles->firstSelectedPath(), Photos + "/a.png");
   EXPECT_EQ(loads.count(), 0);
 
   w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
@@ -290,8 +291,8 @@ TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNo
 
   // A selection the preview did not follow stays unloaded by 0 -> 1 and 1 -> 0.
   {
-    const QSignalBlocker quiet(w.lvFiles);
-    w.lvFiles->selectPaths({Photos + "/b.png"});
+    const QSignalBlocker quiet(Parts(w).lvFiles);
+    Parts(w).lvFiles->selectPaths({Photos + "/b.png"});
   }
   w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
   w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
@@ -301,31 +302,31 @@ TEST_F(MainLayoutTest, LeavingLayoutTwoRefreshesThePreviewOnceAndZeroToOneDoesNo
 
 TEST_F(MainLayoutTest, TheCopyFolderIsEnabledExactlyForACopy) {
   TwNorbelPixaLumeMain& w = Start();
-  w.pcSettings->setCurrentWidget(w.tsResize);
+  Parts(w).pcSettings->setCurrentWidget(Parts(w).tsResize);
   QCoreApplication::processEvents();
-  ASSERT_TRUE(w.rbCopy->isChecked());
-  EXPECT_TRUE(w.edFolder->isEnabled());
+  ASSERT_TRUE(Parts(w).rbCopy->isChecked());
+  EXPECT_TRUE(Parts(w).edFolder->isEnabled());
   struct Step {
     QRadioButton* Click;
     bool Enabled;
   };
-  for (const Step& s : {Step{w.rbRename, false}, Step{w.rbCopy, true}, Step{w.rbOriginal, false}, Step{w.rbCopy, true}}) {
+  for (const Step& s : {Step{Parts(w).rbRename, false}, Step{Parts(w).rbCopy, true}, Step{Parts(w).rbOriginal, false}, Step{Parts(w).rbCopy, true}}) {
     QTest::mouseClick(s.Click, Qt::LeftButton, {}, QPoint(6, s.Click->height() / 2));
     ASSERT_TRUE(s.Click->isChecked()) << s.Click->objectName().toStdString();
-    EXPECT_EQ(w.edFolder->isEnabled(), s.Enabled) << s.Click->objectName().toStdString();
+    EXPECT_EQ(Parts(w).edFolder->isEnabled(), s.Enabled) << s.Click->objectName().toStdString();
   }
   // Loading the mode applies the same rule.
   Stop();
   WriteIni("[Options]\nChangeOriginal=2\n");
   TwNorbelPixaLumeMain& again = Start(false);
-  EXPECT_TRUE(again.rbRename->isChecked());
-  EXPECT_FALSE(again.edFolder->isEnabled());
+  EXPECT_TRUE(Parts(again).rbRename->isChecked());
+  EXPECT_FALSE(Parts(again).edFolder->isEnabled());
 }
 
 TEST_F(MainLayoutTest, ThumbnailCaptionsHideExactlyWithDetails) {
   WriteIni("[Options]\nViewStyle=2\nThumbDetails=1\n");
   TwNorbelPixaLumeMain& w = Start(false);
-  auto hidden = [&w] { return w.lvFiles->thumbnailOptions().hideCaptions; };
+  auto hidden = [&w] { return Parts(w).lvFiles->thumbnailOptions().hideCaptions; };
   EXPECT_FALSE(hidden());
   w.LayoutControl().acViewThumbnails->trigger();
   EXPECT_TRUE(hidden());
@@ -343,7 +344,7 @@ TEST_F(MainLayoutTest, ThumbnailCaptionsHideExactlyWithDetails) {
   ASSERT_TRUE(w.LayoutControl().acViewDetailsInThumbnail->isEnabled());
   EXPECT_TRUE(w.LayoutControl().acViewDetailsInThumbnail->isChecked());
   w.LayoutControl().acViewDetailsInThumbnail->trigger();
-  EXPECT_FALSE(w.lvFiles->thumbnailOptions().details);
+  EXPECT_FALSE(Parts(w).lvFiles->thumbnailOptions().details);
   EXPECT_FALSE(hidden());
   w.LayoutControl().acViewDetailsInThumbnail->trigger();
   EXPECT_TRUE(hidden());
@@ -365,15 +366,15 @@ TEST_F(MainLayoutTest, FolderChoosersStartAtTheFieldAndACancelKeepsIt) {
     std::function<void()> Open;
   };
   const Field fields[] = {
-      {w.edFolder, [&] { w.LayoutControl().acSelectDestinationFolder->trigger(); }},
-      {w.edFolder, [&] { QTest::mouseClick(w.edFolder->Button(), Qt::LeftButton); }},
-      {w.edCameraPath, [&] { w.LayoutControl().acSelectCameraPath->trigger(); }},
-      {w.edCameraPath, [&] { QTest::mouseClick(w.edCameraPath->Button(), Qt::LeftButton); }},
-      {w.edOrderFolder, [&] { QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton); }},
+      {Parts(w).edFolder, [&] { w.LayoutControl().acSelectDestinationFolder->trigger(); }},
+      {Parts(w).edFolder, [&] { QTest::mouseClick(Parts(w).edFolder->Button(), Qt::LeftButton); }},
+      {Parts(w).edCameraPath, [&] { w.LayoutControl().acSelectCameraPath->trigger(); }},
+      {Parts(w).edCameraPath, [&] { QTest::mouseClick(Parts(w).edCameraPath->Button(), Qt::LeftButton); }},
+      {Parts(w).edOrderFolder, [&] { QTest::mouseClick(Parts(w).edOrderFolder->Button(), Qt::LeftButton); }},
   };
   for (const Field& f : fields) {
-    for (QWidget* page : {w.tsResize, w.tsCamera, w.tsOrder})
-      if (f.Edit->parentWidget() == page) w.pcSettings->setCurrentWidget(page);
+    for (QWidget* page : {Parts(w).tsResize, Parts(w).tsCamera, Parts(w).tsOrder})
+      if (f.Edit->parentWidget() == page) Parts(w).pcSettings->setCurrentWidget(page);
     QCoreApplication::processEvents();
     const QString name = f.Edit->objectName();
     f.Edit->setText(Home + "/Pictures");
@@ -391,8 +392,8 @@ TEST_F(MainLayoutTest, FolderChoosersStartAtTheFieldAndACancelKeepsIt) {
 
 TEST_F(MainLayoutTest, TheChooserIsQtsOwnDialogWithPlacesAtTheFieldsFolder) {
   TwNorbelPixaLumeMain& w = Start();
-  w.edCameraPath->setText(Photos);
-  w.edOrderFolder->setText(Photos + "/gibtsnicht/tiefer");  // a stale folder opens at what is left of it
+  Parts(w).edCameraPath->setText(Photos);
+  Parts(w).edOrderFolder->setText(Photos + "/gibtsnicht/tiefer");  // a stale folder opens at what is left of it
   bool seen = false;
   auto answer = [&](bool accept, const QString& choose) {
     QTimer::singleShot(0, [&, accept, choose] {
@@ -414,15 +415,15 @@ TEST_F(MainLayoutTest, TheChooserIsQtsOwnDialogWithPlacesAtTheFieldsFolder) {
     });
   };
   answer(false, {});
-  QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+  QTest::mouseClick(Parts(w).edOrderFolder->Button(), Qt::LeftButton);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(w.edOrderFolder->text(), Photos + "/gibtsnicht/tiefer");
+  EXPECT_EQ(Parts(w).edOrderFolder->text(), Photos + "/gibtsnicht/tiefer");
   seen = false;
   QDir(Photos).mkdir("Auswahl");
   answer(true, Photos + "/Auswahl");
-  QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+  QTest::mouseClick(Parts(w).edOrderFolder->Button(), Qt::LeftButton);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(w.edOrderFolder->text(), Photos + "/Auswahl");
+  EXPECT_EQ(Parts(w).edOrderFolder->text(), Photos + "/Auswahl");
 }
 
 TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
@@ -431,10 +432,10 @@ TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
     QAction* Action;
     QWidget* Bar;
   };
-  const Row rows[] = {{w.LayoutControl().acViewToolbar, w.tbActions},   {w.LayoutControl().acViewNavigation, w.tbNavigate},
-                      {w.LayoutControl().acViewOrderBar, w.tbOrderFiles}, {w.LayoutControl().acMessages, w.dpMessages},
-                      {w.LayoutControl().acViewEditor, w.dpCatalogue},   {w.LayoutControl().acViewSettings, w.dpSettings},
-                      {w.LayoutControl().acViewFolderDescription, w.tbFolder}};
+  const Row rows[] = {{w.LayoutControl().acViewToolbar, Parts(w).tbActions},   {w.LayoutControl().acViewNavigation, Parts(w).tbNavigate},
+                      {w.LayoutControl().acViewOrderBar, Parts(w).tbOrderFiles}, {w.LayoutControl().acMessages, Parts(w).dpMessages},
+                      {w.LayoutControl().acViewEditor, Parts(w).dpCatalogue},   {w.LayoutControl().acViewSettings, Parts(w).dpSettings},
+                      {w.LayoutControl().acViewFolderDescription, Parts(w).tbFolder}};
   w.LayoutControl().tiViewToolbarsPopup();
   for (const Row& r : rows) {
     const std::string name = r.Action->objectName().toStdString();
@@ -449,24 +450,24 @@ TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
   }
   // Hidden some other way: the toolbar list shows it when it opens, the
   // settings check is left to its own toggle and close button.
-  w.tbNavigate->hide();
-  w.tbFolder->show();
-  w.dpSettings->hide();
+  Parts(w).tbNavigate->hide();
+  Parts(w).tbFolder->show();
+  Parts(w).dpSettings->hide();
   w.LayoutControl().tiViewToolbarsPopup();
   EXPECT_FALSE(w.LayoutControl().acViewNavigation->isChecked());
   EXPECT_TRUE(w.LayoutControl().acViewFolderDescription->isChecked());
   EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
   w.LayoutControl().acViewSettings->trigger();
-  EXPECT_FALSE(w.dpSettings->isHidden());
+  EXPECT_FALSE(Parts(w).dpSettings->isHidden());
   EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
   // The panel's own close button.
-  w.dpSettings->close();
-  EXPECT_TRUE(w.dpSettings->isHidden());
+  Parts(w).dpSettings->close();
+  EXPECT_TRUE(Parts(w).dpSettings->isHidden());
   EXPECT_FALSE(w.LayoutControl().acViewSettings->isChecked());
-  w.dpMessages->close();
+  Parts(w).dpMessages->close();
   EXPECT_FALSE(w.LayoutControl().acMessages->isChecked());
   // The toolbars' own pop-up menu sets the checks as it opens.
-  w.tbActions->hide();
+  Parts(w).tbActions->hide();
   std::unique_ptr<QMenu> popup(w.createPopupMenu());
   EXPECT_FALSE(w.LayoutControl().acViewToolbar->isChecked());
   EXPECT_TRUE(popup->actions().contains(w.LayoutControl().acViewToolbar));
@@ -474,29 +475,29 @@ TEST_F(MainLayoutTest, TogglesAndTheirChecksFollowWhatIsShown) {
 
 TEST_F(MainLayoutTest, ThePanelStartsUnderTheToolbarsAndIs168WideAtASide) {
   TwNorbelPixaLumeMain& w = Start();
-  EXPECT_EQ(w.dockWidgetArea(w.dpSettings), Qt::TopDockWidgetArea);
-  EXPECT_FALSE(w.dpSettings->isFloating());
-  EXPECT_EQ(w.dpSettings->width(), w.width());
-  EXPECT_GE(w.dpSettings->y(), w.tbNavigate->geometry().bottom());
-  EXPECT_GE(w.dpSettings->y(), w.tbActions->geometry().bottom());
+  EXPECT_EQ(w.dockWidgetArea(Parts(w).dpSettings), Qt::TopDockWidgetArea);
+  EXPECT_FALSE(Parts(w).dpSettings->isFloating());
+  EXPECT_EQ(Parts(w).dpSettings->width(), w.width());
+  EXPECT_GE(Parts(w).dpSettings->y(), Parts(w).tbNavigate->geometry().bottom());
+  EXPECT_GE(Parts(w).dpSettings->y(), Parts(w).tbActions->geometry().bottom());
   // Wide: the copy folder beside its radio button.
-  EXPECT_EQ(w.edFolder->x(), w.rbCopy->x() + w.rbCopy->width());
+  EXPECT_EQ(Parts(w).edFolder->x(), Parts(w).rbCopy->x() + Parts(w).rbCopy->width());
   // Not taller than its pages need: the central part keeps most of the window.
-  EXPECT_LT(w.dpSettings->height(), w.height() / 3);
+  EXPECT_LT(Parts(w).dpSettings->height(), w.height() / 3);
 
-  w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
+  w.addDockWidget(Qt::LeftDockWidgetArea, Parts(w).dpSettings);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.dpSettings->width(), TLayoutController::kSettingsSideWidth);
-  w.pcSettings->setCurrentWidget(w.tsResize);
+  EXPECT_EQ(Parts(w).dpSettings->width(), TLayoutController::kSettingsSideWidth);
+  Parts(w).pcSettings->setCurrentWidget(Parts(w).tsResize);
   QCoreApplication::processEvents();
-  EXPECT_LE(w.tsResize->width(), 200);
-  EXPECT_EQ(w.edFolder->pos(), QPoint(16, w.edFolder->y()));
-  EXPECT_GT(w.edFolder->y(), w.rbCopy->y());
+  EXPECT_LE(Parts(w).tsResize->width(), 200);
+  EXPECT_EQ(Parts(w).edFolder->pos(), QPoint(16, Parts(w).edFolder->y()));
+  EXPECT_GT(Parts(w).edFolder->y(), Parts(w).rbCopy->y());
   // Every page is arranged for the narrow panel, also those not shown.
-  EXPECT_EQ(w.rbMoveFromCamera->x(), 4);
-  EXPECT_GT(w.rbMoveFromCamera->y(), w.rbCopyFromCamera->y());
-  EXPECT_EQ(w.txZeros->x(), 4);
+  EXPECT_EQ(Parts(w).rbMoveFromCamera->x(), 4);
+  EXPECT_GT(Parts(w).rbMoveFromCamera->y(), Parts(w).rbCopyFromCamera->y());
+  EXPECT_EQ(Parts(w).txZeros->x(), 4);
 }
 
 TEST_F(MainLayoutTest, ThePreviewKeepsItsPlaceUnderTheTreeAtTheDesignSize) {
@@ -504,11 +505,11 @@ TEST_F(MainLayoutTest, ThePreviewKeepsItsPlaceUnderTheTreeAtTheDesignSize) {
   w.resize(794, 700);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(w.spPreview->isVisible());
-  EXPECT_GE(w.spPreview->height(), 30);
+  ASSERT_TRUE(Parts(w).spPreview->isVisible());
+  EXPECT_GE(Parts(w).spPreview->height(), 30);
   EXPECT_GE(w.PreviewWidget()->height(), 30);
-  EXPECT_GE(w.spPreview->height() * 4, w.spLeft->height()) << "the preview is squeezed to a strip";
-  EXPECT_GT(w.tvFolders->height(), 30);
+  EXPECT_GE(Parts(w).spPreview->height() * 4, Parts(w).spLeft->height()) << "the preview is squeezed to a strip";
+  EXPECT_GT(Parts(w).tvFolders->height(), 30);
 }
 
 TEST_F(MainLayoutTest, TheTreeShowsADeepStartFolder) {
@@ -521,10 +522,10 @@ TEST_F(MainLayoutTest, TheTreeShowsADeepStartFolder) {
   }
   WriteIni("[Options]\nPath=" + deep.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
-  ASSERT_EQ(w.tvFolders->selectedPath(), deep);
+  ASSERT_EQ(Parts(w).tvFolders->selectedPath(), deep);
   auto inView = [&w] {
-    const QRect item = w.tvFolders->visualRect(w.tvFolders->currentIndex());
-    return item.isValid() && w.tvFolders->viewport()->rect().contains(item.center());
+    const QRect item = Parts(w).tvFolders->visualRect(Parts(w).tvFolders->currentIndex());
+    return item.isValid() && Parts(w).tvFolders->viewport()->rect().contains(item.center());
   };
   EXPECT_TRUE(QTest::qWaitFor(inView, 5000));
 }
@@ -538,26 +539,26 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
   w.LayoutControl().acMessages->trigger();
   w.LayoutControl().acViewOrderBar->trigger();
   w.LayoutControl().acViewFolderDescription->trigger();
-  w.pcSettings->setCurrentIndex(3);
-  w.edPercent->setValue(500);
-  w.edZeros->setValue(7);
-  ASSERT_TRUE(w.dpMessages->isHidden());
+  Parts(w).pcSettings->setCurrentIndex(3);
+  Parts(w).edPercent->setValue(500);
+  Parts(w).edZeros->setValue(7);
+  ASSERT_TRUE(Parts(w).dpMessages->isHidden());
   Stop();
 
   TwNorbelPixaLumeMain& again = Start();
   EXPECT_EQ(again.LayoutControl().Layout(), TLayoutMode::LargePreview);
-  EXPECT_EQ(again.lvFiles->parentWidget(), again.spPreview);
-  EXPECT_EQ(again.lvFiles->viewStyle(), ShellViewStyle::Thumbnails);
-  EXPECT_TRUE(again.lvFiles->thumbnailOptions().details);
-  EXPECT_TRUE(again.lvFiles->thumbnailOptions().hideCaptions);
-  EXPECT_TRUE(again.dpMessages->isHidden());
-  EXPECT_TRUE(again.tbOrderFiles->isHidden());
-  EXPECT_FALSE(again.tbFolder->isHidden());
-  EXPECT_FALSE(again.dpSettings->isHidden());
-  EXPECT_FALSE(again.dpCatalogue->isHidden());
-  EXPECT_EQ(again.pcSettings->currentIndex(), 3);
-  EXPECT_EQ(again.edPercent->value(), 500);
-  EXPECT_EQ(again.edZeros->value(), 7);
+  EXPECT_EQ(Parts(again).lvFiles->parentWidget(), Parts(again).spPreview);
+  EXPECT_EQ(Parts(again).lvFiles->viewStyle(), ShellViewStyle::Thumbnails);
+  EXPECT_TRUE(Parts(again).lvFiles->thumbnailOptions().details);
+  EXPECT_TRUE(Parts(again).lvFiles->thumbnailOptions().hideCaptions);
+  EXPECT_TRUE(Parts(again).dpMessages->isHidden());
+  EXPECT_TRUE(Parts(again).tbOrderFiles->isHidden());
+  EXPECT_FALSE(Parts(again).tbFolder->isHidden());
+  EXPECT_FALSE(Parts(again).dpSettings->isHidden());
+  EXPECT_FALSE(Parts(again).dpCatalogue->isHidden());
+  EXPECT_EQ(Parts(again).pcSettings->currentIndex(), 3);
+  EXPECT_EQ(Parts(again).edPercent->value(), 500);
+  EXPECT_EQ(Parts(again).edZeros->value(), 7);
   again.LayoutControl().tbViewPopup();
   again.LayoutControl().tiViewToolbarsPopup();
   EXPECT_EQ(Checked({again.LayoutControl().acViewIcons, again.LayoutControl().acViewList, again.LayoutControl().acViewDetails, again.LayoutControl().acViewThumbnails,
@@ -570,10 +571,10 @@ TEST_F(MainLayoutTest, ARestartBringsBackLayoutViewStylePanelsAndPage) {
                          "acViewFolderDescription"}));
 
   // A closed settings panel stays closed, and its check says so.
-  again.dpSettings->close();
+  Parts(again).dpSettings->close();
   Stop();
   TwNorbelPixaLumeMain& third = Start();
-  EXPECT_TRUE(third.dpSettings->isHidden());
+  EXPECT_TRUE(Parts(third).dpSettings->isHidden());
   EXPECT_FALSE(third.LayoutControl().acViewSettings->isChecked());
 }
 
@@ -597,7 +598,7 @@ DialogLabels ShownLabels(QFileDialog* dialog) {
 
 TEST_F(MainLayoutTest, TheFolderChooserAndTheFileDialogsSpeakGerman) {
   TwNorbelPixaLumeMain& w = Start();
-  w.edOrderFolder->setText(Photos);
+  Parts(w).edOrderFolder->setText(Photos);
   const struct {
     const char* Name;
     std::function<void(std::function<void(QFileDialog*)>)> Run;
@@ -612,7 +613,7 @@ TEST_F(MainLayoutTest, TheFolderChooserAndTheFileDialogsSpeakGerman) {
                dialog->reject();
              }
          });
-         QTest::mouseClick(w.edOrderFolder->Button(), Qt::LeftButton);
+         QTest::mouseClick(Parts(w).edOrderFolder->Button(), Qt::LeftButton);
        },
        {"Auswählen", "Abbrechen", "Suchen in:"}},
       {"save dialog",
@@ -673,20 +674,20 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QTest::qWait(50);
   resizeDocksForTest(w, 160);
-  const int height = w.dpSettings->height();
+  const int height = Parts(w).dpSettings->height();
   w.LayoutControl().acViewSettings->trigger();
-  ASSERT_TRUE(w.dpSettings->isHidden());
+  ASSERT_TRUE(Parts(w).dpSettings->isHidden());
   w.LayoutControl().acViewSettings->trigger();
   QTest::qWait(50);
-  EXPECT_EQ(w.dpSettings->height(), height);
+  EXPECT_EQ(Parts(w).dpSettings->height(), height);
 
   w.LayoutControl().SetLayout(TLayoutMode::LargePreview);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.lvFiles->parentWidget(), w.spPreview);
+  EXPECT_EQ(Parts(w).lvFiles->parentWidget(), Parts(w).spPreview);
   // A third of the window, as far as the left column holds it beside the tree's least 30.
-  const int available = w.spLeft->height() - w.spLeft->handleWidth();
-  EXPECT_GE(w.spPreview->height(), std::min(w.height() / 3, available - 30));
-  EXPECT_GE(w.spLeft->sizes().value(0), 30);
+  const int available = Parts(w).spLeft->height() - Parts(w).spLeft->handleWidth();
+  EXPECT_GE(Parts(w).spPreview->height(), std::min(w.height() / 3, available - 30));
+  EXPECT_GE(Parts(w).spLeft->sizes().value(0), 30);
 }
 
 // Alt and a menu's letter open that menu at the first press, whichever page
@@ -695,24 +696,24 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
 TEST_F(MainLayoutTest, EveryMenuOpensWithItsAltLetterOnEveryPage) {
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  EXPECT_EQ(w.tbViewStyle->text(), "&Ansicht");
-  EXPECT_EQ(w.tbBookmarks->text(), "&Lesezeichen");
-  EXPECT_EQ(w.rbCopy->text(), "&Kopie erstellen in:");
-  for (int page = 0; page < w.pcSettings->count(); ++page) {
-    SCOPED_TRACE(w.pcSettings->tabText(page).toStdString());
-    QTest::mouseClick(w.tbSettingsTabs, Qt::LeftButton, {}, w.tbSettingsTabs->TabRect(page).center());
-    ASSERT_EQ(w.pcSettings->currentIndex(), page);
-    for (QAction* item : w.tbMenu->actions()) {
+  EXPECT_EQ(Parts(w).tbViewStyle->text(), "&Ansicht");
+  EXPECT_EQ(Parts(w).tbBookmarks->text(), "&Lesezeichen");
+  EXPECT_EQ(Parts(w).rbCopy->text(), "&Kopie erstellen in:");
+  for (int page = 0; page < Parts(w).pcSettings->count(); ++page) {
+    SCOPED_TRACE(Parts(w).pcSettings->tabText(page).toStdString());
+    QTest::mouseClick(Parts(w).tbSettingsTabs, Qt::LeftButton, {}, Parts(w).tbSettingsTabs->TabRect(page).center());
+    ASSERT_EQ(Parts(w).pcSettings->currentIndex(), page);
+    for (QAction* item : Parts(w).tbMenu->actions()) {
       const QKeySequence letter = QKeySequence::mnemonic(item->text());
       ASSERT_FALSE(letter.isEmpty()) << item->text().toStdString();
-      QWidget* view = w.lvFiles->currentView();
+      QWidget* view = Parts(w).lvFiles->currentView();
       view->setFocus();
       QTest::keyClick(view, letter[0].key(), Qt::AltModifier);
       QMenu* menu = item->menu();
       EXPECT_TRUE(menu->isVisible()) << item->text().toStdString();
-      EXPECT_EQ(w.tbMenu->activeAction(), item) << item->text().toStdString();
+      EXPECT_EQ(Parts(w).tbMenu->activeAction(), item) << item->text().toStdString();
       if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
-      if (w.tbMenu->activeAction()) QTest::keyClick(w.tbMenu, Qt::Key_Escape);
+      if (Parts(w).tbMenu->activeAction()) QTest::keyClick(Parts(w).tbMenu, Qt::Key_Escape);
       ASSERT_FALSE(menu->isVisible());
     }
   }
@@ -726,20 +727,20 @@ TEST_F(MainLayoutTest, TheTreeHeightComesBack) {
   TwNorbelPixaLumeMain& w = Start();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.spTree->height(), 200);
+  EXPECT_EQ(Parts(w).spTree->height(), 200);
   // The user drags the handle up.
-  QWidget* handle = w.spLeft->handle(1);
+  QWidget* handle = Parts(w).spLeft->handle(1);
   const QPoint grip = handle->rect().center();
   QTest::mousePress(handle, Qt::LeftButton, {}, grip);
   QTest::mouseMove(handle, grip + QPoint(0, -20));
   QTest::mouseMove(handle, grip + QPoint(0, -40));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, -40));
-  const int dragged = w.spTree->height();
+  const int dragged = Parts(w).spTree->height();
   ASSERT_LT(dragged, 200);
   ASSERT_GT(dragged, 100);
   w.resize(1100, 1000);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.spTree->height(), dragged);
+  EXPECT_EQ(Parts(w).spTree->height(), dragged);
   w.LayoutControl().acViewLayoutNoPreview->trigger();
   QCoreApplication::processEvents();
   Stop();
@@ -749,5 +750,5 @@ TEST_F(MainLayoutTest, TheTreeHeightComesBack) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
   again.LayoutControl().acViewLayoutSmallPreview->trigger();
   QCoreApplication::processEvents();
-  EXPECT_EQ(again.spTree->height(), dragged);
+  EXPECT_EQ(Parts(again).spTree->height(), dragged);
 }

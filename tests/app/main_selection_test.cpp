@@ -4,6 +4,7 @@
 #include "tests/app/batch_test_support.h"
 
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/message_dialog.h"
@@ -55,11 +56,11 @@ class MainSelectionTest : public SandboxHomeTest {
     return *Window;
   }
 
-  QAbstractItemView* View() const { return Window->lvFiles->currentView(); }
+  QAbstractItemView* View() const { return Parts(*Window).lvFiles->currentView(); }
   void Click(const QString& name, Qt::KeyboardModifiers mods = {}) {
-    const int row = Window->lvFiles->rowOf(name);
+    const int row = Parts(*Window).lvFiles->rowOf(name);
     ASSERT_GE(row, 0) << name.toStdString();
-    const QModelIndex index = Window->lvFiles->model()->index(row, 0);
+    const QModelIndex index = Parts(*Window).lvFiles->model()->index(row, 0);
     View()->scrollTo(index);
     QTest::mouseClick(View()->viewport(), Qt::LeftButton, mods, View()->visualRect(index).center());
     // Apart from the next click by more than a double click.
@@ -93,7 +94,7 @@ TEST_F(MainSelectionTest, ClickedPhotosAreWhatTheCommandAndThePreviewGet) {
   for (const auto& style : styles) {
     SCOPED_TRACE(style.Name);
     for (const QString& n : names) MakePhoto(P(n), 40, 30);
-    w.lvFiles->rebuild();
+    Parts(w).lvFiles->rebuild();
     style.Style->trigger();
     QCoreApplication::processEvents();
 
@@ -207,10 +208,10 @@ TEST_F(MainSelectionTest, AFolderThatCannotBeReadSaysSo) {
     WithoutReadOverride noOverride;
     if (!noOverride.Works()) GTEST_SKIP() << "this process reads every folder";
     TDialogScript script;
-    w.tvFolders->browseTo(closed);
+    Parts(w).tvFolders->browseTo(closed);
     QCoreApplication::processEvents();
-    if (w.lvFiles->folder() != closed) w.lvFiles->browseTo(closed);
-    EXPECT_EQ(w.lvFiles->count(), 0);
+    if (Parts(w).lvFiles->folder() != closed) Parts(w).lvFiles->browseTo(closed);
+    EXPECT_EQ(Parts(w).lvFiles->count(), 0);
     const QString text = "Auf das Verzeichnis " + closed + " kann nicht zugegriffen werden.";
     EXPECT_EQ(w.Messages(), QStringList{text});
     EXPECT_EQ(w.StatusText(), text);
@@ -223,10 +224,10 @@ TEST_F(MainSelectionTest, AFolderThatCannotBeReadSaysSo) {
 // under either thumbnail store, and the other tiles of the folder keep theirs.
 TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay) {
   TwNorbelPixaLumeMain& w = Start();
-  ThumbnailProvider* thumbs = w.lvFiles->thumbnails();
+  ThumbnailProvider* thumbs = Parts(w).lvFiles->thumbnails();
   auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; };
   auto isBlue = [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; };
-  auto path = [&](const char* n) { return w.lvFiles->folder() + "/" + n; };
+  auto path = [&](const char* n) { return Parts(w).lvFiles->folder() + "/" + n; };
   // Wide with red on the left, or (turned right) tall with red on top.
   auto shows = [&](const char* n, bool turned) {
     const QImage t = thumbs->thumbnail(path(n));
@@ -245,8 +246,8 @@ TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay
     const QString folder = MakeFolder(QString("Fotos/") + c.Folder);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
       MakePhoto(fs::path((folder + "/" + n).toStdString()), 40, 20);
-    w.cbCacheThumbs->setChecked(c.FolderCache);
-    ASSERT_TRUE(w.tvFolders->browseTo(folder));
+    Parts(w).cbCacheThumbs->setChecked(c.FolderCache);
+    ASSERT_TRUE(Parts(w).tvFolders->browseTo(folder));
     w.LayoutControl().acViewThumbnails->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shows("a.jpg", false) && shows("b.jpg", false) && shows("c.jpg", false); }, 5000));
@@ -266,7 +267,7 @@ TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay
     // And the tiles paint it: the coloured area of each is tall, red above blue.
     const QImage screen = View()->viewport()->grab().toImage();
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
-      const QRect tile = View()->visualRect(w.lvFiles->model()->index(w.lvFiles->rowOf(n), 0));
+      const QRect tile = View()->visualRect(Parts(w).lvFiles->model()->index(Parts(w).lvFiles->rowOf(n), 0));
       QRect red, blue;
       for (int y = tile.top(); y <= tile.bottom(); ++y)
         for (int x = tile.left(); x <= tile.right(); ++x) {
@@ -303,12 +304,12 @@ TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
   MakePhoto(P("a.jpg"), 40, 30);
   TwNorbelPixaLumeMain& w = Start();
   auto expectShownSharpAndReduced = [&](double maxShare) {
-    const TDibGraphic* g = w.imPreview->Graphic();
+    const TDibGraphic* g = Parts(w).imPreview->Graphic();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(w.PreviewFileName(), Photos + "/gross.jpg");
     EXPECT_TRUE(w.PreviewMessage().isEmpty()) << w.PreviewMessage().toStdString();
-    const qreal dpr = w.imPreview->devicePixelRatioF();
-    const QSize view = w.imPreview->maximumViewportSize();
+    const qreal dpr = Parts(w).imPreview->devicePixelRatioF();
+    const QSize view = Parts(w).imPreview->maximumViewportSize();
     const double s = std::min({view.width() * dpr / 3000, view.height() * dpr / 4000, 1.0});
     SCOPED_TRACE(QStringLiteral("view %1x%2 at %3, decoded %4x%5")
                      .arg(view.width()).arg(view.height()).arg(dpr).arg(g->Width()).arg(g->Height())
@@ -321,17 +322,17 @@ TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
   Click("gross.jpg");
   // The small preview of the first layout: an eighth of each side.
   expectShownSharpAndReduced(1.0 / 64);
-  const int small = w.imPreview->Graphic()->Width();
+  const int small = Parts(w).imPreview->Graphic()->Width();
   w.resize(1400, 1100);
   QTest::keyClick(View(), Qt::Key_F2, Qt::ControlModifier);
-  ASSERT_EQ(w.imPreview->parentWidget(), w.spRight);
+  ASSERT_EQ(Parts(w).imPreview->parentWidget(), Parts(w).spRight);
   QTest::qWait(50);
   expectShownSharpAndReduced(1.0 / 4);
-  EXPECT_GT(w.imPreview->Graphic()->Width(), small);
+  EXPECT_GT(Parts(w).imPreview->Graphic()->Width(), small);
   // Another photo and back: the reduced picture never stands for another file.
   QTest::keyClick(View(), Qt::Key_Home);
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.jpg");
-  EXPECT_EQ(w.imPreview->Graphic()->Width(), 40);
+  EXPECT_EQ(Parts(w).imPreview->Graphic()->Width(), 40);
 }
 
 }  // namespace

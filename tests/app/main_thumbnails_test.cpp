@@ -224,7 +224,7 @@ TEST_F(ThumbnailWarningWindowTest, BrowsingAFolderPutsThumbnailWarningsIntoTheMe
   MakePhoto((photos + "/heil.jpg").toStdString(), 40, 30);
   WriteIni("[Options]\nViewStyle=3\n");
   Window = OpenWindowOn(photos);
-  ThumbnailProvider* thumbnails = Window->lvFiles->thumbnails();
+  ThumbnailProvider* thumbnails = Parts(*Window).lvFiles->thumbnails();
   QElapsedTimer waited;
   waited.start();
   while ((thumbnails->state(photos + "/knick.png") != ThumbnailProvider::State::Ready || Window->Messages().isEmpty()) &&

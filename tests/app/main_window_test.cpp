@@ -1,6 +1,7 @@
 #include "app/core/program_folders.h"
 #include "app/dia_show.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -89,7 +90,7 @@ class MainWindowTest : public SandboxHomeTest {
 };
 
 QAction* FindAction(TwNorbelPixaLumeMain& w, const char* name) {
-  for (QAction* a : w.alActions)
+  for (QAction* a : Parts(w).alActions)
     if (a->objectName() == QLatin1String(name)) return a;
   return nullptr;
 }
@@ -99,44 +100,44 @@ QAction* FindAction(TwNorbelPixaLumeMain& w, const char* name) {
 TEST_F(MainWindowTest, FirstStartGivesTheDefaults) {
   TwNorbelPixaLumeMain& w = Start();
   EXPECT_EQ(w.windowTitle(), "norbelPixaLume - " + Home + "/Pictures");
-  EXPECT_EQ(w.edPercent->value(), 100);
-  EXPECT_TRUE(w.rbCopy->isChecked());
-  EXPECT_EQ(w.edFolder->text(), Home + "/Pictures");
-  EXPECT_TRUE(w.edFolder->isEnabled());
-  EXPECT_EQ(w.tvFolders->selectedPath(), Home + "/Pictures");
-  EXPECT_EQ(w.edMask->text(), "");
-  EXPECT_EQ(w.edZeros->value(), 0);
-  EXPECT_EQ(w.edStartAt->value(), 1);
+  EXPECT_EQ(Parts(w).edPercent->value(), 100);
+  EXPECT_TRUE(Parts(w).rbCopy->isChecked());
+  EXPECT_EQ(Parts(w).edFolder->text(), Home + "/Pictures");
+  EXPECT_TRUE(Parts(w).edFolder->isEnabled());
+  EXPECT_EQ(Parts(w).tvFolders->selectedPath(), Home + "/Pictures");
+  EXPECT_EQ(Parts(w).edMask->text(), "");
+  EXPECT_EQ(Parts(w).edZeros->value(), 0);
+  EXPECT_EQ(Parts(w).edStartAt->value(), 1);
   // The user's pictures folder, not the program's own, which is not theirs to write.
-  EXPECT_EQ(w.edCameraPath->text(), Home + "/Pictures");
-  EXPECT_EQ(w.edOrderFolder->text(), Home + "/Pictures/Bestellungen");
-  EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
-  EXPECT_FALSE(w.cbLeaveLastFoto->isChecked() || w.cbCacheThumbs->isChecked() || w.cbScanFolderChange->isChecked() ||
-               w.cbScanCamera->isChecked());
+  EXPECT_EQ(Parts(w).edCameraPath->text(), Home + "/Pictures");
+  EXPECT_EQ(Parts(w).edOrderFolder->text(), Home + "/Pictures/Bestellungen");
+  EXPECT_TRUE(Parts(w).rbCopyFromCamera->isChecked());
+  EXPECT_FALSE(Parts(w).cbLeaveLastFoto->isChecked() || Parts(w).cbCacheThumbs->isChecked() || Parts(w).cbScanFolderChange->isChecked() ||
+               Parts(w).cbScanCamera->isChecked());
   EXPECT_EQ(w.LayoutControl().Layout(), TLayoutMode::SmallPreview);
-  EXPECT_EQ(w.lvFiles->viewStyle(), ShellViewStyle::Details);
-  EXPECT_FALSE(w.FReadOnlyMode);
+  EXPECT_EQ(Parts(w).lvFiles->viewStyle(), ShellViewStyle::Details);
+  EXPECT_FALSE(Parts(w).FReadOnlyMode);
   EXPECT_TRUE(w.Transfer().acCut->isEnabled() && w.Transfer().acCopy->isEnabled() && w.Transfer().acPaste->isEnabled());
-  EXPECT_EQ(w.pcSettings->count(), 5);
-  EXPECT_EQ(w.pcSettings->currentIndex(), 0);
-  EXPECT_TRUE(w.tbFolder->isHidden());
+  EXPECT_EQ(Parts(w).pcSettings->count(), 5);
+  EXPECT_EQ(Parts(w).pcSettings->currentIndex(), 0);
+  EXPECT_TRUE(Parts(w).tbFolder->isHidden());
   EXPECT_TRUE(w.LayoutControl().acViewSettings->isChecked());
-  EXPECT_EQ(w.pbFortschritt->maximum(), 100);
-  EXPECT_EQ(w.pbFortschritt->width(), 120);
+  EXPECT_EQ(Parts(w).pbFortschritt->maximum(), 100);
+  EXPECT_EQ(Parts(w).pbFortschritt->width(), 120);
   // The number fields take any number the commands may be given; the zero
   // fill takes 0 to 10 digits.
-  for (QSpinBox* spin : {w.edPercent, w.edStartAt}) {
+  for (QSpinBox* spin : {Parts(w).edPercent, Parts(w).edStartAt}) {
     EXPECT_LE(spin->minimum(), -999999);
     EXPECT_GE(spin->maximum(), 999999);
   }
-  EXPECT_EQ(w.edZeros->minimum(), 0);
-  EXPECT_EQ(w.edZeros->maximum(), 10);
+  EXPECT_EQ(Parts(w).edZeros->minimum(), 0);
+  EXPECT_EQ(Parts(w).edZeros->maximum(), 10);
 }
 
 TEST_F(MainWindowTest, ActionsMenusAndHints) {
   TwNorbelPixaLumeMain& w = Start(false);
   QStringList menus;
-  for (QAction* a : w.tbMenu->actions()) menus << a->text();
+  for (QAction* a : Parts(w).tbMenu->actions()) menus << a->text();
   EXPECT_EQ(menus, QStringList({"&Datei", "&Bearbeiten", "&Katalog", "&Nachbestellen", "&Ansicht", "&Lesezeichen",
                                 "&Tools", "&Hilfe"}));
   struct Row {
@@ -171,17 +172,17 @@ TEST_F(MainWindowTest, ActionsMenusAndHints) {
     EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), r.Shortcut) << r.Name;
     EXPECT_EQ(a->isEnabled(), r.Enabled) << r.Name;
   }
-  EXPECT_EQ(w.acHomepage->text(), "www.norbel.example-Homepage");
-  EXPECT_EQ(w.alActions.size(), 56);
-  for (QAction* a : w.alActions) {
+  EXPECT_EQ(Parts(w).acHomepage->text(), "www.norbel.example-Homepage");
+  EXPECT_EQ(Parts(w).alActions.size(), 56);
+  for (QAction* a : Parts(w).alActions) {
     EXPECT_FALSE(a->statusTip().isEmpty()) << a->objectName().toStdString();
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
   }
 
   // The hovered action's hint shows in status panel 1, the long part of "short|long".
-  QStatusTipEvent tip(w.acViewReadOnly->statusTip());
+  QStatusTipEvent tip(Parts(w).acViewReadOnly->statusTip());
   QApplication::sendEvent(&w, &tip);
-  EXPECT_EQ(w.StatusText(), w.acViewReadOnly->statusTip());
+  EXPECT_EQ(w.StatusText(), Parts(w).acViewReadOnly->statusTip());
   w.ShowApplicationHint("Kurz|Der lange Text");
   EXPECT_EQ(w.StatusText(), "Der lange Text");
   w.SetStatusText("Verarbeite a.png...");
@@ -193,7 +194,7 @@ TEST_F(MainWindowTest, MessagesSelectTheNewestLine) {
   w.AddMessage("eins");
   w.AddMessage("zwei");
   EXPECT_EQ(w.Messages(), QStringList({"eins", "zwei"}));
-  EXPECT_EQ(w.lbMessages->currentRow(), 1);
+  EXPECT_EQ(Parts(w).lbMessages->currentRow(), 1);
   w.ClearMessages();
   EXPECT_TRUE(w.Messages().isEmpty());
 }
@@ -207,9 +208,9 @@ TEST_F(MainWindowTest, TargetModeTable) {
   for (const Case& c : {Case{0, "rbCopy"}, Case{1, "rbOriginal"}, Case{2, "rbRename"}, Case{7, "rbOriginal"}}) {
     WriteIni("[Options]\nChangeOriginal=" + QByteArray::number(c.Stored) + "\n");
     TwNorbelPixaLumeMain& w = Start(false);
-    QRadioButton* checked = w.rbOriginal->isChecked() ? w.rbOriginal : w.rbCopy->isChecked() ? w.rbCopy : w.rbRename;
+    QRadioButton* checked = Parts(w).rbOriginal->isChecked() ? Parts(w).rbOriginal : Parts(w).rbCopy->isChecked() ? Parts(w).rbCopy : Parts(w).rbRename;
     EXPECT_EQ(checked->objectName(), c.Checked) << c.Stored;
-    EXPECT_EQ(w.edFolder->isEnabled(), w.rbCopy->isChecked()) << c.Stored;
+    EXPECT_EQ(Parts(w).edFolder->isEnabled(), Parts(w).rbCopy->isChecked()) << c.Stored;
     Stop();
     TkxIniFile ini(IniPath);
     EXPECT_EQ(ini.ReadInteger("Options", "ChangeOriginal", -1), c.Stored == 7 ? 1 : c.Stored);
@@ -223,9 +224,9 @@ TEST_F(MainWindowTest, ViewStyleTable) {
     WriteIni("[Options]\nViewStyle=" + QByteArray::number(stored) + "\nThumbDetails=1\n");
     TwNorbelPixaLumeMain& w = Start(false);
     const ShellViewStyle expected = stored <= 4 ? styles[stored] : ShellViewStyle::Details;
-    EXPECT_EQ(w.lvFiles->viewStyle(), expected) << stored;
-    EXPECT_TRUE(w.lvFiles->thumbnailOptions().details);
-    EXPECT_EQ(w.lvFiles->thumbnailOptions().hideCaptions, expected == ShellViewStyle::Thumbnails) << stored;
+    EXPECT_EQ(Parts(w).lvFiles->viewStyle(), expected) << stored;
+    EXPECT_TRUE(Parts(w).lvFiles->thumbnailOptions().details);
+    EXPECT_EQ(Parts(w).lvFiles->thumbnailOptions().hideCaptions, expected == ShellViewStyle::Thumbnails) << stored;
     Stop();
     EXPECT_EQ(TkxIniFile(IniPath).ReadInteger("Options", "ViewStyle", -1), stored <= 4 ? stored : 2);
   }
@@ -233,16 +234,16 @@ TEST_F(MainWindowTest, ViewStyleTable) {
 
 TEST_F(MainWindowTest, ReadOnlyModeTurnsTheClipboardOffAndSurvivesARestart) {
   TwNorbelPixaLumeMain& w = Start();
-  w.acViewReadOnly->trigger();
-  EXPECT_TRUE(w.FReadOnlyMode);
-  EXPECT_TRUE(w.acViewReadOnly->isChecked());
+  Parts(w).acViewReadOnly->trigger();
+  EXPECT_TRUE(Parts(w).FReadOnlyMode);
+  EXPECT_TRUE(Parts(w).acViewReadOnly->isChecked());
   EXPECT_FALSE(w.Transfer().acCut->isEnabled() || w.Transfer().acCopy->isEnabled() || w.Transfer().acPaste->isEnabled());
-  EXPECT_TRUE(w.lvFiles->isReadOnly() && w.tvFolders->isReadOnly());
+  EXPECT_TRUE(Parts(w).lvFiles->isReadOnly() && Parts(w).tvFolders->isReadOnly());
   Stop();
 
   TwNorbelPixaLumeMain& again = Start();
-  EXPECT_TRUE(again.FReadOnlyMode);
-  EXPECT_TRUE(again.acViewReadOnly->isChecked());
+  EXPECT_TRUE(Parts(again).FReadOnlyMode);
+  EXPECT_TRUE(Parts(again).acViewReadOnly->isChecked());
   EXPECT_FALSE(again.Transfer().acCut->isEnabled() || again.Transfer().acCopy->isEnabled() || again.Transfer().acPaste->isEnabled());
   again.SetReadOnlyMode(false);
   EXPECT_TRUE(again.Transfer().acCut->isEnabled() && again.Transfer().acCopy->isEnabled() && again.Transfer().acPaste->isEnabled());
@@ -251,17 +252,17 @@ TEST_F(MainWindowTest, ReadOnlyModeTurnsTheClipboardOffAndSurvivesARestart) {
 TEST_F(MainWindowTest, LayoutTwoLoadsNoPreview) {
   WriteIni("[Options]\nLayout=2\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
-  ASSERT_EQ(w.lvFiles->folder(), Photos);
-  EXPECT_TRUE(w.spPreview->isHidden());
-  w.lvFiles->selectPaths({Photos + "/a.png"});
+  ASSERT_EQ(Parts(w).lvFiles->folder(), Photos);
+  EXPECT_TRUE(Parts(w).spPreview->isHidden());
+  Parts(w).lvFiles->selectPaths({Photos + "/a.png"});
   QCoreApplication::processEvents();
-  ASSERT_EQ(w.lvFiles->firstSelectedPath(), Photos + "/a.png");
+  ASSERT_EQ(Parts(w).lvFiles->firstSelectedPath(), Photos + "/a.png");
   EXPECT_TRUE(w.PreviewFileName().isEmpty());
   // Leaving layout 2 loads the selected photo at once.
   w.LayoutControl().SetLayout(TLayoutMode::SmallPreview);
-  EXPECT_FALSE(w.spPreview->isHidden());
+  EXPECT_FALSE(Parts(w).spPreview->isHidden());
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
-  w.lvFiles->selectPaths({Photos + "/b.png"});
+  Parts(w).lvFiles->selectPaths({Photos + "/b.png"});
   QCoreApplication::processEvents();
   EXPECT_EQ(w.PreviewFileName(), Photos + "/b.png");
 }
@@ -271,13 +272,13 @@ TEST_F(MainWindowTest, AnUnreadablePreviewIsReportedOnceWithoutABox) {
   WriteIni("[Options]\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
   TDialogScript dialogs({}, mrOk);
-  w.lvFiles->selectPaths({Photos + "/kaputt.jpg"});
+  Parts(w).lvFiles->selectPaths({Photos + "/kaputt.jpg"});
   QCoreApplication::processEvents();
   EXPECT_TRUE(dialogs.Requests().empty());
   EXPECT_TRUE(w.PreviewMessage().startsWith("Das Foto kaputt.jpg kann nicht angezeigt werden: "));
   EXPECT_EQ(w.Messages(), QStringList{w.PreviewMessage()});
   // The window goes on: the next photo shows.
-  w.lvFiles->selectPaths({Photos + "/a.png"});
+  Parts(w).lvFiles->selectPaths({Photos + "/a.png"});
   QCoreApplication::processEvents();
   EXPECT_EQ(w.PreviewFileName(), Photos + "/a.png");
   EXPECT_TRUE(w.PreviewMessage().isEmpty());
@@ -311,9 +312,9 @@ TEST_F(MainWindowTest, BookmarksAreReadInFileOrderAndRewrittenAsNumbers) {
 
 TEST_F(MainWindowTest, ToolbarsKeepTheirVisibilityOverARestart) {
   TwNorbelPixaLumeMain& w = Start();
-  w.tbNavigate->hide();
-  w.tbFolder->show();
-  w.dpMessages->hide();
+  Parts(w).tbNavigate->hide();
+  Parts(w).tbFolder->show();
+  Parts(w).dpMessages->hide();
   Stop();
   TkxIniFile ini(IniPath);
   EXPECT_EQ(ini.ReadInteger("Toolbar_tbNavigate", "Rev", 0), 2000);
@@ -321,27 +322,27 @@ TEST_F(MainWindowTest, ToolbarsKeepTheirVisibilityOverARestart) {
   EXPECT_EQ(ini.ReadString("Toolbar_dpMessages", "DockedTo", {}), "doBottom");
 
   TwNorbelPixaLumeMain& again = Start();
-  EXPECT_TRUE(again.tbNavigate->isHidden());
-  EXPECT_FALSE(again.tbFolder->isHidden());
-  EXPECT_TRUE(again.dpMessages->isHidden());
-  EXPECT_FALSE(again.tbActions->isHidden());
-  EXPECT_EQ(again.toolBarArea(again.tbActions), Qt::TopToolBarArea);
-  EXPECT_EQ(again.dockWidgetArea(again.dpMessages), Qt::BottomDockWidgetArea);
+  EXPECT_TRUE(Parts(again).tbNavigate->isHidden());
+  EXPECT_FALSE(Parts(again).tbFolder->isHidden());
+  EXPECT_TRUE(Parts(again).dpMessages->isHidden());
+  EXPECT_FALSE(Parts(again).tbActions->isHidden());
+  EXPECT_EQ(again.toolBarArea(Parts(again).tbActions), Qt::TopToolBarArea);
+  EXPECT_EQ(again.dockWidgetArea(Parts(again).dpMessages), Qt::BottomDockWidgetArea);
 }
 
 TEST_F(MainWindowTest, ToolbarSectionOfAnotherRevisionIsIgnored) {
   WriteIni("[Toolbar_tbActions]\nRev=1999\nVisible=0\n[Toolbar_tbOrderFiles]\nRev=2000\nVisible=0\nDockedTo=doBottom\n");
   TwNorbelPixaLumeMain& w = Start();
-  EXPECT_FALSE(w.tbActions->isHidden());
-  EXPECT_TRUE(w.tbOrderFiles->isHidden());
-  EXPECT_EQ(w.toolBarArea(w.tbOrderFiles), Qt::BottomToolBarArea);
+  EXPECT_FALSE(Parts(w).tbActions->isHidden());
+  EXPECT_TRUE(Parts(w).tbOrderFiles->isHidden());
+  EXPECT_EQ(w.toolBarArea(Parts(w).tbOrderFiles), Qt::BottomToolBarArea);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowWritesTheSettings) {
   WriteIni("[Options]\nTheme=Stripes\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
-  w.edPercent->setValue(75);
-  w.edMask->setText("Urlaub_%n");
+  Parts(w).edPercent->setValue(75);
+  Parts(w).edMask->setText("Urlaub_%n");
   w.BookmarkControl().Bookmarks << "/fotos";
   Stop();
   TkxIniFile ini(IniPath);
@@ -385,28 +386,28 @@ TEST_F(MainWindowTest, CommandLineFolderFileAndNothing) {
   TwNorbelPixaLumeMain& w = Start(false);
 
   w.OpenCommandLine({"Fotos"}, Home);  // relative to the current folder
-  EXPECT_EQ(w.tvFolders->selectedPath(), Photos);
-  EXPECT_EQ(w.lvFiles->folder(), Photos);
+  EXPECT_EQ(Parts(w).tvFolders->selectedPath(), Photos);
+  EXPECT_EQ(Parts(w).lvFiles->folder(), Photos);
   EXPECT_TRUE(viewed.isEmpty());
 
-  w.tvFolders->browseTo(Home + "/Pictures");
+  Parts(w).tvFolders->browseTo(Home + "/Pictures");
   w.OpenCommandLine({"../Fotos/b.png"}, Home + "/Pictures");
-  EXPECT_EQ(w.tvFolders->selectedPath(), Photos);
-  EXPECT_EQ(w.lvFiles->selectedPaths(), QStringList({Photos + "/b.png"}));
+  EXPECT_EQ(Parts(w).tvFolders->selectedPath(), Photos);
+  EXPECT_EQ(Parts(w).lvFiles->selectedPaths(), QStringList({Photos + "/b.png"}));
   EXPECT_EQ(viewed, QStringList({Photos + "/b.png"}));
   EXPECT_FALSE(w.isVisible());  // the viewer came before the main window
 
   // A file the photo filter refuses only opens its folder.
   viewed.clear();
-  w.tvFolders->browseTo(Home + "/Pictures");
+  Parts(w).tvFolders->browseTo(Home + "/Pictures");
   w.OpenCommandLine({Photos + "/notiz.txt"}, "/");
-  EXPECT_EQ(w.tvFolders->selectedPath(), Photos);
+  EXPECT_EQ(Parts(w).tvFolders->selectedPath(), Photos);
   EXPECT_TRUE(viewed.isEmpty());
 
-  w.tvFolders->browseTo(Home + "/Pictures");
+  Parts(w).tvFolders->browseTo(Home + "/Pictures");
   w.OpenCommandLine({"gibtsnicht"}, Home);
   w.OpenCommandLine({}, Home);
-  EXPECT_EQ(w.tvFolders->selectedPath(), Home + "/Pictures");
+  EXPECT_EQ(Parts(w).tvFolders->selectedPath(), Home + "/Pictures");
   EXPECT_TRUE(viewed.isEmpty());
 }
 
@@ -415,9 +416,9 @@ TEST_F(MainWindowTest, AnExceptionInACommandShowsOnceAndTheProgramGoesOn) {
   WriteIni("[Options]\nPath=" + Photos.toUtf8() + "\n");
   TwNorbelPixaLumeMain& w = Start();
   w.findChild<QAction*>("acSelectAll")->trigger();
-  EXPECT_EQ(w.lvFiles->selectedPaths().size(), 2);
+  EXPECT_EQ(Parts(w).lvFiles->selectedPaths().size(), 2);
   TDialogScript dialogs({}, mrOk);
-  w.acViewFile->trigger();
+  Parts(w).acViewFile->trigger();
   ASSERT_EQ(dialogs.Requests().size(), 1u);
   EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::ErrorBox);
   EXPECT_EQ(dialogs.Requests()[0].Text, "Bildbetrachter kaputt");

@@ -7,6 +7,7 @@
 #include "app/core/catalogue_store.h"
 #include "app/core/external_tools.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/transfer_controller.h"
 #include "components/dialog_seam.h"
 #include "components/file_dialogs.h"
@@ -98,19 +99,19 @@ class NavigationWindowTest : public SandboxHomeTest {
   }
 
   void Browse(const QString& folder) {
-    EXPECT_TRUE(Window->tvFolders->browseTo(folder)) << folder.toStdString();
+    EXPECT_TRUE(Parts(*Window).tvFolders->browseTo(folder)) << folder.toStdString();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Window->lvFiles->folder(), folder);
+    EXPECT_EQ(Parts(*Window).lvFiles->folder(), folder);
   }
 
   // Clicks the file list's rows in the details view, the later ones with Ctrl.
   void ClickRows(const QStringList& names) {
     TwNorbelPixaLumeMain& w = *Window;
     w.LayoutControl().acViewDetails->trigger();
-    QAbstractItemView* view = w.lvFiles->currentView();
+    QAbstractItemView* view = Parts(w).lvFiles->currentView();
     bool first = true;
     for (const QString& name : names) {
-      const int row = w.lvFiles->rowOf(name);
+      const int row = Parts(w).lvFiles->rowOf(name);
       ASSERT_GE(row, 0) << name.toStdString();
       const QRect rect = view->visualRect(view->model()->index(row, 0));
       QTest::mouseClick(view->viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers{} : Qt::ControlModifier,
@@ -124,7 +125,7 @@ class NavigationWindowTest : public SandboxHomeTest {
 
   // Sends a key press to the file list's view; true when someone consumed it.
   bool PressOnList(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* view = Window->lvFiles->currentView();
+    QWidget* view = Parts(*Window).lvFiles->currentView();
     view->setFocus();
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     const bool consumed = QApplication::sendEvent(view, &press);
@@ -134,7 +135,7 @@ class NavigationWindowTest : public SandboxHomeTest {
   }
 
   QToolButton* ButtonOf(QAction* action) {
-    return qobject_cast<QToolButton*>(Window->tbNavigate->widgetForAction(action));
+    return qobject_cast<QToolButton*>(Parts(*Window).tbNavigate->widgetForAction(action));
   }
 
   QString Photos;
@@ -199,7 +200,7 @@ TEST_F(NavigationWindowTest, HistoryHoldsThisRunsFoldersAndDropsGoneOnes) {
   ASSERT_TRUE(QDir(Photos).rename("C", "C2"));
   w.NavigationControl().tiGoBack->actions().at(0)->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A");
-  EXPECT_EQ(w.lvFiles->folder(), Photos + "/A");
+  EXPECT_EQ(Parts(w).lvFiles->folder(), Photos + "/A");
   EXPECT_EQ(Captions(w.NavigationControl().tiGoBack), QStringList({Photos + "/B"}));
   EXPECT_TRUE(w.NavigationControl().acGoBack->isEnabled());
   w.NavigationControl().acGoBack->trigger();
@@ -219,7 +220,7 @@ TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) 
   QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
   QCoreApplication::processEvents();
   EXPECT_EQ(w.CurrentFolder(), odd);
-  EXPECT_EQ(w.lvFiles->folder(), odd);
+  EXPECT_EQ(Parts(w).lvFiles->folder(), odd);
   EXPECT_EQ(Captions(w.NavigationControl().tiGoForward), QStringList({Photos + "/A"}));
   Browse(Photos + "/B");
   w.NavigationControl().tiGoBack->actions().at(0)->trigger();
@@ -229,14 +230,14 @@ TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) 
 
   w.NavigationControl().tiGoBack->actions().at(0)->trigger();
   ASSERT_EQ(w.CurrentFolder(), odd);
-  w.pmNewMenu->popup(QPoint(10, 10));
+  Parts(w).pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  w.pmNewMenu->close();
-  w.pmNewMenu->actions().at(0)->trigger();
+  Parts(w).pmNewMenu->close();
+  Parts(w).pmNewMenu->actions().at(0)->trigger();
   EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Neuer Ordner"});
   EXPECT_EQ(w.CurrentFolder(), odd + "/Neuer Ordner");
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
+  ASSERT_TRUE(editor && Parts(w).tvFolders->isAncestorOf(editor)) << "its name is open for editing";
   editor->selectAll();
   QTest::keyClicks(editor, "Urlaub");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -290,7 +291,7 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
   EXPECT_TRUE(cut);
 
   // Read-only mode switches all three off.
-  w.acViewReadOnly->trigger();
+  Parts(w).acViewReadOnly->trigger();
   EXPECT_FALSE(w.Transfer().acCut->isEnabled());
   EXPECT_FALSE(w.Transfer().acCopy->isEnabled());
   EXPECT_FALSE(w.Transfer().acPaste->isEnabled());
@@ -313,7 +314,7 @@ TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
   EXPECT_TRUE(QFile::exists(to + "/a.jpg"));
   EXPECT_EQ(CatalogueRecords(to), QStringList({"a.jpg=Strand"}));
   EXPECT_EQ(CatalogueRecords(from), QStringList({"b.jpg=Berg"}));
-  EXPECT_GE(w.lvFiles->rowOf("a.jpg"), 0) << "the list shows the pasted photo";
+  EXPECT_GE(Parts(w).lvFiles->rowOf("a.jpg"), 0) << "the list shows the pasted photo";
   const QMimeData* left = QApplication::clipboard()->mimeData();
   EXPECT_TRUE(!left || !left->hasUrls()) << "a cut is pasted once";
 
@@ -382,11 +383,11 @@ TEST_F(NavigationWindowTest, LogSavedAndCopiedWithCrLf) {
     EXPECT_FALSE(QFile::exists(file + ".txt"));
   }
   // Through the panel's pop-up menu: copy, then clear.
-  EXPECT_TRUE(w.pmMessages->actions().contains(w.MessageLogControl().acCopyMessages));
+  EXPECT_TRUE(Parts(w).pmMessages->actions().contains(w.MessageLogControl().acCopyMessages));
   w.MessageLogControl().acCopyMessages->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "a.jpg -> b.jpg\r\nFertig: ü\r\n");
   w.MessageLogControl().acClearMessages->trigger();
-  EXPECT_EQ(w.lbMessages->count(), 0);
+  EXPECT_EQ(Parts(w).lbMessages->count(), 0);
 }
 
 TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
@@ -394,45 +395,45 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   QDir(Home).mkpath("Vorlagen");
   WriteFile(Home + "/Vorlagen/Notiz & Text.txt", "Vorlage");
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
-  EXPECT_TRUE(w.pmFolders->actions().contains(w.pmNewMenu->menuAction())) << "the tree's menu holds \"Neu\"";
-  w.pmNewMenu->popup(QPoint(10, 10));
+  EXPECT_TRUE(Parts(w).pmFolders->actions().contains(Parts(w).pmNewMenu->menuAction())) << "the tree's menu holds \"Neu\"";
+  Parts(w).pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Captions(w.pmNewMenu), QStringList({"Ordner", "-", "Notiz && Text"}));
-  w.pmNewMenu->close();
+  EXPECT_EQ(Captions(Parts(w).pmNewMenu), QStringList({"Ordner", "-", "Notiz && Text"}));
+  Parts(w).pmNewMenu->close();
 
-  w.pmNewMenu->actions().at(0)->trigger();
+  Parts(w).pmNewMenu->actions().at(0)->trigger();
   EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner").isDir());
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Neuer Ordner");
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor)) << "its name is open for editing";
+  ASSERT_TRUE(editor && Parts(w).tvFolders->isAncestorOf(editor)) << "its name is open for editing";
   EXPECT_EQ(editor->text(), "Neuer Ordner");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
   Browse(Photos + "/A");
-  w.pmNewMenu->popup(QPoint(10, 10));
+  Parts(w).pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  w.pmNewMenu->close();
-  w.pmNewMenu->actions().at(0)->trigger();
+  Parts(w).pmNewMenu->close();
+  Parts(w).pmNewMenu->actions().at(0)->trigger();
   EXPECT_TRUE(QFileInfo(Photos + "/A/Neuer Ordner (2)").isDir());
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Neuer Ordner (2)");
   // Its name typed in: the tree stays on it under that name.
   editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor));
+  ASSERT_TRUE(editor && Parts(w).tvFolders->isAncestorOf(editor));
   editor->selectAll();
   QTest::keyClicks(editor, "Urlaub");
   QTest::keyClick(editor, Qt::Key_Return);
   QTest::qWait(300);  // the tree's model sees the old name go
   EXPECT_TRUE(QFileInfo(Photos + "/A/Urlaub").isDir());
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Urlaub");
-  EXPECT_EQ(w.lvFiles->folder(), Photos + "/A/Urlaub");
+  EXPECT_EQ(Parts(w).lvFiles->folder(), Photos + "/A/Urlaub");
 
   // A file from a template does not move the tree.
   Browse(Photos + "/B");
-  w.pmNewMenu->popup(QPoint(10, 10));
+  Parts(w).pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  w.pmNewMenu->close();
-  w.pmNewMenu->actions().at(2)->trigger();
-  w.pmNewMenu->actions().at(2)->trigger();
+  Parts(w).pmNewMenu->close();
+  Parts(w).pmNewMenu->actions().at(2)->trigger();
+  Parts(w).pmNewMenu->actions().at(2)->trigger();
   EXPECT_EQ(w.CurrentFolder(), Photos + "/B");
   QFile made(Photos + "/B/Notiz & Text (2).txt");
   ASSERT_TRUE(made.open(QIODevice::ReadOnly));
@@ -444,15 +445,15 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   const QString deep = Photos + "/B/Reise/2023/Sommer/Italien/Rom";
   ASSERT_TRUE(QDir().mkpath(deep));
   Browse(deep);
-  w.tvFolders->resize(220, w.tvFolders->height());
-  w.pmNewMenu->popup(QPoint(10, 10));
+  Parts(w).tvFolders->resize(220, Parts(w).tvFolders->height());
+  Parts(w).pmNewMenu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  w.pmNewMenu->close();
-  w.pmNewMenu->actions().at(0)->trigger();
+  Parts(w).pmNewMenu->close();
+  Parts(w).pmNewMenu->actions().at(0)->trigger();
   editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_TRUE(editor && w.tvFolders->isAncestorOf(editor));
+  ASSERT_TRUE(editor && Parts(w).tvFolders->isAncestorOf(editor));
   EXPECT_GE(editor->width(), editor->fontMetrics().horizontalAdvance("Neuer Ordner") + 8) << "editor too narrow";
-  const QRect inside = w.tvFolders->viewport()->rect();
+  const QRect inside = Parts(w).tvFolders->viewport()->rect();
   EXPECT_TRUE(editor->x() >= 0 && editor->x() + editor->width() <= inside.width())
       << editor->x() << "+" << editor->width() << " in " << inside.width();
   QTest::keyClick(editor, Qt::Key_Escape);
@@ -474,12 +475,12 @@ TEST_F(NavigationWindowTest, SendToDesktopEntryGetsTheSelectedPaths) {
                 .toUtf8());
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
   ClickRows({"Urlaub am Meer.jpg", "zwei Wörter.jpg"});
-  w.tiSendTo->popup(QPoint(10, 10));
+  Parts(w).tiSendTo->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  ASSERT_EQ(Captions(w.tiSendTo), QStringList({"Empfänger && Co"}));
-  QAction* entry = w.tiSendTo->actions().at(0);
+  ASSERT_EQ(Captions(Parts(w).tiSendTo), QStringList({"Empfänger && Co"}));
+  QAction* entry = Parts(w).tiSendTo->actions().at(0);
   EXPECT_TRUE(entry->isEnabled());
-  w.tiSendTo->close();
+  Parts(w).tiSendTo->close();
   entry->trigger();
   QElapsedTimer t;
   t.start();
@@ -488,7 +489,7 @@ TEST_F(NavigationWindowTest, SendToDesktopEntryGetsTheSelectedPaths) {
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(got.readAll()),
             Photos + "/A/Urlaub am Meer.jpg\n" + Photos + "/A/zwei Wörter.jpg\n");
-  EXPECT_EQ(w.lbMessages->count(), 0);
+  EXPECT_EQ(Parts(w).lbMessages->count(), 0);
 }
 
 TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
@@ -500,9 +501,9 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
   }
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
   w.BookmarkControl().Bookmarks = bookmarks;
-  w.tiBookmarks->popup(QPoint(10, 10));
+  Parts(w).tiBookmarks->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  const QList<QAction*> items = w.tiBookmarks->actions();
+  const QList<QAction*> items = Parts(w).tiBookmarks->actions();
   ASSERT_EQ(items.size(), 3 + 12);
   EXPECT_EQ(items[0], w.BookmarkControl().acBookmarksAdd);
   EXPECT_EQ(items[1], w.BookmarkControl().acBookmarksEdit);
@@ -512,14 +513,14 @@ TEST_F(NavigationWindowTest, BookmarksMenusAndKeys) {
     EXPECT_EQ(items[3 + i]->shortcut(), expected) << i;
   }
   // Opening again rebuilds, never doubles.
-  w.tiBookmarks->close();
-  w.tiBookmarks->popup(QPoint(10, 10));
+  Parts(w).tiBookmarks->close();
+  Parts(w).tiBookmarks->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  const QList<QAction*> rebuilt = w.tiBookmarks->actions();
+  const QList<QAction*> rebuilt = Parts(w).tiBookmarks->actions();
   EXPECT_EQ(rebuilt.size(), 15);
-  w.tiBookmarks->close();
+  Parts(w).tiBookmarks->close();
   // The toolbar's drop-down shows the same list.
-  EXPECT_EQ(w.tbBookmarks->menu(), w.tiBookmarks);
+  EXPECT_EQ(Parts(w).tbBookmarks->menu(), Parts(w).tiBookmarks);
 
   EXPECT_TRUE(PressOnList(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_EQ(w.CurrentFolder(), Photos + "/Z0 & Co");
@@ -554,11 +555,11 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   WriteFile(program, "#!/bin/sh\n", true);
   TwNorbelPixaLumeMain& w = Start(Photos + "/A");
   w.BookmarkControl().Tools = QStringList{"Alle & jeder|" + program + "|--alle \"%a\" --erste %f", "Zweites|" + program + "|%F"};
-  w.tiTools->popup(QPoint(10, 10));
+  Parts(w).tiTools->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Captions(w.tiTools), QStringList({w.BookmarkControl().acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
-  EXPECT_EQ(w.tiTools->actions().at(3)->shortcut(), QKeySequence("Ctrl+Shift+B"));
-  w.tiTools->close();
+  EXPECT_EQ(Captions(Parts(w).tiTools), QStringList({w.BookmarkControl().acEditTools->text(), "-", "Alle && jeder", "Zweites"}));
+  EXPECT_EQ(Parts(w).tiTools->actions().at(3)->shortcut(), QKeySequence("Ctrl+Shift+B"));
+  Parts(w).tiTools->close();
 
   ClickRows({"c \"d\" %a.jpg", "a b.jpg"});
   const QString first = Photos + "/A/a b.jpg", second = Photos + "/A/c \"d\" %a.jpg";
@@ -570,7 +571,7 @@ TEST_F(NavigationWindowTest, ToolsMenuAndKeys) {
   EXPECT_TRUE(PressOnList(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
   PressOnList(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(Launcher.Calls.size(), 1);
-  w.tiTools->actions().at(3)->trigger();
+  Parts(w).tiTools->actions().at(3)->trigger();
   ASSERT_EQ(Launcher.Calls.size(), 2);
   EXPECT_EQ(Launcher.Calls[1], QStringList({program, first}));
   EXPECT_TRUE(w.BookmarkControl().acEditTools->isEnabled()) << "the options dialog edits the list";

@@ -5,6 +5,7 @@
 #include "app/dia_show.h"
 #include "app/mail_controller.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/settings_panel_model.h"
 #include "app/options_dialog.h"
 #include "app/themes.h"
@@ -95,7 +96,7 @@ class OptionsWindowTest : public SandboxHomeTest {
     Window->SetOptionsDialog(Settings.get());
     Window->show();
     QCoreApplication::processEvents();
-    Window->tvFolders->browseTo(Home + "/Fotos");
+    Parts(*Window).tvFolders->browseTo(Home + "/Fotos");
     return *Window;
   }
 
@@ -170,7 +171,7 @@ TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) 
   TwNorbelPixaLumeMain& w = Start();
   w.BookmarkControl().Bookmarks = QStringList{Home + "/Fotos", Home + "/Pictures"};
   w.BookmarkControl().Tools = QStringList{"Gimp|/usr/bin/gimp|%a"};
-  w.edPercent->setValue(50);
+  Parts(w).edPercent->setValue(50);
   w.SaveAllSettings();
   const QByteArray iniBefore = ReadBytes(IniPath);
   const QByteArray registryBefore = ReadBytes(Registry);
@@ -208,11 +209,11 @@ TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) 
       },
       false));
   EXPECT_EQ(CurrentThemeName(), "Default");
-  EXPECT_TRUE(w.rbCopy->isChecked());
-  EXPECT_EQ(w.edPercent->value(), 50);
-  EXPECT_EQ(w.edMask->text(), "");
-  EXPECT_FALSE(w.cbScanCamera->isChecked());
-  EXPECT_TRUE(w.rbCopyFromCamera->isChecked());
+  EXPECT_TRUE(Parts(w).rbCopy->isChecked());
+  EXPECT_EQ(Parts(w).edPercent->value(), 50);
+  EXPECT_EQ(Parts(w).edMask->text(), "");
+  EXPECT_FALSE(Parts(w).cbScanCamera->isChecked());
+  EXPECT_TRUE(Parts(w).rbCopyFromCamera->isChecked());
   EXPECT_EQ(DiaShow->tiDiaShow->interval(), interval);
   EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({Home + "/Fotos", Home + "/Pictures"}));
   EXPECT_EQ(w.BookmarkControl().Tools, QStringList{"Gimp|/usr/bin/gimp|%a"});
@@ -229,9 +230,9 @@ TEST_F(OptionsWindowTest, CancelAfterChangesOnEveryPageLeavesEverythingAsItWas) 
 TEST_F(OptionsWindowTest, OkCopiesEverythingBackInOneSave) {
   TwNorbelPixaLumeMain& w = Start();
   w.SaveAllSettings();
-  const int writesBefore = w.IniFile->DiskWrites();
+  const int writesBefore = Parts(w).IniFile->DiskWrites();
   TSettingsPanelModel::SetFolderChooserHook([&](QWidget*, QString& folder) {
-    EXPECT_EQ(folder, w.edCameraPath->text());
+    EXPECT_EQ(folder, Parts(w).edCameraPath->text());
     folder = Home + "/Pictures";
     return true;
   });
@@ -254,16 +255,16 @@ TEST_F(OptionsWindowTest, OkCopiesEverythingBackInOneSave) {
         s.cbMailSize->setCurrentIndex(2);
       },
       true));
-  EXPECT_EQ(w.IniFile->DiskWrites() - writesBefore, 1);
+  EXPECT_EQ(Parts(w).IniFile->DiskWrites() - writesBefore, 1);
   EXPECT_EQ(CurrentThemeName(), "Whidbey");
-  EXPECT_TRUE(w.rbOriginal->isChecked());
-  EXPECT_FALSE(w.edFolder->isEnabled());
-  EXPECT_EQ(w.edPercent->value(), 25);
-  EXPECT_EQ(w.edMask->text(), "Bild_%n");
-  EXPECT_EQ(w.edZeros->value(), 3);
-  EXPECT_EQ(w.edCameraPath->text(), Home + "/Pictures");
-  EXPECT_TRUE(w.rbMoveFromCamera->isChecked());
-  EXPECT_TRUE(w.cbCacheThumbs->isChecked());
+  EXPECT_TRUE(Parts(w).rbOriginal->isChecked());
+  EXPECT_FALSE(Parts(w).edFolder->isEnabled());
+  EXPECT_EQ(Parts(w).edPercent->value(), 25);
+  EXPECT_EQ(Parts(w).edMask->text(), "Bild_%n");
+  EXPECT_EQ(Parts(w).edZeros->value(), 3);
+  EXPECT_EQ(Parts(w).edCameraPath->text(), Home + "/Pictures");
+  EXPECT_TRUE(Parts(w).rbMoveFromCamera->isChecked());
+  EXPECT_TRUE(Parts(w).cbCacheThumbs->isChecked());
   TkxIniFile ini(IniPath);
   EXPECT_EQ(ini.ReadString("Options", "Theme", ""), "Whidbey");
   EXPECT_EQ(ini.ReadInteger("Options", "Percentage", 0), 25);
@@ -287,12 +288,12 @@ TEST_F(OptionsWindowTest, OkWithoutChangesGivesEveryValueBackAsItWas) {
     bool operator==(const Values&) const = default;
   };
   const auto read = [&] {
-    return Values{w.rbOriginal->isChecked(),       w.rbCopy->isChecked(),          w.rbRename->isChecked(),
-                  w.rbCopyFromCamera->isChecked(), w.rbMoveFromCamera->isChecked(), w.cbLeaveLastFoto->isChecked(),
-                  w.cbScanFolderChange->isChecked(), w.cbScanCamera->isChecked(),  w.cbCacheThumbs->isChecked(),
-                  w.edFolder->text(),              w.edMask->text(),               w.edCameraPath->text(),
-                  w.edOrderFolder->text(),         w.edPercent->value(),           w.edZeros->value(),
-                  w.edStartAt->value(),            DiaShow->tiDiaShow->interval(), w.BookmarkControl().Bookmarks,
+    return Values{Parts(w).rbOriginal->isChecked(),       Parts(w).rbCopy->isChecked(),          Parts(w).rbRename->isChecked(),
+                  Parts(w).rbCopyFromCamera->isChecked(), Parts(w).rbMoveFromCamera->isChecked(), Parts(w).cbLeaveLastFoto->isChecked(),
+                  Parts(w).cbScanFolderChange->isChecked(), Parts(w).cbScanCamera->isChecked(),  Parts(w).cbCacheThumbs->isChecked(),
+                  Parts(w).edFolder->text(),              Parts(w).edMask->text(),               Parts(w).edCameraPath->text(),
+                  Parts(w).edOrderFolder->text(),         Parts(w).edPercent->value(),           Parts(w).edZeros->value(),
+                  Parts(w).edStartAt->value(),            DiaShow->tiDiaShow->interval(), w.BookmarkControl().Bookmarks,
                   w.BookmarkControl().Tools,                         CurrentThemeName()};
   };
   const struct {
@@ -302,24 +303,24 @@ TEST_F(OptionsWindowTest, OkWithoutChangesGivesEveryValueBackAsItWas) {
       {"as the program starts", [] {}},
       {"every control away from its start",
        [&] {
-         w.rbRename->click();
-         w.rbMoveFromCamera->setChecked(true);
-         for (QCheckBox* box : {w.cbLeaveLastFoto, w.cbScanFolderChange, w.cbScanCamera, w.cbCacheThumbs})
+         Parts(w).rbRename->click();
+         Parts(w).rbMoveFromCamera->setChecked(true);
+         for (QCheckBox* box : {Parts(w).cbLeaveLastFoto, Parts(w).cbScanFolderChange, Parts(w).cbScanCamera, Parts(w).cbCacheThumbs})
            box->setChecked(!box->isChecked());
-         w.edFolder->setText(Home + "/Kopien mit Leerzeichen");
-         w.edMask->setText("Urlaub_%n%e");
-         w.edCameraPath->setText(Home + "/Kamera");
-         w.edOrderFolder->setText(Home + "/Bestellungen/");
-         w.edPercent->setValue(250);
-         w.edZeros->setValue(w.edZeros->maximum());
-         w.edStartAt->setValue(-7);
+         Parts(w).edFolder->setText(Home + "/Kopien mit Leerzeichen");
+         Parts(w).edMask->setText("Urlaub_%n%e");
+         Parts(w).edCameraPath->setText(Home + "/Kamera");
+         Parts(w).edOrderFolder->setText(Home + "/Bestellungen/");
+         Parts(w).edPercent->setValue(250);
+         Parts(w).edZeros->setValue(Parts(w).edZeros->maximum());
+         Parts(w).edStartAt->setValue(-7);
          DiaShow->tiDiaShow->setInterval(90000);
          w.BookmarkControl().Bookmarks = QStringList{Home + "/Fotos", Home + "/Ä Ö"};
          w.BookmarkControl().Tools = QStringList{"Gimp|/usr/bin/gimp|%a", "Leer||"};
          SetCurrentTheme("Whidbey");
-         w.IniFile->WriteBool("Options", "SimpleEMailClient", true);
-         w.IniFile->WriteString("Options", "MailClientPath", Home + "/bin/mail er");
-         w.IniFile->WriteInteger("Options", "EMailSize", 4);
+         Parts(w).IniFile->WriteBool("Options", "SimpleEMailClient", true);
+         Parts(w).IniFile->WriteString("Options", "MailClientPath", Home + "/bin/mail er");
+         Parts(w).IniFile->WriteInteger("Options", "EMailSize", 4);
        }},
   };
   for (const auto& c : cases) {
@@ -372,7 +373,7 @@ TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
         EXPECT_FALSE(s.edSimpleMail->isEnabled());
       },
       true));
-  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger.desktop");
+  EXPECT_EQ(Parts(w).IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger.desktop");
   // No other file was put into the folder.
   EXPECT_FALSE(QFileInfo::exists(SendTo + "/E-Mail-Empfänger"));
 
@@ -384,7 +385,7 @@ TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
         s.cbSendTo->setCurrentIndex(0);
       },
       true));
-  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "Drucker.desktop");
+  EXPECT_EQ(Parts(w).IniFile->ReadString("Options", "SendToEMailClient", ""), "Drucker.desktop");
 
   // The mail program instead, chosen through the program chooser.
   WriteBytes(Home + "/bin/mailer", "#!/bin/sh\n");
@@ -403,7 +404,7 @@ TEST_F(OptionsWindowTest, SendToDefaultMatchesAnEntryWithExtension) {
         EXPECT_EQ(s.edSimpleMail->text(), Home + "/bin/mailer");
       },
       true));
-  EXPECT_TRUE(w.IniFile->ReadBool("Options", "SimpleEMailClient", false));
+  EXPECT_TRUE(Parts(w).IniFile->ReadBool("Options", "SimpleEMailClient", false));
   EXPECT_EQ(w.Mail().GetMailClientPath(), Home + "/bin/mailer");
   EXPECT_FALSE(Execute(5, [](TwNorbelPixaLumeSettings& s) { EXPECT_EQ(s.focusWidget(), s.rbSimpleMail); },
                        false));
@@ -442,7 +443,7 @@ TEST_F(OptionsWindowTest, EmptySendToFolderOffersOurOwnEntry) {
         EXPECT_EQ(s.cbSendTo->currentIndex(), 0);
       },
       true));
-  EXPECT_EQ(w.IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger");
+  EXPECT_EQ(Parts(w).IniFile->ReadString("Options", "SendToEMailClient", ""), "E-Mail-Empfänger");
   EXPECT_EQ(w.Mail().GetMailClientPath(), SendTo + "/E-Mail-Empfänger");
   // "Ok" with it chosen installs it.
   EXPECT_TRUE(QFileInfo(SendTo + "/E-Mail-Empfänger").isExecutable());
@@ -493,7 +494,7 @@ TEST_F(OptionsWindowTest, BookmarksMoveWithButtonsAndKeysButNotPastTheEnds) {
       },
       true));
   EXPECT_EQ(w.BookmarkControl().Bookmarks, QStringList({"/a", "/b"}));
-  EXPECT_EQ(w.IniFile->ReadSection("Bookmarks").size(), 2);
+  EXPECT_EQ(Parts(w).IniFile->ReadSection("Bookmarks").size(), 2);
 }
 
 TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
@@ -559,7 +560,7 @@ TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
   ASSERT_EQ(messages.Requests().size(), 2u);
   EXPECT_TRUE(messages.Requests()[0].Text.contains("\"|\""));
   EXPECT_EQ(w.BookmarkControl().Tools, QStringList{"Ansicht|/usr/bin/eog|\"%f\""});
-  EXPECT_EQ(w.IniFile->ReadString("Tools", "0", ""), "Ansicht|/usr/bin/eog|\"%f\"");
+  EXPECT_EQ(Parts(w).IniFile->ReadString("Tools", "0", ""), "Ansicht|/usr/bin/eog|\"%f\"");
 }
 
 TEST_F(OptionsWindowTest, TickingOnlyJpegLeavesAnotherProgramsTypesAlone) {

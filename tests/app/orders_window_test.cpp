@@ -2,6 +2,7 @@
 // dialogs answered through the seam.
 #include "app/core/print_orders.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/orders_controller.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -37,7 +38,7 @@ class OrdersWindowTest : public SandboxHomeTest {
 
     Window = OpenWindowOn(Photos);
     Window->findChild<QAction*>("acSelectAll")->trigger();
-    Window->edOrderFolder->SetText(Base);
+    Parts(*Window).edOrderFolder->SetText(Base);
   }
 
   void TearDown() override {
@@ -46,7 +47,7 @@ class OrdersWindowTest : public SandboxHomeTest {
 
   QStringList Names(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
   QString LastMessage() const {
-    return Window->lbMessages->count() ? Window->lbMessages->item(Window->lbMessages->count() - 1)->text() : QString();
+    return Parts(*Window).lbMessages->count() ? Parts(*Window).lbMessages->item(Parts(*Window).lbMessages->count() - 1)->text() : QString();
   }
 
   QString Photos, Base;
@@ -63,7 +64,7 @@ TEST_F(OrdersWindowTest, OrderActionsAndShortcutCopyTheSelection) {
   EXPECT_EQ(Window->StatusText(), "2 Dateien bestellt.");
   EXPECT_EQ(Window->Orders().FCheckedOrderFolder, Base + "/");
 
-  QWidget* view = Window->lvFiles->currentView();
+  QWidget* view = Parts(*Window).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
   EXPECT_EQ(Names(Base + "/1").size(), 2);
@@ -84,10 +85,10 @@ TEST_F(OrdersWindowTest, TheDefaultOrderFolderIsAFolderOfItsOwn) {
   ASSERT_TRUE(image.save(pictures + "/Urlaub/1/strand.jpg"));
   Window = OpenWindowOn(Photos);
   const QString folder = pictures + "/Bestellungen";
-  EXPECT_EQ(Window->edOrderFolder->Text(), folder);
+  EXPECT_EQ(Parts(*Window).edOrderFolder->Text(), folder);
   EXPECT_FALSE(QFileInfo::exists(folder));
 
-  QWidget* view = Window->lvFiles->currentView();
+  QWidget* view = Parts(*Window).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   TDialogScript script({}, mrNo);

@@ -5,6 +5,7 @@
 #include "app/batch_controller.h"
 #include "app/core/batch_rename.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "app/rename_files_dialog.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
@@ -56,9 +57,9 @@ class RenameWindowTest : public SandboxHomeTest {
   }
 
   void SetRule(TwNorbelPixaLumeMain& w, const QString& mask, int zeros, int start) {
-    w.edMask->SetText(mask);
-    w.edZeros->setValue(zeros);
-    w.edStartAt->setValue(start);
+    Parts(w).edMask->SetText(mask);
+    Parts(w).edZeros->setValue(zeros);
+    Parts(w).edStartAt->setValue(start);
   }
 
   QString Photos;
@@ -81,10 +82,10 @@ TEST_F(RenameWindowTest, RenameRenamesTheSelectionAndItsRecords) {
   EXPECT_TRUE(Exists("Urlaub_002.JPG"));
   EXPECT_FALSE(Exists("a.jpg"));
   EXPECT_EQ(w.Messages(), (QStringList{"a.jpg -> Urlaub_001.jpg", "b.JPG -> Urlaub_002.JPG"}));
-  EXPECT_EQ(w.pbFortschritt->value(), 0);
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
   QCoreApplication::processEvents();
   QStringList listed;
-  for (int row = 0; row < w.lvFiles->count(); ++row) listed << w.lvFiles->item(row).name;
+  for (int row = 0; row < Parts(w).lvFiles->count(); ++row) listed << Parts(w).lvFiles->item(row).name;
   EXPECT_TRUE(listed.contains("Urlaub_001.jpg")) << listed.join(",").toStdString();
 
   ASSERT_TRUE(w.OpenCatalogue(false));
@@ -97,16 +98,16 @@ TEST_F(RenameWindowTest, RenameRenamesTheSelectionAndItsRecords) {
 TEST_F(RenameWindowTest, MaskWithoutPlaceholderShowsTheRenamePage) {
   TwNorbelPixaLumeMain& w = Start();
   SetRule(w, "Urlaub", 0, 1);
-  w.dpSettings->hide();
-  w.pcSettings->setCurrentIndex(0);
+  Parts(w).dpSettings->hide();
+  Parts(w).pcSettings->setCurrentIndex(0);
   TDialogScript script({DialogAnswer(mrOk)});
   w.Batch().acRename->trigger();
   ASSERT_EQ(script.Requests().size(), 1u);
   EXPECT_EQ(script.Requests()[0].Headline, QString::fromUtf8("Umbenennen nicht möglich."));
   EXPECT_EQ(script.Requests()[0].Text, QString::fromUtf8(rename_texts::NoPlaceholderText));
   EXPECT_EQ(script.Requests()[0].MessageKind, int(mkWarning));
-  EXPECT_FALSE(w.dpSettings->isHidden());
-  EXPECT_EQ(w.pcSettings->currentIndex(), 1);
+  EXPECT_FALSE(Parts(w).dpSettings->isHidden());
+  EXPECT_EQ(Parts(w).pcSettings->currentIndex(), 1);
   EXPECT_TRUE(Exists("a.jpg"));
   EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
 }
@@ -130,9 +131,9 @@ TEST_F(RenameWindowTest, DialogIsPrefilledAndCancelChangesNothing) {
   });
   w.Batch().acRenameDialog->trigger();
   EXPECT_TRUE(seen.isNull());  // freed after the call
-  EXPECT_EQ(w.edMask->Text(), "Foto_%n%e");
-  EXPECT_EQ(w.edZeros->value(), 2);
-  EXPECT_EQ(w.edStartAt->value(), 7);
+  EXPECT_EQ(Parts(w).edMask->Text(), "Foto_%n%e");
+  EXPECT_EQ(Parts(w).edZeros->value(), 2);
+  EXPECT_EQ(Parts(w).edStartAt->value(), 7);
   EXPECT_TRUE(Exists("a.jpg"));
   EXPECT_EQ(w.Messages(), QStringList{"earlier line"});
 }
@@ -147,9 +148,9 @@ TEST_F(RenameWindowTest, DialogOkTakesItsValuesAndRenames) {
     return 1;
   });
   w.Batch().acRenameDialog->trigger();
-  EXPECT_EQ(w.edMask->Text(), "Urlaub_%n%e");
-  EXPECT_EQ(w.edZeros->value(), 3);
-  EXPECT_EQ(w.edStartAt->value(), 5);
+  EXPECT_EQ(Parts(w).edMask->Text(), "Urlaub_%n%e");
+  EXPECT_EQ(Parts(w).edZeros->value(), 3);
+  EXPECT_EQ(Parts(w).edStartAt->value(), 5);
   EXPECT_TRUE(Exists("Urlaub_005.jpg"));
   EXPECT_TRUE(Exists("Urlaub_006.JPG"));
 }
@@ -182,7 +183,7 @@ TEST_F(RenameWindowTest, NamesThatAreNoUtf8AreRenamedByTheirBytesWithTheirRecord
   ASSERT_TRUE(w.OpenCatalogue(true));
   for (const QByteArray& n : before) w.Catalogue().Add(FileNameText(n), 0, "von " + FileNameText(n));
   w.CloseCatalogue();
-  QWidget* view = w.lvFiles->currentView();
+  QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   ASSERT_EQ(w.SelectedPaths().size(), 3);
@@ -214,10 +215,10 @@ TEST_F(RenameWindowTest, NamesThatAreNoUtf8AreRenamedByTheirBytesWithTheirRecord
 
 TEST_F(RenameWindowTest, TheZeroFillTakesZeroToTenDigits) {
   TwNorbelPixaLumeMain& w = Start();
-  w.edZeros->setValue(999999999);
-  EXPECT_EQ(w.edZeros->value(), 10);
-  w.edZeros->setValue(-4);
-  EXPECT_EQ(w.edZeros->value(), 0);
+  Parts(w).edZeros->setValue(999999999);
+  EXPECT_EQ(Parts(w).edZeros->value(), 10);
+  Parts(w).edZeros->setValue(-4);
+  EXPECT_EQ(Parts(w).edZeros->value(), 0);
   int dialogFill = -1;
   TwRenameFiles::SetExecHook([&](TwRenameFiles& d) {
     d.edFillNumbers->setValue(999999999);

@@ -8,6 +8,7 @@
 // fixture's TearDown, so the windows a fixture keeps are gone by then.
 #pragma once
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/ini_file.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
@@ -79,9 +80,9 @@ class SandboxHomeTest : public ::testing::Test {
     window->show();
     QApplication::setActiveWindow(window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_TRUE(window->tvFolders->browseTo(folder)) << folder.toStdString();
+    EXPECT_TRUE(Parts(*window).tvFolders->browseTo(folder)) << folder.toStdString();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->lvFiles->folder(), folder);
+    EXPECT_EQ(Parts(*window).lvFiles->folder(), folder);
     return window;
   }
 

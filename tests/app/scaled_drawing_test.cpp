@@ -8,6 +8,7 @@
 // and then enlarged can do.
 #include "app/dia_show.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/jpeg_graphic.h"
@@ -124,8 +125,8 @@ class ScaledDrawingTest : public SandboxHomeTest {
   }
 
   void Select(const QString& name) {
-    QAbstractItemView* view = Window->lvFiles->currentView();
-    const QModelIndex index = Window->lvFiles->model()->index(Window->lvFiles->rowOf(name), 0);
+    QAbstractItemView* view = Parts(*Window).lvFiles->currentView();
+    const QModelIndex index = Parts(*Window).lvFiles->model()->index(Parts(*Window).lvFiles->rowOf(name), 0);
     ASSERT_TRUE(index.isValid()) << name.toStdString();
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
@@ -156,7 +157,7 @@ TEST_F(ScaledDrawingTest, PreviewViewerAndFullScreenShowThePhotoWholeAtDevicePix
     SCOPED_TRACE(name.toStdString());
     const bool wide = name == "breit.png";
     ASSERT_NO_FATAL_FAILURE(Select(name));
-    ExpectWholeAndSharp(Window->imPreview, wide, "preview");
+    ExpectWholeAndSharp(Parts(*Window).imPreview, wide, "preview");
 
     bool ran = false;
     QTimer::singleShot(0, [&] {
@@ -172,7 +173,7 @@ TEST_F(ScaledDrawingTest, PreviewViewerAndFullScreenShowThePhotoWholeAtDevicePix
       v.acFullscreen->trigger();
       v.acClose->trigger();
     });
-    QTest::keyClick(Window->lvFiles->currentView(), Qt::Key_F9);
+    QTest::keyClick(Parts(*Window).lvFiles->currentView(), Qt::Key_F9);
     EXPECT_TRUE(ran);
   }
 }
@@ -202,7 +203,7 @@ TEST_F(ScaledDrawingTest, TheViewerDecodesACameraPhotoForTheDevicePixels) {
     EXPECT_LT(v.imShow->Graphic()->Width(), 4608) << "the photo should be decoded reduced";
     v.acClose->trigger();
   });
-  QTest::keyClick(Window->lvFiles->currentView(), Qt::Key_F9);
+  QTest::keyClick(Parts(*Window).lvFiles->currentView(), Qt::Key_F9);
   EXPECT_TRUE(ran);
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/file_times.h"
 #include "app/dia_show.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/message_dialog.h"
@@ -80,14 +81,14 @@ class ViewerWindowTest : public SandboxHomeTest {
     Window->SetViewer(DiaShow.get());
     Window->show();
     QCoreApplication::processEvents();
-    Window->tvFolders->browseTo(folder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->folder() == folder; }, 3000));
+    Parts(*Window).tvFolders->browseTo(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Parts(*Window).lvFiles->folder() == folder; }, 3000));
     if (folder == Photos) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->count() == 3; }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Parts(*Window).lvFiles->count() == 3; }, 3000));
     }
-    Window->lvFiles->clearSelection();
+    Parts(*Window).lvFiles->clearSelection();
   }
-  int Row(const QString& name) { return Window->lvFiles->rowOf(name); }
+  int Row(const QString& name) { return Parts(*Window).lvFiles->rowOf(name); }
 
   // Execute with Body run inside the modal showing; a viewer still open
   // afterwards is closed with "Schließen".
@@ -132,7 +133,7 @@ TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {
     v.acFirst->trigger();
     v.acNext->trigger();
     EXPECT_EQ(v.CurrentName(), "b.jpg");
-    EXPECT_TRUE(Window->lvFiles->selectedPaths().isEmpty());  // walking leaves the selection alone
+    EXPECT_TRUE(Parts(*Window).lvFiles->selectedPaths().isEmpty());  // walking leaves the selection alone
     v.acSelect->trigger();
   });
   EXPECT_TRUE(selected);
@@ -141,8 +142,8 @@ TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {
   EXPECT_TRUE(Window->isVisible());
   EXPECT_TRUE(Window->isEnabled());
   EXPECT_FALSE(DiaShow->tiDiaShow->isActive());
-  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
-  EXPECT_EQ(Window->lvFiles->focusedRow(), Row("b.jpg"));
+  EXPECT_EQ(Parts(*Window).lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+  EXPECT_EQ(Parts(*Window).lvFiles->focusedRow(), Row("b.jpg"));
 
   // Closing keeps the selection; the viewer opens on the focused photo.
   const bool again = RunViewer([&](TwDiaShow& v) {
@@ -154,7 +155,7 @@ TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {
     QTest::keyClick(&v, Qt::Key_Escape);
   });
   EXPECT_FALSE(again);
-  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+  EXPECT_EQ(Parts(*Window).lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
 }
 
 TEST_F(ViewerWindowTest, AnEmptyListShowsNothing) {
@@ -172,7 +173,7 @@ TEST_F(ViewerWindowTest, AnUnreadablePhotoReportsAndTheMainWindowStaysUsable) {
   f.close();
   Start(Photos);
   TDialogScript dialogs({}, mrOk);
-  Window->acViewFile->trigger();
+  Parts(*Window).acViewFile->trigger();
   ASSERT_EQ(dialogs.Requests().size(), 1u);
   EXPECT_EQ(dialogs.Requests()[0].Kind, TDialogKind::ErrorBox);
   EXPECT_TRUE(dialogs.Requests()[0].Text.startsWith("Das Foto a.jpg kann nicht angezeigt werden: "))
@@ -266,7 +267,7 @@ TEST_F(ViewerWindowTest, ALargePhotoIsShownReducedButTurnedAndZoomedInFull) {
     g.SaveToFile(N(photo));
   }
   Start(Home + "/Gross");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->lvFiles->count() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Parts(*Window).lvFiles->count() == 1; }, 3000));
   DiaShow->resize(400, 330);
   RunViewer([&](TwDiaShow& v) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
@@ -441,7 +442,7 @@ TEST_F(ViewerWindowTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
 TEST_F(ViewerWindowTest, TheSlideShowWaitsWhilePromptsAndErrorBoxesAreOpen) {
   Start(Photos);
   QList<QStringList> orders;
-  TwDiaShow::SetOrderSelectionHandler([&](int) { orders.append(Window->lvFiles->selectedPaths()); });
+  TwDiaShow::SetOrderSelectionHandler([&](int) { orders.append(Parts(*Window).lvFiles->selectedPaths()); });
   RunViewer([&](TwDiaShow& v) {
     v.tiDiaShow->setInterval(10);
     v.acDiaShow->trigger();
@@ -523,10 +524,10 @@ TEST_F(ViewerWindowTest, OrderingTakesOnlyTheShownPhoto) {
   Start(Photos);
   QList<std::pair<int, QStringList>> orders;
   TwDiaShow::SetOrderSelectionHandler(
-      [&](int copies) { orders.append({copies, Window->lvFiles->selectedPaths()}); });
+      [&](int copies) { orders.append({copies, Parts(*Window).lvFiles->selectedPaths()}); });
   EXPECT_TRUE(DiaShow->acOrder1->isEnabled());
-  Window->lvFiles->selectAll();
-  Window->lvFiles->setFocusedRow(Row("b.jpg"));
+  Parts(*Window).lvFiles->selectAll();
+  Parts(*Window).lvFiles->setFocusedRow(Row("b.jpg"));
   RunViewer([&](TwDiaShow& v) {
     v.acLast->trigger();
     v.acOrder2->trigger();
@@ -545,8 +546,8 @@ TEST_F(ViewerWindowTest, OrderingTakesOnlyTheShownPhoto) {
   EXPECT_EQ(orders[0].first, 2);
   EXPECT_EQ(orders[0].second, QStringList({Photos + "/c.jpg"}));
   EXPECT_EQ(orders[1].first, 4);
-  EXPECT_EQ(Window->lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
-  EXPECT_EQ(Window->lvFiles->focusedRow(), Row("b.jpg"));
+  EXPECT_EQ(Parts(*Window).lvFiles->selectedPaths(), QStringList({Photos + "/b.jpg"}));
+  EXPECT_EQ(Parts(*Window).lvFiles->focusedRow(), Row("b.jpg"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/rename_files_dialog.h"
 #include "components/about_box.h"
 #include "app/main_window.h"
+#include "tests/app/main_window_parts.h"
 #include "components/dialog_seam.h"
 #include "components/message_dialog.h"
 #include "components/mf_date_time_edit.h"
@@ -145,25 +146,25 @@ TEST_P(WindowsThatFit, TheCataloguePanelShowsItsLabelsAndTheWholeDate) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
-  w.edDate->setDate(QDate(2008, 12, 24));
-  w.edTime->setTime(QTime(18, 30, 45));
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  Parts(w).edDate->setDate(QDate(2008, 12, 24));
+  Parts(w).edTime->setTime(QTime(18, 30, 45));
   for (int width : {300, 369, 370, 520, 900}) {
     SCOPED_TRACE(width);
-    w.pnCatalogue->resize(width, 220);
+    Parts(w).pnCatalogue->resize(width, 220);
     QCoreApplication::processEvents();
-    for (const QLabel* label : {w.txDescription, w.txDate, w.txTime}) EXPECT_EQ(Cut(label), "");
-    EXPECT_EQ(CutField(w.edDate), "");
-    EXPECT_EQ(CutField(w.edTime), "");
-    const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
-                                   w.txTime,        w.edTime,        w.btSaveComment};
+    for (const QLabel* label : {Parts(w).txDescription, Parts(w).txDate, Parts(w).txTime}) EXPECT_EQ(Cut(label), "");
+    EXPECT_EQ(CutField(Parts(w).edDate), "");
+    EXPECT_EQ(CutField(Parts(w).edTime), "");
+    const QList<QWidget*> parts = {Parts(w).txDescription, Parts(w).edDescription, Parts(w).txDate, Parts(w).edDate,
+                                   Parts(w).txTime,        Parts(w).edTime,        Parts(w).btSaveComment};
     for (qsizetype i = 0; i < parts.size(); ++i) {
-      EXPECT_TRUE(w.pnCatalogue->rect().contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
+      EXPECT_TRUE(Parts(w).pnCatalogue->rect().contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
       for (qsizetype j = i + 1; j < parts.size(); ++j)
         EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
             << parts[i]->objectName().toStdString() << " and " << parts[j]->objectName().toStdString();
     }
-    EXPECT_GE(w.btSaveComment->width(), w.btSaveComment->sizeHint().width());
+    EXPECT_GE(Parts(w).btSaveComment->width(), Parts(w).btSaveComment->sizeHint().width());
   }
 }
 
@@ -175,15 +176,15 @@ TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
   MakePhoto("a.jpg");
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  if (w.dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
-  const QList<QWidget*> parts = {w.txDescription, w.edDescription, w.txDate, w.edDate,
-                                 w.txTime,        w.edTime,        w.btSaveComment};
+  if (Parts(w).dpCatalogue->isHidden()) w.LayoutControl().acViewEditor->trigger();
+  const QList<QWidget*> parts = {Parts(w).txDescription, Parts(w).edDescription, Parts(w).txDate, Parts(w).edDate,
+                                 Parts(w).txTime,        Parts(w).edTime,        Parts(w).btSaveComment};
   auto check = [&](const char* when) {
     QCoreApplication::processEvents();
     for (QWidget* part : parts)
-      EXPECT_TRUE(w.pnCatalogue->rect().contains(part->geometry()))
+      EXPECT_TRUE(Parts(w).pnCatalogue->rect().contains(part->geometry()))
           << when << ": " << part->objectName().toStdString() << " reaches " << part->geometry().bottom()
-          << " in a panel " << w.pnCatalogue->height() << " high and " << w.pnCatalogue->width() << " wide";
+          << " in a panel " << Parts(w).pnCatalogue->height() << " high and " << Parts(w).pnCatalogue->width() << " wide";
   };
   check("first shown");
   w.resize(390, w.height());
@@ -193,7 +194,7 @@ TEST_P(WindowsThatFit, TheCataloguePanelIsAsHighAsItsFields) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }));
   check("1000 wide");
   // Back in one row the panel gives its height back to the window.
-  EXPECT_LT(w.dpCatalogue->height(), 4 * w.edDescription->height() + 40);
+  EXPECT_LT(Parts(w).dpCatalogue->height(), 4 * Parts(w).edDescription->height() + 40);
 }
 
 // The rename dialog and the about box keep every caption whole: no edit
@@ -234,37 +235,37 @@ TEST_P(WindowsThatFit, RenameDialogAndAboutBoxShowTheirCaptionsWhole) {
 TEST_P(WindowsThatFit, TheSettingsTabsStandInRowsAtASide) {
   Window = OpenWindowOn(Photos);
   TwNorbelPixaLumeMain& w = *Window;
-  TMultiRowTabBar* tabs = w.tbSettingsTabs;
-  EXPECT_FALSE(w.pcSettings->tabBar()->isVisible());
+  TMultiRowTabBar* tabs = Parts(w).tbSettingsTabs;
+  EXPECT_FALSE(Parts(w).pcSettings->tabBar()->isVisible());
   auto check = [&] {
-    for (int i = 0; i < w.pcSettings->count(); ++i) {
+    for (int i = 0; i < Parts(w).pcSettings->count(); ++i) {
       const QRect r = tabs->TabRect(i);
-      const int text = tabs->fontMetrics().horizontalAdvance(w.pcSettings->tabText(i));
-      EXPECT_LE(text, r.width()) << w.pcSettings->tabText(i).toStdString();
-      EXPECT_TRUE(tabs->rect().contains(r)) << w.pcSettings->tabText(i).toStdString();
-      for (int j = i + 1; j < w.pcSettings->count(); ++j) EXPECT_FALSE(r.intersects(tabs->TabRect(j)));
+      const int text = tabs->fontMetrics().horizontalAdvance(Parts(w).pcSettings->tabText(i));
+      EXPECT_LE(text, r.width()) << Parts(w).pcSettings->tabText(i).toStdString();
+      EXPECT_TRUE(tabs->rect().contains(r)) << Parts(w).pcSettings->tabText(i).toStdString();
+      for (int j = i + 1; j < Parts(w).pcSettings->count(); ++j) EXPECT_FALSE(r.intersects(tabs->TabRect(j)));
     }
-    EXPECT_LE(tabs->geometry().bottom(), w.pcSettings->y());
-    for (int i = w.pcSettings->count() - 1; i >= 0; --i) {
+    EXPECT_LE(tabs->geometry().bottom(), Parts(w).pcSettings->y());
+    for (int i = Parts(w).pcSettings->count() - 1; i >= 0; --i) {
       QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->TabRect(i).center());
-      EXPECT_EQ(w.pcSettings->currentIndex(), i);
+      EXPECT_EQ(Parts(w).pcSettings->currentIndex(), i);
     }
   };
   // Across the window: one row.
   check();
   EXPECT_EQ(tabs->RowCount(), 1);
 
-  w.addDockWidget(Qt::LeftDockWidgetArea, w.dpSettings);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.dpSettings->width() == TLayoutController::kSettingsSideWidth; }));
+  w.addDockWidget(Qt::LeftDockWidgetArea, Parts(w).dpSettings);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Parts(w).dpSettings->width() == TLayoutController::kSettingsSideWidth; }));
   QCoreApplication::processEvents();
   EXPECT_GT(tabs->RowCount(), 1);
   check();
   // The keys walk the tabs too.
   tabs->setFocus();
   QTest::keyClick(tabs, Qt::Key_Right);
-  EXPECT_EQ(w.pcSettings->currentIndex(), 1);
+  EXPECT_EQ(Parts(w).pcSettings->currentIndex(), 1);
   QTest::keyClick(tabs, Qt::Key_Left);
-  EXPECT_EQ(w.pcSettings->currentIndex(), 0);
+  EXPECT_EQ(Parts(w).pcSettings->currentIndex(), 0);
 }
 
 // "Symbole": long names wrap onto the lines of the cell, whatever name comes
@@ -277,7 +278,7 @@ TEST_P(WindowsThatFit, TheIconsViewWrapsLongNames) {
   TwNorbelPixaLumeMain& w = *Window;
   w.LayoutControl().acViewIcons->trigger();
   QCoreApplication::processEvents();
-  auto* view = qobject_cast<QAbstractItemView*>(w.lvFiles->currentView());
+  auto* view = qobject_cast<QAbstractItemView*>(Parts(w).lvFiles->currentView());
   ASSERT_NE(view, nullptr);
   const QAbstractItemModel* model = view->model();
   ASSERT_EQ(model->rowCount(view->rootIndex()), 3);
@@ -305,12 +306,12 @@ TEST_P(WindowsThatFit, TheIconsViewNeverShowsTwoNamesAlike) {
   w.LayoutControl().acViewIcons->trigger();
   w.resize(1000, 700);
   QCoreApplication::processEvents();
-  QAbstractItemView* view = w.lvFiles->currentView();
+  QAbstractItemView* view = Parts(w).lvFiles->currentView();
   const QImage shot = view->viewport()->grab().toImage();
   const qreal ratio = shot.devicePixelRatio();
   QList<QImage> captions;
   for (const QString& name : names) {
-    const QModelIndex index = view->model()->index(w.lvFiles->rowOf(name), 0);
+    const QModelIndex index = view->model()->index(Parts(w).lvFiles->rowOf(name), 0);
     const QRect item = view->visualRect(index);
     ASSERT_TRUE(view->viewport()->rect().contains(item)) << name.toStdString();
     // The name's lines, under the icon.
