@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -195,6 +196,30 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");
     reach(w.NavigationControl().NewItemsAllowed(), "new items");
+
+    // The tree's context menu on a folder: what changes files is off.
+    QStringList treeItemsOn;
+    QTimer::singleShot(0, [&] {
+      for (QMenu* menu : w.findChildren<QMenu*>()) {
+        if (!menu->isVisible()) continue;
+        for (QAction* a : menu->actions()) {
+          const QString text = a->text().remove(u'&');
+          if (a->isEnabled() && (text == "Ausschneiden" || text == "Einfügen" || text.startsWith("Umbenennen") ||
+                                 text.startsWith("In den Papierkorb") || text == "Neu"))
+            treeItemsOn << text;
+        }
+        menu->hide();
+      }
+    });
+    {
+      QAbstractItemView* tree = Parts(w).tvFolders;
+      const QModelIndex node = Parts(w).tvFolders->indexOfPath(Target);
+      tree->scrollTo(node);
+      const QPoint at = tree->visualRect(node).center();
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(tree->viewport(), &menuEvent);
+    }
+    reach(!treeItemsOn.isEmpty(), "tree menu: " + treeItemsOn.join(", "));
 
     // A drop of a photo from elsewhere onto the tree's folder and the list.
     auto drop = [&](QAbstractItemView* on, const QPoint& at) {
