@@ -911,15 +911,20 @@ TEST(PngReader, StreamErrorsPassUnchanged) {
   EXPECT_THROW(g.LoadFromStream(m), EReadError);
 }
 
-TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
-  // An ancillary chunk with a bad CRC is a warning, not an error.
+// A one-pixel palette PNG whose tEXt chunk has a bad CRC: libpng warns and reads it.
+Bytes PngWithBadTextCrc() {
   PngRecipe s;
   s.Rows = {{9}};
   s.Chunks = {{"tEXt", {'a', 0, 'b'}}};
   Bytes file = makePng(s);
   const auto pos = std::search(file.begin(), file.end(), std::begin("tEXt"), std::begin("tEXt") + 4);
-  ASSERT_NE(pos, file.end());
-  pos[6] ^= 0xFF;  // the CRC
+  if (pos != file.end()) pos[6] ^= 0xFF;  // the CRC
+  return file;
+}
+
+TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
+  // An ancillary chunk with a bad CRC is a warning, not an error.
+  const Bytes file = PngWithBadTextCrc();
   {
     WarningCatcher w;
     TPngGraphic g;
@@ -941,13 +946,7 @@ TEST(PngWarnings, HookReceivesWarningsUnlessSuppressed) {
 // A scope takes the warnings of its own thread only, the innermost first;
 // other threads and the time after it keep the process-wide hook.
 TEST(PngWarnings, AScopeTakesTheWarningsOfItsOwnThread) {
-  PngRecipe s;
-  s.Rows = {{9}};
-  s.Chunks = {{"tEXt", {'a', 0, 'b'}}};
-  Bytes file = makePng(s);
-  const auto pos = std::search(file.begin(), file.end(), std::begin("tEXt"), std::begin("tEXt") + 4);
-  ASSERT_NE(pos, file.end());
-  pos[6] ^= 0xFF;  // the CRC: a warning
+  const Bytes file = PngWithBadTextCrc();  // a warning
   WarningCatcher everywhere;
   std::vector<std::string> outer, inner;
   auto read = [&] {
