@@ -767,6 +767,12 @@ QString KeptBothText(const QString& source, const QString& target) {
       .arg(source, QFileInfo(target).absolutePath());
 }
 
+QString SourceKeptText(const QString& source, const QString& target, int error) {
+  return QStringLiteral("Das Verschieben von \"%1\" nach \"%2\" wurde unterbrochen. Das Original kann nicht "
+                        "entfernt werden (%3), deshalb bleiben beide Dateien erhalten.")
+      .arg(source, QFileInfo(target).absolutePath(), QString::fromStdString(safe_files::FileErrorText(error)));
+}
+
 }  // namespace
 
 void TCatalogueStore::RecordArrivals(const QString& Batch, const QList<TCatalogueArrival>& Arrivals) {
@@ -867,11 +873,13 @@ void TCatalogueStore::ResolveTransferIntents() {
           // recorded, and the source still is.
           const QString target = JoinPath(folder, name);
           if (sourceThere && CatalogueFileId(source) != CatalogueFileId(target)) {
-            if (CatalogueFileSignature(source) == row[tcSignature].toString() && SameContents(source, target) &&
-                ::unlink(NativeFileName(source).constData()) == 0)
+            if (CatalogueFileSignature(source) != row[tcSignature].toString() || !SameContents(source, target))
+              notices << KeptBothText(source, target);
+            else if (::unlink(NativeFileName(source).constData()) == 0)
               sourceThere = false;
             else
-              notices << KeptBothText(source, target);
+              // Equal, but the source's folder refuses the removal: both stay, and the reason is said.
+              notices << SourceKeptText(source, target, errno);
           }
         } else if (sourceThere) {
           // A file under the photo's name that is not the photo as recorded

@@ -686,4 +686,34 @@ TEST_F(TransferCrashTest, CutOffMoveKeepsBothPhotosWhenTheCopyDiffers) {
   ClearCatalogueNoticeSink(this);
 }
 
+// The copy is whole, but the source's folder may not be written any more:
+// the source cannot go, so both photos stay with their descriptions and the
+// message says why.
+TEST_F(TransferCrashTest, CutOffMoveWhoseSourceCannotGoKeepsBothAndSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may remove files from a protected folder";
+  QTemporaryDir memory(QStringLiteral("/dev/shm/npl-transfer-XXXXXX"));
+  if (!memory.isValid()) GTEST_SKIP() << "no memory disk";
+  const QString from = FDisk->path() + "/Von", to = memory.path() + "/Nach";
+  QStringList notices;
+  SetCatalogueNoticeSink(this, [&](const QString& line) { notices << line; });
+  Prepare(from, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}});
+  Prepare(to, {{"a.jpg", "old A"}, {"B.jpg", "old B"}});
+  ASSERT_TRUE(RunChildUntilStopped("TransferCrashTest.Child", {{"NPL_TRANSFER_FROM", from},
+                                                               {"NPL_TRANSFER_TO", to},
+                                                               {"NPL_TRANSFER_MODE", "move"},
+                                                               {"NPL_TRANSFER_STOP", "call 3"}}));
+  ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), 0555), 0);
+  TCatalogueStore opened;
+  opened.SetCurrentFolder(to);
+  opened.CatalogueCurrentFolder();
+  ::chmod(QFile::encodeName(from).constData(), 0755);
+  EXPECT_EQ(ReadAll(from + "/a.jpg"), "A");
+  EXPECT_EQ(ReadAll(to + "/a.jpg"), "A");
+  EXPECT_EQ(notices, QStringList{"Das Verschieben von \"" + from + "/a.jpg\" nach \"" + to +
+                                 "\" wurde unterbrochen. Das Original kann nicht entfernt werden (Zugriff "
+                                 "verweigert), deshalb bleiben beide Dateien erhalten."});
+  ExpectDescribed(from);
+  ClearCatalogueNoticeSink(this);
+}
+
 }  // namespace
