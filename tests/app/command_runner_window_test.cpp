@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -134,6 +135,20 @@ class CommandRunnerWindowTest : public SandboxHomeTest {
     QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
     timer.stop();
     ASSERT_TRUE(done) << "no events were handled while the batch ran";
+  }
+
+  // Opens the menu bar's menu that holds Action and clicks the item, as a user does.
+  void ClickMenuItem(QAction* Action) {
+    for (QAction* top : Parts(*Window).tbMenu->actions()) {
+      QMenu* menu = top->menu();
+      if (!menu || !menu->actions().contains(Action)) continue;
+      menu->popup(Window->mapToGlobal(QPoint(0, 0)));
+      QCoreApplication::processEvents();
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action).center());
+      QCoreApplication::processEvents();
+      return;
+    }
+    ADD_FAILURE() << "no menu holds " << Action->objectName().toStdString();
   }
 
   QString Photos, Target, Outside;
@@ -254,8 +269,8 @@ TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInT
     TwNorbelPixaLumeMain& w = Start();
     TDialogScript script({DialogAnswer(mrYes)});
     RunBatch([&] {
-      Parts(w).acViewReadOnly->trigger();
-      if (!readOnlyAfter) Parts(w).acViewReadOnly->trigger();
+      ClickMenuItem(Parts(w).acViewReadOnly);
+      if (!readOnlyAfter) ClickMenuItem(Parts(w).acViewReadOnly);
       QCoreApplication::processEvents();
       EXPECT_FALSE(w.Transfer().acPaste->isEnabled()) << "a paste into the folder being processed";
       EXPECT_TRUE(Parts(w).lvFiles->isReadOnly()) << "the list's trash and renames during the batch";
