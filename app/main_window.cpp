@@ -19,6 +19,7 @@
 #include "app/orders_controller.h"
 #include "app/window_seams.h"
 #include "base/file_name_text.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/mf_edit.h"
 #include "components/multi_row_tab_bar.h"
@@ -573,6 +574,7 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
     move(FPendingLeft >= 0 ? FPendingLeft : x(), FPendingTop >= 0 ? FPendingTop : y());
     FPendingLeft = FPendingTop = -1;
   }
+  FitToWorkArea(this);
   ArrangeAfterFirstShow();
 }
 
