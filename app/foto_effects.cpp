@@ -130,6 +130,7 @@ TwFotoEffects::TwFotoEffects(TEffectsHost* host, TkxIniFile* settings)
   top->addWidget(txDepth);
   top->addWidget(tbDepth, 1);
   top->addWidget(txDepthValue);
+  top->addStretch(0);  // the room of the hidden depth, not the effect's list
 
   // The zoom over the photo, as "Vorschau:" stands over the preview: the
   // row above stays narrow enough for a small screen.

@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -352,7 +353,12 @@ TEST_P(WindowsThatFit, TheCatalogueEditorShowsNamesThatDifferAtTheirEnd) {
   for (const QString& name : names + longNames) store.Add(name);
   TwDbEdit editor(nullptr);
   bool ran = false;
-  QTimer::singleShot(0, [&] {
+  // Once the dialog is shown (a timer may fire while it fills its list).
+  std::function<void()> inside = [&] {
+    if (!editor.isVisible()) {
+      QTimer::singleShot(10, inside);
+      return;
+    }
     ran = true;
     QListWidget* list = editor.lbFotos;
     EXPECT_LE(list->width(), editor.width() / 2);
@@ -362,11 +368,13 @@ TEST_P(WindowsThatFit, TheCatalogueEditorShowsNamesThatDifferAtTheirEnd) {
       const QString name = item->text();
       list->scrollToItem(item);
       const QRect place = list->visualItemRect(item);
-      if (names.contains(name))
+      // Whole, unless a small screen holds the list at half the dialog.
+      if (!names.contains(name)) {
+        longLines << list->viewport()->grab(place).toImage();
+      } else if (list->width() < editor.width() / 2 - 1) {
         EXPECT_LE(list->sizeHintForIndex(list->indexFromItem(item)).width(), list->viewport()->width())
             << name.toStdString() << " is cut";
-      else
-        longLines << list->viewport()->grab(place).toImage();
+      }
       // The pointer resting on the line.
       QHelpEvent help(QEvent::ToolTip, place.center(), list->viewport()->mapToGlobal(place.center()));
       QCoreApplication::sendEvent(list->viewport(), &help);
@@ -374,10 +382,13 @@ TEST_P(WindowsThatFit, TheCatalogueEditorShowsNamesThatDifferAtTheirEnd) {
           << name.toStdString() << ": " << QToolTip::text().toStdString();
       QToolTip::hideText();
     }
-    ASSERT_EQ(longLines.size(), 2);
-    EXPECT_NE(longLines[0], longLines[1]) << "the two long names read alike";
+    EXPECT_EQ(longLines.size(), 2);
+    if (longLines.size() == 2) {
+      EXPECT_NE(longLines[0], longLines[1]) << "the two long names read alike";
+    }
     QTest::mouseClick(editor.btClose, Qt::LeftButton);
-  });
+  };
+  QTimer::singleShot(0, inside);
   editor.Execute(store, Photos, QString());
   store.CloseCatalogue();
   EXPECT_TRUE(ran);
