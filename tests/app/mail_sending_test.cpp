@@ -414,6 +414,17 @@ TEST_F(MailTest, ASecondCopyLeavesARunningCopysMailCopiesAlone) {
     ::close(pipeFds[1]);
     for (;;) ::pause();
   }
+  // Whatever fails below, no child outlives the test.
+  std::vector<pid_t> children{mailing};
+  struct TReaper {
+    std::vector<pid_t>& Children;
+    ~TReaper() {
+      for (const pid_t child : Children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+      }
+    }
+  } reaper{children};
   ::close(pipeFds[1]);
   char buffer[4096] = {};
   const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer - 1);
@@ -443,8 +454,9 @@ TEST_F(MailTest, ASecondCopyLeavesARunningCopysMailCopiesAlone) {
     ::execve(program.constData(), args, env);
     ::_exit(127);
   }
+  children.push_back(older);
   batch_test::WriteBytes(QFile::encodeName(folder + "/PXL7.jpg").toStdString(), "older");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return OtherCopyOfProgramRuns(folder); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OtherCopyOfProgramRuns(folder); }, 10000));
 
   // Copy B starts: nothing of A's goes, nor the older copy.
   const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -455,11 +467,13 @@ TEST_F(MailTest, ASecondCopyLeavesARunningCopysMailCopiesAlone) {
   // A is killed: its copies go; the older one stays while the other build runs.
   ::kill(mailing, SIGKILL);
   ::waitpid(mailing, nullptr, 0);
+  children.erase(children.begin());
   EXPECT_EQ(DeleteTempMailCopiesIn(folder), 2);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PXL7.jpg")});
 
   ::kill(older, SIGKILL);
   ::waitpid(older, nullptr, 0);
+  children.clear();
   EXPECT_FALSE(OtherCopyOfProgramRuns(folder));
   EXPECT_EQ(DeleteTempMailCopiesIn(folder), 1);
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
