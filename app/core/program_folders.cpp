@@ -92,7 +92,8 @@ std::string BaseNameOf(const std::string& Path) { return Path.substr(Path.rfind(
 // The private temporary folder process Pid works with, from the TMPDIR it
 // was started with, as PrivateTempFolder makes it.
 std::string PrivateFolderOf(const std::string& Pid) {
-  std::string base = "/tmp";
+  std::string tmpDir;
+  bool set = false;
   if (std::FILE* f = std::fopen(("/proc/" + Pid + "/environ").c_str(), "re")) {
     std::string entry;
     for (int c; (c = std::fgetc(f)) != EOF;) {
@@ -100,13 +101,15 @@ std::string PrivateFolderOf(const std::string& Pid) {
         entry += char(c);
         continue;
       }
-      if (entry.starts_with("TMPDIR=/")) base = entry.substr(7);
+      if (entry.starts_with("TMPDIR=")) {
+        tmpDir = entry.substr(7);
+        set = true;
+      }
       entry.clear();
     }
     std::fclose(f);
   }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return (base == "/" ? std::string() : base) + "/norbelPixaLume-" + std::to_string(::getuid());
+  return PrivateTempFolderName(set ? tmpDir.c_str() : nullptr);
 }
 
 bool SameFolder(const std::string& A, const std::string& B) {
