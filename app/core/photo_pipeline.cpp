@@ -335,6 +335,13 @@ void preparePhotoJob(const TPhotoJob& Job, TPhotoResult& Result) {
       // The size comes from the stored picture, also when it was read smaller.
       int w = 0, h = 0;
       targetSizeOf(step, storedW, storedH, w, h);
+      // A picture of our own that has the size already (a reduced JPEG
+      // decode often has) is the result as it is: a 1:1 stretch is a copy.
+      if (owned && w == current->Width() && h == current->Height()) {
+        onProgress(nullptr, 100);
+        base += 100;
+        continue;
+      }
       step.TargetSize = [w, h](int, int, int& W, int& H) {
         W = w;
         H = h;
