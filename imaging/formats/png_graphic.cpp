@@ -231,6 +231,15 @@ bool readSignature(TStream& Stream) {
   return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
 }
 
+// The libpng structures of a read over ctx's stream.
+void createReader(ReadHandles& h, PngContext& ctx) {
+  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
+                                   cappedMalloc, cappedFree);
+  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
+  h.Info = png_create_info_struct(h.Png);
+  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+}
+
 // The reader's settings shared by both of its passes over a file.
 void startRead(const ReadHandles& h, PngContext& ctx) {
   // Decompressed metadata (iCCP ...) beyond this is dropped.
@@ -255,11 +264,7 @@ std::vector<uint8_t> readAlphaPlane(TStream& Stream, int64_t Start, png_uint_32 
   PngContext ctx;
   ctx.Stream = &Stream;
   ReadHandles h;
-  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
-                                   cappedMalloc, cappedFree);
-  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
-  h.Info = png_create_info_struct(h.Png);
-  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+  createReader(h, ctx);
   int passes = 1, channels = 0;
   png_size_t rowBytes = 0;
   guarded(h.Png, ctx, [&] {
@@ -338,11 +343,7 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   PngContext ctx;
   ctx.Stream = &Stream;
   ReadHandles h;
-  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
-                                   cappedMalloc, cappedFree);
-  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
-  h.Info = png_create_info_struct(h.Png);
-  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+  createReader(h, ctx);
 
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
