@@ -231,10 +231,13 @@ bool readSignature(TStream& Stream) {
   return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
 }
 
-// The libpng structures of a read over ctx's stream.
-void createReader(ReadHandles& h, PngContext& ctx) {
-  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
-                                   cappedMalloc, cappedFree);
+void ignoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// The libpng structures of a read over ctx's stream; Warn: libpng's warnings
+// go to the hook (a second pass over a file has said them already).
+void createReader(ReadHandles& h, PngContext& ctx, bool Warn = true) {
+  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, Warn ? warningCallback : ignoreWarning,
+                                   nullptr, cappedMalloc, cappedFree);
   if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
   h.Info = png_create_info_struct(h.Png);
   if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
@@ -264,7 +267,7 @@ std::vector<uint8_t> readAlphaPlane(TStream& Stream, int64_t Start, png_uint_32 
   PngContext ctx;
   ctx.Stream = &Stream;
   ReadHandles h;
-  createReader(h, ctx);
+  createReader(h, ctx, false);
   int passes = 1, channels = 0;
   png_size_t rowBytes = 0;
   guarded(h.Png, ctx, [&] {
