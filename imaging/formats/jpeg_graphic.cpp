@@ -367,13 +367,20 @@ class HeaderBytes {
   bool Need(std::size_t Count) {
     if (FHave - FAt >= Count) return true;
     if (FEnd) return false;
-    FBytes.erase(FBytes.begin(), FBytes.begin() + std::ptrdiff_t(FAt));
+    const std::size_t want = std::max(Count, kRegion);
+    if (FSize < want) {
+      // Not cleared: only what is read is ever looked at.
+      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[want]);
+      if (FHave > FAt) std::memcpy(grown.get(), FBytes.get() + FAt, FHave - FAt);
+      FBytes = std::move(grown);
+      FSize = want;
+    } else if (FAt > 0) {
+      std::memmove(FBytes.get(), FBytes.get() + FAt, FHave - FAt);
+    }
     FHave -= FAt;
     FAt = 0;
-    const std::size_t want = std::max(Count, kRegion);
-    if (FBytes.size() < want) FBytes.resize(want);
     while (FHave < Count) {
-      const int64_t n = FStream.Read(FBytes.data() + FHave, int64_t(want - FHave));
+      const int64_t n = FStream.Read(FBytes.get() + FHave, int64_t(want - FHave));
       if (n <= 0) {
         FEnd = true;
         break;
@@ -386,7 +393,7 @@ class HeaderBytes {
   const std::uint8_t* Take(std::size_t Count) {
     if (!Need(Count)) return nullptr;
     FAt += Count;
-    return FBytes.data() + FAt - Count;
+    return FBytes.get() + FAt - Count;
   }
   bool Skip(std::size_t Count) {
     if (FHave - FAt >= Count) {
@@ -402,8 +409,8 @@ class HeaderBytes {
 
  private:
   TStream& FStream;
-  std::vector<std::uint8_t> FBytes;
-  std::size_t FAt = 0, FHave = 0;
+  std::unique_ptr<std::uint8_t[]> FBytes;
+  std::size_t FSize = 0, FAt = 0, FHave = 0;
   bool FEnd = false;
 };
 
