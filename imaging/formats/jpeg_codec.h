@@ -144,27 +144,38 @@ struct FrameShape {
 constexpr std::uint64_t kSmallDecodeBytes = std::uint64_t(64) << 20;
 constexpr std::uint64_t kDecodeBytesPerDataByte = 2048;
 
-// libjpeg's own working memory for decoding Shape: the whole-image
-// coefficient buffer of a multi-scan file plus a margin for row buffers.
-inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
-  int maxH = 1, maxV = 1;
-  const int n = Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
-  for (int i = 0; i < n; ++i) {
-    maxH = Shape.HSamp[i] > maxH ? Shape.HSamp[i] : maxH;
-    maxV = Shape.VSamp[i] > maxV ? Shape.VSamp[i] : maxV;
+inline int ShapeComponents(const FrameShape& Shape) {
+  return Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
+}
+
+// The 8 x 8 blocks across and down of component I of Shape, as libjpeg
+// counts them (width_in_blocks, height_in_blocks).
+inline void ComponentBlocks(const FrameShape& Shape, int I, std::uint64_t& Across, std::uint64_t& Down) {
+  std::uint64_t maxH = 1, maxV = 1;
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
+    maxH = Shape.HSamp[i] > int(maxH) ? std::uint64_t(Shape.HSamp[i]) : maxH;
+    maxV = Shape.VSamp[i] > int(maxV) ? std::uint64_t(Shape.VSamp[i]) : maxV;
   }
   const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
   const std::uint64_t h = static_cast<std::uint64_t>(Shape.Height > 0 ? Shape.Height : 0);
+  const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[I] > 0 ? Shape.HSamp[I] : 1);
+  const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[I] > 0 ? Shape.VSamp[I] : 1);
+  Across = (w * hs + 8 * maxH - 1) / (8 * maxH);
+  Down = (h * vs + 8 * maxV - 1) / (8 * maxV);
+}
+
+// libjpeg's own working memory for decoding Shape: the whole-image
+// coefficient buffer of a multi-scan file plus a margin for row buffers.
+inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
+  const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
   std::uint64_t bytes = w * static_cast<std::uint64_t>(Shape.Components > 0 ? Shape.Components : 0) * 16 * 8;
   if (!Shape.MultiScan) return bytes;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
     const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[i] > 0 ? Shape.HSamp[i] : 1);
     const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[i] > 0 ? Shape.VSamp[i] : 1);
-    std::uint64_t bw = (w * hs + 8 * static_cast<std::uint64_t>(maxH) - 1) / (8 * static_cast<std::uint64_t>(maxH));
-    std::uint64_t bh = (h * vs + 8 * static_cast<std::uint64_t>(maxV) - 1) / (8 * static_cast<std::uint64_t>(maxV));
-    bw = (bw + hs - 1) / hs * hs;
-    bh = (bh + vs - 1) / vs * vs;
-    bytes += bw * bh * 128;
+    std::uint64_t bw = 0, bh = 0;
+    ComponentBlocks(Shape, i, bw, bh);
+    bytes += (bw + hs - 1) / hs * hs * ((bh + vs - 1) / vs * vs) * 128;
   }
   return bytes;
 }
@@ -172,20 +183,11 @@ inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
 // The 8 x 8 blocks of Shape's components: what the data must code, one bit
 // each at the least, at any output scale.
 inline std::uint64_t FrameBlocks(const FrameShape& Shape) {
-  int maxH = 1, maxV = 1;
-  const int n = Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
-  for (int i = 0; i < n; ++i) {
-    maxH = Shape.HSamp[i] > maxH ? Shape.HSamp[i] : maxH;
-    maxV = Shape.VSamp[i] > maxV ? Shape.VSamp[i] : maxV;
-  }
-  const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
-  const std::uint64_t h = static_cast<std::uint64_t>(Shape.Height > 0 ? Shape.Height : 0);
   std::uint64_t blocks = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[i] > 0 ? Shape.HSamp[i] : 1);
-    const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[i] > 0 ? Shape.VSamp[i] : 1);
-    blocks += (w * hs + 8 * static_cast<std::uint64_t>(maxH) - 1) / (8 * static_cast<std::uint64_t>(maxH)) *
-              ((h * vs + 8 * static_cast<std::uint64_t>(maxV) - 1) / (8 * static_cast<std::uint64_t>(maxV)));
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
+    std::uint64_t bw = 0, bh = 0;
+    ComponentBlocks(Shape, i, bw, bh);
+    blocks += bw * bh;
   }
   return blocks;
 }
