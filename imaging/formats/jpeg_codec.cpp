@@ -361,14 +361,18 @@ void readBytes(j_decompress_ptr cinfo, JOCTET* To, std::size_t Count) {
   }
 }
 
-// A JFIF APP0 or Adobe APP14 segment taken by keepSegment: what libjpeg's
-// own reading of them would note (the density a turn carries over, the
-// transform that tells CMYK from YCCK).
+// The JFIF APP0 and Adobe APP14 segments: libjpeg's own reading of them
+// notes the density a turn carries over and the transform that tells CMYK
+// from YCCK, so a processor that takes their codes must note them too.
 bool isJfif(const JOCTET* Data, std::size_t Size) { return Size >= 14 && std::memcmp(Data, "JFIF\0", 5) == 0; }
 bool isJfxx(const JOCTET* Data, std::size_t Size) { return Size >= 6 && std::memcmp(Data, "JFXX\0", 5) == 0; }
 bool isAdobe(const JOCTET* Data, std::size_t Size) { return Size >= 12 && std::memcmp(Data, "Adobe", 5) == 0; }
 
-void examineHeaderSegment(j_decompress_ptr cinfo, const JOCTET* Head, std::size_t Size) {
+// Whether the segment is one a rewritten file gets from libjpeg itself (the
+// JFIF header, the Adobe colour transform) or one that describes pixels the
+// rewrite changes (the JFIF extension's thumbnail); these are noted as
+// libjpeg's own reading would and never kept.
+bool writtenAnew(j_decompress_ptr cinfo, const JOCTET* Head, std::size_t Size) {
   if (cinfo->unread_marker == JPEG_APP0 && isJfif(Head, Size)) {
     cinfo->saw_JFIF_marker = TRUE;
     cinfo->JFIF_major_version = Head[5];
@@ -376,10 +380,14 @@ void examineHeaderSegment(j_decompress_ptr cinfo, const JOCTET* Head, std::size_
     cinfo->density_unit = Head[7];
     cinfo->X_density = static_cast<UINT16>(Head[8] << 8 | Head[9]);
     cinfo->Y_density = static_cast<UINT16>(Head[10] << 8 | Head[11]);
-  } else if (cinfo->unread_marker == JPEG_APP0 + 14 && isAdobe(Head, Size)) {
+    return true;
+  }
+  if (cinfo->unread_marker == JPEG_APP0 + 14 && isAdobe(Head, Size)) {
     cinfo->saw_Adobe_marker = TRUE;
     cinfo->Adobe_transform = Head[11];
+    return true;
   }
+  return cinfo->unread_marker == JPEG_APP0 && isJfxx(Head, Size);
 }
 
 boolean keepSegment(j_decompress_ptr cinfo) {
@@ -392,7 +400,10 @@ boolean keepSegment(j_decompress_ptr cinfo) {
   JOCTET head[kIdentifierBytes];
   const std::size_t headSize = std::min(size, kIdentifierBytes);
   readBytes(cinfo, head, headSize);
-  if (cinfo->unread_marker == JPEG_APP0 || cinfo->unread_marker == JPEG_APP0 + 14) examineHeaderSegment(cinfo, head, size);
+  if (writtenAnew(cinfo, head, size)) {
+    if (size > headSize) (*cinfo->src->skip_input_data)(cinfo, long(size - headSize));
+    return TRUE;
+  }
   const bool known = CarriesKnownMetadata(cinfo->unread_marker, head, headSize);
   const bool fits = known ? budget.KeptKnown < kMaxKeptMetadataSegments && budget.KnownBytes + size <= kMaxMetadataBytes
                           : budget.KeptOther < kMaxKeptSegments && budget.OtherBytes + size <= kMaxMetadataBytes;
@@ -439,14 +450,6 @@ bool belongsToOtherPictures(const jpeg_saved_marker_ptr m) {
   return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF\0", 4) == 0;
 }
 
-// The segments a rewritten file gets from libjpeg itself (the JFIF header,
-// the Adobe colour transform) or that describe pixels the rewrite changes
-// (the JFIF extension's thumbnail) are not copied.
-bool writtenAnew(const jpeg_saved_marker_ptr m) {
-  if (m->marker == JPEG_APP0) return isJfif(m->data, m->data_length) || isJfxx(m->data, m->data_length);
-  return m->marker == JPEG_APP0 + 14 && isAdobe(m->data, m->data_length);
-}
-
 // The segments a written photo carries, in file order: every known one kept,
 // and the others while the photo carries no more than kMaxKeptSegments in
 // all and the bytes allow. Out may be null; the number of kept segments left
@@ -456,7 +459,7 @@ long selectKept(const jpeg_decompress_struct& cinfo, const SegmentBudget& budget
   std::size_t bytes = budget.KnownBytes;
   long left = 0;
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-    if (belongsToOtherPictures(m) || writtenAnew(m)) continue;
+    if (belongsToOtherPictures(m)) continue;
     if (!CarriesKnownMetadata(m->marker, m->data, m->data_length)) {
       if (room == 0 || bytes + m->data_length > kMaxMetadataBytes) {
         ++left;
