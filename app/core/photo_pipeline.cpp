@@ -229,7 +229,8 @@ namespace {
 QString bareName(const QString& Path) { return QFileInfo(Path).fileName(); }
 
 // A lossless turn of the photo's file where its format has one: the JPEG
-// codec turns a picture of whole blocks in the DCT domain. True when done.
+// codec turns a picture in the DCT domain where its partial blocks stay at
+// the right and bottom. True when done.
 bool turnFileLosslessly(const TPhotoJob& Job, const TPhotoStep& Step, TPhotoResult& Result) {
   const int whole = WholeRotationAngle(Step.Angle);
   if (whole < 0 || whole % 90 != 0) return false;
