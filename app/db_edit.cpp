@@ -4,6 +4,7 @@
 #include "app/catalogue_editor_host.h"
 #include "app/core/catalogue_store.h"
 #include "platform/db/catalogue_collation.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/kl_utils.h"
 #include "components/mf_date_time_edit.h"
@@ -17,8 +18,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "imaging/qt/image_scroll_box.h"
@@ -55,6 +58,10 @@ TMFDateTimeEdit* DateEdit(QWidget* parent, const char* name, TDateTimeKind kind,
 }
 
 const QString kCaption = QStringLiteral("Katalog bearbeiten");
+// The design's size and list width; the smallest size that still holds the
+// fields, "Schließen" and a little of the photo.
+constexpr int kWidth = 563, kHeight = 476, kListWidth = 165;
+constexpr int kMinimumWidth = 440, kMinimumHeight = 300, kMinimumPanelWidth = 240;
 
 }  // namespace
 
@@ -62,7 +69,7 @@ TwDbEdit::TwDbEdit(TCatalogueEditorHost* host) : QDialog(host ? host->Owner() : 
   setObjectName(QStringLiteral("wDbEdit"));
   setWindowTitle(kCaption);
   setModal(true);
-  setFixedSize(563, 476);
+  setFixedSize(kWidth, kHeight);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
   lbFotos = new QListWidget(this);
@@ -70,6 +77,8 @@ TwDbEdit::TwDbEdit(TCatalogueEditorHost* host) : QDialog(host ? host->Owner() : 
   lbFotos->setGeometry(8, 4, 165, 421);
   lbFotos->setSelectionMode(QAbstractItemView::SingleSelection);
   lbFotos->setUniformItemSizes(true);
+  // Names alike but for their ends (numbers, extensions) stay apart when cut.
+  lbFotos->setTextElideMode(Qt::ElideMiddle);
 
   pnEdit = Panel(this, "pnEdit", QRect(184, 8, 373, 145));
   edDescription = new QLineEdit(pnEdit);
@@ -129,6 +138,7 @@ TwDbEdit::TwDbEdit(TCatalogueEditorHost* host) : QDialog(host ? host->Owner() : 
   // Key preview: the page keys reach the dialog before any control.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   installEventFilter(this);
+  FArranging = true;
 }
 
 TwDbEdit::~TwDbEdit() = default;
@@ -162,12 +172,41 @@ bool TwDbEdit::Execute(TCatalogueStore& DataSet, const QString& Folder, const QS
 
 void TwDbEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // Centred over the window it belongs to.
+  // The list as wide as its names need, the dialog wider by as much, so
+  // that the fields and the photo keep their room; then centred over the
+  // window it belongs to and cut to the screen, where the photo gives way.
+  const int names = lbFotos->sizeHintForColumn(0) + 2 * lbFotos->frameWidth() +
+                    lbFotos->verticalScrollBar()->sizeHint().width() + 4;
+  FListWidth = std::max(kListWidth, names);
+  setFixedSize(kWidth + FListWidth - kListWidth, kHeight);
   QWidget* owner = FHost ? FHost->Owner() : parentWidget();
   if (owner && owner->isVisible()) {
     const QRect frame = owner->frameGeometry();
     move(frame.center() - QPoint(width() / 2, height() / 2));
   }
+  FitToWorkArea(this, QSize(kMinimumWidth, kMinimumHeight));
+  Arrange();
+}
+
+void TwDbEdit::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Arrange();
+}
+
+void TwDbEdit::Arrange() {
+  // The design's places at the design's size; a wider list moves the
+  // panels right, a smaller dialog takes its room from the photo. The list
+  // takes at most half the dialog.
+  if (!FArranging) return;
+  const int W = width(), H = height();
+  const int list = std::min({FListWidth, W / 2, std::max(kListWidth, W - 25 - kMinimumPanelWidth)});
+  const int right = W - list - 25;
+  lbFotos->setGeometry(8, 4, list, H - 55);
+  pnEdit->setGeometry(list + 19, 8, right, 145);
+  edDescription->resize(right - 16, edDescription->height());
+  pnPreview->setGeometry(list + 19, 160, right, H - 211);
+  bvLine1->setGeometry(8, H - 44, W - 18, 9);
+  btClose->move(W - 83, H - 32);
 }
 
 void TwDbEdit::Select(int index) {
@@ -190,6 +229,7 @@ void TwDbEdit::FillList(const QString& FileName) {
     FDataSet->Walk([&](CatalogueTable&) {
       const QString name = FDataSet->ReadFileName();
       auto* line = new QListWidgetItem(name, lbFotos);
+      line->setToolTip(name);
       line->setData(Qt::UserRole, FDataSet->RecordNumber());
       if (selected < 0 && !FileName.isEmpty() && CompareCatalogueKeys(name, FileName) == 0)
         selected = lbFotos->count() - 1;

@@ -78,9 +78,12 @@ class TwDbEdit : public QDialog {
   // Key preview: Page Up and Page Down step through the records.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ShowSelectedRecord();
+  // Places the controls by the dialog's size and the list's width.
+  void Arrange();
   bool PageKey(int key);
   void LoadPhoto(const QString& path);
   void ClearPhoto();
@@ -92,6 +95,8 @@ class TwDbEdit : public QDialog {
   TCatalogueStore* FDataSet = nullptr;
   QString FFolder;
   int FShownIndex = -1;
+  int FListWidth = 165;
+  bool FArranging = false;  // the controls exist
   bool FReadOnly = false;
   int FDateTag = 0;
   int FTimeTag = 0;

@@ -4,6 +4,7 @@
 #include "app/core/viewer_logic.h"
 #include "app/glyph_icon.h"
 #include "app/viewer_host.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/kl_utils.h"
 #include "components/message_dialog.h"
@@ -161,7 +162,7 @@ TwDiaShow::TwDiaShow(TViewerHost* host) : QDialog(nullptr), FHost(host) {
       width = std::max(width, panel->fontMetrics().horizontalAdvance(ViewerDateText(QDateTime(
                                                                     QDate(2000, 10, 20), QTime(20, 0, 0)))) + 12);
     if (p.stretch)
-      panel->setMinimumWidth(width);
+      panel->setMinimumWidth(width / 4);  // gives way on a small screen; the text is cut with "…"
     else
       panel->setFixedWidth(width);
     sbStatus->addPermanentWidget(panel, p.stretch);
@@ -340,6 +341,7 @@ void TwDiaShow::FormCreate() {
     setGeometry(r);
   else
     resize(r.size());
+  FitToWorkArea(this);
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   SetFullScreen(s.FullScreen);
   tiDiaShow->setInterval(s.SlideShowInterval * 1000);  // 1 to 90 seconds, as read
@@ -668,6 +670,7 @@ bool TwDiaShow::eventFilter(QObject* watched, QEvent* event) {
 
 void TwDiaShow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  FitToWorkArea(this);
   FWasShown = true;
   if (FFullScreen) SetPointerHidden(true);
 }

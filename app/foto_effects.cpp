@@ -14,12 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSizePolicy>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "app/effects_host.h"
 #include "base/file_name_text.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/file_dialogs.h"
 #include "components/ini_file.h"
@@ -32,6 +34,8 @@
 namespace {
 
 const QString kSection = QStringLiteral("Effects");
+// The design's size; the views are never smaller than this.
+constexpr QSize kDesignSize(834, 496), kSmallestView(120, 90);
 
 // Keeps the preview's scroll position and the cursor across a rendering,
 // also when it raises.
@@ -61,7 +65,7 @@ TwFotoEffects::TwFotoEffects(TEffectsHost* host, TkxIniFile* settings)
   setObjectName(QStringLiteral("wFotoEffects"));
   setWindowTitle(QStringLiteral("Effekte"));
   setModal(true);
-  setFixedSize(834, 496);
+  setFixedSize(kDesignSize);
 
   txEffect = new QLabel(QStringLiteral("&Effekt:"), this);
   cbEffect = new QComboBox(this);
@@ -92,11 +96,15 @@ TwFotoEffects::TwFotoEffects(TEffectsHost* host, TkxIniFile* settings)
 
   imOriginal = new TImageScrollBox(this);
   imOriginal->setObjectName(QStringLiteral("imOriginal"));
-  imOriginal->setFixedSize(400, 360);
+  // The views give way where the screen is smaller than the dialog, so
+  // that its buttons stay on it.
+  imOriginal->setMinimumSize(kSmallestView);
+  imOriginal->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   imOriginal->SetScrollBarsVisible(false);
   imPreview = new TImageScrollBox(this);
   imPreview->setObjectName(QStringLiteral("imPreview"));
-  imPreview->setFixedSize(400, 360);
+  imPreview->setMinimumSize(kSmallestView);
+  imPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   imPreview->setEnabled(false);
 
   btSaveAs = new QPushButton(QStringLiteral("Speichern als..."), this);
@@ -119,24 +127,34 @@ TwFotoEffects::TwFotoEffects(TEffectsHost* host, TkxIniFile* settings)
   top->addWidget(txEffect);
   top->addWidget(cbEffect);
   top->addSpacing(12);
-  top->addWidget(txZoom);
-  top->addWidget(cbZoom);
-  top->addSpacing(12);
   top->addWidget(txDepth);
   top->addWidget(tbDepth, 1);
   top->addWidget(txDepthValue);
+  top->addStretch(0);  // the room of the hidden depth, not the effect's list
 
+  // The zoom over the photo, as "Vorschau:" stands over the preview: the
+  // row above stays narrow enough for a small screen.
   auto* views = new QGridLayout;
+  auto* originalHead = new QHBoxLayout;
+  originalHead->addWidget(txZoom);
+  originalHead->addWidget(cbZoom);
+  originalHead->addStretch(1);
+  views->addLayout(originalHead, 0, 0);
   views->addWidget(imOriginal, 1, 0);
   auto* previewHead = new QHBoxLayout;
   previewHead->addWidget(txPreview);
   previewHead->addWidget(pbProgress, 1);
   views->addLayout(previewHead, 0, 1);
   views->addWidget(imPreview, 1, 1);
+  // Under the preview what renders it: one row of buttons alone stays
+  // narrow enough for a small screen.
+  auto* previewControls = new QHBoxLayout;
+  previewControls->addWidget(cbOnTheFly);
+  previewControls->addStretch(1);
+  previewControls->addWidget(btPreview);
+  views->addLayout(previewControls, 2, 1);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(cbOnTheFly);
-  bottom->addWidget(btPreview);
   bottom->addStretch(1);
   bottom->addWidget(btSaveAs);
   bottom->addWidget(btSaveOriginal);
@@ -222,12 +240,16 @@ bool TwFotoEffects::Execute(const QString& fileName) {
 }
 
 int TwFotoEffects::ShowModal() {
+  setFixedSize(kDesignSize);
   if (FHost) move(FHost->WindowGeometry().center() - rect().center());
+  FitToWorkArea(this);
   return exec();
 }
 
 void TwFotoEffects::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Now with its frame, which the window has only once it is made.
+  FitToWorkArea(this);
   // The fit zoom depends on the view's real size, known only now.
   RunShowingErrors([this] { ApplyZoom(); });
 }

@@ -20,6 +20,7 @@
 #include "app/orders_controller.h"
 #include "app/window_seams.h"
 #include "base/file_name_text.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/file_dialogs.h"
 #include "components/mf_edit.h"
@@ -590,6 +591,7 @@ void TwNorbelPixaLumeMain::showEvent(QShowEvent* event) {
     move(FPendingLeft >= 0 ? FPendingLeft : x(), FPendingTop >= 0 ? FPendingTop : y());
     FPendingLeft = FPendingTop = -1;
   }
+  FitToWorkArea(this);
   ArrangeAfterFirstShow();
 }
 

@@ -3,6 +3,8 @@
 // window's controls, and the tree's share of the left column.
 #include "app/main_window.h"
 
+#include "components/dialog_placement.h"
+
 #include "app/settings_panel_model.h"
 #include "platform/shell/shell_file_list.h"
 
@@ -48,8 +50,13 @@ void TwNorbelPixaLumeMain::BuildLayoutControls() {
 void TwNorbelPixaLumeMain::ArrangeAfterFirstShow() {
   FLayoutControl->ArrangeSettingsPanel();
   FitTreeHeight();
-  // The docks settle in the next layout pass; the left column is shared again then.
-  QTimer::singleShot(0, this, [this] { FitTreeHeight(); });
+  // The docks settle in the next layout pass; the left column is shared
+  // again then, and a window their minimum made taller is put back on the
+  // screen.
+  QTimer::singleShot(0, this, [this] {
+    FitTreeHeight();
+    FitToWorkArea(this);
+  });
 }
 
 void TwNorbelPixaLumeMain::FitTreeHeight() {

@@ -7,6 +7,7 @@
 #include "app/core/program_folders.h"
 
 #include "app/themes.h"
+#include "components/dialog_placement.h"
 #include "components/mf_edit.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
@@ -109,6 +110,9 @@ void TwNorbelPixaLumeMain::LoadSettings() {
     FPendingLeft = s.Left;
     FPendingTop = s.Top;
   }
+  // A size or place stored on a larger screen, or a design larger than this
+  // one, is cut to the screen and brought onto it.
+  FitToWorkArea(this);
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
   RestoreToolbarPositions();

@@ -8,6 +8,7 @@
 #include "app/options_host.h"
 #include "app/settings_panel_model.h"
 #include "app/themes.h"
+#include "components/dialog_placement.h"
 #include "components/error_box.h"
 #include "components/file_associations.h"
 #include "components/file_dialogs.h"
@@ -669,6 +670,7 @@ void TwNorbelPixaLumeSettings::UpdateMailControls() {
 
 void TwNorbelPixaLumeSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  FitToWorkArea(this);
   FormShow();
 }
 

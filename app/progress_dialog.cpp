@@ -1,5 +1,7 @@
 #include "app/progress_dialog.h"
 
+#include "components/dialog_placement.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QProgressBar>
@@ -49,6 +51,7 @@ TwProgressDialog::TwProgressDialog(QWidget* Owner) : QDialog(Owner) {
     const QRect owner = Owner->frameGeometry();
     move(owner.center() - QPoint(width() / 2, height() / 2));
   }
+  FitToWorkArea(this);
 }
 
 void TwProgressDialog::SetCurrentFile(const QString& FileName) {

@@ -1,13 +1,12 @@
 #include "app/rename_files_dialog.h"
 
 #include "app/core/rename_rule.h"
+#include "components/dialog_placement.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -99,16 +98,11 @@ TwRenameFiles::TwRenameFiles(QWidget* Owner) : QDialog(Owner) {
 
   // Centred on the owner, kept on its screen.
   if (Owner) {
-    const QWidget* top = Owner->window();
     QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(top->frameGeometry().center());
-    if (const QScreen* screen = top->screen()) {
-      const QRect area = screen->availableGeometry();
-      frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width())));
-      frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height())));
-    }
+    frame.moveCenter(Owner->window()->frameGeometry().center());
     move(frame.topLeft());
   }
+  FitToWorkArea(this);
 }
 
 int TwRenameFiles::ShowModal() {

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 QPointer<QWidget>& MainWindow() {
@@ -29,6 +34,13 @@ QWidget* DialogMainWindow() {
 }
 
 QRect WorkArea() { return gWorkArea ? *gWorkArea : PrimaryScreen(true); }
+QRect WorkAreaOf(const QWidget* Window) {
+  if (gWorkArea) return *gWorkArea;
+  const QScreen* screen = Window ? Window->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
 QRect ScreenArea() { return gScreen ? *gScreen : (gWorkArea ? *gWorkArea : PrimaryScreen(false)); }
 
 TScopedWorkArea::TScopedWorkArea(const QRect& workArea, std::optional<QRect> screen)
@@ -73,4 +85,39 @@ QPoint AboutBoxPosition(const QPoint& anchor, const QSize& box, const QRect& wor
   if (top + box.height() > bottom - 50) top = bottom - box.height() - 50;
   if (left + box.width() > right - 50) left = right - box.width() - 50;
   return QPoint(left, top);
+}
+
+QRect FittedFrame(const QRect& frame, const QSize& minimum, const QRect& workArea) {
+  const int width = std::max(std::min(frame.width(), workArea.width()), minimum.width());
+  const int height = std::max(std::min(frame.height(), workArea.height()), minimum.height());
+  const int right = workArea.x() + workArea.width(), bottom = workArea.y() + workArea.height();
+  int left = frame.x(), top = frame.y();
+  if (left + width > right) left = right - width;
+  if (top + height > bottom) top = bottom - height;
+  // Larger than the area even so: its title bar and top left stay in reach.
+  left = std::max(left, workArea.x());
+  top = std::max(top, workArea.y());
+  return QRect(left, top, width, height);
+}
+
+void FitToWorkArea(QWidget* Window, std::optional<QSize> Minimum) {
+  if (!Window || !Window->isWindow()) return;
+  if (Window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  QMargins margins;
+  if (const QWindow* handle = Window->windowHandle()) margins = handle->frameMargins();
+  const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+  const bool fixed = Window->minimumSize() == Window->maximumSize();
+  // A fixed size may give way down to what its layout needs; without a
+  // layout the design's places are all it has.
+  QSize minimum = Window->minimumSize();
+  if (Minimum) minimum = *Minimum;
+  else if (fixed) minimum = Window->layout() ? Window->layout()->minimumSize() : Window->size();
+  const QRect frame(Window->pos(), Window->size() + frameExtra);
+  const QRect fitted = FittedFrame(frame, minimum + frameExtra, WorkAreaOf(Window));
+  const QSize size = fitted.size() - frameExtra;
+  if (size != Window->size()) {
+    if (fixed) Window->setFixedSize(size);
+    else Window->resize(size);
+  }
+  if (fitted.topLeft() != Window->pos()) Window->move(fitted.topLeft());
 }

@@ -18,6 +18,9 @@ QWidget* DialogMainWindow();
 // QScreen::availableGeometry and geometry of the primary screen, unless a
 // TScopedWorkArea replaces them.
 QRect WorkArea();
+// The available area of the screen Window stands on (the primary screen's
+// when it stands on none), unless a TScopedWorkArea replaces it.
+QRect WorkAreaOf(const QWidget* Window);
 QRect ScreenArea();
 
 class TScopedWorkArea {
@@ -42,3 +45,14 @@ QPoint ExplicitMessagePosition(const QPoint& position, const QSize& dialog, cons
 // The about box at anchor (its owner's top left + 50), moved so that it keeps
 // 50 pixels from the work area's right and bottom edges.
 QPoint AboutBoxPosition(const QPoint& anchor, const QSize& box, const QRect& workArea);
+
+// A window's frame (its geometry plus the frame margins) cut to the work
+// area and moved onto it: a size larger than the area becomes the area's,
+// never below Minimum; a frame reaching past an edge is moved back inside,
+// its top left kept visible when it is still larger.
+QRect FittedFrame(const QRect& frame, const QSize& minimum, const QRect& workArea);
+// Cuts a top-level window to the work area of its screen and moves it onto
+// it, frame included. A window of fixed size keeps it fixed at the cut size;
+// what its layout cannot give up (its minimum, or Minimum where the window
+// arranges its controls itself) stays.
+void FitToWorkArea(QWidget* Window, std::optional<QSize> Minimum = std::nullopt);

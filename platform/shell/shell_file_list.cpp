@@ -411,6 +411,12 @@ ShellFileList::ShellFileList(QWidget* parent)
   m_details->sortByColumn(ShellFileModel::NameColumn, Qt::AscendingOrder);
   m_details->header()->setStretchLastSection(false);
   m_details->header()->resizeSection(ShellFileModel::NameColumn, 220);
+  // A width the user gives the Name column is his from then on; the list
+  // stops fitting it to the names.
+  connect(m_details->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (m_fittingNames || column != ShellFileModel::NameColumn) return;
+    m_nameWidth = width;
+  });
   m_list->setUniformItemSizes(true);
   m_list->setResizeMode(QListView::Adjust);
   m_list->setMovement(QListView::Static);
@@ -502,11 +508,21 @@ void ShellFileList::showFolder(const QString& folderPath) {
   emit updateStarted();
   const bool readable = m_model->setFolder(clean);
   if (!HasStrayBytes(clean)) m_watcher.addPath(clean);  // the watcher spells no other name
+  fitNameColumn();
   emit updateFinished();
   emit rootChanged(clean);
   // An empty list alone would look like a folder without photos.
   if (!readable) emit folderUnreadable(clean);
   scheduleVisibleUpdate();
+}
+
+void ShellFileList::fitNameColumn() {
+  m_fittingNames = true;
+  if (m_nameWidth > 0)
+    m_details->header()->resizeSection(ShellFileModel::NameColumn, m_nameWidth);
+  else
+    m_details->resizeColumnToContents(ShellFileModel::NameColumn);
+  m_fittingNames = false;
 }
 
 void ShellFileList::restoreSelection(const QStringList& names, const QString& current) {

@@ -190,6 +190,9 @@ class ShellFileList : public QWidget {
   void showContextMenu(QAbstractItemView* view, QContextMenuEvent* event);
   void deleteKeyPressed();
   void restoreSelection(const QStringList& names, const QString& current);
+  // The Name column fits the names of each folder opened, until the user
+  // gives it a width, which it keeps from then on.
+  void fitNameColumn();
   // The rename of an in-place edit that changes the extension, once asked.
   void finishExtensionRename(const QString& path, const QString& newName);
 
@@ -212,4 +215,6 @@ class ShellFileList : public QWidget {
   ShellExtensionChangeCheck m_extensionCheck;
   QString m_editingPath;
   bool m_editCommitted = false;
+  int m_nameWidth = 0;  // the width the user gave the Name column
+  bool m_fittingNames = false;
 };

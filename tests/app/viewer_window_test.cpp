@@ -6,6 +6,7 @@
 #include "app/dia_show.h"
 #include "app/main_window.h"
 #include "tests/app/main_window_parts.h"
+#include "components/dialog_placement.h"
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/message_dialog.h"
@@ -317,8 +318,10 @@ TEST_F(ViewerWindowTest, AClickInTheWindowKeepsThePointer) {
 
 // At its first size every item of the toolbar is in view, none behind the
 // extension arrow; the walking, full-screen, slide-show and turning buttons
-// show image and text, "Auswählen" and "Schließen" their captions.
+// show image and text, "Auswählen" and "Schließen" their captions. On a
+// screen with room for that size: a smaller one cuts the window to it.
 TEST_F(ViewerWindowTest, TheToolbarShowsEveryItemAtTheFirstSize) {
+  const TScopedWorkArea room(QRect(0, 0, 1280, 1024));
   Start(Photos);
   RunViewer([&](TwDiaShow& v) {
     EXPECT_EQ(v.width(), 808);

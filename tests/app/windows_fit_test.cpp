@@ -3,6 +3,8 @@
 // full-screen tip, the "Katalog" panel, the settings panel's tabs and the
 // "Symbole" view. A label fits when its text lies within its rectangle: one
 // line as wide as the text, a word-wrapped one as high as its lines.
+#include "app/core/catalogue_store.h"
+#include "app/db_edit.h"
 #include "app/dia_show.h"
 #include "app/rename_files_dialog.h"
 #include "components/about_box.h"
@@ -24,6 +26,11 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFont>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QToolTip>
+#include <QTreeView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -327,6 +335,109 @@ TEST_P(WindowsThatFit, TheIconsViewNeverShowsTwoNamesAlike) {
   }
   EXPECT_NE(captions[0], captions[1]) << "the two orientation samples read alike";
   EXPECT_NE(captions[2], captions[3]) << "the two versions read alike";
+}
+
+// The catalogue editor on nine names that differ only at their end and two
+// longer than half the dialog: the list is as wide as the nine need, each
+// of them whole; it never takes more than half the dialog; the two long ones
+// still read apart; every line shows its whole name as a tooltip.
+TEST_P(WindowsThatFit, TheCatalogueEditorShowsNamesThatDifferAtTheirEnd) {
+  QStringList names;
+  for (int i = 1; i <= 9; ++i) names << QStringLiteral("exif-orientation-examples-landscape_%1.jpg").arg(i);
+  const QStringList longNames = {
+      "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_nochmals_korrigiert_und_beschnitten_2.jpg",
+      "IMG_20230812_143501_HDR_bearbeitet_endgueltig_fassung_nochmals_korrigiert_und_beschnitten_3.jpg"};
+  TCatalogueStore store;
+  store.SetCurrentFolder(Photos);
+  ASSERT_TRUE(store.OpenCatalogue(true));
+  for (const QString& name : names + longNames) store.Add(name);
+  TwDbEdit editor(nullptr);
+  bool ran = false;
+  // Once the dialog is shown (a timer may fire while it fills its list).
+  std::function<void()> inside = [&] {
+    if (!editor.isVisible()) {
+      QTimer::singleShot(10, inside);
+      return;
+    }
+    ran = true;
+    QListWidget* list = editor.lbFotos;
+    EXPECT_LE(list->width(), editor.width() / 2);
+    QList<QImage> longLines;
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* item = list->item(row);
+      const QString name = item->text();
+      list->scrollToItem(item);
+      const QRect place = list->visualItemRect(item);
+      // Whole, unless a small screen holds the list at half the dialog.
+      if (!names.contains(name)) {
+        longLines << list->viewport()->grab(place).toImage();
+      } else if (list->width() < editor.width() / 2 - 1) {
+        EXPECT_LE(list->sizeHintForIndex(list->indexFromItem(item)).width(), list->viewport()->width())
+            << name.toStdString() << " is cut";
+      }
+      // The pointer resting on the line.
+      QHelpEvent help(QEvent::ToolTip, place.center(), list->viewport()->mapToGlobal(place.center()));
+      QCoreApplication::sendEvent(list->viewport(), &help);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, 5000))
+          << name.toStdString() << ": " << QToolTip::text().toStdString();
+      QToolTip::hideText();
+    }
+    EXPECT_EQ(longLines.size(), 2);
+    if (longLines.size() == 2) {
+      EXPECT_NE(longLines[0], longLines[1]) << "the two long names read alike";
+    }
+    QTest::mouseClick(editor.btClose, Qt::LeftButton);
+  };
+  QTimer::singleShot(0, inside);
+  editor.Execute(store, Photos, QString());
+  store.CloseCatalogue();
+  EXPECT_TRUE(ran);
+}
+
+// "Details": the Name column fits the names of each folder opened, longer
+// or shorter; once the user drags it, it keeps his width, also in the next
+// folder.
+TEST_P(WindowsThatFit, TheDetailsNameColumnFitsItsNamesUntilTheUserSetsIt) {
+  MakePhoto("a.jpg");
+  MakePhoto("urlaub-2008-am-strand-von-rimini-mit-der-ganzen-familie_0001.jpg");
+  const QString other = MakeFolder("Mehr");
+  {
+    TJpegGraphic g;
+    g.NewImage(8, 8, ifRgb24, nullptr, 72, 72);
+    g.SaveToFile(QFile::encodeName(other + "/hochzeit-von-anna-und-bernd-im-schlossgarten-nachmittags-bei-sonne_0001.jpg").toStdString());
+  }
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  w.LayoutControl().acViewDetails->trigger();
+  QTreeView* details = Parts(w).lvFiles->detailsView();
+  QHeaderView* header = details->header();
+  // The widest name with its icon beside it.
+  auto fits = [&] {
+    QCoreApplication::processEvents();
+    int text = 0;
+    for (int row = 0; row < Parts(w).lvFiles->count(); ++row)
+      text = std::max(text, details->fontMetrics().horizontalAdvance(Parts(w).lvFiles->item(row).name));
+    const int icon = details->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details);
+    EXPECT_GE(header->sectionSize(0), text + icon) << "names cut";
+    EXPECT_LE(header->sectionSize(0), text + icon + 40) << "room to spare";
+  };
+  fits();
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(other));
+  fits();
+
+  // The user drags the column's right edge 80 pixels to the left.
+  const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 2;
+  const int y = header->height() / 2;
+  const int before = header->sectionSize(0);
+  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+  QTest::mouseMove(header->viewport(), QPoint(edge - 40, y));
+  QTest::mouseMove(header->viewport(), QPoint(edge - 80, y));
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 80, y));
+  const int dragged = header->sectionSize(0);
+  EXPECT_NEAR(dragged, before - 80, 2);
+  ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(0), dragged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowsThatFit, ::testing::Values(1.0, 1.25),
