@@ -338,9 +338,9 @@ TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
   w.resize(1400, 1100);
   QTest::keyClick(View(), Qt::Key_F2, Qt::ControlModifier);
   ASSERT_EQ(Parts(w).imPreview->parentWidget(), Parts(w).spRight);
-  // The larger view is laid out and the photo decoded again from the event
-  // loop, later on a busy machine.
-  EXPECT_TRUE(QTest::qWaitFor(coversView, 10000));
+  // The larger view is laid out and the photo decoded again, finer, from the
+  // event loop: later on a busy machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return coversView() && Parts(w).imPreview->Graphic()->Width() > small; }, 10000));
   expectShownSharpAndReduced(1.0 / 4);
   EXPECT_GT(Parts(w).imPreview->Graphic()->Width(), small);
   // Another photo and back: the reduced picture never stands for another file.
