@@ -69,7 +69,7 @@ void TBatchController::RunBatch(const std::function<void(TBatchProcessor&)>& Com
   if (FBatchRunning || FWindow.CommandRunner().IsFolderKept()) return;
   FBatchRunning = true;
   {
-    TCommandRunner::THold lock(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
+    TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
     const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
     TBatchProcessor batch(seams->Prompter(), seams->Progress(), seams->FileList(), seams->Messages());
     RunShowingErrors([&] { Command(batch); });
@@ -100,8 +100,8 @@ void TBatchController::RotateSelection(int Angle) {
 
 void TBatchController::RenameSelection() {
   // Its questions and renames are one command, in the folder shown.
-  if (FWindow.CommandRunner().IsLocked()) return;
-  TCommandRunner::THold lock(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
+  if (FWindow.CommandRunner().IsHeld()) return;
+  TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
   FWindow.SavePendingCataloguePanel();  // under the photo's present name
   const TMainSettings panel = FWindow.PanelSettings();
   TRenameSettings settings;

@@ -108,7 +108,7 @@ void TCameraController::FetchFromCamera(bool Ask) {
   // fetch after the photo being copied.
   struct RunningGuard {
     TCameraController& c;
-    TCommandRunner::THold lock{c.FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder};
+    TCommandRunner::THold hold{c.FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder};
     ~RunningGuard() { c.FFetchRunning = false; }
   };
   {
@@ -138,7 +138,7 @@ void TCameraController::DropPendingArrival() { FWindow.CommandRunner().Drop(QStr
 void TCameraController::kxUSBUSBVolumeArrival(QObject*, const QString&) {
   // A fetch, a batch, a scan or a transfer holds the runner: looked at
   // again when it is over.
-  if (FWindow.CommandRunner().IsLocked()) {
+  if (FWindow.CommandRunner().IsHeld()) {
     FWindow.CommandRunner().WhenIdle(QStringLiteral("camera"),
                                    [this] { kxUSBUSBVolumeArrival(kxUSB, QString()); });
     return;

@@ -190,7 +190,7 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
         },
         Qt::QueuedConnection);
   });
-  FWindow.LockCommands(true);
+  FWindow.HoldCommands(true);
   FWindow.Progress().SetProgressPosition(0);
   FWindow.Progress().SetProgressMax(int(names.size()));
   FScanTimer->start();
@@ -235,7 +235,7 @@ void TCatalogueController::EndCatalogueScan() {
   FScanTimer->stop();
   const std::unique_ptr<TCatalogueScanRun> run = std::move(FScan);
   run->Stop();  // over already, or stopped after its record
-  FWindow.LockCommands(false);
+  FWindow.HoldCommands(false);
   FDetails.Invalidate();
   if (FWindow.Closing()) return;
   FWindow.Progress().SetProgressPosition(0);

@@ -45,8 +45,8 @@ class TCatalogueWindow {
   // on their way.
   virtual bool TransferRunning() const = 0;
   // While a scan runs the commands that change files are off, as during a
-  // batch; Locked false gives them back as they were.
-  virtual void LockCommands(bool Locked) = 0;
+  // batch; Held false gives them back as they were.
+  virtual void HoldCommands(bool Held) = 0;
   // Runs Command as one command of the window's runner; false, and nothing
   // run, while another command runs.
   virtual bool RunCommand(const std::function<void()>& Command) = 0;

@@ -59,11 +59,11 @@ void TCommandRunner::UpdateStates() {
     const bool ruled = changes || offReadOnly || condition != FConditions.end();
     if (!ruled) continue;
     bool on = condition == FConditions.end() || !condition->second || condition->second();
-    if (changes && IsLocked()) on = false;
+    if (changes && IsHeld()) on = false;
     if (offReadOnly && FReadOnly) on = false;
     a->setEnabled(on);
   }
-  const bool editsOff = IsLocked() || FReadOnly;
+  const bool editsOff = IsHeld() || FReadOnly;
   if (editsOff != FEditsOff) {
     FEditsOff = editsOff;
     if (FSetEditsOff) FSetEditsOff(editsOff);
@@ -87,7 +87,7 @@ void TCommandRunner::WhenIdle(const QString& Key, std::function<void()> Task) {
     waiting->second = std::move(Task);
   else
     FQueue.emplace_back(Key, std::move(Task));
-  if (!IsLocked()) ScheduleQueue();
+  if (!IsHeld()) ScheduleQueue();
 }
 
 void TCommandRunner::Drop(const QString& Key) {
@@ -109,7 +109,7 @@ void TCommandRunner::RunQueue() {
   FQueueScheduled = false;
   // A task that starts a command (a fetch, a scan) holds the runner: the
   // rest waits for its end, which schedules the queue again.
-  while (!IsLocked() && !FQueue.empty()) {
+  while (!IsHeld() && !FQueue.empty()) {
     auto task = std::move(FQueue.front().second);
     FQueue.pop_front();
     if (task) RunShowingErrors(task);
@@ -117,7 +117,7 @@ void TCommandRunner::RunQueue() {
 }
 
 bool TCommandRunner::RunCommand(TKeeps Keeps, const std::function<void()>& Command) {
-  if (IsLocked() && FRunDepth == 0) return false;
+  if (IsHeld() && FRunDepth == 0) return false;
   THold hold(*this, Keeps);
   ++FRunDepth;
   struct TDepth {
@@ -140,6 +140,6 @@ void TCommandRunner::Release(TKeeps Keeps) {
   ScheduleQueue();
 }
 
-TCommandRunner::THold::THold(TCommandRunner& Lock, TKeeps Keeps) : FLock(Lock), FKeeps(Keeps) { FLock.Acquire(FKeeps); }
+TCommandRunner::THold::THold(TCommandRunner& Runner, TKeeps Keeps) : FRunner(Runner), FKeeps(Keeps) { FRunner.Acquire(FKeeps); }
 
-TCommandRunner::THold::~THold() { FLock.Release(FKeeps); }
+TCommandRunner::THold::~THold() { FRunner.Release(FKeeps); }

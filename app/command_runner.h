@@ -53,7 +53,8 @@ class TCommandRunner : public QObject {
   // one an action is on unless the runner or the mode say otherwise.
   void SetCondition(QAction* Action, std::function<bool()> Condition);
 
-  bool IsLocked() const { return FHolds > 0; }
+  // True while a command holds the runner.
+  bool IsHeld() const { return FHolds > 0; }
   // How many holds live (a scan's among them).
   int Holds() const { return FHolds; }
   // True while a command keeps the folder shown: a folder change is refused.
@@ -84,13 +85,13 @@ class TCommandRunner : public QObject {
   // The runner for one scope; holds nest, in any order of release.
   class THold {
    public:
-    THold(TCommandRunner& Lock, TKeeps Keeps);
+    THold(TCommandRunner& Runner, TKeeps Keeps);
     ~THold();
     THold(const THold&) = delete;
     THold& operator=(const THold&) = delete;
 
    private:
-    TCommandRunner& FLock;
+    TCommandRunner& FRunner;
     TKeeps FKeeps;
   };
 

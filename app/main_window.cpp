@@ -136,10 +136,6 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   BuildFolderDescriptionControls();
   KeepMenuLetters();
 
-  FMeasureBox = new QWidget(this);
-  FMeasureBox->setObjectName(QStringLiteral("FMeasureBox"));
-  FMeasureBox->hide();
-
   // What a reader warns of while it makes a thumbnail is a line of the
   // message panel: browsing a folder never raises a box.
   SetThumbnailWarningSink(this, [this](const QString& Note) {

@@ -95,14 +95,12 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   explicit TwNorbelPixaLumeMain(QWidget* parent = nullptr);
   ~TwNorbelPixaLumeMain() override;
 
-  // --- fields
-
   // --- services
   void ClearMessages() override;
   void AddMessage(const QString& text) override;
   QStringList Messages() const override;
   void SetReadOnlyMode(bool value);
-  // The one lock of the commands that change files; every road to another
+  // The one runner of the commands that change files; every road to another
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
   TCommandRunner& CommandRunner() { return *FCommandRunner; }
   // Browses to the command-line folder, or opens the viewer on a file; see
@@ -128,7 +126,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // The batch commands' file list and the viewer refresh the preview and thumbnails.
   friend class TMainWindowBatchAdapter;
   friend class TMainWindowViewerSeam;
-  QWidget* FMeasureBox = nullptr;
   // Loads the file list's first selected file into the preview (frame 0)
   // unless the layout shows no preview; a missing file keeps what is shown.
   void RefreshPreview() override;
@@ -217,7 +214,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
  private:
   // After a fetch or a batch: the close asked for meanwhile (CloseAfter,
   // which is reset), which drops a camera that waits in the runner's queue.
-  void TakeUpAfterLockedCommand(bool& CloseAfter);
+  void TakeUpAfterCommand(bool& CloseAfter);
 
  public:
   // --- end of camera fetch
@@ -301,7 +298,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TBookmarksController* FBookmarkControl = nullptr;
   // A bookmark's folder change, through the navigation.
   bool GoToFolder(const QString& Folder) override;
-  bool CommandRunning() const override { return FCommandRunner->IsLocked(); }
+  bool CommandRunning() const override { return FCommandRunner->IsHeld(); }
   void ShowOptionsPage(int Page) override { ExecuteOptions(Page); }
 
  public:

@@ -110,7 +110,7 @@ void TMainWindowBatchSeam::SavePendingCataloguePanel() { FWindow.CatalogueContro
 
 void TMainWindowBatchSeam::TakeUpAfterBatch(bool Close) {
   bool closeAfter = Close;
-  FWindow.TakeUpAfterLockedCommand(closeAfter);
+  FWindow.TakeUpAfterCommand(closeAfter);
 }
 
 QWidget* TMainWindowBatchSeam::DialogParent() { return &FWindow; }

@@ -1,6 +1,6 @@
 // The main window's side of the camera fetch: the window behind the camera
 // controller's interface, and what is taken up once a command that held the
-// lock is over.
+// runner is over.
 #include "app/main_window_camera.h"
 
 #include "app/catalogue_controller.h"
@@ -27,10 +27,10 @@ void TMainWindowCameraSeam::ScanCurrentFolder() { FWindow.CatalogueController().
 
 void TMainWindowCameraSeam::TakeUpAfterFetch(bool Close) {
   bool closeAfter = Close;
-  FWindow.TakeUpAfterLockedCommand(closeAfter);
+  FWindow.TakeUpAfterCommand(closeAfter);
 }
 
-void TwNorbelPixaLumeMain::TakeUpAfterLockedCommand(bool& CloseAfter) {
+void TwNorbelPixaLumeMain::TakeUpAfterCommand(bool& CloseAfter) {
   if (CloseAfter) {
     CloseAfter = false;
     FCamera->DropPendingArrival();

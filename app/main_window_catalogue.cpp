@@ -51,14 +51,14 @@ class TwNorbelPixaLumeMain::TMainWindowCatalogueSeam : public TCatalogueWindow {
   bool Closing() const override { return FWindow.FDestroyed; }
   // Another command than the scan itself holds the runner (a batch, a
   // fetch, a transfer and its questions).
-  bool CommandRunning() const override { return FWindow.CommandRunner().Holds() > (FLock ? 1 : 0); }
+  bool CommandRunning() const override { return FWindow.CommandRunner().Holds() > (FHold ? 1 : 0); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
-  void LockCommands(bool Locked) override {
+  void HoldCommands(bool Held) override {
     // Leaving the folder stops the scan, so it keeps the commands only.
-    if (Locked)
-      FLock = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
+    if (Held)
+      FHold = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
     else
-      FLock.reset();
+      FHold.reset();
   }
   bool RunCommand(const std::function<void()>& Command) override {
     return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
@@ -71,7 +71,7 @@ class TwNorbelPixaLumeMain::TMainWindowCatalogueSeam : public TCatalogueWindow {
  private:
   TwNorbelPixaLumeMain& FWindow;
   TWindowProgress FBar;
-  std::unique_ptr<TCommandRunner::THold> FLock;
+  std::unique_ptr<TCommandRunner::THold> FHold;
 };
 
 void TwNorbelPixaLumeMain::MakeCatalogueControllers() {

@@ -32,7 +32,7 @@ void TMainWindowViewerSeam::ReextractThumbnail(const QString& Path) { FWindow.Re
 
 void TMainWindowViewerSeam::OrderSelection(int Copies) { FWindow.Orders().OrderSelection(Copies); }
 
-bool TMainWindowViewerSeam::CommandRunning() const { return FWindow.CommandRunner().IsLocked(); }
+bool TMainWindowViewerSeam::CommandRunning() const { return FWindow.CommandRunner().IsHeld(); }
 
 bool TMainWindowViewerSeam::RunCommand(const std::function<void()>& Command) {
   return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);

@@ -26,8 +26,8 @@ class TNavigationWindow {
   virtual QString ShownFolder() const = 0;
   // The tree selects Folder (and the file list follows); false when it cannot.
   virtual bool BrowseTree(const QString& Folder) = 0;
-  // A batch or a fetch keeps the folder shown until it ends (the command
-  // lock): no folder change, and the history stays as it is.
+  // A batch or a fetch keeps the folder shown until it ends (it holds the
+  // runner): no folder change, and the history stays as it is.
   virtual bool FolderKept() const = 0;
 
   // For "Senden an" and "Neu": the tree's selected folder, the file list's

@@ -330,7 +330,7 @@ void TwNorbelPixaLumeSettings::BuildPages() {
   connect(rbSimpleMail, &QRadioButton::clicked, this, [this] { UpdateMailControls(); });
   // Every click on a check box of the list marks the file types as changed.
   connect(lbFileTypes, &QListWidget::itemChanged, this, [this](QListWidgetItem*) {
-    if (!FLoadingFileTypes) FFileTypesTag = 1;
+    if (!FLoadingFileTypes) FFileTypesChanged = true;
   });
 }
 
@@ -429,7 +429,7 @@ void TwNorbelPixaLumeSettings::ShowFileTypes() {
   for (int i = 0; i < kFileTypeCount; ++i)
     lbFileTypes->item(i)->setCheckState(checks[i] ? Qt::Checked : Qt::Unchecked);
   FLoadingFileTypes = false;
-  FFileTypesTag = 0;
+  FFileTypesChanged = false;
 }
 
 void TwNorbelPixaLumeSettings::ApplyToMain() {
@@ -487,7 +487,7 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
   }
   ini.EndUpdate();
   // The associations live in a store of their own, written after the settings.
-  if (FFileTypesTag != 0) ApplyFileTypes();
+  if (FFileTypesChanged) ApplyFileTypes();
 }
 
 void TwNorbelPixaLumeSettings::ApplyFileTypes() {

@@ -65,8 +65,8 @@ class TwNorbelPixaLumeSettings : public QDialog {
   QStringList FTools;
   QStringList FSendToFiles;
   std::unique_ptr<TkxAssociate> FAssociate;
-  // The changed marker of lbFileTypes (the form's Tag).
-  int FileTypesTag() const { return FFileTypesTag; }
+  // Whether the user changed lbFileTypes since the dialog was filled.
+  bool FileTypesChanged() const { return FFileTypesChanged; }
 
   // --- controls
   QTabWidget* pcSettings;
@@ -129,6 +129,6 @@ class TwNorbelPixaLumeSettings : public QDialog {
                    void (TwNorbelPixaLumeSettings::*Down)(), void (TwNorbelPixaLumeSettings::*Delete)());
 
   TOptionsHost* FHost;
-  int FFileTypesTag = 0;
+  bool FFileTypesChanged = false;
   bool FLoadingFileTypes = false;
 };

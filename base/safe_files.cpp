@@ -326,12 +326,14 @@ bool ParseWriterNameTag(std::string_view Tag, TWriterIdentity& Writer) {
 bool WriterStillRunning(const TWriterIdentity& Writer) {
   if (Writer.Pid <= 0) return false;
   if (::kill(pid_t(Writer.Pid), 0) != 0 && errno == ESRCH) return false;
-  // A name of an older copy of the program says only the process id: a
-  // process of that number may be its writer.
-  if (Writer.Boot.empty()) return true;
+  // Written before the machine last started: that process is gone. Without
+  // either boot id (an older copy's name, a machine whose id was not read)
+  // nothing proves another boot, so the number and start decide alone.
   const std::string& boot = OwnWriterIdentity().Boot;
-  // Written before the machine last started: that process is gone.
-  if (!boot.empty() && boot.compare(0, Writer.Boot.size(), Writer.Boot) != 0) return false;
+  if (!Writer.Boot.empty() && !boot.empty() && boot.compare(0, Writer.Boot.size(), Writer.Boot) != 0) return false;
+  // Without its start (an older name says only the process id) any process
+  // of that number may be its writer.
+  if (Writer.StartTicks == 0) return true;
   unsigned long long ticks = 0;
   if (!ProcessStartTicks(Writer.Pid, ticks)) return false;
   // Another process that got the number again after the writer ended.

@@ -54,9 +54,12 @@ bool ParseWriterIdentityText(std::string_view Text, TWriterIdentity& Writer);
 // and back; the bare "<pid>" of older names parses with Boot empty.
 std::string WriterNameTag();
 bool ParseWriterNameTag(std::string_view Tag, TWriterIdentity& Writer);
-// The one rule for "is this writer still running": the same boot, and the
-// process id held by a process that started at the same tick. For an older
-// name (Boot empty) a process of that id counts as the writer.
+// The one rule for "is this writer still running", for every temporary
+// file, parked name and intent: the same boot, and the process id held by a
+// process that started at the same tick. What the identity does not say
+// counts for "may run", so no file a running copy uses is taken: without a
+// boot id the number and start decide, without a start (an older name) a
+// process of that id counts as the writer.
 bool WriterStillRunning(const TWriterIdentity& Writer);
 
 // A new temporary name for a file Base in Folder (full path), written by this

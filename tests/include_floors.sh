@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each floor of the program includes only its own floor and the floors below
 # it; an include that reaches up fails here with the file and the line.
-#   base/             nothing of the program
+#   base/             nothing of the program; no Qt but in file_name_text.h,
+#                     the header-only Qt face of the byte names
 #   imaging/          base/, imaging/ (core, transforms and formats: no Qt)
 #   platform/         base/, imaging/, platform/ (what stands in for the desktop's services)
 #   components/       base/, imaging/, platform/, components/
@@ -25,6 +26,8 @@ check() {
   fi
 }
 check base 'base/'
+bad=$(grep -rnE '^\s*#\s*include\s*<Q' base --include='*.h' --include='*.cpp' | grep -v '^base/file_name_text\.h:' || true)
+if [ -n "$bad" ]; then echo "base includes Qt outside file_name_text.h:"; echo "$bad"; status=1; fi
 for f in imaging/core imaging/transforms imaging/formats; do check "$f" 'base/|imaging/' 'Q'; done
 check imaging/qt 'base/|imaging/'
 check platform 'base/|imaging/|platform/'

@@ -118,10 +118,6 @@ TBatchOutcome TBatchProcessor::RotateSelection(const QStringList& SelectedPaths,
   return ProcessSelection(SelectedPaths, Settings, {LosslessTurnStep(Angle)});
 }
 
-void TBatchProcessor::TransformProgress(void* /*Sender*/, uint8_t Percent) {
-  FProgress.SetProgressPosition(int(Percent) + FProgressBase);
-}
-
 // --- plan, check, ask ---------------------------------------------------------------
 
 bool TBatchPlan::Scales() const {
@@ -288,13 +284,6 @@ void prepareCatching(const TBatchPlan& Plan, int Index, std::atomic<int>& Progre
 }
 
 }  // namespace
-
-TPreparedPhoto PreparePhoto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress) {
-  TPreparedPhoto result;
-  readTimes(Plan, Index, result);
-  prepareCatching(Plan, Index, Progress, result);
-  return result;
-}
 
 // --- the pool --------------------------------------------------------------------------
 

@@ -134,13 +134,6 @@ struct TPreparedPhoto {
   std::exception_ptr Error;  // the photo's failure, worded for the user
 };
 
-// Processes photo Index of Plan up to the rename: reads its times, then
-// runs the plan's steps on it (PreparePhotoJob), the result in a flushed
-// temporary file. Safe on any thread (no window, no shared state); the transforms report
-// their percentage to Progress. A failure is returned in Error, with nothing
-// left on disk.
-TPreparedPhoto PreparePhoto(const TBatchPlan& Plan, int Index, std::atomic<int>& Progress);
-
 // The pool's size: one worker per core.
 int BatchDefaultWorkers();
 // The memory the photos in flight may take: 1 GiB or a quarter of the
@@ -169,8 +162,6 @@ class TBatchProcessor {
   TBatchOutcome RotateSelection(const QStringList& SelectedPaths, const TBatchSettings& Settings,
                                 int Angle);
 
-  // The transforms' progress handler: bar position := Percent + ProgressBase.
-  void TransformProgress(void* Sender, uint8_t Percent);
   // Progress of the transforms finished in this command (100 each).
   int ProgressBase() const { return FProgressBase; }
 

@@ -18,10 +18,6 @@ bool TCatalogueFaultReport::Report(const QString& CatalogueFile, const QString& 
   return true;
 }
 
-bool TCatalogueFaultReport::WasReported(const QString& CatalogueFile) const {
-  return FReported.contains(Key(CatalogueFile));
-}
-
 QString TCatalogueFaultReport::LineFor(const QString& CatalogueFile, const QString& Error) {
   return QStringLiteral("Der Katalog ") + CatalogueFile +
          QStringLiteral(" kann nicht gelesen werden und wird übergangen: ") + Error;

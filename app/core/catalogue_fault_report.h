@@ -24,7 +24,6 @@ class TCatalogueFaultReport {
   // Reports Error for the catalogue file CatalogueFile unless its folder
   // was reported before in this run. True when the line was written now.
   bool Report(const QString& CatalogueFile, const QString& Error);
-  bool WasReported(const QString& CatalogueFile) const;
   // Forgets what was reported, so each folder is reported once again.
   void Reset() { FReported.clear(); }
 

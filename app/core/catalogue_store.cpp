@@ -163,7 +163,7 @@ bool BatchRunning(const QString& writer, const QString& batch) {
     return RunningBatches().count(batch) > 0;
   }
   safe_files::TWriterIdentity identity;
-  return safe_files::ParseWriterIdentityText(writer.toStdString(), identity) && !identity.Boot.empty() &&
+  return safe_files::ParseWriterIdentityText(writer.toStdString(), identity) &&
          safe_files::WriterStillRunning(identity);
 }
 

@@ -159,8 +159,8 @@ std::string CreateTempFile(const std::string& Prefix, const std::string& Extensi
 namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
-// Days from 1970-01-01 to 1899-12-30.
-constexpr int64_t kUnixToDelphiDays = 25569;
+// The date value (days since 1899-12-30) of 1970-01-01.
+constexpr int64_t kUnixEpochAsDateValue = 25569;
 
 // Civil date <-> days since 1970-01-01 (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, int m, int d) {
@@ -196,12 +196,12 @@ Parts decode(TDateTime value) {
   const int64_t total = static_cast<int64_t>(std::nearbyint(value * double(kMsPerDay)));
   const int64_t days = total / kMsPerDay;  // toward zero: the date of a negative value
   const int64_t time = (total < 0 ? -total : total) % kMsPerDay;
-  civilFromDays(days - kUnixToDelphiDays, p.year, p.month, p.day);
+  civilFromDays(days - kUnixEpochAsDateValue, p.year, p.month, p.day);
   p.hour = static_cast<int>(time / 3600000);
   p.minute = static_cast<int>(time / 60000 % 60);
   p.second = static_cast<int>(time / 1000 % 60);
   p.ms = static_cast<int>(time % 1000);
-  const int64_t unixDays = days - kUnixToDelphiDays;
+  const int64_t unixDays = days - kUnixEpochAsDateValue;
   p.dayOfWeek = static_cast<int>(((unixDays % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
   return p;
 }
@@ -231,7 +231,7 @@ const char* const kLongMonths[12] = {"January", "February", "March",     "April"
 
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
                          int Millisecond) {
-  const double days = static_cast<double>(daysFromCivil(Year, Month, Day) + kUnixToDelphiDays);
+  const double days = static_cast<double>(daysFromCivil(Year, Month, Day) + kUnixEpochAsDateValue);
   const double time = (Hour * 3600000.0 + Minute * 60000.0 + Second * 1000.0 + Millisecond) / kMsPerDay;
   return days >= 0 ? days + time : days - time;
 }

@@ -189,11 +189,6 @@ bool SetTiffPrivateTagNumbers(const TTiffPrivateTagNumbers& Numbers) {
   return true;
 }
 
-TTiffPrivateTagNumbers TiffPrivateTagNumbers() {
-  std::lock_guard<std::mutex> lock(gTagNumbersMutex);
-  return gTagNumbers;
-}
-
 TIFF* TiffStreamOpen(TStream& Stream, int Mode) {
   // "c": strips as the file stores them, so RowsPerStrip reads as written.
   static const char* const modes[] = {"rc", "w", "a"};
@@ -308,11 +303,6 @@ std::string LastTiffMessage(TIFF* Handle) {
 }
 
 std::string LastTiffMessage() { return tThreadError.empty() ? tThreadWarning : tThreadError; }
-
-bool TiffStreamFailed(TIFF* Handle) {
-  const TiffStreamRecord* record = recordOf(Handle);
-  return record && record->StreamFailed;
-}
 
 bool TiffDataEnded(TIFF* Handle) {
   TiffStreamRecord* record = recordOf(Handle);

@@ -28,7 +28,6 @@ using TTiffPrivateTagNumbers = std::array<uint16_t, TiffPrivateTagCount>;
 // takes effect (the registrations are fixed from then on); answers whether
 // it did.
 bool SetTiffPrivateTagNumbers(const TTiffPrivateTagNumbers& Numbers);
-TTiffPrivateTagNumbers TiffPrivateTagNumbers();
 
 // Opens Stream for libtiff: Mode 0 "r", 1 "w", 2 "a". libtiff's offsets count
 // from the stream's first byte. A TMemoryStream opened for reading is mapped
@@ -56,9 +55,6 @@ bool TiffDirectoryChainEnds(TStream& Stream);
 // this thread when no handle was there (a failed open).
 std::string LastTiffMessage(TIFF* Handle);
 std::string LastTiffMessage();
-// True once a stream procedure of this handle failed (short read or write,
-// or an exception of the stream).
-bool TiffStreamFailed(TIFF* Handle);
 // Whether a decoder of this handle reported, since the last call, that a
 // strip's data ended early (the fax decoders then go on giving white rows).
 bool TiffDataEnded(TIFF* Handle);

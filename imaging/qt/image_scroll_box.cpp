@@ -46,18 +46,6 @@ void TImageScrollBox::showGraphic(std::unique_ptr<TDibGraphic> Graphic) {
 
 void TImageScrollBox::SetGraphic(std::unique_ptr<TDibGraphic> Graphic) { showGraphic(std::move(Graphic)); }
 
-std::unique_ptr<TDibGraphic> TImageScrollBox::TakeGraphic() {
-  std::unique_ptr<TDibGraphic> taken = std::move(FGraphic);
-  if (taken) {
-    taken->OnChange = nullptr;
-    taken->SetAnimate(false);
-  }
-  FGraphic = std::make_unique<TDibGraphic>();
-  attachGraphic();
-  Redraw(true);
-  return taken;
-}
-
 void TImageScrollBox::Redraw(bool GraphicChanged) {
   if (GraphicChanged && FGraphic && FAnimate && FGraphic->FrameCount() > 0 && !FGraphic->Animate())
     FGraphic->SetAnimate(true);

@@ -43,8 +43,6 @@ class TImageScrollBox : public QAbstractScrollArea {
   // Shows Graphic (nullptr: a new empty one): DoNewGraphic, then a redraw.
   // FileName and AnnotationText are not changed.
   void SetGraphic(std::unique_ptr<TDibGraphic> Graphic);
-  // Takes the shown graphic out, leaving a new empty one (no DoNewGraphic).
-  std::unique_ptr<TDibGraphic> TakeGraphic();
   // Recomputes the layout and repaints; GraphicChanged also restarts the
   // frame animation on the new graphic when the view animates.
   void Redraw(bool GraphicChanged);

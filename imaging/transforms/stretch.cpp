@@ -502,17 +502,6 @@ void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode) {
     StretchNearest(src, dst);
 }
 
-void StretchDibBits(const std::uint8_t* srcBits, std::ptrdiff_t srcRowSize, int srcWidth,
-                    int srcHeight, std::uint8_t* dstBits, std::ptrdiff_t dstRowSize,
-                    int dstWidth, int dstHeight, int bitsPerPixel, StretchMode mode) {
-  if (!srcBits || !dstBits) return;
-  // The source is only read; the view type is shared with destinations.
-  const PixelRows s = PixelRows::bottomUp(const_cast<std::uint8_t*>(srcBits), srcRowSize, srcWidth,
-                                          srcHeight, bitsPerPixel);
-  const PixelRows d = PixelRows::bottomUp(dstBits, dstRowSize, dstWidth, dstHeight, bitsPerPixel);
-  StretchRows(s, d, mode);
-}
-
 StretchMode ScalingStretchMode(int srcWidth, int srcHeight, int bitsPerPixel) {
   const std::int64_t pixels = static_cast<std::int64_t>(srcWidth) * srcHeight;
   return bitsPerPixel == 24 && pixels > 1024 ? StretchMode::Halftone : StretchMode::ColorOnColor;

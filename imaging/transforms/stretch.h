@@ -31,11 +31,6 @@ void StretchAreaAverageBaseline(const PixelRows& src, const PixelRows& dst);
 // Halftone on a 24-bit pair, nearest neighbour otherwise.
 void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode);
 
-// The same over raw bottom-up DIB buffers (rows padded as the caller says).
-void StretchDibBits(const std::uint8_t* srcBits, std::ptrdiff_t srcRowSize, int srcWidth,
-                    int srcHeight, std::uint8_t* dstBits, std::ptrdiff_t dstRowSize,
-                    int dstWidth, int dstHeight, int bitsPerPixel, StretchMode mode);
-
 // The mode that plain scaling uses: HALFTONE for true colour larger than
 // 1024 pixels, COLORONCOLOR for everything else.
 StretchMode ScalingStretchMode(int srcWidth, int srcHeight, int bitsPerPixel);

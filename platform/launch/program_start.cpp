@@ -36,14 +36,14 @@ class TChildWatch : public QObject {
     FPidFd = int(::syscall(SYS_pidfd_open, pid, 0));
 #endif
     if (FPidFd >= 0) {
-      auto* notifier = new QSocketNotifier(FPidFd, QSocketNotifier::Read, this);
-      connect(notifier, &QSocketNotifier::activated, this, [this] { Poll(); });
+      FNotifier = new QSocketNotifier(FPidFd, QSocketNotifier::Read, this);
+      connect(FNotifier, &QSocketNotifier::activated, this, [this] { Poll(); });
     } else {
       // Kernels without pidfds: a light poll, as often as a user could notice.
-      auto* timer = new QTimer(this);
-      timer->setInterval(200);
-      connect(timer, &QTimer::timeout, this, [this] { Poll(); });
-      timer->start();
+      FTimer = new QTimer(this);
+      FTimer->setInterval(200);
+      connect(FTimer, &QTimer::timeout, this, [this] { Poll(); });
+      FTimer->start();
     }
     // It may have ended before the watch began.
     QTimer::singleShot(0, this, [this] { Poll(); });
@@ -59,6 +59,10 @@ class TChildWatch : public QObject {
     const pid_t r = ::waitpid(FPid, &status, WNOHANG);
     if (r == 0) return;  // still running
     FDone = true;
+    // The pidfd of an ended child stays readable: the handler's box runs an
+    // event loop of its own, which would otherwise call here without pause.
+    if (FNotifier) FNotifier->setEnabled(false);
+    if (FTimer) FTimer->stop();
     TProgramEnd end{FProgram, 0, 0};
     bool failed = false;
     if (r == FPid && WIFEXITED(status)) {
@@ -78,6 +82,8 @@ class TChildWatch : public QObject {
   QString FProgram;
   TProgramFailureHandler FOnFailure;
   int FPidFd = -1;
+  QSocketNotifier* FNotifier = nullptr;
+  QTimer* FTimer = nullptr;
   bool FDone = false;
 };
 

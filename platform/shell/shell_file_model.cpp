@@ -52,8 +52,6 @@ QString renameFailureText(const QString& path, const QString& newName, const QSt
 
 QDateTime ShellFileItem::lastWriteTime() const { return fromNs(mtimeNs); }
 
-QDateTime ShellFileItem::creationTime() const { return btimeNs ? fromNs(btimeNs) : QDateTime(); }
-
 ShellFileModel::ShellFileModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ShellFileModel::setReadOnly(bool on) {
@@ -78,7 +76,7 @@ bool ShellFileModel::listFolder(const QString& folder, const ShellEnumFilter& fi
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     struct statx sx {};
-    if (::statx(dfd, n, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(dfd, n, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &sx) != 0)
       continue;  // a dangling link or an entry that vanished
     const bool isDir = S_ISDIR(sx.stx_mode);
     if (!isDir && !S_ISREG(sx.stx_mode)) continue;  // devices, sockets, pipes
@@ -96,8 +94,6 @@ bool ShellFileModel::listFolder(const QString& folder, const ShellEnumFilter& fi
     item.readOnly = !(sx.stx_mode & S_IWUSR);
     item.size = qint64(sx.stx_size);
     item.mtimeNs = qint64(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
-    if (sx.stx_mask & STATX_BTIME)
-      item.btimeNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     items->push_back(std::move(item));
   }
   ::closedir(dir);
@@ -210,13 +206,11 @@ bool ShellFileModel::refreshItem(const QString& path) {
   ShellFileItem& cur = m_items[size_t(row)];
   struct statx sx {};
   if (::statx(AT_FDCWD, NativeFileName(cur.path).constData(), AT_STATX_SYNC_AS_STAT,
-              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+              STATX_BASIC_STATS, &sx) != 0)
     return false;
   cur.readOnly = !(sx.stx_mode & S_IWUSR);
   cur.size = qint64(sx.stx_size);
   cur.mtimeNs = qint64(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
-  if (sx.stx_mask & STATX_BTIME)
-    cur.btimeNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
   emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
   return true;
 }

@@ -24,11 +24,9 @@ struct ShellFileItem {
   bool readOnly = false;    // the owner's write permission is missing
   qint64 size = 0;
   qint64 mtimeNs = 0;       // last write, nanoseconds since the epoch
-  qint64 btimeNs = 0;       // creation where the file system keeps it, else 0
 
   QString displayName() const { return name; }  // Linux shows extensions
   QDateTime lastWriteTime() const;
-  QDateTime creationTime() const;  // invalid when the file system keeps none
 };
 
 // What the enumeration filter sees of each entry of the folder.

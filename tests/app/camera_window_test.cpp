@@ -173,7 +173,7 @@ TEST_F(CameraWindowTest, CancelButtonOfTheProgressDialogEndsTheFetchAndTheFolder
   EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
 }
 
-TEST_F(CameraWindowTest, ARunningFetchLocksCommandsKeepsAVolumeAndEndsOnClose) {
+TEST_F(CameraWindowTest, ARunningFetchHoldsTheRunnerKeepsAVolumeAndEndsOnClose) {
   OnCamera({"1.jpg", "2.jpg", "3.jpg"});
   TwNorbelPixaLumeMain& w = Start();
   Parts(w).edCameraPath->setText(Camera);

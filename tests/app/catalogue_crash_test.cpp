@@ -561,7 +561,7 @@ class TransferCrashTest : public ::testing::Test {
 // that stage). Runs only when started by the test below.
 TEST_F(TransferCrashTest, Child) {
   const QString to = qEnvironmentVariable("NPL_TRANSFER_TO");
-  if (to.isEmpty()) GTEST_SKIP() << "started by KilledAtAnyStepLosesNoDescription";
+  if (to.isEmpty()) GTEST_SKIP() << "started by KilledAtAnyStepOnOneFileSystemLosesNoDescription and the other tests of this fixture";
   const QString stop = qEnvironmentVariable("NPL_TRANSFER_STOP");
   StoppingTransferFileSystem fs;
   if (stop.startsWith("call ")) fs.StopAfter = stop.mid(5).toInt();

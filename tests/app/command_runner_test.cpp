@@ -23,13 +23,13 @@ struct RunnerFixture {
   // A controller's action, one level further down.
   QObject* Controller = new QObject(&Owner);
   QAction* Nested = TCommandRunner::ChangesFiles(new QAction(Controller));
-  int EditsLocked = 0, EditsUnlocked = 0;
-  TCommandRunner Lock{Owner, [this](bool Locked) { ++(Locked ? EditsLocked : EditsUnlocked); }};
+  int EditsOff = 0, EditsOn = 0;
+  TCommandRunner Runner{Owner, [this](bool Off) { ++(Off ? EditsOff : EditsOn); }};
 
   // FlaggedOff's own condition keeps it off.
   RunnerFixture() {
-    Lock.SetCondition(FlaggedOff, [] { return false; });
-    Lock.UpdateStates();
+    Runner.SetCondition(FlaggedOff, [] { return false; });
+    Runner.UpdateStates();
   }
   bool AllOff() const { return !Flagged->isEnabled() && !FlaggedOff->isEnabled() && !Nested->isEnabled(); }
   bool AsBefore() const { return Flagged->isEnabled() && !FlaggedOff->isEnabled() && Nested->isEnabled(); }
@@ -39,38 +39,38 @@ TEST(CommandRunnerTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
   for (const bool innerFirst : {false, true}) {
     SCOPED_TRACE(innerFirst ? "the inner hold ends first" : "the outer hold ends first");
     RunnerFixture f;
-    EXPECT_FALSE(f.Lock.IsLocked());
-    auto scan = std::make_unique<TCommandRunner::THold>(f.Lock, TKeeps::Commands);
+    EXPECT_FALSE(f.Runner.IsHeld());
+    auto scan = std::make_unique<TCommandRunner::THold>(f.Runner, TKeeps::Commands);
     EXPECT_TRUE(f.AllOff());
     EXPECT_TRUE(f.Plain->isEnabled()) << "an action that changes no file stays";
-    EXPECT_TRUE(f.Lock.IsLocked());
-    EXPECT_FALSE(f.Lock.IsFolderKept()) << "leaving the folder stops a scan, it does not keep it";
+    EXPECT_TRUE(f.Runner.IsHeld());
+    EXPECT_FALSE(f.Runner.IsFolderKept()) << "leaving the folder stops a scan, it does not keep it";
 
-    auto batch = std::make_unique<TCommandRunner::THold>(f.Lock, TKeeps::CommandsAndFolder);
-    EXPECT_TRUE(f.Lock.IsFolderKept());
+    auto batch = std::make_unique<TCommandRunner::THold>(f.Runner, TKeeps::CommandsAndFolder);
+    EXPECT_TRUE(f.Runner.IsFolderKept());
     if (innerFirst) {
       batch.reset();
-      EXPECT_FALSE(f.Lock.IsFolderKept());
+      EXPECT_FALSE(f.Runner.IsFolderKept());
       EXPECT_TRUE(f.AllOff()) << "the scan still holds the commands";
       scan.reset();
     } else {
       scan.reset();
-      EXPECT_TRUE(f.Lock.IsFolderKept());
+      EXPECT_TRUE(f.Runner.IsFolderKept());
       EXPECT_TRUE(f.AllOff()) << "the batch still holds the commands";
       batch.reset();
     }
-    EXPECT_FALSE(f.Lock.IsLocked());
-    EXPECT_FALSE(f.Lock.IsFolderKept());
+    EXPECT_FALSE(f.Runner.IsHeld());
+    EXPECT_FALSE(f.Runner.IsFolderKept());
     EXPECT_TRUE(f.AsBefore()) << "an action that was off before stays off";
-    EXPECT_EQ(f.EditsLocked, 1);
-    EXPECT_EQ(f.EditsUnlocked, 1);
+    EXPECT_EQ(f.EditsOff, 1);
+    EXPECT_EQ(f.EditsOn, 1);
   }
 }
 
 TEST(CommandRunnerTest, AnActionFreedWhileHeldIsForgotten) {
   RunnerFixture f;
   {
-    TCommandRunner::THold hold(f.Lock, TKeeps::CommandsAndFolder);
+    TCommandRunner::THold hold(f.Runner, TKeeps::CommandsAndFolder);
     delete f.Nested;
   }
   EXPECT_TRUE(f.Flagged->isEnabled());

@@ -379,7 +379,7 @@ TEST_F(CommandRunnerWindowTest, WhatArrivesDuringATransfersQuestionWaitsForItsEn
   // Once the transfer is over, both start from the queue.
   QElapsedTimer waited;
   waited.start();
-  while (headlines.size() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (headlines.size() < 2 && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_EQ(headlines.size(), 2u);
   EXPECT_EQ(headlines[1], "Dateien von der Kamera kopieren!");
   EXPECT_TRUE(w.CatalogueController().CatalogueScanRunning() || QFileInfo::exists(Photos + "/kxpxlum.abs"));

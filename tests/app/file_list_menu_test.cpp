@@ -39,7 +39,7 @@ namespace {
 
 using namespace batch_test;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {

@@ -620,4 +620,48 @@ TEST_F(CatalogueTransferTest, IntentsOfAnEarlierBuildStillWork) {
   EXPECT_EQ(CatalogueRecords(From), QStringList());
 }
 
+// An intent whose writer says no boot id (its machine's could not be read)
+// but whose number and start are those of a running process cannot be
+// proven ended: the next transfer into that catalogue leaves it alone, and
+// one whose start differs is finished as any ended one.
+TEST_F(CatalogueTransferTest, AnIntentWithoutBootIdIsLeftWhileItsWriterRuns) {
+  const safe_files::TWriterIdentity& own = safe_files::OwnWriterIdentity();
+  ASSERT_GT(own.StartTicks, 0u);
+  const struct {
+    const char* Case;
+    unsigned long long Ticks;
+    QStringList Records;
+  } cases[] = {{"running", own.StartTicks, {"a.jpg=Strand"}},
+               {"its number, another start", own.StartTicks + 1, {"a.jpg=Strand", "x.jpg=Insel"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    QDir(To).removeRecursively();
+    QDir().mkpath(To);
+    QDir(From).removeRecursively();
+    QDir().mkpath(From);
+    MakeFile(From + "/a.jpg", "A");
+    MakeFile(To + "/x.jpg", "X");
+    WriteRecords(From, {{"a.jpg", "Strand"}});
+    WriteRecords(To, {});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(To + "/x.jpg").constData(), &st), 0);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(To + "/kxpxlum.abs").constData(), &raw), SQLITE_OK);
+    const QByteArray sql = "CREATE TABLE TRANSFERS (Batch TEXT NOT NULL DEFAULT '', Writer TEXT NOT NULL DEFAULT '', "
+                           "Name TEXT NOT NULL DEFAULT '', Clash TEXT NOT NULL DEFAULT '', FileId TEXT NOT NULL "
+                           "DEFAULT '', Signature TEXT NOT NULL DEFAULT '', ReplacedId TEXT NOT NULL DEFAULT '', "
+                           "DateTime REAL NOT NULL DEFAULT 0, Description TEXT NOT NULL DEFAULT '');"
+                           "INSERT INTO TRANSFERS VALUES ('0123', ':" +
+                           QByteArray::number(qlonglong(own.Pid)) + ":" + QByteArray::number(c.Ticks) + "', 'x.jpg', '', '" +
+                           QByteArray::number(quint64(st.st_dev)) + ":" + QByteArray::number(quint64(st.st_ino)) +
+                           "', '', '', 43000, 'Insel');";
+    ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const TTransferResult r = TPhotoTransfer(Prompter).Transfer(Sources({"a.jpg"}), To, TTransferMode::Move);
+    EXPECT_TRUE(r.CatalogueErrors.isEmpty()) << r.CatalogueErrors.join('\n').toStdString();
+    EXPECT_EQ(Names(r.Done), QStringList({"a.jpg"}));
+    EXPECT_EQ(CatalogueRecords(To), c.Records);
+  }
+}
+
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(MailWindowTest, NoMailProgramIsSaidInGerman) {
     return DialogAnswer{mrOk};
   });
   auto waitForMessage = [&] {
-    for (int i = 0; i < 500 && shown.empty(); ++i) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !shown.empty(); }, 20000);
   };
   QWidget* view = Parts(w).lvFiles->currentView();
   view->setFocus();

@@ -678,7 +678,7 @@ TEST_F(MainLayoutTest, TheSettingsPanelKeepsItsHeightAndTheLargePreviewLeavesThe
   w.LayoutControl().acViewSettings->trigger();
   ASSERT_TRUE(Parts(w).dpSettings->isHidden());
   w.LayoutControl().acViewSettings->trigger();
-  QTest::qWait(50);
+  (void)QTest::qWaitFor([&] { return Parts(w).dpSettings->height() == height; }, 10000);
   EXPECT_EQ(Parts(w).dpSettings->height(), height);
 
   w.LayoutControl().SetLayout(TLayoutMode::LargePreview);

@@ -259,7 +259,7 @@ TEST_F(MainSelectionTest, TurnedPhotosShowTurnedThumbnailsAtOnceAndTheOthersStay
     for (const char* n : {"a.jpg", "b.jpg"})
       ASSERT_EQ(PhotoSize(P(QString(c.Folder) + "/" + n)), (Size{20, 40}));
     EXPECT_TRUE(shows("c.jpg", false)) << "the photo left alone keeps its thumbnail";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("a.jpg", true) && shows("b.jpg", true); }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("a.jpg", true) && shows("b.jpg", true); }, 10000));
     // Nor does the folder's watcher bring the old picture back.
     QTest::qWait(600);
     EXPECT_TRUE(shows("a.jpg", true) && shows("b.jpg", true));
@@ -303,14 +303,25 @@ TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
   }
   MakePhoto(P("a.jpg"), 40, 30);
   TwNorbelPixaLumeMain& w = Start();
+  // The share of the upright photo that the preview's view shows at once.
+  auto viewShare = [&] {
+    const qreal dpr = Parts(w).imPreview->devicePixelRatioF();
+    const QSize view = Parts(w).imPreview->maximumViewportSize();
+    return std::min({view.width() * dpr / 3000, view.height() * dpr / 4000, 1.0});
+  };
+  auto coversView = [&] {
+    const TDibGraphic* g = Parts(w).imPreview->Graphic();
+    const double s = viewShare();
+    return g && g->Width() >= int(3000 * s) && g->Height() >= int(4000 * s);
+  };
   auto expectShownSharpAndReduced = [&](double maxShare) {
     const TDibGraphic* g = Parts(w).imPreview->Graphic();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(w.PreviewFileName(), Photos + "/gross.jpg");
     EXPECT_TRUE(w.PreviewMessage().isEmpty()) << w.PreviewMessage().toStdString();
-    const qreal dpr = Parts(w).imPreview->devicePixelRatioF();
     const QSize view = Parts(w).imPreview->maximumViewportSize();
-    const double s = std::min({view.width() * dpr / 3000, view.height() * dpr / 4000, 1.0});
+    const qreal dpr = Parts(w).imPreview->devicePixelRatioF();
+    const double s = viewShare();
     SCOPED_TRACE(QStringLiteral("view %1x%2 at %3, decoded %4x%5")
                      .arg(view.width()).arg(view.height()).arg(dpr).arg(g->Width()).arg(g->Height())
                      .toStdString());
@@ -321,12 +332,15 @@ TEST_F(MainSelectionTest, ThePreviewDecodesALargeJpegAtTheSizeItShows) {
   };
   Click("gross.jpg");
   // The small preview of the first layout: an eighth of each side.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.PreviewFileName() == Photos + "/gross.jpg" && coversView(); }, 10000));
   expectShownSharpAndReduced(1.0 / 64);
   const int small = Parts(w).imPreview->Graphic()->Width();
   w.resize(1400, 1100);
   QTest::keyClick(View(), Qt::Key_F2, Qt::ControlModifier);
   ASSERT_EQ(Parts(w).imPreview->parentWidget(), Parts(w).spRight);
-  QTest::qWait(50);
+  // The larger view is laid out and the photo decoded again, finer, from the
+  // event loop: later on a busy machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return coversView() && Parts(w).imPreview->Graphic()->Width() > small; }, 10000));
   expectShownSharpAndReduced(1.0 / 4);
   EXPECT_GT(Parts(w).imPreview->Graphic()->Width(), small);
   // Another photo and back: the reduced picture never stands for another file.

@@ -166,7 +166,6 @@ void WriteWarningPng(const QString& Path) {
 // a thumbnail's warnings go to the sink instead, once per photo and text,
 // and nowhere without a sink.
 TEST_F(ThumbnailHookTest, AThumbnailsWarningsGoToTheSinkNotToTheBox) {
-  if (!FindGraphicClass("bild.png")) GTEST_SKIP() << "PNG is not registered in this build";
   std::mutex mutex;
   std::vector<std::string> boxes;
   QStringList notes;
@@ -215,7 +214,6 @@ class ThumbnailWarningWindowTest : public SandboxHomeTest {
 
 TEST_F(ThumbnailWarningWindowTest, BrowsingAFolderPutsThumbnailWarningsIntoTheMessagePanel) {
   RegisterImageFormats();
-  if (!FindGraphicClass("bild.png")) GTEST_SKIP() << "PNG is not registered in this build";
   InstallThumbnailDecoder();
   std::atomic<int> boxes{0};
   SetPngWarningHook([&](const std::string&) { ++boxes; });

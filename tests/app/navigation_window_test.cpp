@@ -241,7 +241,8 @@ TEST_F(NavigationWindowTest, BackForwardAndNewFolderInAFolderNamedInOtherBytes) 
   editor->selectAll();
   QTest::keyClicks(editor, "Urlaub");
   QTest::keyClick(editor, Qt::Key_Return);
-  QTest::qWait(300);
+  (void)QTest::qWaitFor([&] { return native_files::Names(odd) == QByteArrayList{"Urlaub"} && w.CurrentFolder() == odd + "/Urlaub"; },
+                  10000);
   EXPECT_EQ(native_files::Names(odd), QByteArrayList{"Urlaub"});
   EXPECT_EQ(w.CurrentFolder(), odd + "/Urlaub");
   native_files::RemoveTree(odd);
@@ -483,7 +484,8 @@ TEST_F(NavigationWindowTest, NewFolderTwiceAndTemplates) {
   editor->selectAll();
   QTest::keyClicks(editor, "Urlaub");
   QTest::keyClick(editor, Qt::Key_Return);
-  QTest::qWait(300);  // the tree's model sees the old name go
+  // The tree's model sees the old name go.
+  (void)QTest::qWaitFor([&] { return Parts(w).lvFiles->folder() == Photos + "/A/Urlaub"; }, 10000);
   EXPECT_TRUE(QFileInfo(Photos + "/A/Urlaub").isDir());
   EXPECT_EQ(w.CurrentFolder(), Photos + "/A/Urlaub");
   EXPECT_EQ(Parts(w).lvFiles->folder(), Photos + "/A/Urlaub");
@@ -543,9 +545,7 @@ TEST_F(NavigationWindowTest, SendToDesktopEntryGetsTheSelectedPaths) {
   EXPECT_TRUE(entry->isEnabled());
   Parts(w).tiSendTo->close();
   entry->trigger();
-  QElapsedTimer t;
-  t.start();
-  while (!QFile::exists(out) && t.elapsed() < 8000) QTest::qWait(20);
+  (void)QTest::qWaitFor([&] { return QFile::exists(out); }, 20000);
   QFile got(out);
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(got.readAll()),

@@ -516,7 +516,7 @@ TEST_F(OptionsWindowTest, ToolsAreAddedChangedMovedAndStoredWholly) {
           s.pmParams->close();
         });
         QTest::mouseClick(s.edToolParams->Button(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&s] { return !s.edToolParams->text().isEmpty(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&s] { return !s.edToolParams->text().isEmpty(); }, 10000));
         EXPECT_EQ(s.edToolParams->text(), "\"%f\"");
         QTest::mouseClick(s.btNewTool, Qt::LeftButton);
         EXPECT_EQ(Texts(s.lbTools), QStringList({"Gimp", "Bild"}));
@@ -591,7 +591,7 @@ TEST_F(OptionsWindowTest, TickingOnlyJpegLeavesAnotherProgramsTypesAlone) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(s.lbFileTypes->item(i)->checkState(), Qt::Unchecked);
         ClickItem(s.lbFileTypes, 0);
         QTest::keyClick(s.lbFileTypes, Qt::Key_Space);
-        EXPECT_EQ(s.FileTypesTag(), 1);
+        EXPECT_TRUE(s.FileTypesChanged());
       },
       true));
   QStringList ours = Settings->FAssociate->GetAssociatedExtensions();
@@ -611,7 +611,7 @@ TEST_F(OptionsWindowTest, TickingOnlyJpegLeavesAnotherProgramsTypesAlone) {
       6,
       [](TwNorbelPixaLumeSettings& s) {
         EXPECT_EQ(s.lbFileTypes->item(0)->checkState(), Qt::Checked);
-        EXPECT_EQ(s.FileTypesTag(), 0);
+        EXPECT_FALSE(s.FileTypesChanged());
         ClickItem(s.lbFileTypes, 0);
         QTest::keyClick(s.lbFileTypes, Qt::Key_Space);
       },

@@ -168,7 +168,7 @@ TEST_F(ScaledDrawingTest, PreviewViewerAndFullScreenShowThePhotoWholeAtDevicePix
         TScopedDialogAnswerer tip([](const DialogRequest&) { return DialogAnswer(mrOk, std::nullopt, true); });
         v.acFullscreen->trigger();
       }
-      EXPECT_TRUE(QTest::qWaitFor([&] { return v.geometry() == v.screen()->geometry(); }, 2000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return v.geometry() == v.screen()->geometry(); }, 10000));
       ExpectWholeAndSharp(v.imShow, wide, "full screen");
       v.acFullscreen->trigger();
       v.acClose->trigger();

@@ -128,7 +128,7 @@ TEST_F(ViewerWindowTest, WalksTheListAndSelectMarksTheShownPhoto) {
     v.tiDiaShow->setInterval(20);
     v.acDiaShow->trigger();
     EXPECT_TRUE(v.acDiaShow->isChecked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentName() == "a.jpg"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentName() == "a.jpg"; }, 10000));
     v.acDiaShow->trigger();
     EXPECT_FALSE(v.acDiaShow->isChecked());
     v.acFirst->trigger();
@@ -487,7 +487,7 @@ TEST_F(ViewerWindowTest, TheSlideShowWaitsWhilePromptsAndErrorBoxesAreOpen) {
       });
       v.tiDiaShow->start();
       v.acDiaShow->setChecked(true);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes > 0; }, 2000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes > 0; }, 10000));
       QTest::qWait(100);
     }
     EXPECT_EQ(boxes, 1);

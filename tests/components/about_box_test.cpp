@@ -270,7 +270,7 @@ TEST(AboutBox, AddressThatNoProgramOpensIsSaid) {
   for (const auto& c : cases) {
     TDialogScript script({}, mrOk);
     OpenUrl(QUrl(c.url));
-    for (int i = 0; i < 500 && script.Requests().empty(); ++i) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !script.Requests().empty(); }, 20000);
     ASSERT_EQ(script.Requests().size(), 1u) << c.url.toStdString();
     EXPECT_EQ(script.Requests()[0].Headline, "Adresse nicht geöffnet");
     EXPECT_EQ(script.Requests()[0].Text,

@@ -211,7 +211,7 @@ TEST_F(FileDialogTest, ProgramFilterListsOnlyPrograms) {
       auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
       if (!files) return DialogAnswer{mrCancel};
       const QModelIndex folder = files->index(Path("docs"));
-      for (int i = 0; i < 300 && files->rowCount(folder) < 3; ++i) QTest::qWait(10);
+      (void)QTest::qWaitFor([&] { return files->rowCount(folder) >= 3; }, 10000);
       for (int row = 0; row < files->rowCount(folder); ++row) {
         const QModelIndex index = files->index(row, 0, folder);
         if (proxy->mapFromSource(index).isValid()) listed << files->fileName(index);

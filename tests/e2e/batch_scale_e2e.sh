@@ -38,18 +38,24 @@ rm -f "$shot"
 e2e_xvfb '
   e2e_start "$1" "$2"
   e2e_click_file_list
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+a
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+s
 
   # The question is a window of its own, captioned with the program name.
   dlg=$(e2e_wait_window "norbelPixaLume" "$win") || e2e_fail "the question did not appear"
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  sleep 0.3
+  e2e_idle
   e2e_key Return
   e2e_wait_closed "norbelPixaLume" "$dlg" || true
-  sleep 1.5
+  folder=$2
+  scaled() {
+    local f
+    for f in "$folder"/IMG_000[123].jpg; do [ "$(/usr/bin/identify -format %wx%h "$f" 2>/dev/null)" = 20x15 ] || return 1; done
+  }
+  e2e_wait_for scaled || e2e_fail "the photos were not scaled"
+  e2e_idle
   e2e_screenshot "$3"
   e2e_quit
 ' "$app" "$photos" "$shot"

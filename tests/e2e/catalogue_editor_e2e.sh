@@ -15,20 +15,19 @@ convert -size 120x80 xc:orange "$photos/a.jpg"
 convert -size 120x80 xc:navy "$photos/b.jpg"
 
 e2e_xvfb '
-  e2e_start "$1" "$2" 1.5
+  e2e_start "$1" "$2"
   e2e_key ctrl+k
   editor=$(e2e_wait_window "Katalog bearbeiten") || e2e_fail "the catalogue editor did not appear"
   xdotool windowfocus --sync "$editor" 2>/dev/null || true
-  # A loaded machine (the sanitizer build, tests beside it) shows the editor
-  # before it takes keys; a second is ample, the save is then waited for.
-  sleep 1
   e2e_key alt+b
+  e2e_idle
   xdotool type --delay 20 "Sonnenuntergang"
   e2e_key alt+s
-  for _ in $(seq 1 50); do
-    [ "$(sqlite3 "$2/kxpxlum.abs" "SELECT Description FROM FOTOS ORDER BY Filename LIMIT 1;" 2>/dev/null)" = Sonnenuntergang ] && break
-    sleep 0.2
-  done
+  saved() {
+    [ "$(sqlite3 "$2/kxpxlum.abs" "SELECT Description FROM FOTOS ORDER BY Filename LIMIT 1;" 2>/dev/null)" = Sonnenuntergang ]
+  }
+  e2e_wait_for saved "$1" "$2" || e2e_fail "the description was not saved"
+  e2e_idle
   e2e_key Escape
   e2e_wait_closed "Katalog bearbeiten" "$editor" || e2e_fail "the catalogue editor did not close"
   e2e_quit

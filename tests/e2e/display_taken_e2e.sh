@@ -41,7 +41,8 @@ s.bind(sys.argv[1])
 s.listen(1)
 time.sleep(120)' "/tmp/.X11-unix/X$taken" &
 others+=($!)
-for _ in $(seq 1 50); do [ -S "/tmp/.X11-unix/X$taken" ] && break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+until [ -S "/tmp/.X11-unix/X$taken" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 inode=$(stat -c %i "/tmp/.X11-unix/X$taken")
 screen_of "socket file without a lock file"
 [ "$(stat -c %i "/tmp/.X11-unix/X$taken" 2>/dev/null)" = "$inode" ] ||
@@ -54,7 +55,8 @@ inode=""
 # An abstract socket alone.
 Xvfb ":$taken" -nolisten tcp -screen 0 640x480x24 >"$home/other.log" 2>&1 &
 others+=($!)
-for _ in $(seq 1 50); do grep -q "@/tmp/.X11-unix/X$taken\( \|$\)" /proc/net/unix && break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+until grep -q "@/tmp/.X11-unix/X$taken\( \|$\)" /proc/net/unix || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 grep -q "@/tmp/.X11-unix/X$taken\( \|$\)" /proc/net/unix || { echo "the other server did not start"; exit 1; }
 rm -f "/tmp/.X$taken-lock" "/tmp/.X11-unix/X$taken"
 screen_of "abstract socket alone"

@@ -5,8 +5,14 @@
 # Before Xvfb:   e2e_need, e2e_home, e2e_settings, e2e_setting,
 #                e2e_expect_setting, e2e_xvfb
 # Under Xvfb (in the script given to e2e_xvfb):
-#                e2e_start, e2e_fail, e2e_key, e2e_click_file_list,
-#                e2e_wait_window, e2e_wait_closed, e2e_screenshot, e2e_quit
+#                e2e_start, e2e_fail, e2e_idle, e2e_key, e2e_click_file_list,
+#                e2e_wait_window, e2e_wait_closed, e2e_wait_for, e2e_screenshot,
+#                e2e_quit
+#
+# Nothing here waits a fixed time: each step waits for what it needs (a
+# window, a file, the program idle again) up to a deadline of many seconds
+# (E2E_DEADLINE, 60), so a busy machine makes a run slower, never red.
+E2E_DEADLINE=${E2E_DEADLINE:-60}
 
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
 
@@ -23,9 +29,12 @@ e2e_need xvfb-run xdotool
 
 # e2e_home: a fresh account, removed when the script ends. Sets home and
 # settings (the program's settings file) and points HOME, the XDG folders
-# and TMPDIR into it; Qt talks to the X server of e2e_xvfb.
+# and TMPDIR into it; Qt talks to the X server of e2e_xvfb. It lies in
+# /var/tmp, not /tmp: the folder tree watches every folder on the way to
+# the one shown, and /tmp changes all the time while other tests run, so
+# the program would never be idle (e2e_idle).
 e2e_home() {
-  home=$(mktemp -d)
+  home=$(mktemp -d -p /var/tmp)
   trap 'rm -rf "$home"' EXIT
   settings="$home/.config/norbel/kxpxlum.ini"
   mkdir -p "$home/tmp"
@@ -119,21 +128,57 @@ e2e_fail() {
   exit 1
 }
 
-# e2e_start PROGRAM FOLDER [SETTLE]: the program on FOLDER; waits for its
-# main window, gives it SETTLE seconds (2) to fill, and focuses it. Sets pid
-# and win.
+# e2e_wait_for COMMAND...: true as soon as COMMAND succeeds, false when it
+# has not within the deadline; tried every 0.2 s.
+e2e_wait_for() {
+  local deadline=$((SECONDS + E2E_DEADLINE))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+# e2e_idle: waits until the program has handled what it was sent (keys,
+# clicks, the work they started on its main thread): its main thread found
+# asleep four looks in a row, 0.1 s apart, having used at most one clock
+# tick meanwhile (its timers take a little even when nothing happens). A key
+# sent before the program is ready for it would reach another window than
+# meant.
+e2e_idle() {
+  local deadline=$((SECONDS + E2E_DEADLINE)) quiet=0 first="" state used
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    # The fields after the command name: state, ..., user and system time.
+    read -r state used < <(sed 's/^.*) //' "/proc/${pid:-0}/task/${pid:-0}/stat" 2>/dev/null | awk '{ print $1, $12 + $13 }') ||
+      return 0
+    case "$state" in "" | Z | X) return 0 ;; esac  # the program ended; the caller finds out why
+    if [ "$state" = S ] && [ -n "$first" ] && [ $((used - first)) -le 1 ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 3 ] && return 0
+    else
+      quiet=0
+      first=""
+      [ "$state" = S ] && first=$used
+    fi
+    sleep 0.1
+  done
+  echo "the program was still busy after ${E2E_DEADLINE} s" >&2
+}
+
+# e2e_start PROGRAM FOLDER: the program on FOLDER; waits for its main window
+# and until the program is idle, and focuses it. Sets pid and win.
 e2e_start() {
   "$1" "$2" &
   pid=$!
   win=""
-  for _ in $(seq 1 150); do
+  local deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     win=$(xdotool search --onlyvisible --name "^norbelPixaLume" 2>/dev/null | head -n 1 || true)
     [ -n "$win" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   [ -n "$win" ] || e2e_fail "the main window did not appear"
-  sleep "${3:-2}"
+  e2e_idle
   xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
 
@@ -149,22 +194,24 @@ e2e_click_file_list() {
   xdotool mousemove --window "$win" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
 }
 
-# e2e_wait_window NAME [BESIDES]: waits up to 10 s for a visible window
-# whose title matches NAME (other than the window BESIDES); prints its id.
+# e2e_wait_window NAME [BESIDES]: waits for a visible window whose title
+# matches NAME (other than the window BESIDES) and for the program to be
+# ready for its keys; prints its id.
 e2e_wait_window() {
-  local found
-  for _ in $(seq 1 50); do
+  local found deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n 1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
+    [ -n "$found" ] && { e2e_idle; echo "$found"; return 0; }
     sleep 0.2
   done
   return 1
 }
 
-# e2e_wait_closed NAME [ID]: waits up to 10 s until no visible window
-# matches NAME (or until the window ID is no longer among them).
+# e2e_wait_closed NAME [ID]: waits until no visible window matches NAME (or
+# until the window ID is no longer among them).
 e2e_wait_closed() {
-  for _ in $(seq 1 50); do
+  local deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -n "${2:-}" ]; then
       xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$2" || return 0
     else
@@ -183,13 +230,15 @@ e2e_screenshot() {
 
 # e2e_quit: ends the program through its menu, Datei, Beenden (without a
 # window manager nobody turns a close request into a close event), and
-# fails unless it ends, and ends well, within 10 s.
+# fails unless it ends, and ends well, within the deadline.
 e2e_quit() {
+  e2e_idle
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   e2e_key alt+d 2>/dev/null || true
-  sleep 0.5
+  e2e_idle
   e2e_key b 2>/dev/null || true
-  for _ in $(seq 1 100); do
+  local deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

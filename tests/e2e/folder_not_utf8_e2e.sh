@@ -20,13 +20,19 @@ cp "$photos/a.jpg" "$photos/$(printf '\xe4\xfc.jpg')"
 printf '[Options]\nPath=%s\n' "$last" | e2e_settings
 
 e2e_xvfb '
-  e2e_start "$1" "$2" 1.5
+  e2e_start "$1" "$2"
   e2e_key alt+d
-  sleep 0.5
+  e2e_idle
   e2e_key Right Right
-  sleep 0.3
+  e2e_idle
   e2e_key v
-  sleep 1.5
+  # The scan writes the catalogue from the event loop; done once every
+  # photo has its record.
+  catalogue="$2/kxpxlum.abs"
+  photos=$(find "$2" -maxdepth 1 -name "*.jpg" | wc -l)
+  scanned() { [ "$(sqlite3 "$catalogue" "SELECT count(*) FROM FOTOS;" 2>/dev/null)" = "$photos" ]; }
+  e2e_wait_for scanned || e2e_fail "the catalogue was not written"
+  e2e_idle
   e2e_quit
 ' "$app" "$photos"
 

@@ -38,23 +38,23 @@ e2e_xvfb '
   log=$3; shot=$4
   e2e_start "$1" "$2"
   e2e_key ctrl+a
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+m
   box=$(e2e_wait_window "^norbelPixaLume$" "$win") || e2e_fail "no message about the missing mail program"
-  sleep 0.5
+  e2e_idle
   /usr/bin/import -window "$box" "$shot" 2>/dev/null || true
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   e2e_key Return
   e2e_wait_closed "^norbelPixaLume$" "$box" || e2e_fail "the message did not close"
-  sleep 0.5
+  e2e_idle
 
   # The message panel lies above the catalogue panel at the bottom.
   eval "$(xdotool getwindowgeometry --shell "$win")"
   xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT * 565 / 700)) click 3
-  sleep 0.8
+  e2e_idle
   e2e_key s
   dialog=$(e2e_wait_window "Mitteilungen speichern unter") || e2e_fail "the save dialog did not open"
-  sleep 0.5
+  e2e_idle
   xdotool type --delay 20 "$log"
   e2e_key Return
   e2e_wait_closed "Mitteilungen speichern unter" || e2e_fail "the save dialog did not close"

@@ -17,17 +17,17 @@ e2e_xvfb '
   dialog="^Einstellungen$"
   # Alt+A is taken twice (the menu and the view-style button), so "Ansicht" is
   # reached from "Tools", two menus to the left.
-  e2e_key alt+t; sleep 0.5
-  e2e_key Left; sleep 0.3; e2e_key Left; sleep 0.3
+  e2e_key alt+t; e2e_idle
+  e2e_key Left; e2e_idle; e2e_key Left; e2e_idle
   e2e_key e
   e2e_wait_window "$dialog" >/dev/null || e2e_fail "the options dialog did not appear"
-  sleep 0.5
-  e2e_key End; sleep 0.3; e2e_key Return
+  e2e_idle
+  e2e_key End; e2e_idle; e2e_key Return
   e2e_wait_closed "$dialog" || e2e_fail "the options dialog did not close"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
-  e2e_key alt+t; sleep 0.5; e2e_key b
+  e2e_key alt+t; e2e_idle; e2e_key b
   e2e_wait_window "$dialog" >/dev/null || e2e_fail "the options dialog did not appear"
-  sleep 0.5
+  e2e_idle
   e2e_key Escape
   e2e_wait_closed "$dialog" || e2e_fail "the options dialog did not close"
   e2e_quit

@@ -30,8 +30,8 @@ shot="$build/e2e_rotate_clicked.png"
 rm -f "$shot"
 
 e2e_xvfb '
-  shot=$3; work=$4
-  e2e_start "$1" "$2" 0
+  shot=$3; work=$4; dir=$2
+  e2e_start "$1" "$2"
 
   # The centre of the tile painted in colour, in window coordinates.
   centre() {
@@ -40,7 +40,8 @@ e2e_xvfb '
       awk "{ if (\$1 > 8 && \$2 > 8) printf \"%d %d\", \$3 + \$1 / 2, \$4 + \$2 / 2 }"
   }
   red="" blue=""
-  for _ in $(seq 1 40); do
+  deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.5
     /usr/bin/import -window "$win" "$work/before.png" 2>/dev/null || continue
     red=$(centre "#ff0000"); blue=$(centre "#0000ff")
@@ -51,13 +52,18 @@ e2e_xvfb '
 
   set -- $red
   xdotool mousemove --window "$win" "$1" "$2" click 1
-  sleep 0.8
+  e2e_idle
   set -- $blue
   xdotool mousemove --window "$win" "$1" "$2"
   xdotool keydown ctrl click 1 keyup ctrl
-  sleep 0.8
+  e2e_idle
   e2e_key ctrl+r
-  sleep 2
+  turned() {
+    local n
+    for n in rot blau; do [ "$(/usr/bin/identify -format %wx%h "$dir/$n.jpg" 2>/dev/null)" = 48x64 ] || return 1; done
+  }
+  e2e_wait_for turned || e2e_fail "the two photos were not turned"
+  e2e_idle
   e2e_screenshot "$shot"
   e2e_quit
 ' "$app" "$photos" "$shot" "$home"

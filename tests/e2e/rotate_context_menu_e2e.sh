@@ -31,8 +31,8 @@ shot="$build/e2e_rotate_context_menu.png"
 rm -f "$shot"
 
 e2e_xvfb '
-  shot=$3; work=$4
-  e2e_start "$1" "$2" 0
+  shot=$3; work=$4; dir=$2
+  e2e_start "$1" "$2"
 
   # The centre of the tile painted in colour, in window coordinates.
   centre() {
@@ -41,7 +41,8 @@ e2e_xvfb '
       awk "{ if (\$1 > 8 && \$2 > 8) printf \"%d %d\", \$3 + \$1 / 2, \$4 + \$2 / 2 }"
   }
   red="" green=""
-  for _ in $(seq 1 40); do
+  deadline=$((SECONDS + E2E_DEADLINE))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.5
     /usr/bin/import -window "$win" "$work/before.png" 2>/dev/null || continue
     red=$(centre "#ff0000"); green=$(centre "#00ff00")
@@ -52,16 +53,18 @@ e2e_xvfb '
 
   set -- $green
   xdotool mousemove --window "$win" "$1" "$2" click 1
-  sleep 0.8
+  e2e_idle
   set -- $red
   xdotool mousemove --window "$win" "$1" "$2" click 3
-  sleep 1
+  e2e_idle
   # The menu is a window of its own: the whole screen shows it.
   /usr/bin/import -window root "$shot" 2>/dev/null || true
   e2e_key o
-  sleep 0.5
+  e2e_idle
   e2e_key r
-  sleep 2
+  turned() { [ "$(/usr/bin/identify -format %wx%h "$dir/rot.jpg" 2>/dev/null)" = 48x64 ]; }
+  e2e_wait_for turned || e2e_fail "the red photo was not turned"
+  e2e_idle
   e2e_quit
 ' "$app" "$photos" "$shot" "$home"
 

@@ -42,12 +42,11 @@ e2e_xvfb '
   e2e_start "$1" "$2"
   # Into the file list (the layout without preview: the right-hand pane).
   e2e_click_file_list
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+a
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+shift+a
-  for _ in $(seq 1 50); do [ -f "$out" ] && break; sleep 0.2; done
-  [ -f "$out" ] || e2e_fail "the tool wrote nothing"
+  e2e_wait_for test -s "$out" || e2e_fail "the tool wrote nothing"
   e2e_screenshot "$4"
   e2e_quit
 ' "$app" "$photos" "$out" "$shot"

@@ -29,24 +29,24 @@ EOF_INI
 e2e_xvfb '
   e2e_start "$1" "$2"
   e2e_click_file_list
-  sleep 0.5
+  e2e_idle
   e2e_key Home
-  sleep 0.3
+  e2e_idle
   e2e_key F9
   viewer=$(e2e_wait_window "^norbelPixaLume" "$win") || e2e_fail "the viewer did not appear"
   xdotool search --onlyvisible --name "^norbelPixaLume" | grep -qx "$win" && e2e_fail "the main window stayed visible beside the viewer"
   xdotool windowfocus --sync "$viewer" 2>/dev/null || true
-  sleep 0.5
-  e2e_key Next; sleep 0.3; e2e_key Return
+  e2e_idle
+  e2e_key Next; e2e_idle; e2e_key Return
   e2e_wait_closed "^norbelPixaLume" "$viewer" || e2e_fail "the viewer did not close"
   e2e_wait_window "^norbelPixaLume" >/dev/null || e2e_fail "the main window did not come back"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.5
+  e2e_idle
   e2e_key ctrl+e
   effects=$(e2e_wait_window "^Effekte$") || e2e_fail "the effects dialog did not appear"
   xdotool windowfocus --sync "$effects" 2>/dev/null || true
-  sleep 0.5
-  e2e_key alt+e; sleep 0.3; e2e_key Down; sleep 0.5
+  e2e_idle
+  e2e_key alt+e; e2e_idle; e2e_key Down; e2e_idle
   e2e_key Escape
   e2e_wait_closed "^Effekte$" || e2e_fail "the effects dialog did not close"
   e2e_quit

@@ -5,6 +5,7 @@
 // installed.
 #pragma once
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -49,22 +50,49 @@ struct RgbPicture {
   const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
 };
 
-// A binary PGM or PPM of 8-bit samples (a gray sample is spread to all
-// three); bytes past the first picture are left alone.
+// A binary PGM or PPM of any maxval (a gray sample is spread to all three),
+// its samples brought to 0..255: ImageMagick writes a 1-bit picture with
+// maxval 1, deep ones with two bytes a sample, and notes of its own as
+// comments in the header. Bytes past the first picture are left alone.
 inline std::optional<RgbPicture> parsePnm(const std::string& bytes) {
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxval = 0;
+  size_t at = 0;
+  // The next word of the header, past blanks and "#" comments.
+  auto word = [&] {
+    for (;;) {
+      while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+      if (at >= bytes.size() || bytes[at] != '#') break;
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    }
+    const size_t from = at;
+    while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return bytes.substr(from, at - from);
+  };
+  auto number = [&] {
+    const std::string w = word();
+    return !w.empty() && w.size() < 9 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })
+               ? std::atoi(w.c_str())
+               : -1;
+  };
+  const std::string magic = word();
   RgbPicture p;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (!in || (magic != "P6" && magic != "P5") || maxval != 255 || p.width <= 0 || p.height <= 0) return std::nullopt;
-  in.get();
+  p.width = number();
+  p.height = number();
+  const int maxval = number();
+  if ((magic != "P6" && magic != "P5") || maxval < 1 || maxval > 65535 || p.width <= 0 || p.height <= 0 ||
+      at >= bytes.size())
+    return std::nullopt;
   const size_t pixels = size_t(p.width) * size_t(p.height), channels = magic == "P6" ? 3 : 1;
-  const size_t start = size_t(in.tellg());
-  if (bytes.size() < start || bytes.size() - start < pixels * channels) return std::nullopt;
+  const size_t sampleBytes = maxval > 255 ? 2 : 1;
+  const size_t start = at + 1;  // one blank after maxval
+  if (bytes.size() < start || bytes.size() - start < pixels * channels * sampleBytes) return std::nullopt;
+  auto sample = [&](size_t i) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + start + i * sampleBytes);
+    const unsigned v = sampleBytes == 2 ? unsigned(b[0]) << 8 | b[1] : b[0];
+    return uint8_t((std::min(v, unsigned(maxval)) * 255u + unsigned(maxval) / 2) / unsigned(maxval));
+  };
   p.rgb.resize(pixels * 3);
   for (size_t i = 0; i < pixels; ++i)
-    for (size_t c = 0; c < 3; ++c) p.rgb[3 * i + c] = uint8_t(bytes[start + (channels == 3 ? 3 * i + c : i)]);
+    for (size_t c = 0; c < 3; ++c) p.rgb[3 * i + c] = sample(channels == 3 ? 3 * i + c : i);
   return p;
 }
 
@@ -106,12 +134,16 @@ inline double meanChannelDifference(const TDibGraphic& g, const RgbPicture& ref)
 }
 
 // file decoded into g and compared with ImageMagick's reading (see
-// magickRgb): the worst channel difference, INT_MAX (a failure recorded) when
-// the sizes differ, nothing when ImageMagick gave no picture.
-inline std::optional<int> worstDifferenceFromImageMagick(TDibGraphic& g, const std::filesystem::path& file,
-                                                        const std::string& options = {}, int frame = -1) {
+// magickRgb): the worst channel difference, or INT_MAX with a failure
+// recorded when the sizes differ or ImageMagick gave no picture (a file it
+// cannot read is left out by the test, which names why).
+inline int worstDifferenceFromImageMagick(TDibGraphic& g, const std::filesystem::path& file,
+                                          const std::string& options = {}, int frame = -1) {
   const auto ref = magickRgb(file, options, frame);
-  if (!ref) return std::nullopt;
+  if (!ref) {
+    ADD_FAILURE() << "ImageMagick gave no picture of " << file.string() << " to compare with";
+    return INT_MAX;
+  }
   g.LoadFromFile(file.string());
   if (g.Width() != ref->width || g.Height() != ref->height) {
     ADD_FAILURE() << "decoded as " << g.Width() << " x " << g.Height() << ", ImageMagick reads " << ref->width << " x "

@@ -37,8 +37,7 @@ TEST(IconTestdata, SingleImageIconsMatchImageMagick) {
     TIconGraphic g;
     const auto worst =
         npl_test::worstDifferenceFromImageMagick(g, file, "-background white -alpha remove -alpha off -strip -depth 8");
-    if (!worst) continue;
-    EXPECT_LE(*worst, 2);
+    EXPECT_LE(worst, 2);
     ++compared;
   }
   EXPECT_GE(compared, 6);

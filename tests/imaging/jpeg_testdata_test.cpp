@@ -147,8 +147,11 @@ TEST(JpegTestdata, ImgprobeDumpMatchesImageMagickOnBaselineFiles) {
     std::ifstream in(out, std::ios::binary);
     const auto ours = npl_test::parsePnm(std::string(std::istreambuf_iterator<char>(in), {}));
     ASSERT_TRUE(ours) << e.path;
-    const auto ref = npl_test::magickRgb(file, {}, 0);
-    if (!ref) continue;                                                      // ImageMagick refused it
+    const auto ref = npl_test::magickRgb(file, "-depth 8", 0);
+    if (!ref) {
+      ADD_FAILURE() << "ImageMagick gave no picture of " << e.path << " to compare with";
+      continue;
+    }
     if (ours->width != ref->width || ours->height != ref->height) continue;  // ImageMagick applied an orientation
     int worst = 0;
     for (size_t i = 0; i < ours->rgb.size(); ++i) worst = std::max(worst, std::abs(int(ours->rgb[i]) - ref->rgb[i]));

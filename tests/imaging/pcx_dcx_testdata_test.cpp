@@ -55,9 +55,14 @@ TEST(PcxDcxTestdata, PixelsMatchImageMagick) {
     if (e.status != "valid") continue;
     SCOPED_TRACE(e.path);
     auto g = graphicFor(e.path);
-    const auto worst = npl_test::worstDifferenceFromImageMagick(*g, e.file(), {}, 0);
-    if (!worst) continue;
-    EXPECT_LE(*worst, 1);
+    // ImageMagick reads every one-bit PCX with 0 white and 1 black, whatever
+    // its palette says (pil184.pcx says 0 black, 1 white; a palette of two
+    // equal colours is black and white, 0 black): its picture of those is
+    // the negative of the file's, so the negative is compared.
+    const bool mono = e.kind.find("mono (1 bpp x 1 planes)") != std::string::npos;
+    const auto worst =
+        npl_test::worstDifferenceFromImageMagick(*g, e.file(), mono ? "-negate -depth 8" : "-depth 8", 0);
+    EXPECT_LE(worst, 1);
     ++compared;
   }
   EXPECT_GE(compared, 10);

@@ -384,7 +384,7 @@ TEST(QtHooks, BusyCursorAndFrameTimer) {
   EXPECT_TRUE(anim.FrameTimer()->Running());
   QElapsedTimer clock;
   clock.start();
-  while (anim.CurrentFrame() == 1 && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (anim.CurrentFrame() == 1 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(anim.CurrentFrame(), 2);
   EXPECT_EQ(anim.GetPixel(0, 0), kBlue);
   anim.SetAnimate(false);

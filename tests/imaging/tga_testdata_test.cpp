@@ -71,9 +71,8 @@ TEST(TgaTestdata, PixelsMatchImageMagick) {
     const fs::path file = e.file();
     if ((descriptorOf(file) & 0x30) != 0x20) continue;
     TTgaGraphic g;
-    const auto worst = npl_test::worstDifferenceFromImageMagick(g, file);
-    if (!worst) continue;
-    EXPECT_LE(*worst, 1);
+    const auto worst = npl_test::worstDifferenceFromImageMagick(g, file, "-depth 8");
+    EXPECT_LE(worst, 1);
     ++compared;
   }
   EXPECT_GE(compared, 20);

@@ -156,7 +156,9 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
       {"tiff/libtiffpic/jello.tif", 1},
       {"tiff/libtiffpic/jim___dg.tif", 0},
       {"tiff/libtiffpic/quad-tile.tif", 0},
-      {"tiff/libtiffpic/ycbcr-cat.tif", 3},
+      // Not tiff/libtiffpic/ycbcr-cat.tif: the installed ImageMagick reads its
+      // subsampled YCbCr strips as green bands (a mean difference of 48 from
+      // the cat the file holds), so it gives no reference for it.
       {"tiff/libtiffpic/depth/flower-minisblack-04.tif", 0},
       {"tiff/pillow/tiff_strip_planar_raw.tif", 0},
       {"tiff/libtiffpic/depth/flower-separated-contig-08.tif", 2},
@@ -174,8 +176,7 @@ TEST(TiffTestdata, PixelsMatchImageMagick) {
     SCOPED_TRACE(path);
     TTiffGraphic g;
     const auto worst = npl_test::worstDifferenceFromImageMagick(g, npl_test::testdataDir() / path, "-depth 8", 0);
-    if (!worst) continue;
-    EXPECT_LE(*worst, tolerance);
+    EXPECT_LE(worst, tolerance);
     ++compared;
   }
   EXPECT_GE(compared, 15);

@@ -177,7 +177,7 @@ TEST_F(CatalogueFixture, FieldsKeepDefaultsAndRefuseOverlongText) {
   EXPECT_THROW(table.FieldByName("Description").SetAsString("y"), CatalogueError);
 }
 
-TEST_F(CatalogueFixture, DatesRoundTripAsDelphiValues) {
+TEST_F(CatalogueFixture, DatesRoundTripAsDaysSince1899) {
   const double christmasEve = 38345.0 + 18.5 / 24.0;  // 24.12.2004 18:30
   EXPECT_EQ(CatalogueDateToDateTime(christmasEve),
             QDateTime(QDate(2004, 12, 24), QTime(18, 30)));

@@ -441,6 +441,10 @@ TEST(WriterIdentityTest, AWriterRunsWhileItsNumberAndStartAgree) {
   if (own.Boot.rfind("00000000", 0) == 0) otherBoot.Boot = "ffffffff";
   TWriterIdentity older;  // an older copy's name: the id alone
   older.Pid = own.Pid;
+  TWriterIdentity noBoot = own;  // written where the boot id could not be read
+  noBoot.Boot.clear();
+  TWriterIdentity noBootLater = noBoot;
+  noBootLater.StartTicks += 1;
   const struct {
     const char* Case;
     TWriterIdentity Writer;
@@ -450,6 +454,8 @@ TEST(WriterIdentityTest, AWriterRunsWhileItsNumberAndStartAgree) {
       {"its number, started at another tick", later, false},
       {"its number and start, another boot", otherBoot, false},
       {"an older name with a running number", older, true},
+      {"its number and start, no boot id", noBoot, true},
+      {"its number, no boot id, started at another tick", noBootLater, false},
   };
   for (const auto& c : cases) EXPECT_EQ(WriterStillRunning(c.Writer), c.Running) << c.Case;
 

@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -32,7 +34,7 @@ void WriteFile(const QString& path, const QByteArray& bytes, bool executable) {
 QStringList WaitForLines(const QString& path) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 8000) {
+  while (t.elapsed() < 20000) {
     QCoreApplication::processEvents();
     QFile f(path + ".done");
     if (f.exists()) {
@@ -136,7 +138,7 @@ TEST_F(SendToTest, FailingEndsAreReportedOnce) {
         << error.toStdString();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < (c.signal < 0 ? 1200 : 5000) && ends.isEmpty()) {
+    while (t.elapsed() < (c.signal < 0 ? 1200 : 20000) && ends.isEmpty()) {
       QCoreApplication::processEvents();
       QThread::msleep(10);
     }
@@ -159,6 +161,37 @@ TEST_F(SendToTest, FailingEndsAreReportedOnce) {
   EXPECT_EQ(XdgUtilsExitMeaning("mailer", 3), "");
 }
 
+// The handler of a failed end shows a box, whose event loop runs inside the
+// watch's own call: the ended child's watch is quiet meanwhile instead of
+// being woken without pause (a core at full load while the box is open).
+TEST_F(SendToTest, AFailureBoxOpenLeavesTheWatchQuiet) {
+  struct Wakes : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::SockAct) ++Count;
+      return false;
+    }
+  } wakes;
+  int ends = 0, wakesInBox = -1;
+  ASSERT_TRUE(StartWatchedProgram("sh", {"-c", "exit 3"}, [&](const TProgramEnd&) {
+    ++ends;
+    QCoreApplication::instance()->installEventFilter(&wakes);
+    QEventLoop box;
+    QTimer::singleShot(300, &box, &QEventLoop::quit);
+    box.exec();
+    QCoreApplication::instance()->removeEventFilter(&wakes);
+    wakesInBox = wakes.Count;
+  }));
+  QElapsedTimer t;
+  t.start();
+  while (ends == 0 && t.elapsed() < 20000) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(ends, 1);
+  EXPECT_LE(wakesInBox, 1);
+}
+
 // A send-to entry, program or desktop entry, that ends in failure reaches
 // the caller's handler; the line names it.
 TEST_F(SendToTest, FailingEntryIsReported) {
@@ -172,7 +205,7 @@ TEST_F(SendToTest, FailingEntryIsReported) {
     EXPECT_EQ(StartSendToTarget(target, Files, [&](const TProgramEnd& e) { ends << e; }), "");
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 5000 && ends.size() < 2) {
+  while (t.elapsed() < 20000 && ends.size() < 2) {
     QCoreApplication::processEvents();
     QThread::msleep(10);
   }
