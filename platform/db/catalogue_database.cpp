@@ -276,8 +276,12 @@ void CatalogueDatabase::Connect() {
         const QByteArray sql = QStringLiteral("BEGIN IMMEDIATE; PRAGMA application_id=%1; COMMIT;")
                                    .arg(kApplicationId)
                                    .toUtf8();
+        // Without waiting: a writer at work keeps its journal, and this open
+        // must not wait for its transaction to end.
+        sqlite3_busy_timeout(connection, 0);
         if (sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
           sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(connection, kBusyTimeoutMs);
       }
     }
   } catch (...) {
