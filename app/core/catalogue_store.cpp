@@ -733,15 +733,14 @@ TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename
         if (!intents.Exists()) intents.CreateTable();
         intents.Open();
         while (!intents.IsEmpty()) intents.Delete();
+        // In one go: a batch has thousands.
+        std::vector<CatalogueTable::Row> rows;
+        rows.reserve(size_t(Renames.size()));
         for (const TCatalogueRename& rename : Renames) {
           const QString oldName = BareFileName(rename.OldName);
-          intents.Append();
-          intents.FieldByName(kOldName).SetAsString(oldName);
-          intents.FieldByName(kNewName).SetAsString(BareFileName(rename.NewName));
-          intents.FieldByName(kRecordName).SetAsString(oldName);
-          intents.FieldByName(kFileId).SetAsString(FileIdOf(JoinPath(folder, oldName)));
-          intents.Post();
+          rows.push_back({oldName, BareFileName(rename.NewName), oldName, FileIdOf(JoinPath(folder, oldName))});
         }
+        intents.AppendRows(rows);
       },
       [&] { CloseCatalogue(); });
   FRenameBatch = true;
