@@ -2,10 +2,14 @@
 
 #include "app/command_runner.h"
 #include "app/core/batch_rename.h"
+#include "app/progress_dialog.h"
 #include "app/rename_files_dialog.h"
 #include "components/error_box.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -32,6 +36,11 @@ TBatchSettings ReadBatchSettings(const TMainSettings& Panel, const QString& Curr
   s.CurrentFolder = CurrentFolder;
   return s;
 }
+
+namespace {
+// A rename shorter than this shows no progress window.
+constexpr qint64 kRenameProgressAfterMs = 300;
+}  // namespace
 
 TBatchController::TBatchController(TBatchWindow& Window, QObject* Parent) : QObject(Parent), FWindow(Window) {}
 
@@ -100,21 +109,51 @@ void TBatchController::RotateSelection(int Angle) {
 
 void TBatchController::RenameSelection() {
   // Its questions and renames are one command, in the folder shown.
-  if (FWindow.CommandRunner().IsHeld()) return;
-  TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
-  FWindow.SavePendingCataloguePanel();  // under the photo's present name
-  const TMainSettings panel = FWindow.PanelSettings();
-  TRenameSettings settings;
-  settings.Mask = panel.RenameMask;
-  settings.ZeroFill = panel.FillWithZeros;
-  settings.StartNumber = panel.StartNumberingAt;
+  if (FBatchRunning || FWindow.CommandRunner().IsHeld()) return;
+  {
+    // Also when a catalogue error leaves the rename: the next command runs.
+    struct TRunning {
+      bool& Flag;
+      explicit TRunning(bool& flag) : Flag(flag) { Flag = true; }
+      ~TRunning() { Flag = false; }
+    } running(FBatchRunning);
+    TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);
+    FWindow.SavePendingCataloguePanel();  // under the photo's present name
+    const TMainSettings panel = FWindow.PanelSettings();
+    TRenameSettings settings;
+    settings.Mask = panel.RenameMask;
+    settings.ZeroFill = panel.FillWithZeros;
+    settings.StartNumber = panel.StartNumberingAt;
 
-  const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
-  TBatchRenamer renamer(seams->Prompter(), seams->Progress(), seams->Messages(), seams->RenameCatalogue(),
-                        seams->RenameFileList());
-  const TRenameOutcome outcome = renamer.RenameSelection(FWindow.SelectedPaths(), settings);
-  // Show the user where the mask is set.
-  if (outcome == TRenameOutcome::NoPlaceholder) FWindow.ShowRenameRule();
+    // A rename that takes a while shows its photo and "Abbrechen", which
+    // ends it after the photo in hand (so does a close of the window).
+    std::unique_ptr<TwProgressDialog> progress;
+    QElapsedTimer started;
+    started.start();
+    TRenameControl control;
+    control.StopRequested = [&] { return FCloseAfterBatch || (progress && progress->Cancelled); };
+    control.Photo = [&](int Index, int Count, const QString& Name) {
+      if (!progress && started.elapsed() >= kRenameProgressAfterMs) {
+        progress = std::make_unique<TwProgressDialog>(FWindow.DialogParent());
+        progress->setWindowTitle(QStringLiteral("Umbenennen"));
+        progress->txInfo->setText(QStringLiteral("Die Fotos werden umbenannt... Bitte warten..."));
+        progress->show();
+      }
+      if (!progress) return;
+      // Drawn when the window next handles its events, not once per photo.
+      progress->txCurrentFile->setText(Name);
+      progress->pbProgress->setValue(Count > 0 ? int(qint64(Index) * 100 / Count) : 0);
+    };
+
+    const std::unique_ptr<TBatchCommandWindow> seams = FWindow.BeginCommand();
+    TBatchRenamer renamer(seams->Prompter(), seams->Progress(), seams->Messages(), seams->RenameCatalogue(),
+                          seams->RenameFileList());
+    const TRenameOutcome outcome = renamer.RenameSelection(FWindow.SelectedPaths(), settings, control);
+    progress.reset();
+    // Show the user where the mask is set.
+    if (outcome == TRenameOutcome::NoPlaceholder) FWindow.ShowRenameRule();
+  }
+  FWindow.TakeUpAfterBatch(std::exchange(FCloseAfterBatch, false));
 }
 
 void TBatchController::acRenameDialogExecute() {

@@ -105,9 +105,9 @@ class TBatchController : public QObject {
   // values go back to the panel and RenameSelection runs.
   void acRenameDialogExecute();
 
-  // True while a scale or turn runs: it lets window messages run while it
-  // waits for its worker threads, with the commands that change files off
-  // and the folder kept.
+  // True while a scale, turn or rename runs: it lets window messages run
+  // while it works, with the commands that change files off and the folder
+  // kept.
   bool BatchRunning() const { return FBatchRunning; }
   // A close while a batch runs waits for its end; true when it has to wait.
   bool CloseDuringBatch();

@@ -99,6 +99,18 @@ void TCatalogueController::AttachControls(const TControls& Controls) {
     TPosixRenameFileSystem fileSystem;
     return CheckRenameMoves({{path, newName}}, fileSystem);
   });
+  // F2 takes the batch rename's road: the intent first, then the file and
+  // its record, and a record that cannot follow puts the file back.
+  list->setRenameHandler([this](const QString& path, const QString& newName) {
+    QString failure = QStringLiteral("Die Datei \"%1\" kann nicht umbenannt werden, während ein Befehl läuft.")
+                          .arg(BareFileName(path));
+    FWindow.RunCommand([&] {
+      TStoreRenameCatalogue catalogue(FStore);
+      WithCatalogueScanPaused([&] { failure = RenamePhotoInPlace(catalogue, path, newName); });
+      FDetails.Invalidate();
+    });
+    return failure;
+  });
   // Another photo extension is asked about (the file keeps its contents);
   // one that is no photo's goes to the refusal above unasked.
   list->setExtensionChangeCheck([](const QString& path, const QString& newName) {
@@ -269,6 +281,8 @@ void TCatalogueController::WithCatalogueScanPaused(const std::function<void()>& 
 // --- the file list's events --------------------------------------------------------
 
 void TCatalogueController::lvFilesRootChanged() {
+  // What a killed run left here goes now, also without a scan.
+  if (!FWindow.TransferRunning()) FStore.TidyCurrentFolder();
   if (FControls.ScanFolderChange->isChecked()) ScanCurrentFolder();
   // The list of another folder: nothing of the old photo stays in the panel.
   RefreshCataloguePanel();
@@ -299,11 +313,9 @@ void TCatalogueController::lvFilesEditing(const QString& Path) {
   SavePendingCataloguePanel();  // under the photo's present name
 }
 
-void TCatalogueController::lvFilesEdited(const QString& OldPath, const QString& NewPath) {
-  // The record follows the renamed photo as one command with it.
-  FWindow.RunCommand([&] {
-    RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
-  });
+void TCatalogueController::lvFilesEdited(const QString&, const QString&) {
+  // The record followed with the file (the list's rename handler).
+  FEditedFileName.clear();
   RefreshCataloguePanel();
 }
 

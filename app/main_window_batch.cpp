@@ -53,7 +53,9 @@ class TMainWindowRenameAdapter : public TRenameCatalogue, public TRenameFileList
     return TStoreRenameCatalogue(FWindow.Catalogue()).BeginRenames(Moves);
   }
   void EndRenames() override { FWindow.Catalogue().EndRenameIntents(); }
+  void CommitRenames() override { FWindow.Catalogue().CommitRenameRecords(); }
   void RebuildList() override { FWindow.lvFiles->rebuild(); }
+  void HoldRefresh(bool Hold) override { FWindow.lvFiles->holdRefresh(Hold); }
 
  private:
   TwNorbelPixaLumeMain& FWindow;

@@ -6,10 +6,12 @@
 #include "app/core/rename_rule.h"
 #include "base/safe_files.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +55,8 @@ TRenameCatalogueStart TStoreRenameCatalogue::BeginRenames(const QList<TRenameMov
 }
 
 void TStoreRenameCatalogue::EndRenames() { FStore.EndRenameIntents(); }
+
+void TStoreRenameCatalogue::CommitRenames() { FStore.CommitRenameRecords(); }
 
 // --- planning -------------------------------------------------------------------
 
@@ -126,7 +130,13 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
     if (Moves[i].NewName != oldName) leaving.insert(key, i);
   }
 
-  QHash<QString, QStringList> entries;  // per folder, its names
+  // Per folder, its names and their keys, read once: a batch of thousands
+  // must not compare every photo with every name.
+  struct TFolderNames {
+    QSet<QString> Names;
+    QHash<QString, QString> ByKey;  // key -> one name of the folder holding it
+  };
+  QHash<QString, TFolderNames> entries;
   QHash<QString, qsizetype> targets;
   for (qsizetype i = 0; i < Moves.size(); ++i) {
     const TRenameMove& m = Moves[i];
@@ -148,19 +158,23 @@ QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& Fil
              Quoted(m.NewName) + QStringLiteral(" (Groß- und Kleinschreibung zählt nicht).");
     targets.insert(newKey, i);
 
-    if (!entries.contains(folder)) entries.insert(folder, FileSystem.EntryNames(folder));
-    const QStringList& names = entries[folder];
-    if (!names.contains(oldName))
+    if (!entries.contains(folder)) {
+      TFolderNames& names = entries[folder];
+      for (const QString& existing : FileSystem.EntryNames(folder)) {
+        names.Names.insert(existing);
+        const QString key = NameKey(folder, existing);
+        if (!names.ByKey.contains(key)) names.ByKey.insert(key, existing);
+      }
+    }
+    const TFolderNames& names = entries[folder];
+    if (!names.Names.contains(oldName))
       return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" wurde nicht gefunden.");
     if (m.NewName == oldName) continue;
-    for (const QString& existing : names) {
-      const QString key = NameKey(folder, existing);
-      // A file that is itself renamed away first frees its name.
-      if (key == newKey && !leaving.contains(key))
-        return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" kann nicht in ") +
-               Quoted(m.NewName) + QStringLiteral(" umbenannt werden: die Datei ") + Quoted(existing) +
-               QStringLiteral(" gibt es schon.");
-    }
+    // A file that is itself renamed away first frees its name.
+    if (const auto holder = names.ByKey.constFind(newKey); holder != names.ByKey.cend() && !leaving.contains(newKey))
+      return QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" kann nicht in ") +
+             Quoted(m.NewName) + QStringLiteral(" umbenannt werden: die Datei ") + Quoted(holder.value()) +
+             QStringLiteral(" gibt es schon.");
   }
   return QString();
 }
@@ -178,14 +192,20 @@ TBatchRenamer::TBatchRenamer(TCommandPrompter& Prompter, TCommandProgressSink& P
 
 namespace {
 
+// How long the batch works before the window handles its events again.
+constexpr qint64 kPumpIntervalMs = 40;
+
 // Ends every started batch the same way, also when an exception leaves it:
 // the progress bar back to 0, the list rebuilt to show what changed.
 class TBatchEnd {
  public:
-  TBatchEnd(TCommandProgressSink& progress, TRenameFileList& fileList) : FProgress(progress), FFileList(fileList) {}
+  TBatchEnd(TCommandProgressSink& progress, TRenameFileList& fileList) : FProgress(progress), FFileList(fileList) {
+    FFileList.HoldRefresh(true);
+  }
   ~TBatchEnd() {
     try {
       FProgress.SetProgressPosition(0);
+      FFileList.HoldRefresh(false);
       FFileList.RebuildList();
     } catch (...) {
       // the batch's own outcome or exception is what gets reported
@@ -215,7 +235,40 @@ class TIntentsEnd {
 
 }  // namespace
 
-TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings) {
+QString RenamePhotoInPlace(TRenameCatalogue& Catalogue, const QString& OldPath, const QString& NewName,
+                           TRenameFileSystem* FileSystem) {
+  TPosixRenameFileSystem posix;
+  TRenameFileSystem& files = FileSystem ? *FileSystem : posix;
+  const QString folder = FolderPart(OldPath);
+  const QString oldName = FileNamePart(OldPath);
+  const QString newPath = JoinFolder(folder, NewName);
+  const QString refused = QStringLiteral("Die Datei ") + Quoted(oldName) + QStringLiteral(" kann nicht in ") +
+                          Quoted(NewName) + QStringLiteral(" umbenannt werden: ");
+  const QString kept = QStringLiteral(" Die Datei behält ihren Namen und ihre Beschreibung.");
+  try {
+    Catalogue.BeginRenames({{OldPath, NewName}});
+  } catch (const std::exception& e) {
+    return refused + QStringLiteral("der Katalog kann nicht geschrieben werden (") + QString::fromUtf8(e.what()) +
+           QStringLiteral(").") + kept;
+  }
+  TIntentsEnd intentsEnd(Catalogue);
+  if (const int error = files.RenameNoReplace(OldPath, newPath)) return refused + ErrorText(error) + QLatin1Char('.');
+  try {
+    Catalogue.RenameCatalogueRecord(oldName, NewName);
+    Catalogue.CommitRenames();
+  } catch (const std::exception& e) {
+    const QString reason = QStringLiteral("ihr Datensatz kann dem neuen Namen nicht folgen (") +
+                           QString::fromUtf8(e.what()) + QStringLiteral(").");
+    if (files.RenameNoReplace(newPath, OldPath) == 0) return refused + reason + kept;
+    // The intent stays with the catalogue until it can be written again.
+    return refused + reason + QStringLiteral(" Die Datei heißt jetzt ") + Quoted(NewName) +
+           QStringLiteral("; ihre Beschreibung folgt ihr, sobald der Katalog wieder geschrieben werden kann.");
+  }
+  return QString();
+}
+
+TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings,
+                                              const TRenameControl& Control) {
   const QString headline = QString::fromUtf8(rename_texts::RefusedHeadline);
   if (!Settings.Mask.contains(QLatin1Char('%'))) {
     FPrompter.ShowMessage(headline, QString::fromUtf8(rename_texts::NoPlaceholderText), mkWarning, mbsOK);
@@ -241,14 +294,16 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     for (const QString& folder : folders) RemoveLeftovers(folder);
   }
 
-  // Before the first file is touched: the catalogue learns what is coming.
+  // The checks of a large batch take a while: the window gets its events
+  // before the catalogue learns what is coming, before the first file is touched.
+  TBatchEnd end(FProgress, FFileList);
+  FProgress.ProcessPendingEvents();
   const TRenameCatalogueStart catalogue = FCatalogue.BeginRenames(moves);
 
   const qsizetype count = moves.size();
   FProgress.SetProgressMax(int(count - 1));
   FProgress.SetProgressPosition(0);
   FMessages.ClearMessages();
-  TBatchEnd end(FProgress, FFileList);
   TIntentsEnd intentsEnd(FCatalogue);
 
   // Which photo has to leave its name before photo i can take its new one:
@@ -321,8 +376,30 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     return true;
   };
 
+  // The window gets its events every few hundredths of a second, with the
+  // records renamed so far committed first; the user may stop the batch
+  // there, between two whole photos.
+  QElapsedTimer sincePump;
+  sincePump.start();
+  auto stopRequested = [&]() {
+    if (sincePump.elapsed() < kPumpIntervalMs) return false;
+    FCatalogue.CommitRenames();
+    FProgress.ProcessPendingEvents();
+    sincePump.restart();
+    return Control.StopRequested && Control.StopRequested();
+  };
+
   for (qsizetype first = 0; first < count; ++first) {
     if (done[size_t(first)]) continue;
+    if (stopRequested()) {
+      FCatalogue.CommitRenames();
+      noteReadOnlyCatalogue();
+      FMessages.AddMessage(QStringLiteral("Umbenennen abgebrochen: %1 von %2 Fotos wurden umbenannt.")
+                               .arg(renamed)
+                               .arg(count));
+      return TRenameOutcome::Cancelled;
+    }
+    if (Control.Photo) Control.Photo(int(first), int(count), oldName(first));
     if (moves[first].NewName == oldName(first)) {
       logDone(first);  // keeps its name: nothing to rename
       continue;
@@ -389,6 +466,7 @@ TRenameOutcome TBatchRenamer::RenameSelection(const QStringList& SelectedPaths, 
     }
     for (const qsizetype i : moved) logDone(i);  // the ring closed
   }
+  FCatalogue.CommitRenames();
   noteReadOnlyCatalogue();
   return TRenameOutcome::Done;
 }

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 // The file system as the batch rename uses it; tests replace it to make a
@@ -78,6 +79,11 @@ class TRenameCatalogue {
     return {};
   }
   virtual void EndRenames() {}
+  // The record renames so far made lasting: the batch calls it before the
+  // window handles its events, so that no other reader meets a write in
+  // the middle (the store gathers a batch's record renames in one
+  // transaction, which its intents keep safe).
+  virtual void CommitRenames() {}
 };
 
 class TCatalogueStore;
@@ -90,6 +96,7 @@ class TStoreRenameCatalogue : public TRenameCatalogue {
   void RenameCatalogueRecord(const QString& OldName, const QString& NewName) override;
   TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& Moves) override;
   void EndRenames() override;
+  void CommitRenames() override;
 
  private:
   TCatalogueStore& FStore;
@@ -107,6 +114,10 @@ class TRenameFileList {
  public:
   virtual ~TRenameFileList() = default;
   virtual void RebuildList() = 0;
+  // While held, the list does not re-read its folder on every change the
+  // batch makes there (between its steps the window handles its events);
+  // the rebuild at the end shows what changed.
+  virtual void HoldRefresh(bool /*Hold*/) {}
 };
 
 // The settings panel's edMask, edZeros and edStartAt.
@@ -122,6 +133,16 @@ enum class TRenameOutcome {
   NoPlaceholder,  // the mask holds no "%": warned; the caller shows the page "Umbenennen"
   Refused,        // a new name was checked and refused: warned, nothing changed
   Failed,         // the file system refused one rename: warned, the batch ended there
+  Cancelled,      // stopped by the user after a whole photo: the log says how many were renamed
+};
+
+// What a batch rename asks its caller as it goes.
+struct TRenameControl {
+  // Asked between photos, after the window had its events: true ends the
+  // batch there, every photo before it renamed with its record.
+  std::function<bool()> StopRequested;
+  // Before each photo: its place in the list (from 0), the count and its bare name.
+  std::function<void(int Index, int Count, const QString& Name)> Photo;
 };
 
 // One photo of the batch: its full path and the new bare name.
@@ -152,6 +173,16 @@ QList<TRenameMove> BuildRenameMoves(const QStringList& SelectedPaths, const TRen
 // empty text when they can. Looks at the folders' entries through FileSystem.
 QString CheckRenameMoves(const QList<TRenameMove>& Moves, TRenameFileSystem& FileSystem);
 
+// F2 on one photo, the batch's way: its intent is recorded before the file
+// moves, then the file and its record follow; a kill at any instant leaves
+// the record to follow the file on the catalogue's next open. A record that
+// cannot be written (a full disk) puts the file back under its name. Empty
+// when the photo has its new name, else the message for the user, naming
+// the photo (the photo then keeps its name and its record). Without
+// FileSystem the real one is used.
+QString RenamePhotoInPlace(TRenameCatalogue& Catalogue, const QString& OldPath, const QString& NewName,
+                           TRenameFileSystem* FileSystem = nullptr);
+
 class TBatchRenamer {
  public:
   // Without FileSystem the real one (TPosixRenameFileSystem) is used.
@@ -163,7 +194,11 @@ class TBatchRenamer {
   // gets "old -> new" per renamed photo; at the end the progress bar is 0
   // and the list is rebuilt. A catalogue exception is passed on after the
   // photo it concerns got its old name back.
-  TRenameOutcome RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings);
+  // The window handles its events every few hundredths of a second
+  // meanwhile (TCommandProgressSink::ProcessPendingEvents), and Control may
+  // stop the batch between two photos (a ring of names is one step).
+  TRenameOutcome RenameSelection(const QStringList& SelectedPaths, const TRenameSettings& Settings,
+                                 const TRenameControl& Control = {});
 
  private:
   TCommandPrompter& FPrompter;

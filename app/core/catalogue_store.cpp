@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -237,11 +238,18 @@ int RenameInFolder(const QString& folder, const QString& from, const QString& to
 // them. A ring whose writer still runs (another copy of the program in the
 // middle of its batch) is left to it.
 void FinishParkedRings(const QString& folder, const std::vector<TRenameIntent>& intents) {
-  for (const TRenameIntent& parkedIntent : intents) {
-    const QString parked = LocateFile(folder, parkedIntent.FileId, {});
+  // The parked photos of the folder by their identity, from one listing:
+  // there are few or none, and a batch has thousands of intents.
+  QHash<QString, QString> parkedById;
+  for (const QString& name : FolderEntries(folder)) {
     safe_files::TWriterIdentity writer;
-    if (parked.isEmpty() || !ParseParkedRenameName(parked, writer) || safe_files::WriterStillRunning(writer))
-      continue;
+    if (!ParseParkedRenameName(name, writer) || safe_files::WriterStillRunning(writer)) continue;
+    if (const QString id = FileIdOf(JoinPath(folder, name)); !id.isEmpty()) parkedById.insert(id, name);
+  }
+  if (parkedById.isEmpty()) return;
+  for (const TRenameIntent& parkedIntent : intents) {
+    const QString parked = parkedIntent.FileId.isEmpty() ? QString() : parkedById.value(parkedIntent.FileId);
+    if (parked.isEmpty()) continue;
     // The ring: each photo waits for the one whose old name is its new name.
     std::vector<const TRenameIntent*> ring{&parkedIntent};
     bool closed = false;
@@ -611,6 +619,13 @@ bool TCatalogueStore::ScanOpenCatalogue(const QStringList& listedNames, const TC
 
 void TCatalogueStore::CatalogueCurrentFolder() { CatalogueCurrentFolder(ListPhotoNames(GetCurrentFolder())); }
 
+void TCatalogueStore::TidyCurrentFolder() {
+  const QString folder = GetCurrentFolder();
+  if (folder.isEmpty()) return;
+  RemoveLeftovers(folder);
+  if (PathExists(CatalogueFileNameIn(folder) + QStringLiteral("-journal")) && TryOpenCatalogue(false)) CloseCatalogue();
+}
+
 void TCatalogueStore::MoveRecords(const QList<TCatalogueRename>& Moves) {
   struct Moved {
     QString from;
@@ -649,36 +664,63 @@ void TCatalogueStore::MoveRecords(const QList<TCatalogueRename>& Moves) {
 }
 
 void TCatalogueStore::RenameCatalogueRecord(const QString& OldName, const QString& NewName) {
+  if (FRenameBatch) {
+    RenameRecordInBatch(BareFileName(OldName), BareFileName(NewName));
+    return;
+  }
   // A catalogue that cannot be read keeps no record to follow the file.
   if (!TryOpenCatalogue(false)) return;
   if (tblFotos.ReadOnly()) return;  // stays open until the next operation
   const QString oldName = BareFileName(OldName);
   const QString newName = BareFileName(NewName);
-  if (!oldName.isEmpty() && !newName.isEmpty()) {
-    InTransaction(
-        dbFotos,
-        [&] {
-          MoveRecords({{oldName, newName}});
-          // The intent of a running batch follows its record.
-          CatalogueTable intents(&dbFotos);
-          SetUpIntentsTable(intents);
-          if (FRenameBatch && intents.Exists()) {
-            intents.Open();
-            for (intents.First(); !intents.Eof(); intents.Next()) {
-              if (intents.FieldByName(kRecordName).AsString() != oldName) continue;
-              intents.Edit();
-              intents.FieldByName(kRecordName).SetAsString(newName);
-              intents.Post();
-            }
-          }
-        },
-        [&] { CloseCatalogue(); });
+  if (!oldName.isEmpty() && !newName.isEmpty())
+    InTransaction(dbFotos, [&] { MoveRecords({{oldName, newName}}); }, [&] { CloseCatalogue(); });
+  CloseCatalogue();
+}
+
+void TCatalogueStore::RenameRecordInBatch(const QString& OldName, const QString& NewName) {
+  // After a failed write the intents alone put the records right (at the
+  // batch's end or the next open): a record renamed on top of a rolled-back
+  // one could take another photo's place.
+  if (FRenameBatchBroken || OldName.isEmpty() || NewName.isEmpty()) return;
+  // The records of a batch gather in one open transaction until the batch
+  // commits them: one commit (and its syncs) per step, not per photo. Each
+  // commit holds the records and their intents' RecordName together, and
+  // the intents cover every photo whose record is not yet committed.
+  if (!dbFotos.InTransaction()) {
+    if (!TryOpenCatalogue(false)) return;
+    if (tblFotos.ReadOnly()) return;
+    dbFotos.StartTransaction();
+  }
+  try {
+    MoveRecords({{OldName, NewName}});
+    CatalogueTable intents(&dbFotos);
+    SetUpIntentsTable(intents);
+    intents.Open();
+    intents.UpdateWhere(kRecordName, OldName, NewName);
+  } catch (...) {
+    FRenameBatchBroken = true;
+    dbFotos.Rollback();
+    CloseCatalogue();
+    throw;
+  }
+}
+
+void TCatalogueStore::CommitRenameRecords() {
+  if (!FRenameBatch || !dbFotos.InTransaction()) return;
+  try {
+    dbFotos.Commit();  // a failing commit rolls back on its own
+  } catch (...) {
+    FRenameBatchBroken = true;
+    CloseCatalogue();
+    throw;
   }
   CloseCatalogue();
 }
 
 TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename>& Renames) {
   FRenameBatch = false;
+  FRenameBatchBroken = false;
   CloseCatalogue();  // a fresh open resolves what an earlier batch left
   if (!TryOpenCatalogue(false)) return TRenameTracking::NoCatalogue;
   if (tblFotos.ReadOnly()) return TRenameTracking::ReadOnly;  // stays open until the next operation
@@ -691,15 +733,14 @@ TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename
         if (!intents.Exists()) intents.CreateTable();
         intents.Open();
         while (!intents.IsEmpty()) intents.Delete();
+        // In one go: a batch has thousands.
+        std::vector<CatalogueTable::Row> rows;
+        rows.reserve(size_t(Renames.size()));
         for (const TCatalogueRename& rename : Renames) {
           const QString oldName = BareFileName(rename.OldName);
-          intents.Append();
-          intents.FieldByName(kOldName).SetAsString(oldName);
-          intents.FieldByName(kNewName).SetAsString(BareFileName(rename.NewName));
-          intents.FieldByName(kRecordName).SetAsString(oldName);
-          intents.FieldByName(kFileId).SetAsString(FileIdOf(JoinPath(folder, oldName)));
-          intents.Post();
+          rows.push_back({oldName, BareFileName(rename.NewName), oldName, FileIdOf(JoinPath(folder, oldName))});
         }
+        intents.AppendRows(rows);
       },
       [&] { CloseCatalogue(); });
   FRenameBatch = true;
@@ -709,7 +750,13 @@ TRenameTracking TCatalogueStore::BeginRenameIntents(const QList<TCatalogueRename
 
 void TCatalogueStore::EndRenameIntents() {
   if (!FRenameBatch) return;
+  try {
+    CommitRenameRecords();
+  } catch (const CatalogueError&) {
+    // the intents below put the records right, or stay for the next open
+  }
   FRenameBatch = false;
+  FRenameBatchBroken = false;
   CloseCatalogue();
   if (TryOpenCatalogue(false)) CloseCatalogue();  // the open resolves the intents
 }

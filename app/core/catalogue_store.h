@@ -167,6 +167,13 @@ class TCatalogueStore {
   bool CatalogueCurrentFolder(const QStringList& listedNames, const TCatalogueScanControl& Control);
   // The same scan over ListPhotoNames(GetCurrentFolder()).
   void CatalogueCurrentFolder();
+  // What a killed run left in the current folder goes when the folder is
+  // opened, scanned or not: the program's own temporary files whose writer
+  // has ended (RemoveLeftovers), and a catalogue journal SQLite finds
+  // nothing to roll back in (the catalogue's open settles it, and the
+  // intents of a killed batch with it). A catalogue that cannot be read is
+  // reported through Faults().
+  void TidyCurrentFolder();
 
   // The record of OldName (a bare name or a path) takes the bare name of
   // NewName; date and description stay. Never creates a catalogue; does
@@ -183,7 +190,12 @@ class TCatalogueStore {
   // file has on disk and clears the intents (one transaction). An open that
   // finds intents of a batch that never ended (a crash) resolves them the
   // same way. Never creates a catalogue.
+  // While the batch runs, its record renames gather in one transaction
+  // that CommitRenameRecords commits (and EndRenameIntents): the intents
+  // cover every photo whose record is not committed yet, and after a write
+  // that failed they alone settle the records.
   TRenameTracking BeginRenameIntents(const QList<TCatalogueRename>& Renames);
+  void CommitRenameRecords();
   void EndRenameIntents();
 
   // Photos carried between folders (TPhotoTransfer) cannot lose their
@@ -258,7 +270,9 @@ class TCatalogueStore {
   void MoveRecords(const QList<TCatalogueRename>& Moves);
   // The intents of an unfinished batch resolved from the files on disk.
   void ResolveRenameIntents();
+  void RenameRecordInBatch(const QString& OldName, const QString& NewName);
   bool FRenameBatch = false;
+  bool FRenameBatchBroken = false;
   // The same for transfers whose process is gone.
   void ResolveTransferIntents();
   // False in the open of a move's target made by the open of its source.

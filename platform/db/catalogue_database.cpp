@@ -265,6 +265,24 @@ void CatalogueDatabase::Connect() {
         ExecCatalogueSql(connection,
                          QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId), what);
       }
+      // A journal still beside the file after the read above held nothing
+      // to roll back (SQLite rolls back a hot one itself): a kill left it
+      // empty or zeroed, and it would stay until the next write. One write
+      // under SQLite's own lock lets SQLite remove it; when another writer
+      // holds the file, the journal is its own and stays.
+      struct stat journal {};
+      if (::stat(NativeFileName(fileName_ + QStringLiteral("-journal")).constData(), &journal) == 0 &&
+          S_ISREG(journal.st_mode)) {
+        const QByteArray sql = QStringLiteral("BEGIN IMMEDIATE; PRAGMA application_id=%1; COMMIT;")
+                                   .arg(kApplicationId)
+                                   .toUtf8();
+        // Without waiting: a writer at work keeps its journal, and this open
+        // must not wait for its transaction to end.
+        sqlite3_busy_timeout(connection, 0);
+        if (sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+          sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+      }
     }
   } catch (...) {
     sqlite3_close(connection);

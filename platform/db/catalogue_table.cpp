@@ -175,20 +175,21 @@ QString CatalogueTable::DatabaseName() const {
 }
 
 void CatalogueTable::SetTableName(const QString& name) {
-  if (Active()) throw CatalogueError(what(QStringLiteral("Eine geöffnete Tabelle kann nicht umbenannt werden:")));
+  if (Active()) throw CatalogueError(what(QStringLiteral("Ein geöffneter Katalog kann nicht umgestellt werden:")));
   tableName_ = name;
 }
 
 void CatalogueTable::SetReadOnly(bool readOnly) {
   if (Active() && readOnly != readOnly_) {
-    throw CatalogueError(what(QStringLiteral("Der Schreibschutz einer geöffneten Tabelle kann nicht geändert werden:")));
+    throw CatalogueError(what(QStringLiteral("Der Schreibschutz eines geöffneten Katalogs kann nicht geändert werden:")));
   }
   readOnly_ = readOnly;
 }
 
 QString CatalogueTable::what(const QString& action) const {
+  // The user knows the catalogue file, not its tables.
   const QString file = database_ ? database_->DatabaseFileName() : QString();
-  return QStringLiteral("%1 Tabelle \"%2\" im Katalog \"%3\"").arg(action, tableName_, file);
+  return QStringLiteral("%1 Katalog \"%2\"").arg(action, file);
 }
 
 sqlite3* CatalogueTable::connection() const {
@@ -198,7 +199,7 @@ sqlite3* CatalogueTable::connection() const {
 }
 
 void CatalogueTable::checkActive() const {
-  if (!Active()) throw CatalogueError(what(QStringLiteral("Die Tabelle ist nicht geöffnet:")));
+  if (!Active()) throw CatalogueError(what(QStringLiteral("Der Katalog ist nicht geöffnet:")));
 }
 
 void CatalogueTable::checkWritable() const {
@@ -216,29 +217,29 @@ int CatalogueTable::findIndexDef(const QString& name) const {
 bool CatalogueTable::Exists() const {
   CatalogueStatement s(connection(),
                        QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1"),
-                       what(QStringLiteral("Die Tabelle kann nicht gesucht werden:")));
+                       what(QStringLiteral("Der Katalog kann nicht durchsucht werden:")));
   s.Bind(1, tableName_);
   return s.Step();
 }
 
 QString CatalogueTable::SchemaSql() const {
   return schemaSql(tableName_, tableName_, fieldDefs_, indexDefs_, true,
-                   what(QStringLiteral("Die Tabelle kann nicht angelegt werden:")));
+                   what(QStringLiteral("Der Katalog kann nicht eingerichtet werden:")));
 }
 
 void CatalogueTable::CreateTable() {
   sqlite3* c = connection();
   if (database_->ReadOnly()) {
-    throw CatalogueError(what(QStringLiteral("Im schreibgeschützten Katalog kann keine Tabelle angelegt werden:")));
+    throw CatalogueError(what(QStringLiteral("Der schreibgeschützte Katalog kann nicht eingerichtet werden:")));
   }
-  const QString action = what(QStringLiteral("Die Tabelle kann nicht angelegt werden:"));
+  const QString action = what(QStringLiteral("Der Katalog kann nicht eingerichtet werden:"));
   execAtomically(c, SchemaSql(), action);
 }
 
 void CatalogueTable::AddMissingFields() {
-  if (Active()) throw CatalogueError(what(QStringLiteral("Die Tabelle ist geöffnet:")));
+  if (Active()) throw CatalogueError(what(QStringLiteral("Der Katalog ist geöffnet:")));
   sqlite3* c = connection();
-  const QString action = what(QStringLiteral("Die Tabelle kann nicht ergänzt werden:"));
+  const QString action = what(QStringLiteral("Der Katalog kann nicht ergänzt werden:"));
   QStringList present;
   {
     CatalogueStatement info(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), action);
@@ -270,7 +271,7 @@ void CatalogueTable::upgradeKeys(sqlite3* c) {
     if (def.DataType == CatalogueFieldType::String && foldedField(indexDefs_, def.Name)) folded << def.Name;
   }
   if (folded.isEmpty()) return;
-  const QString action = what(QStringLiteral("Die Umstellung der Tabelle ist fehlgeschlagen:"));
+  const QString action = what(QStringLiteral("Die Umstellung des Katalogs ist fehlgeschlagen:"));
   const QString keyFunction = QLatin1String(CatalogueKeyFunctionName);
   if (!keyColumns_) {
     const QString temp = tableName_ + QStringLiteral("__new");
@@ -327,20 +328,20 @@ void CatalogueTable::upgradeKeys(sqlite3* c) {
 
 void CatalogueTable::Open() {
   if (Active()) return;
-  if (!database_) throw CatalogueError(QStringLiteral("Die Tabelle \"%1\" gehört zu keinem Katalog.").arg(tableName_));
+  if (!database_) throw CatalogueError(QStringLiteral("Die Daten gehören zu keinem Katalog."));
   database_->Connect();
   sqlite3* c = connection();
   QStringList present;
   {
     CatalogueStatement info(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"),
-                            what(QStringLiteral("Die Tabelle kann nicht geöffnet werden:")));
+                            what(QStringLiteral("Der Katalog kann nicht geöffnet werden:")));
     info.Bind(1, tableName_);
     while (info.Step()) present << info.Text(0);
-    if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Die Tabelle fehlt:")));
+    if (present.isEmpty()) throw CatalogueError(what(QStringLiteral("Dem Katalog fehlen seine Daten:")));
     for (const CatalogueFieldDef& def : fieldDefs_) {
       if (!present.contains(def.Name, Qt::CaseInsensitive)) {
         throw CatalogueError(QStringLiteral("%1: Das Feld \"%2\" fehlt.")
-                                 .arg(what(QStringLiteral("Die Tabelle kann nicht geöffnet werden:")), def.Name));
+                                 .arg(what(QStringLiteral("Der Katalog kann nicht geöffnet werden:")), def.Name));
       }
     }
   }
@@ -439,7 +440,7 @@ bool CatalogueTable::fetch(const QString& tail, const QVariantList& arguments,
                            Record& out) const {
   sqlite3* c = connection();
   CatalogueStatement s(database_->Statements(), c, selectSql() + tail,
-                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+                       what(QStringLiteral("Der Katalog kann nicht gelesen werden:")));
   for (int i = 0; i < arguments.size(); ++i) s.Bind(i + 1, arguments[i]);
   if (!s.Step()) return false;
   out = recordAt(s);
@@ -516,7 +517,7 @@ void CatalogueTable::Append() {
 void CatalogueTable::setFieldValue(int index, const QVariant& value) {
   checkActive();
   if (state_ != CatalogueTableState::Edit && state_ != CatalogueTableState::Insert) {
-    throw CatalogueError(what(QStringLiteral("Die Tabelle ist nicht im Bearbeitungsmodus:")));
+    throw CatalogueError(what(QStringLiteral("Der Katalog ist nicht im Bearbeitungsmodus:")));
   }
   pending_.values[size_t(index)] = value;
   modified_ = true;
@@ -647,7 +648,7 @@ void CatalogueTable::ReadEach(const std::function<void()>& visit) {
   checkActive();
   checkBrowseMode();
   CatalogueStatement s(connection(), selectSql() + QStringLiteral("ORDER BY %1").arg(keyExpression()),
-                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+                       what(QStringLiteral("Der Katalog kann nicht gelesen werden:")));
   hasCurrent_ = false;
   current_ = Record();
   while (s.Step()) {
@@ -708,7 +709,7 @@ std::vector<CatalogueTable::Row> CatalogueTable::ReadAll() {
   checkActive();
   checkBrowseMode();
   CatalogueStatement s(connection(), selectSql() + QStringLiteral("ORDER BY %1").arg(keyExpression()),
-                       what(QStringLiteral("Die Tabelle kann nicht gelesen werden:")));
+                       what(QStringLiteral("Der Katalog kann nicht gelesen werden:")));
   std::vector<Row> rows;
   while (s.Step()) {
     Row row;
@@ -793,14 +794,7 @@ int CatalogueTable::DeleteKeys(const QStringList& keys) {
 }
 
 int CatalogueTable::DeleteWhere(const QString& field, const QString& value) {
-  checkWritable();
-  checkBrowseMode();
-  QString name;
-  for (const CatalogueFieldDef& def : openDefs_)
-    if (def.Name.compare(field, Qt::CaseInsensitive) == 0) name = def.Name;
-  if (name.isEmpty())
-    throw CatalogueError(QStringLiteral("%1: Ein Feld \"%2\" gibt es nicht.")
-                             .arg(what(QStringLiteral("Löschen nicht möglich:")), field));
+  const QString name = fieldNamed(field, QStringLiteral("Löschen nicht möglich:"));
   sqlite3* c = connection();
   CatalogueStatement s(c,
                        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
@@ -811,4 +805,27 @@ int CatalogueTable::DeleteWhere(const QString& field, const QString& value) {
   const int removed = sqlite3_changes(c);
   First();
   return removed;
+}
+
+int CatalogueTable::UpdateWhere(const QString& field, const QString& value, const QString& newValue) {
+  const QString name = fieldNamed(field, QStringLiteral("Ändern nicht möglich:"));
+  sqlite3* c = connection();
+  CatalogueStatement s(c,
+                       QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE %2 = ?1")
+                           .arg(QuoteSqlIdentifier(tableName_), QuoteSqlIdentifier(name)),
+                       what(QStringLiteral("Die Datensätze können nicht geändert werden:")));
+  s.Bind(1, QVariant(value));
+  s.Bind(2, QVariant(newValue));
+  s.Step();
+  const int changed = sqlite3_changes(c);
+  First();
+  return changed;
+}
+
+QString CatalogueTable::fieldNamed(const QString& field, const QString& action) {
+  checkWritable();
+  checkBrowseMode();
+  for (const CatalogueFieldDef& def : openDefs_)
+    if (def.Name.compare(field, Qt::CaseInsensitive) == 0) return def.Name;
+  throw CatalogueError(QStringLiteral("%1: Ein Feld \"%2\" gibt es nicht.").arg(what(action), field));
 }

@@ -194,6 +194,9 @@ class CatalogueTable {
   int DeleteKeys(const QStringList& keys);
   // Removes the records whose text field holds value; the number removed.
   int DeleteWhere(const QString& field, const QString& value);
+  // The text field of every record that holds value takes newValue; the
+  // number changed.
+  int UpdateWhere(const QString& field, const QString& value, const QString& newValue);
 
  private:
   friend class CatalogueField;
@@ -209,6 +212,8 @@ class CatalogueTable {
   void checkWritable() const;
   void checkBrowseMode();
   QString what(const QString& action) const;
+  // The open definition's name of field, checked writable and browsing.
+  QString fieldNamed(const QString& field, const QString& action);
   QString selectSql() const;
   QString keyExpression() const;
   QVariant keyOf(const Record& record) const;

@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 qsizetype fileNameStemLength(const QString& name) {
@@ -97,6 +98,11 @@ class ShellItemView : public Base {
   }
   bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
     if (trigger == QAbstractItemView::SelectedClicked && !m_renameClick) return false;
+    // F2 edits the row's name whichever column of the details holds the
+    // focus; a slow click renames only on the name itself.
+    if (index.isValid() && index.column() != ShellFileModel::NameColumn &&
+        trigger != QAbstractItemView::SelectedClicked)
+      return edit(index.siblingAtColumn(ShellFileModel::NameColumn), trigger, event);
     if (!Base::edit(index, trigger, event)) return false;
     // The view selects the whole name; a file's extension stays out of the
     // selection, as in the file managers, so typing keeps it.
@@ -569,8 +575,22 @@ void ShellFileList::refreshItem(const QString& path) {
 }
 
 void ShellFileList::onDirectoryChanged() {
+  if (m_refreshHeld) {
+    m_refreshPending = true;
+    return;
+  }
   // Changes come in bursts while files are written; one refresh covers a burst.
   if (!m_refreshTimer.isActive()) m_refreshTimer.start();
+}
+
+void ShellFileList::holdRefresh(bool hold) {
+  m_refreshHeld = hold;
+  if (hold) {
+    m_refreshPending = m_refreshPending || m_refreshTimer.isActive();
+    m_refreshTimer.stop();
+  } else if (std::exchange(m_refreshPending, false)) {
+    onDirectoryChanged();
+  }
 }
 
 void ShellFileList::refreshFromDisk() {
@@ -692,6 +712,8 @@ void ShellFileList::setThumbnailOptions(const ShellThumbnailOptions& options) {
 }
 
 void ShellFileList::setRenameCheck(ShellRenameCheck check) { m_model->setRenameCheck(std::move(check)); }
+
+void ShellFileList::setRenameHandler(ShellRenameHandler handler) { m_model->setRenameHandler(std::move(handler)); }
 
 void ShellFileList::setTileDetailsHook(ShellTileDetailsHook hook) {
   m_detailsHook = std::move(hook);

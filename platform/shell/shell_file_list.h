@@ -87,6 +87,11 @@ class ShellFileList : public QWidget {
   void setEnumFilter(ShellEnumFilter filter);
   // Asked before a file of the list is renamed in place.
   void setRenameCheck(ShellRenameCheck check);
+  // Renames a file of the list in place of the list (folders it renames itself).
+  void setRenameHandler(ShellRenameHandler handler);
+  // While held, changes on disk do not make the list re-read its folder;
+  // on release a change noted meanwhile does.
+  void holdRefresh(bool hold);
   void setExtensionChangeCheck(ShellExtensionChangeCheck check);
   // A folder is shown; a file shows its folder and becomes the selected and
   // focused item. False when path is neither.
@@ -206,6 +211,8 @@ class ShellFileList : public QWidget {
   ShellItemDelegate* m_detailsDelegate;
   QFileSystemWatcher m_watcher;
   QTimer m_refreshTimer;
+  bool m_refreshHeld = false;
+  bool m_refreshPending = false;
   QTimer m_visibleTimer;
   ShellViewStyle m_style = ShellViewStyle::Details;
   ShellThumbnailOptions m_options;

@@ -255,9 +255,16 @@ bool ShellFileModel::renameItem(int row, const QString& newName, QString* error)
     }
   }
   const QString target = m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + newName;
-  if (const int rc = safe_files::RenameNoReplace(NativeFileName(item.path).toStdString(),
-                                                 NativeFileName(target).toStdString()))
+  if (m_renameHandler && !item.isFolder) {
+    const QString failure = m_renameHandler(item.path, newName);
+    if (!failure.isEmpty()) {
+      if (error) *error = failure;
+      return false;
+    }
+  } else if (const int rc = safe_files::RenameNoReplace(NativeFileName(item.path).toStdString(),
+                                                        NativeFileName(target).toStdString())) {
     return fail(QString::fromStdString(safe_files::FileErrorText(rc)));
+  }
   const QString oldPath = item.path;
   item.name = newName;
   item.path = target;

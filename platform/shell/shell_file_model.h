@@ -42,6 +42,10 @@ using ShellEnumFilter = std::function<bool(const ShellEnumItem&)>;
 // Why the file at path may not be given newName (the whole German message),
 // or an empty text when it may; asked before an in-place rename of a file.
 using ShellRenameCheck = std::function<QString(const QString& path, const QString& newName)>;
+// Renames the file at path to newName in its folder in place of the list,
+// which then takes the new name into its item; the whole German message
+// when it could not (the file then keeps its name), or an empty text.
+using ShellRenameHandler = std::function<QString(const QString& path, const QString& newName)>;
 
 class ShellFileModel : public QAbstractTableModel {
   Q_OBJECT
@@ -53,6 +57,7 @@ class ShellFileModel : public QAbstractTableModel {
 
   void setEnumFilter(ShellEnumFilter filter) { m_filter = std::move(filter); }
   void setRenameCheck(ShellRenameCheck check) { m_renameCheck = std::move(check); }
+  void setRenameHandler(ShellRenameHandler handler) { m_renameHandler = std::move(handler); }
   void setReadOnly(bool on);
   bool isReadOnly() const { return m_readOnly; }
 
@@ -109,6 +114,7 @@ class ShellFileModel : public QAbstractTableModel {
   QHash<QString, int> m_rowByName;
   ShellEnumFilter m_filter;
   ShellRenameCheck m_renameCheck;
+  ShellRenameHandler m_renameHandler;
   bool m_readOnly = false;
   int m_sortColumn = NameColumn;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

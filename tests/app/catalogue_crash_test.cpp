@@ -332,10 +332,14 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
 
     // The files stand where the kill left them; the records follow on open,
     // which also finishes a ring whose first photo is still parked.
-    const QStringList killed = Entries(Folder);
+    // The records renamed since the last commit are in a journal that the
+    // next open rolls back.
+    QStringList killed = Entries(Folder);
+    killed.removeAll("kxpxlum.abs-journal");
     EXPECT_EQ(killed.size(), c.Files.size() + 2);
     EXPECT_EQ(!killed.filter("~umbenennen-").isEmpty(), c.Ring) << killed.join(' ').toStdString();
     ExpectDescriptionsFollowTheFiles();
+    EXPECT_FALSE(Entries(Folder).contains("kxpxlum.abs-journal"));
     if (c.Ring) {
       const QStringList finished = Entries(Folder);
       EXPECT_TRUE(finished.filter("~umbenennen-").isEmpty()) << finished.join(' ').toStdString();
@@ -348,6 +352,70 @@ TEST_F(CatalogueCrashTest, RenameKilledBetweenFileAndRecordLosesNoDescription) {
     // No intent is left: a later scan keeps every description.
     Store.CatalogueCurrentFolder(QStringList(Entries(Folder)).filter(".jpg"));
     ExpectDescriptionsFollowTheFiles();
+  }
+}
+
+// The child's side of the F2 kill test: renames a.jpg to NEU.jpg in place
+// with the real store and file system and stops after the given step of
+// the four (the intent, the file, the record, its commit).
+TEST_F(CatalogueCrashTest, InPlaceRenameChild) {
+  const QByteArray folder = qgetenv("NPL_INPLACE_CHILD_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "started by InPlaceRenameKilledAtAnyStepKeepsTheDescription";
+  TCatalogueStore store;
+  store.SetCurrentFolder(QString::fromUtf8(folder));
+  const int stopAfter = qEnvironmentVariableIntValue("NPL_INPLACE_CHILD_STOP");
+  int steps = 0;
+  const auto stepped = [&] {
+    if (++steps == stopAfter) StopHere();
+  };
+  struct Files : TPosixRenameFileSystem {
+    std::function<void()> Stepped;
+    int RenameNoReplace(const QString& from, const QString& to) override {
+      const int result = TPosixRenameFileSystem::RenameNoReplace(from, to);
+      Stepped();
+      return result;
+    }
+  } files;
+  files.Stepped = stepped;
+  struct Catalogue : TStoreRenameCatalogue {
+    using TStoreRenameCatalogue::TStoreRenameCatalogue;
+    std::function<void()> Stepped;
+    TRenameCatalogueStart BeginRenames(const QList<TRenameMove>& moves) override {
+      const TRenameCatalogueStart start = TStoreRenameCatalogue::BeginRenames(moves);
+      Stepped();
+      return start;
+    }
+    void RenameCatalogueRecord(const QString& from, const QString& to) override {
+      TStoreRenameCatalogue::RenameCatalogueRecord(from, to);
+      Stepped();
+    }
+    void CommitRenames() override {
+      TStoreRenameCatalogue::CommitRenames();
+      Stepped();
+    }
+  } catalogue(store);
+  catalogue.Stepped = stepped;
+  const QString failure = RenamePhotoInPlace(catalogue, QString::fromUtf8(folder) + "/a.jpg", "NEU.jpg", &files);
+  ADD_FAILURE() << "the rename should have been killed: " << failure.toStdString();
+}
+
+// F2 killed with kill -9 after each of its steps: the next open puts the
+// description under the name the photo has on disk, and no intent is left
+// that a later scan could trip over.
+TEST_F(CatalogueCrashTest, InPlaceRenameKilledAtAnyStepKeepsTheDescription) {
+  for (int stop = 1; stop <= 4; ++stop) {
+    SCOPED_TRACE(stop);
+    for (const QString& name : Entries(Folder)) ::unlink(NativeFileName(Folder + "/" + name).constData());
+    Describe({"a.jpg", "b.jpg"});
+    ASSERT_NO_FATAL_FAILURE(KillChildWhenStopped(
+        "InPlaceRenameChild", {{"NPL_INPLACE_CHILD_FOLDER", Folder}, {"NPL_INPLACE_CHILD_STOP", QString::number(stop)}}));
+    EXPECT_EQ(PathExists(Folder + "/NEU.jpg"), stop >= 2);
+    EXPECT_NE(PathExists(Folder + "/a.jpg"), stop >= 2);
+    ExpectDescriptionsFollowTheFiles();
+    EXPECT_EQ(Descriptions(Store).size(), 2u);
+    Store.CatalogueCurrentFolder(QStringList(Entries(Folder)).filter(".jpg"));
+    ExpectDescriptionsFollowTheFiles();
+    EXPECT_EQ(Descriptions(Store).size(), 2u);
   }
 }
 

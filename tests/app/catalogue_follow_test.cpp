@@ -2,6 +2,7 @@
 // folder tree, "Einfügen" in its menu, renames in place, the tile details and
 // their hints, the thumbnail cache in read-only folders, the catalogue panel
 // and the catalogue editor (Ctrl+K).
+#include "app/batch_controller.h"
 #include "app/catalogue_controller.h"
 #include "app/core/catalogue_store.h"
 #include "app/core/print_orders.h"
@@ -14,12 +15,14 @@
 #include "components/dialog_seam.h"
 #include "components/ini_file.h"
 #include "components/mf_date_time_edit.h"
+#include "components/mf_edit.h"
 #include "imaging/formats/jpeg_graphic.h"
 #include "platform/db/catalogue_date.h"
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_list.h"
 #include "platform/shell/shell_folder_tree.h"
 #include "tests/app/catalogue_refusal.h"
+#include "tests/full_disk_layer.h"
 #include "tests/app/sandbox_home.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,7 @@
 #include <QTreeView>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -547,6 +551,170 @@ TEST_F(CatalogueFollowTest, RenameInPlaceOfNamesThatAreNoUtf8) {
   EXPECT_TRUE(PathExists(Photos + "/Neu_" + umlauts));
   EXPECT_FALSE(PathExists(Photos + "/" + cafe) || PathExists(Photos + "/" + umlauts));
   EXPECT_EQ(Records(Photos), QStringList({"Kaffee.png=Cafe", "Neu_" + umlauts + "=Umlaute"}));
+}
+
+// F2 when the record cannot follow: on a full disk the intent cannot be
+// written and the file keeps its name; when only the renamed record is
+// refused, the file goes back. Either way one German message names the photo
+// (and no table), and the description stays with it, also on the next open.
+TEST_F(CatalogueFollowTest, RenameInPlaceKeepsTheDescriptionWhenTheRecordCannotFollow) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  TDialogScript script({}, mrOk);
+  const QString catalogue = Photos + "/kxpxlum.abs";
+  std::unique_ptr<full_disk::Installed> layer;
+  struct Case {
+    const char* What;
+    std::function<void()> Refuse, Allow;
+    QString Says;
+  };
+  const Case cases[] = {
+      {"full disk",
+       [&] {
+         layer = std::make_unique<full_disk::Installed>();
+         full_disk::Full = true;
+       },
+       [&] { layer.reset(); }, QString::fromUtf8("Der Datenträger ist voll")},
+      {"the renamed record refused", [&] { RefuseCatalogueWrites(catalogue, "NEW.Filename = 'NEU.png'"); },
+       [&] {
+         sqlite3* raw = nullptr;
+         ASSERT_EQ(sqlite3_open(QFile::encodeName(catalogue).constData(), &raw), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(raw, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(raw);
+       },
+       QString::fromUtf8("ihr Datensatz kann dem neuen Namen nicht folgen")},
+  };
+  size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ClickPhoto("b.png");
+    ClickPhoto("a.png");
+    c.Refuse();
+    ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("NEU.png"));
+    ASSERT_TRUE(WaitFor([&] { return script.Requests().size() > shown; }));
+    ASSERT_EQ(script.Requests().size(), ++shown);
+    const QString text = script.Requests().back().Text;
+    EXPECT_TRUE(text.startsWith("Die Datei \"a.png\" kann nicht in \"NEU.png\" umbenannt werden: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8("Die Datei behält ihren Namen und ihre Beschreibung."))) << text.toStdString();
+    for (const char* table : {"Tabelle", "FOTOS", "RENAMES"}) EXPECT_FALSE(text.contains(table)) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png"));
+    EXPECT_FALSE(QFileInfo::exists(Photos + "/NEU.png"));
+    EXPECT_GE(Parts(w).lvFiles->rowOf("a.png"), 0) << "the list still shows it";
+    if (QString(c.What) == "full disk") {
+      // The batch rename refuses on the full disk too, naming the catalogue and no table.
+      Parts(w).edMask->SetText("neu_%n%e");
+      w.Batch().acRename->trigger();
+      ASSERT_EQ(script.Requests().size(), ++shown);
+      const QString refusal = script.Requests().back().Text;
+      EXPECT_TRUE(refusal.contains(catalogue) && refusal.contains(c.Says)) << refusal.toStdString();
+      for (const char* table : {"Tabelle", "FOTOS", "RENAMES"})
+        EXPECT_FALSE(refusal.contains(table)) << refusal.toStdString();
+      EXPECT_TRUE(QFileInfo::exists(Photos + "/a.png"));
+    }
+    c.Allow();
+    EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+    w.Catalogue().CatalogueCurrentFolder();  // the next open, with a scan
+    EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+  }
+  // With room again F2 works, and the record follows.
+  ClickPhoto("b.png");
+  ClickPhoto("a.png");
+  ASSERT_NO_FATAL_FAILURE(RenameFocusedInPlace("NEU.png"));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(Photos + "/NEU.png"); }));
+  EXPECT_EQ(script.Requests().size(), shown);
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "NEU.png=Strand"}));
+}
+
+// In the details, F2 edits the name of the row whichever column was
+// clicked last.
+TEST_F(CatalogueFollowTest, RenameInPlaceFromAnyColumnOfTheDetails) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  TwNorbelPixaLumeMain& w = Start();
+  w.findChild<QAction*>("acViewDetails")->trigger();
+  QTreeView* details = Parts(w).lvFiles->detailsView();
+  ASSERT_EQ(Parts(w).lvFiles->currentView(), details);
+  for (const int column : {ShellFileModel::SizeColumn, ShellFileModel::TypeColumn, ShellFileModel::DateColumn}) {
+    SCOPED_TRACE(column);
+    const QString from = column == ShellFileModel::TypeColumn ? "Meer1.png" : column == ShellFileModel::DateColumn ? "Meer2.png" : "a.png";
+    const QString to = column == ShellFileModel::SizeColumn ? "Meer1.png" : column == ShellFileModel::TypeColumn ? "Meer2.png" : "Meer3.png";
+    const QModelIndex cell = details->model()->index(Parts(w).lvFiles->rowOf(from), column);
+    details->scrollTo(cell);
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::NoModifier, details->visualRect(cell).center());
+    ASSERT_EQ(details->currentIndex().column(), column);
+    QTest::keyClick(details, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "F2 opened no editor";
+    EXPECT_EQ(editor->text(), from);
+    editor->selectAll();
+    QTest::keyClicks(editor, to);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(Photos + "/" + to); }));
+  }
+  EXPECT_EQ(Records(Photos), QStringList({"b.png=Berg", "Meer3.png=Strand"}));
+}
+
+// What a killed move left goes on the next open of each folder, without a
+// scan: an empty or zeroed catalogue journal beside the source's catalogue,
+// one that still held a transaction (SQLite rolls that back first), and
+// the half-made catalogue of a target with no photos. Others' files stay.
+TEST_F(CatalogueFollowTest, OpeningAFolderClearsWhatAKilledMoveLeft) {
+  WriteRecords(Photos, {{"a.png", "Strand"}, {"b.png", "Berg"}});
+  const QString journal = Photos + "/kxpxlum.abs-journal";
+  const QString halfMade = Other + "/.kxpxlum.abs.~pxl-999999998-fedcba9876543210.tmp";
+  const QString foreign = Other + "/.kxpxlum.abs.~andere.tmp";
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Leave;
+  };
+  const Case cases[] = {
+      {"empty journal", [&] { write(journal, QByteArray()); }},
+      {"zeroed journal", [&] { write(journal, QByteArray(4096, '\0')); }},
+      {"journal of a killed write",
+       [&] {
+         // The files as a writer killed in the middle of its transaction
+         // leaves them, its changed pages already in the catalogue.
+         const QString file = Photos + "/kxpxlum.abs";
+         sqlite3* raw = nullptr;
+         ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(raw, "PRAGMA cache_size=1; BEGIN; UPDATE FOTOS SET Description = 'halb';", nullptr,
+                                nullptr, nullptr),
+                   SQLITE_OK);
+         QFile::remove(file + ".killed");
+         QFile::remove(journal + ".killed");
+         ASSERT_TRUE(QFile::copy(file, file + ".killed") && QFile::copy(journal, journal + ".killed"));
+         sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+         sqlite3_close(raw);
+         ASSERT_TRUE(QFile::remove(file) && QFile::rename(file + ".killed", file));
+         QFile::remove(journal);
+         ASSERT_TRUE(QFile::rename(journal + ".killed", journal));
+       }},
+  };
+  write(foreign, "nicht von uns");
+  TwNorbelPixaLumeMain& w = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(Parts(w).tvFolders->browseTo(Home));
+    QCoreApplication::processEvents();
+    c.Leave();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    write(halfMade, "halb angelegt");
+    ASSERT_TRUE(Parts(w).tvFolders->browseTo(Photos));
+    ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->folder() == Photos; }));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(Records(Photos), QStringList({"a.png=Strand", "b.png=Berg"}));
+    ASSERT_TRUE(Parts(w).tvFolders->browseTo(Other));
+    ASSERT_TRUE(WaitFor([&] { return Parts(w).lvFiles->folder() == Other; }));
+    EXPECT_FALSE(QFileInfo::exists(halfMade));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_FALSE(QFileInfo::exists(Other + "/kxpxlum.abs"));
+  }
 }
 
 // A rename onto a name the folder holds is refused with one German message

@@ -4,6 +4,7 @@
 
 #include "app/batch_controller.h"
 #include "app/core/batch_rename.h"
+#include "app/progress_dialog.h"
 #include "app/main_window.h"
 #include "tests/app/main_window_parts.h"
 #include "app/rename_files_dialog.h"
@@ -19,12 +20,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -228,6 +235,124 @@ TEST_F(RenameWindowTest, TheZeroFillTakesZeroToTenDigits) {
   w.Batch().acRenameDialog->trigger();
   TwRenameFiles::SetExecHook({});
   EXPECT_EQ(dialogFill, 10);
+}
+
+// A rename of 3,000 photos through Ctrl+A and Ctrl+N, typed into the dialog:
+// the window answers within 0.3 s throughout, its progress window's
+// "Abbrechen" (pressed by key) stops it after the photo in hand, and every
+// photo renamed until then has its new name and record while the others
+// keep theirs; the log says how many were renamed.
+TEST_F(RenameWindowTest, ALongRenameKeepsTheWindowLiveAndAbbrechenStopsIt) {
+  constexpr int kPhotos = 3000;
+  MakePhoto(fs::path((Photos + "/IMG_0000.jpg").toStdString()), 8, 8);
+  for (int i = 1; i < kPhotos; ++i)
+    ASSERT_TRUE(QFile::copy(Photos + "/IMG_0000.jpg", Photos + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QChar('0'))));
+  Window = OpenWindowOn(Photos);
+  TwNorbelPixaLumeMain& w = *Window;
+  QTRY_COMPARE_WITH_TIMEOUT(Parts(w).lvFiles->count(), kPhotos, 20000);
+  w.Catalogue().CatalogueCurrentFolder();
+  ASSERT_TRUE(w.OpenCatalogue(false));
+  for (const char* n : {"IMG_0000.jpg", "IMG_0001.jpg", "IMG_2999.jpg"}) {
+    ASSERT_TRUE(w.Catalogue().Find(n));
+    w.Catalogue().Change(QStringLiteral("über ") + n, w.Catalogue().ReadDateTime());
+  }
+  w.CloseCatalogue();
+
+  QWidget* view = Parts(w).lvFiles->currentView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(w.SelectedPaths().size(), kPhotos);
+
+  // The longest time between two ticks while the rename runs, and how long
+  // a key press to "Abbrechen" waited.
+  QElapsedTimer clock, sinceTick;
+  qint64 longestGap = 0, keyPosted = -1, keyTaken = -1;
+  bool running = false;
+  QPointer<QPushButton> cancel;
+  struct KeySeen : QObject {
+    std::function<void()> Seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && Seen) Seen();
+      return false;
+    }
+  } keySeen;
+  keySeen.Seen = [&] {
+    if (keyTaken < 0) keyTaken = clock.elapsed();
+  };
+  QTimer ticks;
+  ticks.setInterval(10);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    if (!running) return;
+    longestGap = std::max(longestGap, sinceTick.restart());
+    if (keyPosted >= 0 || w.Messages().size() < 300) return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TwProgressDialog*>(top); dialog && dialog->isVisible()) cancel = dialog->btCancel;
+    if (!cancel) return;
+    cancel->installEventFilter(&keySeen);
+    keyPosted = clock.elapsed();
+    QCoreApplication::postEvent(cancel, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(cancel, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+  });
+  ticks.start();
+
+  TwRenameFiles::SetExecHook([&](TwRenameFiles& d) {
+    d.show();
+    d.edMask->setFocus();
+    QTest::keyClick(d.edMask, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d.edMask, "Foto_%n%e");
+    QTest::keyClick(d.edFillNumbers, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d.edFillNumbers, "4");
+    QTest::keyClick(d.edStartNumbering, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(d.edStartNumbering, "1");
+    QTest::mouseClick(d.btOk, Qt::LeftButton);
+    running = true;
+    clock.start();
+    sinceTick.start();
+    return d.result();
+  });
+  TDialogScript script;
+  QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
+  running = false;
+  const qint64 took = clock.elapsed();
+  longestGap = std::max(longestGap, sinceTick.elapsed());
+  EXPECT_TRUE(script.Requests().empty()) << script.Requests()[0].Text.toStdString();
+  EXPECT_LT(longestGap, 300);
+  ASSERT_GE(keyPosted, 0) << "no progress window with \"Abbrechen\" while renaming";
+  ASSERT_GE(keyTaken, 0);
+  EXPECT_LT(keyTaken - keyPosted, 300);
+  EXPECT_TRUE(cancel.isNull());  // the progress window goes with the rename
+
+  // Renamed up to the photo in hand, in list order; the rest untouched.
+  int renamed = 0;
+  while (renamed < kPhotos && Exists(QStringLiteral("Foto_%1.jpg").arg(renamed + 1, 4, 10, QChar('0')))) ++renamed;
+  std::printf("rename of %d photos: stopped after %lld ms at %d renamed, longest stall %lld ms, key answered after "
+              "%lld ms\n",
+              kPhotos, static_cast<long long>(took), renamed, static_cast<long long>(longestGap),
+              static_cast<long long>(keyTaken - keyPosted));
+  EXPECT_GT(renamed, 0);
+  EXPECT_LT(renamed, kPhotos);
+  for (int i = 0; i < kPhotos; ++i) {
+    const QString old = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
+    ASSERT_EQ(Exists(old), i >= renamed) << old.toStdString();
+  }
+  const QStringList log = w.Messages();
+  ASSERT_EQ(log.size(), renamed + 1);
+  EXPECT_EQ(log.first(), "IMG_0000.jpg -> Foto_0001.jpg");
+  EXPECT_EQ(log.last(), QStringLiteral("Umbenennen abgebrochen: %1 von %2 Fotos wurden umbenannt.").arg(renamed).arg(kPhotos));
+  EXPECT_EQ(Parts(w).pbFortschritt->value(), 0);
+
+  ASSERT_TRUE(w.OpenCatalogue(false));
+  EXPECT_EQ(w.Catalogue().tblFotos.RecordCount(), kPhotos);
+  for (int i = 0; i < kPhotos; ++i) {
+    const QString name = i < renamed ? QStringLiteral("Foto_%1.jpg").arg(i + 1, 4, 10, QChar('0'))
+                                     : QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
+    ASSERT_TRUE(w.Catalogue().Find(name)) << name.toStdString();
+  }
+  ASSERT_TRUE(w.Catalogue().Find("Foto_0001.jpg"));
+  EXPECT_EQ(w.Catalogue().ReadDescription(), QStringLiteral("über IMG_0000.jpg"));
+  ASSERT_TRUE(w.Catalogue().Find("IMG_2999.jpg"));
+  EXPECT_EQ(w.Catalogue().ReadDescription(), QStringLiteral("über IMG_2999.jpg"));
+  w.CloseCatalogue();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/db/catalogue_collation.h"
 #include "platform/db/hidden_file.h"
 #include "base/file_name_text.h"
+#include "tests/full_disk_layer.h"
 #include "tests/platform/db_test_support.h"
 
 #include <sqlite3.h>
@@ -500,66 +501,6 @@ TEST_F(CatalogueFixture, ErrorsAUserCanMeetAreGermanAndNameTheCatalogue) {
   }
 }
 
-// A file layer under SQLite that answers "full" to every write while Full
-// is set, for a full disk where no small file system can be mounted.
-namespace full_disk {
-
-bool Full = false;
-sqlite3_vfs* Root = nullptr;
-sqlite3_vfs Layer;
-
-struct File {
-  sqlite3_file Base;
-  sqlite3_file* Real;  // the root's file, right behind this
-};
-sqlite3_file* RealOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real; }
-
-int Close(sqlite3_file* f) { return RealOf(f)->pMethods->xClose(RealOf(f)); }
-int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return RealOf(f)->pMethods->xRead(RealOf(f), b, n, o); }
-int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  return Full ? SQLITE_FULL : RealOf(f)->pMethods->xWrite(RealOf(f), b, n, o);
-}
-int Truncate(sqlite3_file* f, sqlite3_int64 n) { return RealOf(f)->pMethods->xTruncate(RealOf(f), n); }
-int Sync(sqlite3_file* f, int flags) { return RealOf(f)->pMethods->xSync(RealOf(f), flags); }
-int Size(sqlite3_file* f, sqlite3_int64* n) { return RealOf(f)->pMethods->xFileSize(RealOf(f), n); }
-int Lock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xLock(RealOf(f), l); }
-int Unlock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xUnlock(RealOf(f), l); }
-int Reserved(sqlite3_file* f, int* r) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), r); }
-int Control(sqlite3_file* f, int op, void* a) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, a); }
-int Sector(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
-int Device(sqlite3_file* f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
-// Version 1: the shared-memory and mapping calls that follow stay empty.
-const sqlite3_io_methods Methods = {1,    Close,   Read,    Write,   Truncate, Sync,    Size,    Lock,
-                                    Unlock, Reserved, Control, Sector,  Device, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr};
-
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-  File* file = reinterpret_cast<File*>(f);
-  file->Real = reinterpret_cast<sqlite3_file*>(file + 1);
-  const int rc = Root->xOpen(Root, name, file->Real, flags, out);
-  file->Base.pMethods = rc == SQLITE_OK && file->Real->pMethods ? &Methods : nullptr;
-  return rc;
-}
-
-// Makes the layer SQLite's default until the end of the scope.
-struct Installed {
-  Installed() {
-    Root = sqlite3_vfs_find(nullptr);
-    Layer = *Root;
-    Layer.zName = "npl-full-disk";
-    Layer.szOsFile = int(sizeof(File)) + Root->szOsFile;
-    Layer.xOpen = Open;
-    Layer.pNext = nullptr;
-    sqlite3_vfs_register(&Layer, 1);
-  }
-  ~Installed() {
-    Full = false;
-    sqlite3_vfs_unregister(&Layer);
-    sqlite3_vfs_register(Root, 1);
-  }
-};
-
-}  // namespace full_disk
 
 // A full disk: the creation of a catalogue and a write to one give the
 // reason in German, on a small file system filled up where one can be
