@@ -4,6 +4,7 @@
 #include "app/command_runner.h"
 
 #include "app/core/catalogue_transfer.h"
+#include "base/file_name_text.h"
 #include "components/error_box.h"
 #include "components/message_dialog.h"
 #include "platform/launch/desktop_trash.h"
@@ -119,7 +120,7 @@ void TTransferController::ShowTransferCatalogueErrors(const TTransferResult& Res
 }
 
 void TTransferController::PasteFiles(const QStringList& Sources, bool Move, const QString& Folder) {
-  if (FWindow.ReadOnlyMode() || Folder.isEmpty() || Sources.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  if (FWindow.ReadOnlyMode() || Folder.isEmpty() || Sources.isEmpty() || !IsFolderPath(Folder)) return;
   const TTransferResult result = TransferFiles(Sources, Folder, Move);
   // Cut files are pasted once, as in the file managers: the clipboard no
   // longer offers them from their old place (unless it holds others now).
@@ -133,7 +134,7 @@ void TTransferController::PasteFiles(const QStringList& Sources, bool Move, cons
 }
 
 void TTransferController::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {
-  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  if (Folder.isEmpty() || !IsFolderPath(Folder)) return;
   TransferFiles(Paths, Folder, Action == Qt::MoveAction);
 }
 
@@ -147,9 +148,8 @@ bool InsideFolder(const QString& Path, const QString& Folder) {
 }  // namespace
 
 bool TTransferController::FolderChangeAllowed(const QString& Folder) const {
-  const QFileInfo info(Folder);
   return !Folder.isEmpty() && !FWindow.ReadOnlyMode() && !FControls.Folders->isReadOnly() && !FTransferRunning &&
-         info.isDir() && !info.isRoot();
+         IsFolderPath(Folder) && QDir::cleanPath(Folder) != QStringLiteral("/");
 }
 
 void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
@@ -160,7 +160,7 @@ void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoi
                                      readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
   const bool changeable = FolderChangeAllowed(Folder);
   FControls.FoldersCut->setEnabled(changeable);
-  FControls.FoldersCopy->setEnabled(!FWindow.ReadOnlyMode() && QFileInfo(Folder).isDir());
+  FControls.FoldersCopy->setEnabled(!FWindow.ReadOnlyMode() && IsFolderPath(Folder));
   FControls.FoldersRename->setEnabled(changeable);
   FControls.FoldersTrash->setEnabled(changeable);
   // New items go into the folder shown, the tree's selected one.

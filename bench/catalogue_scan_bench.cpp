@@ -5,8 +5,11 @@
 //   catalogue_scan_bench [sizes...]        (default 500 5000 10000)
 // Prints per size the first scan (a new catalogue), the rescan (every
 // record there) and the longest gap between two ticks; the ratio of the
-// largest size to 5,000; and, as the baseline, the scan with a journalled
-// write per record at 500 photos against the new one at the same size.
+// largest size to 5,000; the first scan against the least any scan must do
+// for the same photos (the status of each file, one read of its first
+// 16 KB, and every record inserted in one transaction); and, as the earlier
+// baseline, the scan with a journalled write per record at 500 photos
+// against the new one at the same size.
 #include "app/core/capture_date.h"
 #include "app/core/catalogue_scan.h"
 #include "app/core/catalogue_store.h"
@@ -20,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +115,34 @@ double RecordByRecordScan(const QString& folder) {
   return clock.nsecsElapsed() / 1e9;
 }
 
+// The least a scan must do: the status of each photo and one read of its
+// first 16 KB, and every record inserted in one transaction.
+double LeastScan(const QString& folder) {
+  const QStringList names = ListPhotoNames(folder);
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<double> dates;
+  dates.reserve(size_t(names.size()));
+  std::vector<char> buffer(16 * 1024);
+  for (const QString& name : names) {
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) std::exit(1);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::read(fd, buffer.data(), buffer.size()) <= 0) std::exit(1);
+    ::close(fd);
+    dates.push_back(double(st.st_mtim.tv_sec) / 86400.0 + 25569.0);
+  }
+  TCatalogueStore store;
+  store.SetCurrentFolder(folder);
+  store.OpenCatalogue(true);
+  store.dbFotos.StartTransaction();
+  for (qsizetype i = 0; i < names.size(); ++i) store.Add(names.at(i), dates[size_t(i)]);
+  store.dbFotos.Commit();
+  store.CloseCatalogue();
+  return clock.nsecsElapsed() / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +166,7 @@ int main(int argc, char** argv) {
   }
 
   std::map<int, TScanFigures> first;
+  std::map<int, double> least;
   double worstGap = 0;
   std::printf("scan on its worker thread, a new catalogue, then the rescan of it:\n");
   for (int size : sizes) {
@@ -146,6 +180,10 @@ int main(int argc, char** argv) {
                 size, scan.Seconds, scan.Seconds * 1e6 / size, scan.Records, rescan.Seconds, scan.LongestGapMs,
                 rescan.LongestGapMs);
     if (scan.Records != size) std::printf("  WRONG: %d records for %d photos\n", scan.Records, size);
+    QFile::remove(folder + QStringLiteral("/kxpxlum.abs"));
+    least[size] = LeastScan(folder);
+    std::printf("  %6d photos  status, 16 KB read and one insert transaction %7.3f s: the scan takes %.2f x that\n",
+                size, least[size], scan.Seconds / least[size]);
     QDir(folder).removeRecursively();
   }
 
@@ -153,6 +191,11 @@ int main(int argc, char** argv) {
   if (first.count(5000))
     std::printf("  5,000 photos in at most 2 s: %.3f s -> %s\n", first[5000].Seconds,
                 first[5000].Seconds <= 2.0 ? "met" : "MISSED");
+  if (first.count(5000)) {
+    const double ratio = first[5000].Seconds / least[5000];
+    std::printf("  5,000 photos in at most 1.5 x the least scan (status, 16 KB read, one transaction): %.2f x -> %s\n",
+                ratio, ratio <= 1.5 ? "met" : "MISSED");
+  }
   if (first.count(5000) && first.count(10000)) {
     const double ratio = first[10000].Seconds / first[5000].Seconds;
     std::printf("  10,000 photos in at most 2.2 x the time of 5,000: %.2f x -> %s\n", ratio,

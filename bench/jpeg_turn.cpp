@@ -5,9 +5,9 @@
 //   jpeg_turn [--rounds N] [FILE]
 //
 // Without FILE the photo is made in a scratch folder; a FILE is copied there
-// first (it must be made of whole iMCUs for the lossless turn). Both turns
-// write through the same atomic save. Prints the best time of each over the
-// rounds and their ratio.
+// first (its height must be whole iMCUs for the lossless quarter turn
+// right). Both turns write through the same atomic save. Prints the best
+// time of each over the rounds and their ratio.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       Clock::time_point t = Clock::now();
       if (!TurnJpegFileLosslessly(photo, (dir / "lossless.jpg").string(), 1)) {
-        std::fprintf(stderr, "the photo is not made of whole iMCUs\n");
+        std::fprintf(stderr, "the photo's height is not made of whole iMCUs\n");
         return 1;
       }
       lossless = std::min(lossless, Since(t));

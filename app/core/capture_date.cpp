@@ -6,7 +6,11 @@
 
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/file_name_text.h"
 #include "imaging/core/errors.h"
@@ -14,19 +18,65 @@
 #include "imaging/formats/exif_tags.h"
 #include "imaging/formats/jpeg_graphic.h"
 
-QDateTime ExifCaptureDateTime(const QString& Path) {
-  std::vector<npl::jpeg::Marker> markers;
-  try {
-    TFileStream stream(NativeFileName(Path).toStdString(), fmOpenRead | fmShareDenyNone);
-    markers = ReadJpegMetadata(stream);  // reads nothing beyond the first bytes of a non-JPEG
-  } catch (const Exception&) {
-    return {};
+namespace {
+
+// A photo's file read through its descriptor. The catalogue scan reads the
+// dates of thousands of photos, so a date costs an open, the status, one
+// read of the header region and a close, as little as any reader of the
+// file could do.
+class TPhotoFileStream : public TStream {
+ public:
+  explicit TPhotoFileStream(int Fd) : FFd(Fd) {}
+  int64_t Read(void* Buffer, int64_t Count) override {
+    ssize_t n = 0;
+    do n = ::read(FFd, Buffer, size_t(Count));
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? n : 0;
   }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const off_t at = ::lseek(FFd, Offset, Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END);
+    if (at < 0) throw EStreamError("Stream seek error");
+    return at;
+  }
+
+ private:
+  int FFd;
+};
+
+// The photo's Exif date and, in Status, the file's status; false when the
+// file cannot be opened or is no regular file (never waited on: a FIFO
+// opens at once without blocking).
+bool ReadExifDate(const QString& Path, QDateTime& Date, struct stat& Status) {
+  const int fd = ::open(NativeFileName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  std::vector<npl::jpeg::Marker> markers;
+  const bool regular = ::fstat(fd, &Status) == 0 && S_ISREG(Status.st_mode);
+  if (regular) {
+    try {
+      TPhotoFileStream stream(fd);
+      markers = ReadJpegMetadata(stream);  // reads nothing beyond the first bytes of a non-JPEG
+    } catch (const Exception&) {
+      markers.clear();
+    }
+  }
+  ::close(fd);
+  if (!regular) return false;
   const npl::jpeg::Marker* exif = FindExifMarker(markers);
   npl::exif::ExifDateTime d;
-  if (!exif || !npl::exif::ReadDateTimeOriginal(exif->Data.data(), exif->Data.size(), d)) return {};
-  // A photo taken in the hour the clocks skip keeps its capture time.
-  return WallClockDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
+  if (exif && npl::exif::ReadDateTimeOriginal(exif->Data.data(), exif->Data.size(), d))
+    // A photo taken in the hour the clocks skip keeps its capture time.
+    Date = WallClockDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
+  return true;
+}
+
+}  // namespace
+
+QDateTime ExifCaptureDateTime(const QString& Path) {
+  QDateTime date;
+  struct stat st {};
+  ReadExifDate(Path, date, st);
+  return date;
 }
 
 QDateTime WholeSeconds(const QDateTime& Value) {
@@ -38,8 +88,8 @@ QDateTime WholeSeconds(const QDateTime& Value) {
 QDateTime PhotoCaptureDateTime(const QString& Path) {
   // By its bytes: a photo whose name is no UTF-8 has a time as well.
   struct stat st {};
-  if (::stat(NativeFileName(Path).constData(), &st) != 0) return {};
-  const QDateTime exif = ExifCaptureDateTime(Path);
+  QDateTime exif;
+  if (!ReadExifDate(Path, exif, st) && ::stat(NativeFileName(Path).constData(), &st) != 0) return {};
   if (exif.isValid()) return exif;
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return WholeSeconds(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());

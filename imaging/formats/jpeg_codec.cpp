@@ -21,7 +21,9 @@ namespace npl::jpeg {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 4096;
+// Bytes per read of the file and per write of the result: a photo of a few
+// megabytes in tens of calls rather than a thousand.
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 // libjpeg's error manager plus our frame. Lives on the heap beside the
 // libjpeg object for one read or write.
@@ -361,6 +363,35 @@ void readBytes(j_decompress_ptr cinfo, JOCTET* To, std::size_t Count) {
   }
 }
 
+// The JFIF APP0 and Adobe APP14 segments: libjpeg's own reading of them
+// notes the density a turn carries over and the transform that tells CMYK
+// from YCCK, so a processor that takes their codes must note them too.
+bool isJfif(const JOCTET* Data, std::size_t Size) { return Size >= 14 && std::memcmp(Data, "JFIF\0", 5) == 0; }
+bool isJfxx(const JOCTET* Data, std::size_t Size) { return Size >= 6 && std::memcmp(Data, "JFXX\0", 5) == 0; }
+bool isAdobe(const JOCTET* Data, std::size_t Size) { return Size >= 12 && std::memcmp(Data, "Adobe", 5) == 0; }
+
+// Whether the segment is one a rewritten file gets from libjpeg itself (the
+// JFIF header, the Adobe colour transform) or one that describes pixels the
+// rewrite changes (the JFIF extension's thumbnail); these are noted as
+// libjpeg's own reading would and never kept.
+bool writtenAnew(j_decompress_ptr cinfo, const JOCTET* Head, std::size_t Size) {
+  if (cinfo->unread_marker == JPEG_APP0 && isJfif(Head, Size)) {
+    cinfo->saw_JFIF_marker = TRUE;
+    cinfo->JFIF_major_version = Head[5];
+    cinfo->JFIF_minor_version = Head[6];
+    cinfo->density_unit = Head[7];
+    cinfo->X_density = static_cast<UINT16>(Head[8] << 8 | Head[9]);
+    cinfo->Y_density = static_cast<UINT16>(Head[10] << 8 | Head[11]);
+    return true;
+  }
+  if (cinfo->unread_marker == JPEG_APP0 + 14 && isAdobe(Head, Size)) {
+    cinfo->saw_Adobe_marker = TRUE;
+    cinfo->Adobe_transform = Head[11];
+    return true;
+  }
+  return cinfo->unread_marker == JPEG_APP0 && isJfxx(Head, Size);
+}
+
 boolean keepSegment(j_decompress_ptr cinfo) {
   SegmentBudget& budget = *static_cast<SegmentBudget*>(cinfo->client_data);
   const unsigned hi = nextByte(cinfo);
@@ -371,6 +402,10 @@ boolean keepSegment(j_decompress_ptr cinfo) {
   JOCTET head[kIdentifierBytes];
   const std::size_t headSize = std::min(size, kIdentifierBytes);
   readBytes(cinfo, head, headSize);
+  if (writtenAnew(cinfo, head, size)) {
+    if (size > headSize) (*cinfo->src->skip_input_data)(cinfo, long(size - headSize));
+    return TRUE;
+  }
   const bool known = CarriesKnownMetadata(cinfo->unread_marker, head, headSize);
   const bool fits = known ? budget.KeptKnown < kMaxKeptMetadataSegments && budget.KnownBytes + size <= kMaxMetadataBytes
                           : budget.KeptOther < kMaxKeptSegments && budget.OtherBytes + size <= kMaxMetadataBytes;
@@ -426,7 +461,7 @@ long selectKept(const jpeg_decompress_struct& cinfo, const SegmentBudget& budget
   std::size_t bytes = budget.KnownBytes;
   long left = 0;
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-    if (!IsMetadataMarker(m->marker) || belongsToOtherPictures(m)) continue;
+    if (belongsToOtherPictures(m)) continue;
     if (!CarriesKnownMetadata(m->marker, m->data, m->data_length)) {
       if (room == 0 || bytes + m->data_length > kMaxMetadataBytes) {
         ++left;
@@ -449,6 +484,16 @@ std::vector<Marker> keptMarkers(const jpeg_decompress_struct& cinfo, const Segme
 void keepMetadataMarkers(jpeg_decompress_struct& cinfo, SegmentBudget& budget) {
   static const int codes[] = {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 13, JPEG_COM};
   KeepSegmentsWithinBounds(cinfo, budget, codes, 4);
+}
+
+// Every APPn segment and every comment: a lossless turn rewrites only the
+// picture and its own header segments, and a camera's data in the others
+// (APP0, APP12 of older cameras) stays with the photo.
+void keepEverySegment(jpeg_decompress_struct& cinfo, SegmentBudget& budget) {
+  int codes[17];
+  for (int i = 0; i < 16; ++i) codes[i] = JPEG_APP0 + i;
+  codes[16] = JPEG_COM;
+  KeepSegmentsWithinBounds(cinfo, budget, codes, 17);
 }
 
 // The standard luminance table (natural order), which libjpeg scales by quality.
@@ -510,6 +555,8 @@ Decoder::Decoder(ByteReader& Input) : S(std::make_unique<State>()) {
 Decoder::~Decoder() = default;
 
 void Decoder::KeepMetadataMarkers() { keepMetadataMarkers(S->cinfo, S->segments); }
+
+void Decoder::KeepEveryMarker() { keepEverySegment(S->cinfo, S->segments); }
 
 void Decoder::KeepExifMarkers() {
   static const int app1 = JPEG_APP0 + 1;
@@ -708,6 +755,23 @@ GridTransform gridTransform(int orientation) {
   }
 }
 
+}  // namespace
+
+bool LosslessTransformFits(int Width, int Height, int McuWidth, int McuHeight, int Orientation) {
+  if (Width < 1 || Height < 1 || McuWidth < 1 || McuHeight < 1) return false;
+  // The partial blocks of a picture lie along its right and bottom edges.
+  // Where the transform moves such an edge to the right or bottom of the
+  // result, the padding stays beyond the result's size and the decoder cuts
+  // it off; moved to the left or top it would show, so that edge must be
+  // whole.
+  const GridTransform t = gridTransform(Orientation);
+  const bool rightEdgeMovesFirst = t.Swap ? t.FlipY : t.FlipX;
+  const bool bottomEdgeMovesFirst = t.Swap ? t.FlipX : t.FlipY;
+  return (!rightEdgeMovesFirst || Width % McuWidth == 0) && (!bottomEdgeMovesFirst || Height % McuHeight == 0);
+}
+
+namespace {
+
 JDIMENSION roundUp(JDIMENSION a, int b) { return (a + JDIMENSION(b) - 1) / JDIMENSION(b) * JDIMENSION(b); }
 
 // How each coefficient of a result block comes from its source block:
@@ -774,15 +838,14 @@ bool TransformLossless(ByteReader& Input, ByteWriter& Output, int Orientation, M
   j.srcCreated = true;
   attachSource(j.src, j.srcMgr, j.scans, Input);
   if (MemoryLimit) j.src.mem->max_memory_to_use = memoryCap(MemoryLimit);
-  keepMetadataMarkers(j.src, j.segments);
+  keepEverySegment(j.src, j.segments);
   if (!guarded(j.srcErr, [&] { jpeg_read_header(&j.src, TRUE); })) raise(j.srcErr);
 
   const int comps = j.src.num_components;
   if (comps < 1 || comps > MAX_COMPONENTS) throw LibraryError("Unsupported JPEG component count");
-  const JDIMENSION mcuW = JDIMENSION(comps == 1 ? DCTSIZE : j.src.max_h_samp_factor * DCTSIZE);
-  const JDIMENSION mcuH = JDIMENSION(comps == 1 ? DCTSIZE : j.src.max_v_samp_factor * DCTSIZE);
-  if (mcuW == 0 || mcuH == 0 || j.src.image_width % mcuW != 0 || j.src.image_height % mcuH != 0)
-    return false;
+  const int mcuW = comps == 1 ? DCTSIZE : j.src.max_h_samp_factor * DCTSIZE;
+  const int mcuH = comps == 1 ? DCTSIZE : j.src.max_v_samp_factor * DCTSIZE;
+  if (!LosslessTransformFits(int(j.src.image_width), int(j.src.image_height), mcuW, mcuH, Orientation)) return false;
 
   const GridTransform t = gridTransform(Orientation);
   const BlockTransform blockT = blockTransform(t);

@@ -120,13 +120,16 @@ struct HeaderInfo {
 //
 // A header of a few hundred bytes can claim 18000 x 18000 pixels. Besides the
 // output image, libjpeg keeps a progressive or multi-scan file's every
-// coefficient in memory (128 bytes per 8 x 8 block). Both count against one
-// budget, and a decode is refused when it would need far more memory than
-// the file's data could ever fill: every block of a complete file costs at
-// least one bit of data, and a block stands for at most 256 bytes of output
-// and coefficients, so a real file needs at most 2048 bytes per byte of
-// data. Small decodes (up to kSmallDecodeBytes) always run, so that a
-// truncated photo still shows what it holds.
+// coefficient in memory (128 bytes per 8 x 8 block), at every output scale.
+// Both count against one budget, and a decode is refused when it would need
+// far more memory than the file's data could ever fill: every block of a
+// complete file costs at least one bit of data, and a block stands for at
+// most 256 bytes of output and coefficients, so a real file needs at most
+// 2048 bytes per byte of data, and holds at most 8 blocks per byte, whatever
+// the scale it is decoded at (a reduced decode still reads every block, and
+// a multi-scan one still holds them all). Small decodes (up to
+// kSmallDecodeBytes) always run, so that a truncated photo still shows what
+// it holds.
 
 // The frame as the header describes it (after jpeg_read_header).
 struct FrameShape {
@@ -141,41 +144,68 @@ struct FrameShape {
 constexpr std::uint64_t kSmallDecodeBytes = std::uint64_t(64) << 20;
 constexpr std::uint64_t kDecodeBytesPerDataByte = 2048;
 
-// libjpeg's own working memory for decoding Shape: the whole-image
-// coefficient buffer of a multi-scan file plus a margin for row buffers.
-inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
-  int maxH = 1, maxV = 1;
-  const int n = Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
-  for (int i = 0; i < n; ++i) {
-    maxH = Shape.HSamp[i] > maxH ? Shape.HSamp[i] : maxH;
-    maxV = Shape.VSamp[i] > maxV ? Shape.VSamp[i] : maxV;
+inline int ShapeComponents(const FrameShape& Shape) {
+  return Shape.Components < 0 ? 0 : (Shape.Components > 4 ? 4 : Shape.Components);
+}
+
+// The 8 x 8 blocks across and down of component I of Shape, as libjpeg
+// counts them (width_in_blocks, height_in_blocks).
+inline void ComponentBlocks(const FrameShape& Shape, int I, std::uint64_t& Across, std::uint64_t& Down) {
+  std::uint64_t maxH = 1, maxV = 1;
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
+    maxH = Shape.HSamp[i] > int(maxH) ? std::uint64_t(Shape.HSamp[i]) : maxH;
+    maxV = Shape.VSamp[i] > int(maxV) ? std::uint64_t(Shape.VSamp[i]) : maxV;
   }
   const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
   const std::uint64_t h = static_cast<std::uint64_t>(Shape.Height > 0 ? Shape.Height : 0);
+  const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[I] > 0 ? Shape.HSamp[I] : 1);
+  const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[I] > 0 ? Shape.VSamp[I] : 1);
+  Across = (w * hs + 8 * maxH - 1) / (8 * maxH);
+  Down = (h * vs + 8 * maxV - 1) / (8 * maxV);
+}
+
+// libjpeg's own working memory for decoding Shape: the whole-image
+// coefficient buffer of a multi-scan file plus a margin for row buffers.
+inline std::uint64_t DecoderWorkingBytes(const FrameShape& Shape) {
+  const std::uint64_t w = static_cast<std::uint64_t>(Shape.Width > 0 ? Shape.Width : 0);
   std::uint64_t bytes = w * static_cast<std::uint64_t>(Shape.Components > 0 ? Shape.Components : 0) * 16 * 8;
   if (!Shape.MultiScan) return bytes;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
     const std::uint64_t hs = static_cast<std::uint64_t>(Shape.HSamp[i] > 0 ? Shape.HSamp[i] : 1);
     const std::uint64_t vs = static_cast<std::uint64_t>(Shape.VSamp[i] > 0 ? Shape.VSamp[i] : 1);
-    std::uint64_t bw = (w * hs + 8 * static_cast<std::uint64_t>(maxH) - 1) / (8 * static_cast<std::uint64_t>(maxH));
-    std::uint64_t bh = (h * vs + 8 * static_cast<std::uint64_t>(maxV) - 1) / (8 * static_cast<std::uint64_t>(maxV));
-    bw = (bw + hs - 1) / hs * hs;
-    bh = (bh + vs - 1) / vs * vs;
-    bytes += bw * bh * 128;
+    std::uint64_t bw = 0, bh = 0;
+    ComponentBlocks(Shape, i, bw, bh);
+    bytes += (bw + hs - 1) / hs * hs * ((bh + vs - 1) / vs * vs) * 128;
   }
   return bytes;
 }
 
+// The 8 x 8 blocks of Shape's components: what the data must code, one bit
+// each at the least, at any output scale.
+inline std::uint64_t FrameBlocks(const FrameShape& Shape) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < ShapeComponents(Shape); ++i) {
+    std::uint64_t bw = 0, bh = 0;
+    ComponentBlocks(Shape, i, bw, bh);
+    blocks += bw * bh;
+  }
+  return blocks;
+}
+
+constexpr std::uint64_t kBlocksPerDataByte = 8;
+
 enum class BudgetVerdict { Fits, OverCap, BeyondData };
 
 // Whether a decode that needs OutputBytes for its result and WorkingBytes
-// inside libjpeg may run on DataBytes of file data within Cap.
-inline BudgetVerdict CheckDecodeBudget(std::uint64_t OutputBytes, std::uint64_t WorkingBytes,
+// inside libjpeg, reading a frame of Blocks blocks (FrameBlocks), may run on
+// DataBytes of file data within Cap.
+inline BudgetVerdict CheckDecodeBudget(std::uint64_t OutputBytes, std::uint64_t WorkingBytes, std::uint64_t Blocks,
                                        std::uint64_t DataBytes, std::uint64_t Cap) {
   const std::uint64_t need = OutputBytes + WorkingBytes;
   if (need > Cap) return BudgetVerdict::OverCap;
   const std::uint64_t fillable = DataBytes > Cap / kDecodeBytesPerDataByte ? Cap : DataBytes * kDecodeBytesPerDataByte;
-  if (need > kSmallDecodeBytes && need > fillable) return BudgetVerdict::BeyondData;
+  const bool blocksFillable = DataBytes > (std::uint64_t(1) << 60) || Blocks <= DataBytes * kBlocksPerDataByte;
+  if (need > kSmallDecodeBytes && (need > fillable || !blocksFillable)) return BudgetVerdict::BeyondData;
   return BudgetVerdict::Fits;
 }
 
@@ -192,6 +222,9 @@ class Decoder {
   // Keeps only the APP1 segments (Exif, XMP), the orientation's home; before
   // ReadHeader, instead of KeepMetadataMarkers.
   void KeepExifMarkers();
+  // Keeps every APPn and comment segment, as a lossless turn carries them
+  // (see TransformLossless); before ReadHeader, instead of the others.
+  void KeepEveryMarker();
   // Reads the markers up to the first scan (jpeg_read_header, image required).
   const HeaderInfo& ReadHeader();
   // The kept segments in file order, after ReadHeader. A segment that belongs
@@ -269,14 +302,24 @@ class Encoder {
   std::unique_ptr<State> S;
 };
 
+// Whether the orientation transform Orientation (2..8) can be made in the
+// DCT domain for a picture of Width x Height whose iMCU (the block group of
+// the largest sampling factors) is McuWidth x McuHeight: a side that is no
+// whole multiple of the iMCU ends in partial blocks, which may only end up
+// at the right or bottom of the result. A quarter turn clockwise needs the
+// height whole, one anticlockwise the width, a half turn both; the
+// transposition needs neither.
+bool LosslessTransformFits(int Width, int Height, int McuWidth, int McuHeight, int Orientation);
+
 // Turns or mirrors a JPEG in the DCT domain, without decoding it, as the
 // Exif orientation transform Orientation (2..8) describes (see
 // exif_tags.h): no quality is lost and the opposite transform gives the
-// original coefficients back. Possible when the picture's width and height
-// are whole multiples of its iMCU (the block group of the largest sampling
-// factors); returns false, having written nothing, when they are not. Every
-// kept metadata segment is passed to EditMarker, which may change it in
-// place, with the new width and height, then written in file order. Raises
+// original coefficients back. Possible where LosslessTransformFits; returns
+// false, having written nothing, where not. Every APPn and comment segment
+// (within the bounds above) is passed to EditMarker, which may change it in
+// place, with the new width and height, then written in file order; only
+// the JFIF and Adobe headers, which the result gets anew, the JFIF
+// extension's thumbnail and the multi-picture index are left out. Raises
 // DamagedData, having written nothing, when the entropy-coded data is
 // damaged; LibraryError for what libjpeg cannot read.
 using MarkerEditor = void (*)(Marker& M, int Width, int Height, void* Context);

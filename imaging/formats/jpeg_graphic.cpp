@@ -195,8 +195,10 @@ void TJpegGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     const TImageFormat format = layout == RowLayout::Gray ? ifGray256 : ifRgb24;
     const uint64_t imageBytes =
         static_cast<uint64_t>(DibRowSize(w, BitsPerPixel(format))) * static_cast<uint64_t>(hgt);
-    const uint64_t working = npl::jpeg::DecoderWorkingBytes(dec.Shape());
-    switch (npl::jpeg::CheckDecodeBudget(imageBytes, working, static_cast<uint64_t>(dataBytes), MaxImageBytes())) {
+    const npl::jpeg::FrameShape shape = dec.Shape();
+    switch (npl::jpeg::CheckDecodeBudget(imageBytes, npl::jpeg::DecoderWorkingBytes(shape),
+                                         npl::jpeg::FrameBlocks(shape), static_cast<uint64_t>(dataBytes),
+                                         MaxImageBytes())) {
       case npl::jpeg::BudgetVerdict::OverCap: throw EOutOfResources("Out of resources");
       case npl::jpeg::BudgetVerdict::BeyondData: throw EJpegError("Image size beyond what the file's data can fill");
       case npl::jpeg::BudgetVerdict::Fits: break;
@@ -348,39 +350,99 @@ Marker* FindExifMarker(std::vector<Marker>& Markers) {
   return nullptr;
 }
 
+namespace {
+
+// A photo's header region read in one call and parsed in memory (the
+// catalogue scan reads thousands of them). A segment that reaches beyond
+// what was read is read on in one more call; one that is skipped beyond it
+// is passed by a seek.
+class HeaderBytes {
+ public:
+  static constexpr std::size_t kRegion = std::size_t(64) << 10;
+
+  explicit HeaderBytes(TStream& Stream) : FStream(Stream) {}
+
+  // Makes Count bytes from the reading point available; false when the
+  // stream ends first.
+  bool Need(std::size_t Count) {
+    if (FHave - FAt >= Count) return true;
+    if (FEnd) return false;
+    const std::size_t want = std::max(Count, kRegion);
+    if (FSize < want) {
+      // Not cleared: only what is read is ever looked at.
+      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[want]);
+      if (FHave > FAt) std::memcpy(grown.get(), FBytes.get() + FAt, FHave - FAt);
+      FBytes = std::move(grown);
+      FSize = want;
+    } else if (FAt > 0) {
+      std::memmove(FBytes.get(), FBytes.get() + FAt, FHave - FAt);
+    }
+    FHave -= FAt;
+    FAt = 0;
+    while (FHave < Count) {
+      const int64_t n = FStream.Read(FBytes.get() + FHave, int64_t(want - FHave));
+      if (n <= 0) {
+        FEnd = true;
+        break;
+      }
+      FHave += std::size_t(n);
+    }
+    return FHave >= Count;
+  }
+  int Byte() { return Need(1) ? FBytes[FAt++] : -1; }
+  const std::uint8_t* Take(std::size_t Count) {
+    if (!Need(Count)) return nullptr;
+    FAt += Count;
+    return FBytes.get() + FAt - Count;
+  }
+  bool Skip(std::size_t Count) {
+    if (FHave - FAt >= Count) {
+      FAt += Count;
+      return true;
+    }
+    const int64_t beyond = int64_t(Count - (FHave - FAt));
+    FAt = FHave = 0;
+    if (FEnd) return false;
+    const int64_t to = FStream.Position() + beyond;
+    return FStream.Seek(to, soBeginning) == to;
+  }
+
+ private:
+  TStream& FStream;
+  std::unique_ptr<std::uint8_t[]> FBytes;
+  std::size_t FSize = 0, FAt = 0, FHave = 0;
+  bool FEnd = false;
+};
+
+}  // namespace
+
 std::vector<Marker> ReadJpegMetadata(TStream& Stream) {
   std::vector<Marker> out;
-  auto byte = [&](int& value) {
-    std::uint8_t b = 0;
-    if (Stream.Read(&b, 1) != 1) return false;
-    value = b;
-    return true;
-  };
-  int a = 0, b = 0;
-  if (!byte(a) || !byte(b) || a != 0xFF || b != 0xD8) return out;
+  HeaderBytes in(Stream);
+  if (in.Byte() != 0xFF || in.Byte() != 0xD8) return out;
   std::size_t total = 0;
   // Segments up to the first scan; at most 64 KB each, 16 MB in all.
   for (int segments = 0; segments < 4096; ++segments) {
+    if (in.Byte() != 0xFF) return out;
     int code = 0;
-    if (!byte(a) || a != 0xFF) return out;
     do {
-      if (!byte(code)) return out;
+      code = in.Byte();
+      if (code < 0) return out;
     } while (code == 0xFF);  // fill bytes
     if (code == 0xD9 || code == 0xDA) return out;  // end of image, start of scan
     if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
-    int hi = 0, lo = 0;
-    if (!byte(hi) || !byte(lo)) return out;
+    const int hi = in.Byte(), lo = in.Byte();
+    if (lo < 0) return out;
     const int length = hi << 8 | lo;
     if (length < 2) return out;
     const std::size_t payload = std::size_t(length - 2);
     if (npl::jpeg::IsMetadataMarker(code) && total + payload <= npl::jpeg::kMaxMetadataBytes) {
-      Marker m{code, std::vector<std::uint8_t>(payload)};
-      if (payload && Stream.Read(m.Data.data(), int64_t(payload)) != int64_t(payload)) return out;
+      const std::uint8_t* data = in.Take(payload);
+      if (!data) return out;
       total += payload;
-      out.push_back(std::move(m));
-    } else {
-      const int64_t at = Stream.Position();
-      if (Stream.Seek(at + int64_t(payload), soBeginning) != at + int64_t(payload)) return out;
+      out.push_back(Marker{code, std::vector<std::uint8_t>(data, data + payload)});
+    } else if (!in.Skip(payload)) {
+      return out;
     }
   }
   return out;
@@ -407,33 +469,33 @@ bool turnLosslessly(const std::string& Source, const std::string& Target, int Qu
   }
   const uint64_t limit = 3 * MaxImageBytes() + (uint64_t(64) << 20);
   try {
-    // The orientation as shown, and whether the picture is made of whole iMCUs.
-    int shown = 1;
+    // The orientation as shown, and whether the picture's partial blocks, if
+    // any, stay at the right and bottom when turned.
+    int orientation = 1;
     {
       MemoryReader reader(bytes.data(), bytes.size());
       Decoder dec(reader);
-      dec.KeepMetadataMarkers();
+      dec.KeepEveryMarker();  // as the turn keeps them, for the count of those skipped
       const npl::jpeg::HeaderInfo& h = dec.ReadHeader();
-      if (h.McuWidth < 1 || h.McuHeight < 1 || h.Width % h.McuWidth != 0 || h.Height % h.McuHeight != 0)
-        return false;
+      const std::vector<Marker> markers = dec.MetadataMarkers();
+      const Marker* exif = FindExifMarker(markers);
+      const int shown = exif ? npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size()) : 1;
+      orientation = npl::exif::ComposeOrientations(shown, npl::exif::QuarterTurnOrientation(QuarterTurns));
+      if (!npl::jpeg::LosslessTransformFits(h.Width, h.Height, h.McuWidth, h.McuHeight, orientation)) return false;
       // The turn holds every coefficient twice (the photo's and the turned
       // ones): checked as a decode is, before libjpeg allocates them, so a
       // small file claiming a huge picture is answered at once.
       npl::jpeg::FrameShape shape = dec.Shape();
       shape.MultiScan = true;
       const uint64_t coefficients = npl::jpeg::DecoderWorkingBytes(shape);
-      switch (npl::jpeg::CheckDecodeBudget(coefficients, coefficients, bytes.size(), limit)) {
+      switch (npl::jpeg::CheckDecodeBudget(coefficients, coefficients, npl::jpeg::FrameBlocks(shape), bytes.size(),
+                                           limit)) {
         case npl::jpeg::BudgetVerdict::OverCap: throw EOutOfResources("Out of resources");
         case npl::jpeg::BudgetVerdict::BeyondData: throw EJpegError("Image size beyond what the file's data can fill");
         case npl::jpeg::BudgetVerdict::Fits: break;
       }
-      const std::vector<Marker> markers = dec.MetadataMarkers();
       Skipped = dec.SkippedMetadataMarkers();
-      if (const Marker* exif = FindExifMarker(markers))
-        shown = npl::exif::ReadOrientation(exif->Data.data(), exif->Data.size());
     }
-    const int orientation =
-        npl::exif::ComposeOrientations(shown, npl::exif::QuarterTurnOrientation(QuarterTurns));
     Prepared = PrepareFileAtomically(Target, [&](TStream& out) {
       MemoryReader reader(bytes.data(), bytes.size());
       StreamWriter writer(out);

@@ -100,8 +100,11 @@ std::vector<npl::jpeg::Marker> ReadJpegMetadata(TStream& Stream);
 // (which may be Source: the file is read whole first, then Target replaced
 // atomically), with the metadata carried over (the kept segments: Skipped,
 // when given, gets the number of those beyond the bounds), orientation 1 and
-// the new pixel dimensions. Lossless (in the DCT domain) when the picture is made of
-// whole iMCUs; returns false, writing nothing, when it is not. Raises
+// the new pixel dimensions; every other segment the turn does not rewrite
+// stays (see npl::jpeg::TransformLossless). Lossless (in the DCT domain)
+// where the picture's partial blocks, if any, end up at the right and
+// bottom (npl::jpeg::LosslessTransformFits); returns false, writing
+// nothing, where not. Raises
 // EJpegDamaged, writing nothing, when the photo's data is damaged, and, as
 // its load does, when the picture would need more memory than the cap
 // allows or than the file's data can fill.

@@ -128,8 +128,9 @@ bool decodeJpeg(npl::jpeg::ByteReader& input, quint64 dataBytes, QSize fitBox, Q
     int width = 0, height = 0;
     dec.CalcOutputSize(layout, width, height);
     const quint64 outputBytes = quint64(width) * quint64(height) * 4;
-    if (npl::jpeg::CheckDecodeBudget(outputBytes, npl::jpeg::DecoderWorkingBytes(dec.Shape()), dataBytes,
-                                     MaxImageBytes()) != npl::jpeg::BudgetVerdict::Fits) {
+    const npl::jpeg::FrameShape shape = dec.Shape();
+    if (npl::jpeg::CheckDecodeBudget(outputBytes, npl::jpeg::DecoderWorkingBytes(shape), npl::jpeg::FrameBlocks(shape),
+                                     dataBytes, MaxImageBytes()) != npl::jpeg::BudgetVerdict::Fits) {
       d.error = QStringLiteral("image of %1x%2 pixels needs too much memory").arg(h.Width).arg(h.Height);
       return false;
     }

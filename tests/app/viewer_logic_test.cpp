@@ -389,6 +389,12 @@ TEST_F(ViewerLogicTest, TheCaptureDateOfTheExifComesFirst) {
   EXPECT_EQ(PhotoCaptureDateTime(dated), taken);
   EXPECT_EQ(PhotoCaptureDateTime(undated), written);
   EXPECT_FALSE(PhotoCaptureDateTime(Folder + "/missing.jpg").isValid());
+  // A FIFO named like a photo is no photo: its own time, never a wait for a writer.
+  const QString fifo = Folder + "/c.jpg";
+  ASSERT_EQ(::mkfifo(N(fifo).c_str(), 0600), 0);
+  SetTimes(fifo, time_t(QDateTime(QDate(2010, 1, 1), QTime(8, 0, 0)).toSecsSinceEpoch()));
+  EXPECT_EQ(PhotoCaptureDateTime(fifo), written);
+  EXPECT_FALSE(ExifCaptureDateTime(fifo).isValid());
   EXPECT_EQ(DescribeViewerPhoto(Store, "a.jpg", dated).Date, "01.07.2004 09:30:15");
   EXPECT_EQ(DescribeViewerPhoto(Store, "b.jpg", undated).Date, "01.01.2010 08:01:00");
   EXPECT_DOUBLE_EQ(FileLastWriteDate(dated), DateTimeToCatalogueDate(taken));

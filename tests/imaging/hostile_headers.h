@@ -24,9 +24,9 @@ inline void put32be(Bytes& b, uint32_t v) {
 }
 
 // A progressive 4:4:4 JPEG of Width x Height: one quantisation table, a DC
-// Huffman table with a single one-bit code, the first DC scan and a few
-// bytes of its data, then the end marker.
-inline Bytes ProgressiveJpeg(uint16_t Width, uint16_t Height) {
+// Huffman table with a single one-bit code, the first DC scan and DataBytes
+// of its data (a DC difference of 0 a bit), then the end marker.
+inline Bytes ProgressiveJpeg(uint16_t Width, uint16_t Height, size_t DataBytes = 32) {
   Bytes b = {0xFF, 0xD8};
   b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
   b.insert(b.end(), 64, 1);
@@ -38,7 +38,7 @@ inline Bytes ProgressiveJpeg(uint16_t Width, uint16_t Height) {
   b.insert(b.end(), 15, 0);
   b.push_back(0x00);
   b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00});
-  b.insert(b.end(), 32, 0x00);
+  b.insert(b.end(), DataBytes, 0x00);
   b.insert(b.end(), {0xFF, 0xD9});
   return b;
 }

@@ -33,6 +33,7 @@
 #include "imaging/formats/jpeg_graphic.h"
 #include "imaging/formats/png_graphic.h"
 #include "imaging/formats/tiff_graphic.h"
+#include "tests/child_outcome.h"
 #include "tests/imaging/hostile_headers.h"
 #include "tests/test_data.h"
 
@@ -62,94 +63,6 @@ constexpr int kSanitizerFactor = 1;
 
 // The CPU time one answer may take.
 constexpr double kAnswerCpuSeconds = 1.0 * kSanitizerFactor;
-
-// What a child process reports about one piece of work.
-struct Outcome {
-  bool Finished = false;
-  double CpuSeconds = 0;
-  double WallSeconds = 0;
-  long PeakGrowthKb = 0;  // peak resident size above the size at the start
-  std::string Result;     // what the work answered
-};
-
-long statusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-  return -1;
-}
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs Work in a forked child, after Before (not measured); a child that
-// does not answer within GuardSeconds is killed (Finished stays false).
-Outcome runInChild(const std::function<std::string()>& Work, int GuardSeconds = 30,
-                   const std::function<void()>& Before = {}) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (Before) {
-      try {
-        Before();
-      } catch (const std::exception&) {
-      }
-    }
-    // The peak so far is forgotten: only what the work itself touches counts.
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-      std::fputs("5", f);
-      std::fclose(f);
-    }
-    const long startKb = statusKb("VmRSS");
-    const double cpu0 = cpuSeconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    std::string result;
-    try {
-      result = Work();
-    } catch (const Exception& e) {
-      result = std::string(e.ClassName()) + ": " + e.what();
-    } catch (const std::exception& e) {
-      result = std::string("std::exception: ") + e.what();
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    std::ostringstream out;
-    out << cpuSeconds() - cpu0 << ' ' << wall << ' ' << statusKb("VmHWM") - startKb << ' ' << result;
-    const std::string text = out.str();
-    ssize_t ignored = write(fds[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(fds[1]);
-  Outcome o;
-  std::string text;
-  pollfd p{fds[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GuardSeconds);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
-    char buf[4096];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) {
-      o.Finished = !text.empty();
-      break;
-    }
-    text.append(buf, size_t(n));
-  }
-  close(fds[0]);
-  if (!o.Finished) kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  std::istringstream in(text);
-  in >> o.CpuSeconds >> o.WallSeconds >> o.PeakGrowthKb >> std::ws;
-  std::getline(in, o.Result);
-  return o;
-}
 
 template <class G>
 std::string loadBytes(const Bytes& b) {
@@ -410,6 +323,46 @@ TEST(HostileHeaders, TinyFilesClaimingHugePicturesAreNotTurned) {
   fs::remove_all(dir);
 }
 
+// A progressive frame of 9000 x 9000 with 263 KB of data (as the thumbnail
+// fuzzer finds them): a decode at 1/8 holds every coefficient as the full one
+// does (486 MB) and reads as many blocks, which the data cannot fill, so it
+// is answered at once as the full decode is. A sound flat frame of the same
+// size at one bit a block, the least a block costs, still decodes at 1/8.
+TEST(HostileHeaders, AReducedDecodeOfAFrameItsDataCannotFillIsAnsweredAsTheFullOne) {
+  const Bytes crafted = hostile::ProgressiveJpeg(9000, 9000, 263 * 1024);
+  const Bytes sound = hostile::ProgressiveGrayJpeg(9000, 9000);
+  auto loadAt = [](const Bytes& b, int Denominator) {
+    TMemoryStream s(b.data(), b.size());
+    TJpegGraphic g;
+    g.LoadScaleDenominator = Denominator;
+    g.LoadFromStream(s);
+    return "loaded " + std::to_string(g.Width()) + "x" + std::to_string(g.Height());
+  };
+  const std::string refused = "EJpegError: Image size beyond what the file's data can fill";
+  const struct {
+    const char* Name;
+    const Bytes* File;
+    int Denominator;
+    std::string Answer;
+  } cases[] = {
+      {"crafted in full", &crafted, 1, refused},
+      {"crafted at 1/8", &crafted, 8, refused},
+      {"crafted at 1/2", &crafted, 2, refused},
+      {"sound at 1/8", &sound, 8, "loaded 1125x1125"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Outcome o = runInChild([&] { return loadAt(*c.File, c.Denominator); }, 60);
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_EQ(o.Result, c.Answer);
+    std::printf("  %-16s %6.3f s cpu %6.3f s wall %7ld kB  %s\n", c.Name, o.CpuSeconds, o.WallSeconds,
+                o.PeakGrowthKb, o.Result.c_str());
+    if (c.File != &crafted) continue;
+    EXPECT_LT(o.CpuSeconds, kAnswerCpuSeconds) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 200 * 1024) << o.Result;
+  }
+}
+
 // A progressive photo whose last refinement scan repeats 990 times (62 KB
 // for 4000 x 4000 pixels) asks for a thousand passes over its blocks: every
 // road into the decoder, the reduced sizes of previews and thumbnails
@@ -492,21 +445,29 @@ TEST(HostileHeaders, AFifoAndASocketNamedLikeAPhotoAreRefusedAtOnce) {
   fs::remove_all(dir);
 }
 
-// The budget leaves real photos alone: every decodable photo of the corpus
-// still loads at its size.
+// The budget leaves real photos alone: every decodable photo of the corpus,
+// and every sound progressive JPEG, still loads at its size and at 1/8.
 TEST(HostileHeaders, RealPhotosStillDecode) {
   NPL_REQUIRE_TESTDATA();
-  int decoded = 0;
-  for (const npl_test::ManifestEntry& e : npl_test::manifestEntries("photos/")) {
+  int decoded = 0, progressive = 0;
+  std::vector<npl_test::ManifestEntry> entries = npl_test::manifestEntries("photos/");
+  for (const npl_test::ManifestEntry& e : npl_test::manifestEntries("jpeg/"))
+    if (e.status == "valid" && e.kind.find("progressive") != std::string::npos) entries.push_back(e);
+  for (const npl_test::ManifestEntry& e : entries) {
     if (e.status == "broken") continue;
     SCOPED_TRACE(e.path);
-    TJpegGraphic g;
-    g.LoadFromFile(e.file().string());
-    EXPECT_EQ(g.Width(), e.width);
-    EXPECT_EQ(g.Height(), e.height);
+    for (int denominator : {1, 8}) {
+      TJpegGraphic g;
+      g.LoadScaleDenominator = denominator;
+      g.LoadFromFile(e.file().string());
+      EXPECT_EQ(g.Width(), (e.width + denominator - 1) / denominator);
+      EXPECT_EQ(g.Height(), (e.height + denominator - 1) / denominator);
+    }
     ++decoded;
+    progressive += e.kind.find("progressive") != std::string::npos;
   }
   EXPECT_GT(decoded, 50);
+  EXPECT_GT(progressive, 5);
 }
 
 // A valid photo of 100 megapixels (10000 x 10000, noise that compresses as a

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,7 @@ std::vector<Marker> markersOf(const std::string& path) {
 struct Coefficients {
   int width = 0, height = 0;
   std::vector<std::vector<JCOEF>> comps;
+  std::vector<int> blockWidths, blockHeights;  // per component
 };
 
 struct ErrorJump {
@@ -128,8 +130,12 @@ bool readCoefficients(const std::vector<std::uint8_t>& bytes, Coefficients& out)
   out.width = int(cinfo.image_width);
   out.height = int(cinfo.image_height);
   out.comps.assign(std::size_t(cinfo.num_components), {});
+  out.blockWidths.clear();
+  out.blockHeights.clear();
   for (int ci = 0; ci < cinfo.num_components; ++ci) {
     const jpeg_component_info& c = cinfo.comp_info[ci];
+    out.blockWidths.push_back(int(c.width_in_blocks));
+    out.blockHeights.push_back(int(c.height_in_blocks));
     // Values times their quantiser: what the picture holds, whatever the table layout.
     const JQUANT_TBL* q = c.quant_table ? c.quant_table : cinfo.quant_tbl_ptrs[c.quant_tbl_no];
     for (JDIMENSION y = 0; y < c.height_in_blocks; ++y) {
@@ -349,6 +355,76 @@ TEST(JpegMetadata, SaveWritesTheKeptSegmentsWithTheWrittenSize) {
   EXPECT_EQ(l.Orientation, 6);
   EXPECT_EQ(written[0].Data[l.WidthAt], 32);
   EXPECT_EQ(written[0].Data[l.HeightAt], 24);
+}
+
+namespace {
+
+// A stream in memory that counts the calls its reader makes.
+class CountingStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    ++Reads;
+    return TMemoryStream::Read(Buffer, Count);
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    ++Seeks;
+    return TMemoryStream::Seek(Offset, Origin);
+  }
+  int Reads = 0, Seeks = 0;
+};
+
+}  // namespace
+
+// The catalogue scan reads thousands of headers: a camera photo's header is
+// read in one call and parsed in memory; segments that reach beyond the
+// first 64 KB are read on in a call or two more (a skipped one passed by a
+// seek), and every metadata segment comes out whole, as far as the file goes.
+TEST(JpegMetadata, TheHeaderIsReadInOneCallAndLargerOnesInAFewMore) {
+  NPL_REQUIRE_TESTDATA();
+  {
+    const std::vector<std::uint8_t> camera = readBytes((npl_test::testdataDir() / "photos/exif-samples/Canon_40D.jpg").string());
+    CountingStream s(camera.data(), camera.size());
+    const std::vector<Marker> markers = ReadJpegMetadata(s);
+    EXPECT_EQ(s.Reads, 1);
+    EXPECT_EQ(s.Seeks, 0);
+    TMemoryStream again(camera.data(), camera.size());
+    TJpegGraphic photo;
+    photo.LoadFromStream(again);
+    ASSERT_EQ(markers.size(), photo.Markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].Data, photo.Markers[i].Data);
+  }
+  TempDir dir;
+  std::vector<Marker> big = sampleMarkers(1, 64, 48);
+  big[0].Data.resize(40000, 0);  // the Exif with room behind it
+  std::vector<std::uint8_t> icc = big[2].Data;
+  icc.resize(65533, 0x33);
+  big.insert(big.begin() + 2, {0xE2, icc});
+  big.insert(big.begin() + 3, {0xE5, std::vector<std::uint8_t>(65533, 0x55)});  // no metadata: skipped
+  big.insert(big.begin() + 4, {0xE2, icc});
+  writePhoto(dir.file("big.jpg"), 64, 48, 90, big);
+  const std::vector<std::uint8_t> file = readBytes(dir.file("big.jpg"));
+  std::vector<Marker> expected;
+  for (const Marker& m : big)
+    if (m.Code != 0xE5) expected.push_back(m);
+  CountingStream s(file.data(), file.size());
+  const std::vector<Marker> markers = ReadJpegMetadata(s);
+  EXPECT_LE(s.Reads, 5);  // about one a 64 KB of its 240 KB header
+  EXPECT_LE(s.Seeks, 2);
+  ASSERT_EQ(markers.size(), expected.size());
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    EXPECT_EQ(markers[i].Code, expected[i].Code);
+    if (i > 0) {
+      EXPECT_EQ(markers[i].Data, expected[i].Data);  // the Exif got the written size
+    }
+  }
+  // Cut inside the second large profile (behind the skipped segment): what
+  // lies before the cut comes out.
+  const auto second = std::search(file.begin() + 110000, file.end(), icc.begin(), icc.begin() + 11);
+  ASSERT_NE(second, file.end());
+  const std::size_t cut = std::size_t(second - file.begin()) + 1000;
+  CountingStream part(file.data(), cut);
+  EXPECT_EQ(ReadJpegMetadata(part).size(), 3u);
 }
 
 TEST(JpegMetadata, UprightLoadTurnsThePictureAndSetsOrientationOne) {
@@ -705,6 +781,173 @@ TEST(JpegLossless, AThumbnailThatCannotBeTurnedIsRemoved) {
   g.Markers = markersWithThumbnail(1, false);
   PhotoTurned(g, 0);
   EXPECT_FALSE(thumbnailOf(g.Markers));
+}
+
+namespace {
+
+// A photo of Width x Height: 4:4:4 made by ImageMagick, 4:2:0 by the
+// library's own writer.
+void writeSampledPhoto(const std::string& path, int w, int h, bool full444) {
+  if (!full444) {
+    writePhoto(path, w, h, 92, sampleMarkers(1, w, h));
+    return;
+  }
+  const std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                              " gradient:red-blue -swirl 160 -sampling-factor 1x1 -quality 92 '" + path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The coefficients of a picture turned by QuarterTurns x 90 degrees
+// clockwise, worked out by hand: each block moves on the grid, a quarter
+// turn transposes it, and a frequency that is odd along an axis the turn
+// reverses changes its sign.
+Coefficients turnedByHand(const Coefficients& c, int quarterTurns) {
+  Coefficients t;
+  const bool swap = quarterTurns % 2 == 1;
+  t.width = swap ? c.height : c.width;
+  t.height = swap ? c.width : c.height;
+  for (std::size_t ci = 0; ci < c.comps.size(); ++ci) {
+    const int sw = c.blockWidths[ci], sh = c.blockHeights[ci];
+    const int dw = swap ? sh : sw, dh = swap ? sw : sh;
+    t.blockWidths.push_back(dw);
+    t.blockHeights.push_back(dh);
+    std::vector<JCOEF> out;
+    for (int dy = 0; dy < dh; ++dy)
+      for (int dx = 0; dx < dw; ++dx) {
+        int sx = dx, sy = dy;
+        if (quarterTurns == 1) sx = dy, sy = sh - 1 - dx;
+        if (quarterTurns == 2) sx = sw - 1 - dx, sy = sh - 1 - dy;
+        if (quarterTurns == 3) sx = sw - 1 - dy, sy = dx;
+        const JCOEF* in = &c.comps[ci][(std::size_t(sy) * std::size_t(sw) + std::size_t(sx)) * DCTSIZE2];
+        for (int r = 0; r < DCTSIZE; ++r)
+          for (int k = 0; k < DCTSIZE; ++k) {
+            const JCOEF v = swap ? in[k * DCTSIZE + r] : in[r * DCTSIZE + k];
+            const bool negate = quarterTurns == 1 ? (k & 1) : quarterTurns == 3 ? (r & 1) : ((r + k) & 1);
+            out.push_back(JCOEF(negate ? -v : v));
+          }
+      }
+    t.comps.push_back(std::move(out));
+  }
+  return t;
+}
+
+int largestDifference(const TDibGraphic& a, const TDibGraphic& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 256;
+  int most = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int i = 0; i < 3 * a.Width(); ++i) most = std::max(most, std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]));
+  return most;
+}
+
+}  // namespace
+
+// A turn is lossless wherever the picture's partial blocks stay at the right
+// and bottom of the result, where the decoder crops them: a quarter turn
+// right needs the height in whole iMCUs, one left the width, a half turn
+// both. A turn that can be made holds the photo's coefficients turned by
+// hand (its decode is the photo's decode turned, up to the decoder's
+// rounding), and the opposite turn gives every coefficient back; one that
+// cannot is left to the caller with the file untouched.
+TEST(JpegLossless, TurnsWhereverThePartialBlocksEndAtTheRightOrBottom) {
+  TempDir dir;
+  const struct {
+    int W, H;
+    bool Full444;
+    int QuarterTurns;
+    bool Lossless;
+  } cases[] = {
+      {450, 600, true, 1, true},     {450, 600, true, 3, false},    {450, 600, true, 2, false},
+      {600, 450, true, 3, true},     {600, 450, true, 1, false},    {1800, 1200, false, 1, true},
+      {1800, 1200, false, 3, false}, {1800, 1200, false, 2, false}, {1200, 1800, false, 3, true},
+      {1792, 1200, false, 2, true},  {100, 64, false, 1, true},     {100, 72, false, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + (c.Full444 ? " 4:4:4" : " 4:2:0") + " turned " +
+                 std::to_string(c.QuarterTurns));
+    const std::string source = dir.file("p.jpg"), turnedFile = dir.file("t.jpg");
+    writeSampledPhoto(source, c.W, c.H, c.Full444);
+    const auto before = readBytes(source);
+    std::remove(turnedFile.c_str());
+    ASSERT_EQ(TurnJpegFileLosslessly(source, turnedFile, c.QuarterTurns), c.Lossless);
+    EXPECT_EQ(readBytes(source), before);
+    if (!c.Lossless) {
+      EXPECT_FALSE(fs::exists(turnedFile));
+      continue;
+    }
+    Coefficients original, turned, back;
+    ASSERT_TRUE(readCoefficients(before, original));
+    ASSERT_TRUE(readCoefficients(readBytes(turnedFile), turned));
+    const Coefficients byHand = turnedByHand(original, c.QuarterTurns);
+    EXPECT_EQ(turned.width, byHand.width);
+    EXPECT_EQ(turned.height, byHand.height);
+    EXPECT_EQ(turned.blockWidths, byHand.blockWidths);
+    EXPECT_TRUE(turned.comps == byHand.comps);
+    // Decoded, it is the photo's decode turned, up to the rounding of the
+    // decoder's passes (a re-encode differs by tens).
+    auto shown = load(source);
+    ApplyOrientation(*shown, npl::exif::QuarterTurnOrientation(c.QuarterTurns));
+    const int most = largestDifference(*shown, *load(turnedFile));
+    EXPECT_LE(most, 4);
+    ASSERT_TRUE(TurnJpegFileLosslessly(turnedFile, turnedFile, 4 - c.QuarterTurns));
+    ASSERT_TRUE(readCoefficients(readBytes(turnedFile), back));
+    EXPECT_EQ(back.width, c.W);
+    EXPECT_EQ(back.height, c.H);
+    EXPECT_TRUE(back.comps == original.comps);
+  }
+}
+
+namespace {
+
+// Every segment before the first scan: its code and payload, in file order.
+std::vector<Marker> segmentsOf(const std::vector<std::uint8_t>& b) {
+  std::vector<Marker> out;
+  for (std::size_t at = 2; at + 4 <= b.size() && b[at] == 0xFF && b[at + 1] != 0xDA;) {
+    const std::size_t length = std::size_t(b[at + 2]) << 8 | b[at + 3];
+    if (length < 2 || at + 2 + length > b.size()) break;
+    out.push_back({b[at + 1], std::vector<std::uint8_t>(b.begin() + long(at) + 4, b.begin() + long(at + 2 + length))});
+    at += 2 + length;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> payload(const char* text, std::size_t size) {
+  std::vector<std::uint8_t> p(text, text + std::strlen(text) + 1);
+  p.resize(size, 0x5C);
+  return p;
+}
+
+}  // namespace
+
+// A lossless turn keeps every segment it does not rewrite: a camera's data
+// in APP0 and APP12 (older Olympus and Sony cameras) stays byte for byte, in
+// its place among the others, and the file has one JFIF header of its own.
+TEST(JpegLossless, ATurnKeepsTheSegmentsItDoesNotRewrite) {
+  TempDir dir;
+  std::vector<Marker> markers = sampleMarkers(1, 64, 48);
+  markers.insert(markers.begin() + 1, {0xEC, payload("OLYMPUS OPTICAL CO.,LTD", 600)});
+  markers.insert(markers.begin(), {0xE0, payload("SONY DSC", 40)});
+  markers.push_back({0xEA, payload("Ducky", 20)});
+  writePhoto(dir.file("c.jpg"), 64, 48, 92, markers);
+  ASSERT_TRUE(TurnJpegFileLosslessly(dir.file("c.jpg"), dir.file("r.jpg"), 1));
+  std::vector<Marker> kept, jfif;
+  for (const Marker& m : segmentsOf(readBytes(dir.file("r.jpg")))) {
+    if (m.Code == 0xE0 && m.Data.size() >= 5 && std::memcmp(m.Data.data(), "JFIF", 5) == 0)
+      jfif.push_back(m);
+    else if ((m.Code >= 0xE0 && m.Code <= 0xEF) || m.Code == 0xFE)
+      kept.push_back(m);
+  }
+  ASSERT_EQ(jfif.size(), 1u);
+  EXPECT_EQ(jfif[0].Data[7], 1);  // dots per inch, 72 x 72
+  EXPECT_EQ(jfif[0].Data[9], 72);
+  EXPECT_EQ(jfif[0].Data[11], 72);
+  ASSERT_EQ(kept.size(), markers.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].Code, markers[i].Code);
+    if (markers[i].Code != 0xE1) {
+      EXPECT_EQ(kept[i].Data, markers[i].Data);  // Exif and XMP say orientation 1
+    }
+  }
 }
 
 TEST(JpegLossless, PictureOfPartialBlocksIsLeftToTheCaller) {

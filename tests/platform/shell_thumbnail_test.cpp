@@ -6,6 +6,7 @@
 #include "platform/shell/thumbnail_cache_file.h"
 #include "platform/shell/thumbnail_decoder.h"
 #include "platform/shell/thumbnail_provider.h"
+#include "tests/child_outcome.h"
 #include "tests/imaging/hostile_headers.h"
 #include "tests/platform/shell_test_support.h"
 
@@ -147,23 +148,42 @@ TEST_F(ThumbnailTest, UnreadablePhotosGetThePlaceholderState) {
   EXPECT_EQ(p.state(truncated), ThumbnailProvider::State::Ready);
 }
 
-// A tiny progressive file claiming 9000 x 9000 pixels needs the whole
-// coefficient buffer even for a thumbnail: refused at once. A FIFO named
-// like a photo never blocks the thumbnail thread.
+// A progressive file claiming 9000 x 9000 pixels needs the whole
+// coefficient buffer (486 MB) even for a thumbnail, and its data, a few
+// bytes or 263 KB, cannot fill the frame: refused at once, within a small
+// part of that memory (measured in a child). A FIFO named like a photo
+// never blocks the thumbnail thread.
 TEST_F(ThumbnailTest, HostileHeadersAndFifosAreAnsweredAtOnce) {
-  const hostile::Bytes bytes = hostile::ProgressiveJpeg(9000, 9000);
-  const QString bomb = photos + QStringLiteral("/progressive.jpg");
-  touch(bomb, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+  for (const size_t dataBytes : {size_t(32), size_t(263 * 1024)}) {
+    SCOPED_TRACE(dataBytes);
+    const hostile::Bytes bytes = hostile::ProgressiveJpeg(9000, 9000, dataBytes);
+    const QString bomb = photos + QStringLiteral("/progressive.jpg");
+    touch(bomb, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    const Outcome o = runInChild(
+        [&] {
+          QImage out;
+          QSize size;
+          QString error;
+          const bool decoded = decodeJpegThumbnail(bomb, {128, 128}, &out, &size, &error);
+          QString madeError;
+          const bool made = !makeThumbnail(bomb, {128, 128}, &size, &madeError).isNull();
+          return std::string(decoded ? "decoded" : "refused") + (made ? " made" : " placeholder") + ": " +
+                 error.toStdString();
+        },
+        60);
+    ASSERT_TRUE(o.Finished) << "no answer";
+    EXPECT_EQ(o.Result, "refused placeholder: image of 9000x9000 pixels needs too much memory");
+    EXPECT_LT(o.CpuSeconds, 1.0) << o.Result;
+    EXPECT_LT(o.PeakGrowthKb, 200 * 1024) << o.Result;
+    std::printf("  thumbnail of 9000 x 9000 with %zu bytes of data: %.3f s cpu, %.3f s wall, %ld kB\n", dataBytes,
+                o.CpuSeconds, o.WallSeconds, o.PeakGrowthKb);
+  }
   const QString fifo = photos + QStringLiteral("/x.jpg");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   QElapsedTimer timer;
   timer.start();
-  QImage out;
   QSize size;
   QString error;
-  EXPECT_FALSE(decodeJpegThumbnail(bomb, {128, 128}, &out, &size, &error));
-  EXPECT_TRUE(error.contains(QStringLiteral("too much memory"))) << error.toStdString();
-  EXPECT_TRUE(makeThumbnail(bomb, {128, 128}, &size, &error).isNull());
   EXPECT_TRUE(makeThumbnail(fifo, {128, 128}, &size, &error).isNull());
   EXPECT_LT(timer.elapsed(), 1000);
 }
