@@ -374,6 +374,19 @@ void copyRows(const PixelRows& src, const PixelRows& dst) {
   for (int y = 0; y < dst.height; ++y) std::memcpy(dst.row(y), src.row(y), rowBytes);
 }
 
+// One 24-bit destination row from a row of offset sums, on the vector
+// kernel where the processor has it.
+void horizontalRgb(const std::uint16_t* a, const HorizontalTaps& h, std::uint8_t* d, int dw,
+                   [[maybe_unused]] bool ssse3) {
+#if NPL_STRETCH_SSE2
+  if (ssse3) {
+    horizontalVector(a, h, d, dw);
+    return;
+  }
+#endif
+  horizontalPortable(a, h, d, dw);
+}
+
 void areaAverage(const PixelRows& src, const PixelRows& dst, bool vectorKernels) {
   const int dw = dst.width;
   if (src.width == dw && src.height == dst.height) {
@@ -440,13 +453,7 @@ void areaAverage(const PixelRows& src, const PixelRows& dst, bool vectorKernels)
           ahead[aheadCount++] = src.row(wy.source[nf + static_cast<std::size_t>(e)]);
     }
     verticalSums(rows.data(), wy.weight.data() + first, cnt, acc.data(), n, ahead, aheadCount);
-#if NPL_STRETCH_SSE2
-    if (ssse3) {
-      horizontalVector(acc.data(), hx, d, dw);
-      continue;
-    }
-#endif
-    horizontalPortable(acc.data(), hx, d, dw);
+    horizontalRgb(acc.data(), hx, d, dw, ssse3);
   }
 }
 
@@ -523,6 +530,8 @@ void StretchAreaAverageFromRows(int SrcWidth, int SrcHeight, int Channels, const
   if (rgb) hx = horizontalTaps(wx, dw);
 #if NPL_STRETCH_SSE2
   const bool ssse3 = rgb && haveSsse3();
+#else
+  const bool ssse3 = false;
 #endif
   const std::size_t n = static_cast<std::size_t>(SrcWidth) * static_cast<std::size_t>(Channels);
   std::vector<std::uint16_t> acc(n + (rgb ? sumRowSlack(hx) : 0), 0);
@@ -549,17 +558,10 @@ void StretchAreaAverageFromRows(int SrcWidth, int SrcHeight, int Channels, const
           held[static_cast<std::size_t>(wy.source[first + static_cast<std::size_t>(e)]) % ring];
     verticalSums(rows.data(), wy.weight.data() + first, cnt, acc.data(), n, nullptr, 0);
     std::uint8_t* d = Dst.row(y);
-    if (!rgb) {
+    if (rgb)
+      horizontalRgb(acc.data(), hx, d, dw, ssse3);
+    else
       horizontalChannels(acc.data(), wx, Channels, d, dw);
-      continue;
-    }
-#if NPL_STRETCH_SSE2
-    if (ssse3) {
-      horizontalVector(acc.data(), hx, d, dw);
-      continue;
-    }
-#endif
-    horizontalPortable(acc.data(), hx, d, dw);
   }
 }
 
