@@ -374,6 +374,19 @@ void copyRows(const PixelRows& src, const PixelRows& dst) {
   for (int y = 0; y < dst.height; ++y) std::memcpy(dst.row(y), src.row(y), rowBytes);
 }
 
+// One 24-bit destination row from a row of offset sums, on the vector
+// kernel where the processor has it.
+void horizontalRgb(const std::uint16_t* a, const HorizontalTaps& h, std::uint8_t* d, int dw,
+                   [[maybe_unused]] bool ssse3) {
+#if NPL_STRETCH_SSE2
+  if (ssse3) {
+    horizontalVector(a, h, d, dw);
+    return;
+  }
+#endif
+  horizontalPortable(a, h, d, dw);
+}
+
 void areaAverage(const PixelRows& src, const PixelRows& dst, bool vectorKernels) {
   const int dw = dst.width;
   if (src.width == dw && src.height == dst.height) {
@@ -440,13 +453,24 @@ void areaAverage(const PixelRows& src, const PixelRows& dst, bool vectorKernels)
           ahead[aheadCount++] = src.row(wy.source[nf + static_cast<std::size_t>(e)]);
     }
     verticalSums(rows.data(), wy.weight.data() + first, cnt, acc.data(), n, ahead, aheadCount);
-#if NPL_STRETCH_SSE2
-    if (ssse3) {
-      horizontalVector(acc.data(), hx, d, dw);
-      continue;
+    horizontalRgb(acc.data(), hx, d, dw, ssse3);
+  }
+}
+
+// One destination row from a row of offset sums for any number of
+// channels, straight from the weights (the destination rows are few).
+void horizontalChannels(const std::uint16_t* a, const AreaWeights& wx, int channels, std::uint8_t* d, int dw) {
+  for (int x = 0; x < dw; ++x, d += channels) {
+    const std::size_t f = static_cast<std::size_t>(wx.first[static_cast<std::size_t>(x)]);
+    const int c = wx.count[static_cast<std::size_t>(x)];
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    for (int e = 0; e < c; ++e) {
+      const std::uint16_t* p =
+          a + static_cast<std::size_t>(wx.source[f + static_cast<std::size_t>(e)]) * static_cast<std::size_t>(channels);
+      const std::uint32_t w = wx.weight[f + static_cast<std::size_t>(e)];
+      for (int k = 0; k < channels; ++k) sum[k] += w * static_cast<std::uint16_t>(p[k] ^ kSumOffset);
     }
-#endif
-    horizontalPortable(acc.data(), hx, d, dw);
+    for (int k = 0; k < channels; ++k) d[k] = static_cast<std::uint8_t>((sum[k] + 32768u) >> 16);
   }
 }
 
@@ -495,6 +519,52 @@ void StretchAreaAverageBaseline(const PixelRows& src, const PixelRows& dst) {
   areaAverage(src, dst, false);
 }
 
+void StretchAreaAverageFromRows(int SrcWidth, int SrcHeight, int Channels, const ReadSourceRow& ReadRow,
+                                const PixelRows& Dst) {
+  if (SrcWidth < 1 || SrcHeight < 1 || Channels < 1 || Channels > 4 || Dst.empty() || !ReadRow) return;
+  const int dw = Dst.width;
+  const AreaWeights wy = areaWeights(SrcHeight, Dst.height);
+  const AreaWeights wx = areaWeights(SrcWidth, dw);
+  const bool rgb = Channels == 3;
+  HorizontalTaps hx;
+  if (rgb) hx = horizontalTaps(wx, dw);
+#if NPL_STRETCH_SSE2
+  const bool ssse3 = rgb && haveSsse3();
+#else
+  const bool ssse3 = false;
+#endif
+  const std::size_t n = static_cast<std::size_t>(SrcWidth) * static_cast<std::size_t>(Channels);
+  std::vector<std::uint16_t> acc(n + (rgb ? sumRowSlack(hx) : 0), 0);
+  // A ring of the source rows read: one more than a destination row covers,
+  // so the rows of the row in hand are never overwritten.
+  int most = 1;
+  for (int c : wy.count) most = std::max(most, c);
+  const std::size_t ring = static_cast<std::size_t>(most) + 1;
+  std::vector<std::uint8_t> scratch(ring * n);
+  std::vector<const std::uint8_t*> held(ring, nullptr);
+  std::vector<const std::uint8_t*> rows;
+  int next = 0;
+  for (int y = 0; y < Dst.height; ++y) {
+    const std::size_t first = static_cast<std::size_t>(wy.first[static_cast<std::size_t>(y)]);
+    const int cnt = wy.count[static_cast<std::size_t>(y)];
+    const int last = wy.source[first + static_cast<std::size_t>(cnt) - 1];
+    for (; next <= last; ++next) {
+      const std::size_t slot = static_cast<std::size_t>(next) % ring;
+      held[slot] = ReadRow(next, scratch.data() + slot * n);
+    }
+    rows.resize(static_cast<std::size_t>(cnt));
+    for (int e = 0; e < cnt; ++e)
+      rows[static_cast<std::size_t>(e)] =
+          held[static_cast<std::size_t>(wy.source[first + static_cast<std::size_t>(e)]) % ring];
+    verticalSums(rows.data(), wy.weight.data() + first, cnt, acc.data(), n, nullptr, 0);
+    std::uint8_t* d = Dst.row(y);
+    if (rgb)
+      horizontalRgb(acc.data(), hx, d, dw, ssse3);
+    else
+      horizontalChannels(acc.data(), wx, Channels, d, dw);
+  }
+}
+
 void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode) {
   if (mode == StretchMode::Halftone && src.bitsPerPixel == 24 && dst.bitsPerPixel == 24)
     StretchAreaAverage(src, dst);
@@ -524,6 +594,62 @@ PixelRows RowsOf(TDibGraphic& Image) {
 PixelRows RowsOf(const TDibGraphic& Image) { return RowsOf(const_cast<TDibGraphic&>(Image)); }
 
 }  // namespace npl
+
+void StretchDibAreaAverage(const TDibGraphic& Source, TDibGraphic& Dest) {
+  if (Source.Empty() || Dest.Empty() || Dest.ImageFormat() != ifRgb24) return;
+  const npl::PixelRows dst = npl::RowsOf(Dest);
+  const int bpp = BitsPerPixel(Source.ImageFormat());
+  if (bpp == 24) {
+    npl::StretchAreaAverage(npl::RowsOf(Source), dst);
+    return;
+  }
+  // The colour of every index; indices past the palette's entries are black.
+  const TMaxLogPalette& palette = *Source.LogPalette();
+  const int entries = std::min<int>(palette.palNumEntries, 256);
+  std::uint8_t bgr[256][3] = {};
+  bool grays = true, identity = entries == 256;
+  for (int i = 0; i < entries; ++i) {
+    const TPaletteEntry& e = palette.palPalEntry[i];
+    bgr[i][0] = e.peBlue;
+    bgr[i][1] = e.peGreen;
+    bgr[i][2] = e.peRed;
+    grays = grays && e.peRed == e.peGreen && e.peGreen == e.peBlue;
+    identity = identity && e.peRed == i;
+  }
+  identity = identity && grays && bpp == 8;
+  const int w = Source.Width();
+  std::vector<std::uint8_t> indices(bpp == 8 ? 0 : static_cast<std::size_t>(w));
+  auto read = [&](int y, std::uint8_t* scratch) -> const std::uint8_t* {
+    const std::uint8_t* s = Source.ScanLine(y);
+    if (identity) return s;
+    const std::uint8_t* index = s;
+    if (bpp == 1) {
+      for (int x = 0; x < w; ++x) indices[static_cast<std::size_t>(x)] = (s[x >> 3] >> (7 - (x & 7))) & 1u;
+      index = indices.data();
+    } else if (bpp == 4) {
+      for (int x = 0; x < w; ++x)
+        indices[static_cast<std::size_t>(x)] = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
+      index = indices.data();
+    }
+    if (grays)
+      for (int x = 0; x < w; ++x) scratch[x] = bgr[index[x]][0];
+    else
+      for (int x = 0; x < w; ++x) std::memcpy(scratch + 3 * x, bgr[index[x]], 3);
+    return scratch;
+  };
+  if (!grays) {
+    npl::StretchAreaAverageFromRows(w, Source.Height(), 3, read, dst);
+    return;
+  }
+  std::vector<std::uint8_t> gray(static_cast<std::size_t>(dst.width) * static_cast<std::size_t>(dst.height));
+  const npl::PixelRows grayRows = npl::PixelRows::topDown(gray.data(), dst.width, dst.width, dst.height, 8);
+  npl::StretchAreaAverageFromRows(w, Source.Height(), 1, read, grayRows);
+  for (int y = 0; y < dst.height; ++y) {
+    const std::uint8_t* g = grayRows.row(y);
+    std::uint8_t* d = dst.row(y);
+    for (int x = 0; x < dst.width; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = g[x];
+  }
+}
 
 void StretchDib(const TDibGraphic& Source, TDibGraphic& Dest, npl::StretchMode Mode) {
   if (Source.Empty() || Dest.Empty()) return;

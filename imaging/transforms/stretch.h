@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "imaging/transforms/pixel_rows.h"
 
@@ -28,6 +29,18 @@ void StretchAreaAverage(const PixelRows& src, const PixelRows& dst);
 // them (for the tests of both).
 void StretchAreaAverageBaseline(const PixelRows& src, const PixelRows& dst);
 
+// Area average of pixels of Channels interleaved bytes (1 to 4; an alpha
+// byte is averaged like the others, so premultiplied pixels stay right) from
+// source rows read one at a time, top to bottom, each once: only the rows
+// that one destination row covers are held, so a large picture costs no
+// copy of itself. ReadRow(Y, Scratch) returns row Y of SrcWidth * Channels
+// bytes: Scratch, filled by it, or memory that stays valid for the whole
+// call. Dst holds the same channels (its bitsPerPixel is 8 * Channels).
+// With 3 channels the result is exactly StretchAreaAverage's.
+using ReadSourceRow = std::function<const std::uint8_t*(int Y, std::uint8_t* Scratch)>;
+void StretchAreaAverageFromRows(int SrcWidth, int SrcHeight, int Channels, const ReadSourceRow& ReadRow,
+                                const PixelRows& Dst);
+
 // Halftone on a 24-bit pair, nearest neighbour otherwise.
 void StretchRows(const PixelRows& src, const PixelRows& dst, StretchMode mode);
 
@@ -45,6 +58,12 @@ namespace npl {
 PixelRows RowsOf(TDibGraphic& Image);
 PixelRows RowsOf(const TDibGraphic& Image);  // only to be read
 }  // namespace npl
+
+// The area average of all of Source, whatever its format, onto all of Dest
+// (ifRgb24, already created at its final size): palette rows become colours
+// one row at a time, and a palette of grays alone is averaged in one
+// channel, so the cost stays near one pass over Source's own pixels.
+void StretchDibAreaAverage(const TDibGraphic& Source, TDibGraphic& Dest);
 
 // Stretches all of Source onto all of Dest, which is already created at its
 // final size. Same formats: the kernels above (palette indices are copied).

@@ -72,11 +72,17 @@ QString FreedesktopThumbnailStore::root() const {
 }
 
 int FreedesktopThumbnailStore::bucketSize(QSize tileSize) {
-  return qMax(tileSize.width(), tileSize.height()) <= 128 ? 128 : 256;
+  const int side = qMax(tileSize.width(), tileSize.height());
+  for (int bucket : {128, 256, 512})
+    if (side <= bucket) return bucket;
+  return 1024;
 }
 
 QString FreedesktopThumbnailStore::bucketName(int bucket) {
-  return bucket <= 128 ? QStringLiteral("normal") : QStringLiteral("large");
+  if (bucket <= 128) return QStringLiteral("normal");
+  if (bucket <= 256) return QStringLiteral("large");
+  if (bucket <= 512) return QStringLiteral("x-large");
+  return QStringLiteral("xx-large");
 }
 
 QString FreedesktopThumbnailStore::fileUri(const QString& path) {

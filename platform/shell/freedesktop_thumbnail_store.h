@@ -1,6 +1,7 @@
 // The desktop's shared thumbnail cache ($XDG_CACHE_HOME/thumbnails, after the
 // freedesktop.org thumbnail standard): PNG files named by the MD5 of the
-// file's URI in "normal" (up to 128 pixels) or "large" (up to 256 pixels),
+// file's URI in "normal" (up to 128 pixels), "large" (256), "x-large" (512)
+// or "xx-large" (1024), the smallest that holds the tile's device pixels,
 // valid while Thumb::URI and Thumb::MTime match the photo. Used when the
 // per-folder cache file is off. Written files get mode 600 in folders of mode
 // 700. Safe on any thread.
@@ -17,7 +18,8 @@ class FreedesktopThumbnailStore {
   explicit FreedesktopThumbnailStore(QString root = {});
 
   QString root() const;
-  // 128 ("normal") or 256 ("large"): the size thumbnails are made at for a tile.
+  // 128 ("normal"), 256 ("large"), 512 ("x-large") or 1024 ("xx-large"):
+  // the size thumbnails are made at for a tile of tileSize device pixels.
   static int bucketSize(QSize tileSize);
   static QString bucketName(int bucket);
   static QString fileUri(const QString& path);

@@ -18,6 +18,7 @@
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/png_graphic.h"
 #include "imaging/qt/dib_qt.h"
+#include "imaging/transforms/stretch.h"
 
 namespace {
 
@@ -83,11 +84,22 @@ QImage DecodeThumbnailWithImageLibrary(const QString& Path, QSize Fit, QSize& Im
         TFileStream stream(nativePath, fmOpenRead | fmShareDenyWrite);
         image->LoadFromStream(stream);
       }
-      QImage picture = DibToQImage(*image);
+      if (image->Empty()) return {};
+      const QSize full(image->Width(), image->Height());
+      // Shrunk by the library's area average from the decoded pixels
+      // themselves: no full-size picture of Qt's is made, so the thumbnail
+      // costs little beyond the decode, in time and in memory.
+      const QSize tile = fittedThumbnailSize(full, Fit);
+      TDibGraphic small;
+      if (tile != full) {
+        small.NewImage(tile.width(), tile.height(), ifRgb24, nullptr, 0, 0);
+        StretchDibAreaAverage(*image, small);
+        image.reset();
+      }
+      const QImage picture = DibToQImage(image ? *image : small);
       if (picture.isNull()) return {};
-      ImageSize = QSize(image->Width(), image->Height());
-      image.reset();  // the full-size pixels go before the scaled copy is made
-      return scaleImageToFit(picture, Fit);
+      ImageSize = full;
+      return picture;
     } catch (const std::exception&) {
       // A damaged photo gets the list's placeholder.
       ImageSize = QSize();

@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <memory>
 
@@ -290,15 +291,11 @@ class ShellItemDelegate : public QStyledItemDelegate {
     const ThumbnailProvider::State state = isFolder ? ThumbnailProvider::State::Unknown : thumbs->state(path);
     if (state == ThumbnailProvider::State::Ready) {
       const QImage image = thumbs->thumbnail(path);
-      QSize s = image.size();
-      if (s.width() > thumbRect.width() || s.height() > thumbRect.height())
-        s.scale(thumbRect.size(), Qt::KeepAspectRatio);
-      const QRect target(thumbRect.x() + (thumbRect.width() - s.width()) / 2,
-                         thumbRect.y() + (thumbRect.height() - s.height()) / 2, s.width(), s.height());
-      painter->setRenderHint(QPainter::SmoothPixmapTransform);
-      painter->drawImage(target, image);
-      painter->setPen(pal.color(QPalette::Mid));
-      painter->drawRect(target.adjusted(0, 0, -1, -1));
+      // Drawn on a screen of another scale than it was made for (the window
+      // moved, the scale changed): the tiles are made again for this one.
+      if (!qFuzzyCompare(image.devicePixelRatio(), m_list->m_list->viewport()->devicePixelRatioF()))
+        m_list->scheduleVisibleUpdate();
+      drawThumbnail(painter, thumbRect, image, pal.color(QPalette::Mid));
     } else {
       const int side = qMin(48, qMin(thumbRect.width(), thumbRect.height()));
       const QRect iconRect(thumbRect.x() + (thumbRect.width() - side) / 2,
@@ -337,6 +334,29 @@ class ShellItemDelegate : public QStyledItemDelegate {
       }
     }
     painter->restore();
+  }
+
+  // The thumbnail centred in Box. One made for this screen's scale is drawn
+  // pixel for pixel at a whole device pixel; any other (while a new one is
+  // made after the scale changed) is fitted smoothly.
+  static void drawThumbnail(QPainter* painter, const QRect& Box, const QImage& image, const QColor& frame) {
+    QSizeF s = image.deviceIndependentSize();
+    if (s.width() > Box.width() || s.height() > Box.height()) s.scale(Box.size(), Qt::KeepAspectRatio);
+    QPointF at(Box.x() + (Box.width() - s.width()) / 2, Box.y() + (Box.height() - s.height()) / 2);
+    const QTransform device = painter->deviceTransform();
+    const qreal dpr = image.devicePixelRatio();
+    if (device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), dpr) &&
+        qFuzzyCompare(device.m22(), dpr)) {
+      // At a whole device pixel, so that no pixel is resampled.
+      const QPointF d = device.map(at);
+      at = device.inverted().map(QPointF(std::round(d.x()), std::round(d.y())));
+      painter->drawImage(at, image);
+    } else {
+      painter->setRenderHint(QPainter::SmoothPixmapTransform);
+      painter->drawImage(QRectF(at, s), image);
+    }
+    painter->setPen(frame);
+    painter->drawRect(QRectF(at, s).toAlignedRect().adjusted(0, 0, -1, -1));
   }
 
   // One line of a tile, cut to Width and centred under TopLeft's row. Laying
@@ -962,6 +982,8 @@ QStringList ShellFileList::visiblePaths() const {
 
 void ShellFileList::updateVisibleThumbnails() {
   if (m_style != ShellViewStyle::Thumbnails) return;
+  // Thumbnails are made for the screen the list is on now.
+  m_thumbs->setDevicePixelRatio(m_list->viewport()->devicePixelRatioF());
   QStringList wanted;
   const QStringList visible = visiblePaths();
   for (const QString& path : visible) {

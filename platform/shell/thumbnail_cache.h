@@ -25,7 +25,9 @@ struct ThumbnailEntry {
 
 class ThumbnailCache {
  public:
-  // About 500 tiles of 128 x 96 pixels: a few screenfuls back stay in memory.
+  // About 500 tiles of 128 x 96 pixels: a few screenfuls back stay in memory
+  // (a quarter as many on a screen of scale 2, whose tiles hold four times
+  // the pixels: the bound is in bytes).
   static constexpr qint64 kDefaultMaxBytes = 24ll << 20;
   static constexpr int kDefaultMaxEntries = 6000;
 

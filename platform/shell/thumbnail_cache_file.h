@@ -32,7 +32,10 @@ class ThumbnailCacheFile {
   static constexpr const char* kFileName = "kxpxlum.tnc";
   static constexpr quint32 kVersion = 1;
 
-  // Reads filePath; entries made for another tile size are not taken. Returns
+  // Reads filePath; entries made for another tile size are not taken. The
+  // tile size is in device pixels, so a file written on a screen of another
+  // scale (or by a build that made tiles at 1 whatever the scale) reads as
+  // no entries and is made again. Returns
   // false (with the reason) when the file is absent, foreign or damaged;
   // records is then empty.
   static bool read(const QString& filePath, QSize tileSize, ThumbnailCacheRecords* records,

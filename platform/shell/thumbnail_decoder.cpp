@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/file_name_text.h"
+#include "imaging/transforms/stretch.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ ThumbnailDecoderHook thumbnailDecoderHook() {
   return decodeThumbnailWithImageReader;
 }
 
-QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& imageSize) {
+QImage decodeThumbnailWithImageReader(const QString& path, QSize /*fit*/, QSize& imageSize) {
   QFile file;
   const int fd = openRegularFile(path);
   if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -66,22 +67,36 @@ QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& ima
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   imageSize = reader.size();
-  if (imageSize.isValid() && fit.isValid() && !fit.isEmpty() &&
-      reader.supportsOption(QImageIOHandler::ScaledSize) &&
-      (imageSize.width() > fit.width() || imageSize.height() > fit.height())) {
-    reader.setScaledSize(imageSize.scaled(fit, Qt::KeepAspectRatioByExpanding));
-  }
+  // Read whole: the formats that come here offer no reduced decode of their
+  // own, and Qt's scaled read would only scale (and blur) through its smooth
+  // scaling, which the caller's area average does better.
   QImage image = reader.read();
   if (!imageSize.isValid() && !image.isNull()) imageSize = image.size();
   return image;
 }
 
+QSize fittedThumbnailSize(QSize imageSize, QSize box) {
+  if (imageSize.isEmpty() || !box.isValid() || box.isEmpty()) return imageSize;
+  if (imageSize.width() <= box.width() && imageSize.height() <= box.height()) return imageSize;
+  return imageSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 QImage scaleImageToFit(const QImage& image, QSize box) {
-  if (image.isNull() || !box.isValid() || box.isEmpty()) return image;
-  if (image.width() <= box.width() && image.height() <= box.height()) return image;
-  QSize target = image.size().scaled(box, Qt::KeepAspectRatio);
-  target = target.expandedTo(QSize(1, 1));
-  return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (image.isNull()) return image;
+  const QSize target = fittedThumbnailSize(image.size(), box);
+  if (target == image.size()) return image;
+  // The library's area average on this thread: Qt's smooth scaling hands
+  // large pictures to a thread pool of its own and waits for it, for ever
+  // where no thread can be started (memory short).
+  const QImage source = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                : image.convertToFormat(QImage::Format_RGB32);
+  QImage out(target, source.format());
+  if (source.isNull() || out.isNull()) return {};
+  npl::StretchAreaAverageFromRows(
+      source.width(), source.height(), 4, [&source](int y, std::uint8_t*) { return source.constScanLine(y); },
+      npl::PixelRows::topDown(out.bits(), out.bytesPerLine(), out.width(), out.height(), 32));
+  out.setDevicePixelRatio(image.devicePixelRatio());
+  return out;
 }
 
 QImage makeThumbnail(const QString& path, QSize fit, QSize* imageSize, QString* error) {

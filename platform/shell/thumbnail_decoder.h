@@ -20,7 +20,8 @@ using ThumbnailDecoderHook = std::function<QImage(const QString& path, QSize fit
 void setThumbnailDecoderHook(ThumbnailDecoderHook hook);
 ThumbnailDecoderHook thumbnailDecoderHook();
 
-// The default hook: QImageReader, with a reduced read where the format offers one.
+// The default hook: QImageReader, reading the whole picture (for the formats
+// the image library has no class for).
 QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& imageSize);
 
 // The whole step: returns the thumbnail (aspect kept, never enlarged, at most
@@ -28,6 +29,11 @@ QImage decodeThumbnailWithImageReader(const QString& path, QSize fit, QSize& ima
 QImage makeThumbnail(const QString& path, QSize fit, QSize* imageSize = nullptr,
                      QString* error = nullptr);
 
-// Scales image down to fit inside box with a smooth filter; smaller images are
-// returned unchanged.
+// The size a picture of imageSize is shown at inside box: aspect kept, never
+// enlarged, at least 1 x 1.
+QSize fittedThumbnailSize(QSize imageSize, QSize box);
+
+// Scales image down to fittedThumbnailSize by the area average (alpha
+// premultiplied); smaller images are returned unchanged. Null when memory
+// for the result is short.
 QImage scaleImageToFit(const QImage& image, QSize box);

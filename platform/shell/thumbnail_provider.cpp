@@ -3,6 +3,7 @@
 #include "platform/shell/thumbnail_decoder.h"
 
 #include "platform/db/hidden_file.h"
+#include "imaging/transforms/stretch.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,10 @@ struct ThumbnailFolderState {
 };
 
 struct ThumbnailWorkConfig {
-  QSize tileSize;
+  QSize tileSize;  // in device pixels
+  QSize logicalTileSize;
   QSize decodeSize;
+  qreal devicePixelRatio = 1.0;
   bool useRecords = false;   // look up records of the cache file
   bool keepRecords = false;  // add new thumbnails to the records (AutoSave)
   bool useFreedesktop = false;
@@ -66,7 +69,33 @@ bool statFile(const QString& path, qint64* size, qint64* mtimeNs) {
 
 QString baseName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+ThumbnailEntry makeEntryAtDevicePixels(const ThumbnailJob& job);
+
 ThumbnailEntry makeEntry(const ThumbnailJob& job) {
+  const ThumbnailWorkConfig& cfg = *job.config;
+  ThumbnailEntry e = makeEntryAtDevicePixels(job);
+  if (e.image.isNull()) return e;
+  // A photo smaller than the tile is shown at its own size, in the screen's
+  // units as on a screen of scale 1: its few pixels are enlarged to the
+  // device pixels of that size, so that it is drawn like every other tile.
+  const QSize own = fittedThumbnailSize(e.imageSize.isValid() ? e.imageSize : e.image.size(), cfg.logicalTileSize);
+  const QSize want(qRound(own.width() * cfg.devicePixelRatio), qRound(own.height() * cfg.devicePixelRatio));
+  if (e.image.width() < want.width() && e.image.height() < want.height()) {
+    const QImage small = e.image.convertToFormat(e.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                            : QImage::Format_RGB32);
+    QImage larger(want, small.format());
+    if (!larger.isNull() && !small.isNull()) {
+      npl::StretchAreaAverageFromRows(
+          small.width(), small.height(), 4, [&small](int y, std::uint8_t*) { return small.constScanLine(y); },
+          npl::PixelRows::topDown(larger.bits(), larger.bytesPerLine(), want.width(), want.height(), 32));
+      e.image = larger;
+    }
+  }
+  e.image.setDevicePixelRatio(cfg.devicePixelRatio);
+  return e;
+}
+
+ThumbnailEntry makeEntryAtDevicePixels(const ThumbnailJob& job) {
   const ThumbnailWorkConfig& cfg = *job.config;
   ThumbnailEntry e;
   if (!statFile(job.path, &e.fileSize, &e.mtimeNs)) {
@@ -205,6 +234,18 @@ void ThumbnailProvider::setTileSize(QSize size) {
   emit thumbnailsReset();
 }
 
+void ThumbnailProvider::setDevicePixelRatio(qreal ratio) {
+  if (!(ratio > 0) || qFuzzyCompare(ratio, m_devicePixelRatio)) return;
+  m_devicePixelRatio = ratio;
+  enterFolder(m_folder);
+  emit thumbnailsReset();
+}
+
+QSize ThumbnailProvider::deviceTileSize() const {
+  return QSize(qMax(1, qRound(m_tileSize.width() * m_devicePixelRatio)),
+               qMax(1, qRound(m_tileSize.height() * m_devicePixelRatio)));
+}
+
 void ThumbnailProvider::setThreadCount(int threads) { m_pool.setMaxThreadCount(qMax(1, threads)); }
 
 void ThumbnailProvider::setMemoryLimit(qint64 bytes, int entries) { m_cache.setLimits(bytes, entries); }
@@ -247,15 +288,17 @@ bool ThumbnailProvider::isFolderWritable(const QString& folder) {
 
 void ThumbnailProvider::rebuildConfig() {
   auto cfg = std::make_shared<ThumbnailWorkConfig>();
-  cfg->tileSize = m_tileSize;
+  cfg->tileSize = deviceTileSize();
+  cfg->logicalTileSize = m_tileSize;
+  cfg->devicePixelRatio = m_devicePixelRatio;
   cfg->useRecords = true;  // records exist only when loaded or made under AutoSave
   cfg->keepRecords = m_autoSave;
   cfg->useFreedesktop = m_freedesktop && !m_autoSave;
-  cfg->bucket = FreedesktopThumbnailStore::bucketSize(m_tileSize);
+  cfg->bucket = FreedesktopThumbnailStore::bucketSize(cfg->tileSize);
   cfg->store = FreedesktopThumbnailStore(m_freedesktopRoot);
   // The shared cache wants its own sizes; the tile is scaled from those.
-  cfg->decodeSize = cfg->useFreedesktop ? m_tileSize.expandedTo(QSize(cfg->bucket, cfg->bucket))
-                                        : m_tileSize;
+  cfg->decodeSize = cfg->useFreedesktop ? cfg->tileSize.expandedTo(QSize(cfg->bucket, cfg->bucket))
+                                        : cfg->tileSize;
   cfg->state = m_state;
   m_config = std::move(cfg);
 }
@@ -277,7 +320,7 @@ void ThumbnailProvider::enterFolder(const QString& folder) {
   if (!folder.isEmpty() && m_autoLoad) {
     ThumbnailCacheRecords records;
     // A missing, foreign or damaged file simply gives no entries.
-    ThumbnailCacheFile::read(cacheFilePath(), m_tileSize, &records);
+    ThumbnailCacheFile::read(cacheFilePath(), deviceTileSize(), &records);
     m_state->records = std::move(records);
     for (const ThumbnailCacheRecord& rec : std::as_const(m_state->records))
       m_imageSizes.insert(folder + QLatin1Char('/') + rec.name, rec.imageSize);
@@ -309,7 +352,7 @@ bool ThumbnailProvider::saveCacheFile() {
     else
       ++it;
   }
-  if (!ThumbnailCacheFile::write(cacheFilePath(), m_tileSize, records)) return false;
+  if (!ThumbnailCacheFile::write(cacheFilePath(), deviceTileSize(), records)) return false;
   // Hidden from file managers, as the folder's catalogue is.
   MarkHidden(cacheFilePath());
   return true;
@@ -338,7 +381,7 @@ void ThumbnailProvider::reloadCacheFile() {
   for (auto& [path, entry] : kept) m_cache.insert(path, std::move(entry));
   if (!m_folder.isEmpty()) {
     ThumbnailCacheRecords fromFile;
-    ThumbnailCacheFile::read(cacheFilePath(), m_tileSize, &fromFile);
+    ThumbnailCacheFile::read(cacheFilePath(), deviceTileSize(), &fromFile);
     QMutexLocker lock(&m_state->mutex);
     // A thumbnail made in this session is newer than what the file holds.
     for (const QString& name : std::as_const(m_state->madeHere)) {

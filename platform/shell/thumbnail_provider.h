@@ -45,6 +45,13 @@ class ThumbnailProvider : public QObject {
   // Tile (thumbnail) size; default 128 x 128. Changing it starts afresh.
   void setTileSize(QSize size);
   QSize tileSize() const { return m_tileSize; }
+  // The screen's device pixels per tile pixel (1 by default). Thumbnails are
+  // made, cached and stored at tileSize() times this, and carry it as their
+  // devicePixelRatio, so a tile is drawn pixel for pixel on any scale.
+  // Changing it starts afresh.
+  void setDevicePixelRatio(qreal ratio);
+  qreal devicePixelRatio() const { return m_devicePixelRatio; }
+  QSize deviceTileSize() const;
   void setThreadCount(int threads);  // default: the number of cores
   int threadCount() const { return m_pool.maxThreadCount(); }
   void setMemoryLimit(qint64 bytes, int entries);
@@ -96,7 +103,7 @@ class ThumbnailProvider : public QObject {
   int pendingCount() const { return int(m_tickets.size()); }
 
   State state(const QString& path) const;
-  QImage thumbnail(const QString& path);          // null unless Ready
+  QImage thumbnail(const QString& path);          // null unless Ready; at device pixels
   QSize imageSize(const QString& path) const;     // invalid when unknown
 
  signals:
@@ -125,6 +132,7 @@ class ThumbnailProvider : public QObject {
   QSet<QString> m_forced;
   quint64 m_nextTicket = 1;
   QSize m_tileSize{128, 128};
+  qreal m_devicePixelRatio = 1.0;
   QString m_folder;
   QString m_freedesktopRoot;
   bool m_autoLoad = false;

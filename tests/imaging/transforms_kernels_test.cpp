@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/core/dib_graphic.h"
 #include "imaging/transforms/quarter_turn.h"
 #include "imaging/transforms/stretch.h"
 
@@ -314,6 +315,93 @@ TEST(StretchAreaAverageKernel, WhiteStaysWhiteOnEveryPath) {
             ASSERT_EQ(dst.rows.row(y)[k], 255) << s.w << "x" << s.h << " -> " << d.w << "x" << d.h;
       }
     }
+}
+
+// The average of rows read one at a time: any number of channels, each
+// source row read once and in order, the same bytes as the reference (for
+// three channels, as StretchAreaAverage over the whole picture).
+TEST(StretchAreaAverageKernel, RowsReadOneAtATimeGiveTheReferenceInEveryChannelCount) {
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % unsigned(hi - lo + 1)); };
+  for (int i = 0; i < 400; ++i) {
+    const int channels = 1 + i % 4;
+    const int sw = pick(1, 300), sh = pick(1, 90);
+    const int dw = i % 3 == 0 ? pick(1, 2 * sw) : pick(1, std::max(1, sw / 3));
+    const int dh = i % 3 == 0 ? pick(1, 2 * sh) : pick(1, std::max(1, sh / 3));
+    std::vector<uint8_t> src(size_t(sw) * size_t(sh) * size_t(channels));
+    for (uint8_t& b : src) b = (i % 5 == 0) ? ((rng() & 1) ? 255 : 0) : static_cast<uint8_t>(rng());
+    // The reference: each channel as the blue byte of a 24-bit picture.
+    std::vector<uint8_t> want(size_t(dw) * size_t(dh) * size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+      Buffer one(sw, sh, 24, false), out(dw, dh, 24, false);
+      for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) one.rows.row(y)[3 * x] = src[(size_t(y) * sw + x) * channels + c];
+      referenceAreaAverage(one.rows, out.rows);
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) want[(size_t(y) * dw + x) * channels + c] = out.rows.row(y)[3 * x];
+    }
+    std::vector<uint8_t> got(want.size(), 0xA5);
+    int next = 0;
+    bool inOrder = true;
+    npl::StretchAreaAverageFromRows(
+        sw, sh, channels,
+        [&](int y, uint8_t* scratch) -> const uint8_t* {
+          inOrder = inOrder && y == next++;
+          // Every other row through the scratch row, as a converting reader gives it.
+          if (y % 2 == 0) return src.data() + size_t(y) * sw * channels;
+          std::copy_n(src.data() + size_t(y) * sw * channels, size_t(sw) * channels, scratch);
+          return scratch;
+        },
+        PixelRows::topDown(got.data(), std::ptrdiff_t(dw) * channels, dw, dh, 8 * channels));
+    EXPECT_TRUE(inOrder && next == sh) << "rows read out of order or not all";
+    ASSERT_EQ(got, want) << channels << " channels, " << sw << "x" << sh << " -> " << dw << "x" << dh;
+  }
+}
+
+// Palette pictures of every depth, gray and coloured palettes: the average
+// of their colours, as if the picture had been made true colour first.
+TEST(StretchAreaAverageKernel, PalettePicturesAverageTheirColours) {
+  std::mt19937 rng(17);
+  struct Case {
+    TImageFormat format;
+    bool grayPalette;
+  } cases[] = {{ifBlackWhite, true}, {ifBlackWhite, false}, {ifGray16, true},   {ifColor16, false},
+               {ifGray256, true},    {ifColor256, false},   {ifColor256, true}, {ifRgb24, false}};
+  for (const Case& c : cases) {
+    const int entries = PaletteEntriesOfFormat(c.format);
+    TMaxLogPalette palette{};
+    palette.palVersion = 0x300;
+    palette.palNumEntries = uint16_t(entries);
+    for (int i = 0; i < entries; ++i) {
+      const uint8_t g = static_cast<uint8_t>(rng());
+      TPaletteEntry& e = palette.palPalEntry[i];
+      // A gray palette of 256 entries in order is read in place.
+      const uint8_t gray = c.format == ifGray256 ? uint8_t(i) : g;
+      e.peRed = c.grayPalette ? gray : g;
+      e.peGreen = c.grayPalette ? gray : static_cast<uint8_t>(rng());
+      e.peBlue = c.grayPalette ? gray : static_cast<uint8_t>(rng());
+    }
+    for (Size s : {Size{333, 41}, Size{8, 8}, Size{1, 77}}) {
+      for (Size d : {Size{std::max(1, s.w / 5), std::max(1, s.h / 3)}, Size{1, 1}, Size{s.w * 2, s.h}}) {
+        TDibGraphic source, colours, want, got;
+        source.NewImage(s.w, s.h, c.format, entries ? &palette : nullptr, 0, 0);
+        for (int y = 0; y < s.h; ++y)
+          for (size_t k = 0; k < npl::PixelBytesPerRow(s.w, BitsPerPixel(c.format)); ++k)
+            source.ScanLine(y)[k] = static_cast<uint8_t>(rng());
+        colours.NewImage(s.w, s.h, ifRgb24, nullptr, 0, 0);
+        for (int y = 0; y < s.h; ++y)
+          for (int x = 0; x < s.w; ++x) colours.SetPixel(x, y, source.GetPixel(x, y));
+        want.NewImage(d.w, d.h, ifRgb24, nullptr, 0, 0);
+        got.NewImage(d.w, d.h, ifRgb24, nullptr, 0, 0);
+        referenceAreaAverage(npl::RowsOf(colours), npl::RowsOf(want));
+        StretchDibAreaAverage(source, got);
+        for (int y = 0; y < d.h; ++y)
+          ASSERT_TRUE(std::equal(want.ScanLine(y), want.ScanLine(y) + 3 * d.w, got.ScanLine(y)))
+              << int(c.format) << (c.grayPalette ? " gray " : " colour ") << s.w << "x" << s.h << " -> " << d.w
+              << "x" << d.h << " row " << y;
+      }
+    }
+  }
 }
 
 TEST(StretchMode, HalftoneOnlyForTrueColourAbove1024Pixels) {

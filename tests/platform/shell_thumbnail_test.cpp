@@ -577,7 +577,13 @@ TEST_F(ThumbnailTest, ATileScrolledPastLeavesMemoryAndComesBackFromDisk) {
   ASSERT_TRUE(waitFor(allShown));
   const QString first = paths.front();
   ASSERT_EQ(list.visiblePaths().front(), first);
-  EXPECT_GT(shownPixels(0), 48 * 40);
+  // On a scaled screen (the suite runs this at 2 too) a tile holds the
+  // screen's pixels, and the same bound in bytes holds fewer of them.
+  const qreal dpr = view->viewport()->devicePixelRatioF();
+  const qint64 tileBytes = thumbs->thumbnail(first).sizeInBytes() + 128;
+  EXPECT_EQ(thumbs->thumbnail(first).width(), qRound(48 * dpr));
+  const int seen = int(48 * 40 * dpr * dpr);
+  EXPECT_GT(shownPixels(0), seen);
   const int screenful = int(list.visiblePaths().size());
   ASSERT_GT(screenful, 10);
   ASSERT_LT(screenful * 3, paths.size());
@@ -586,11 +592,11 @@ TEST_F(ThumbnailTest, ATileScrolledPastLeavesMemoryAndComesBackFromDisk) {
   ASSERT_TRUE(waitFor([&] { return list.visiblePaths().contains(paths.back()) && allShown(); }));
   EXPECT_EQ(thumbs->state(first), ThumbnailProvider::State::Unknown);
   // The bound, beside the tiles on screen and the next screenful (none here).
-  EXPECT_LE(thumbs->memoryBytes(), bound + screenful * (48 * 48 * 4 + 128));
+  EXPECT_LE(thumbs->memoryBytes(), bound + screenful * tileBytes);
 
   QTest::keyClick(view, Qt::Key_Home);
   ASSERT_TRUE(waitFor([&] { return list.visiblePaths().front() == first && allShown(); }, 3000));
-  EXPECT_GT(shownPixels(0), 48 * 40);
+  EXPECT_GT(shownPixels(0), seen);
   setThumbnailDecoderHook({});
   EXPECT_EQ(decoded.value(first), 1);
 }
