@@ -162,7 +162,7 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
   // end scans instead.
   if (EditorHoldsCatalogue()) return;
   // A batch, a fetch or a transfer holds the commands; the scan follows it.
-  if (FWindow.CommandRunning()) {
+  if (OtherCommandRunning()) {
     QueueScan(AskedFor);
     return;
   }
@@ -190,15 +190,23 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
         },
         Qt::QueuedConnection);
   });
-  FWindow.LockCommands(true);
+  FScanHold = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
   FWindow.Progress().SetProgressPosition(0);
   FWindow.Progress().SetProgressMax(int(names.size()));
   FScanTimer->start();
 }
 
+bool TCatalogueController::OtherCommandRunning() {
+  return FWindow.CommandRunner().Holds() > (FScanHold ? 1 : 0);
+}
+
+bool TCatalogueController::RunCommand(const std::function<void()>& Command) {
+  return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
+}
+
 void TCatalogueController::QueueScan(bool AskedFor) {
   FScanPendingAskedFor = FScanPendingAskedFor || AskedFor;
-  FWindow.WhenCommandsEnd(QStringLiteral("scan"), [this] {
+  FWindow.CommandRunner().WhenIdle(QStringLiteral("scan"), [this] {
     if (!FWindow.Closing()) StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
   });
 }
@@ -235,7 +243,7 @@ void TCatalogueController::EndCatalogueScan() {
   FScanTimer->stop();
   const std::unique_ptr<TCatalogueScanRun> run = std::move(FScan);
   run->Stop();  // over already, or stopped after its record
-  FWindow.LockCommands(false);
+  FScanHold.reset();
   FDetails.Invalidate();
   if (FWindow.Closing()) return;
   FWindow.Progress().SetProgressPosition(0);
@@ -301,7 +309,7 @@ void TCatalogueController::lvFilesEditing(const QString& Path) {
 
 void TCatalogueController::lvFilesEdited(const QString& OldPath, const QString& NewPath) {
   // The record follows the renamed photo as one command with it.
-  FWindow.RunCommand([&] {
+  RunCommand([&] {
     RenameCatalogueRecord(FEditedFileName.isEmpty() ? BareFileName(OldPath) : FEditedFileName, BareFileName(NewPath));
   });
   RefreshCataloguePanel();
@@ -433,7 +441,7 @@ void TCatalogueController::acDbEditExecute() {
   StopCatalogueScan();  // the editor's own scan follows at once
   // The editor is one command: nothing else starts while it is open.
   bool shown = false;
-  FWindow.RunCommand([&] {
+  RunCommand([&] {
     SavePendingCataloguePanel();  // before the editor shows the records
     CatalogueCurrentFolder();
     ShellFileList* list = FControls.Files;
