@@ -70,6 +70,25 @@ QWidget* FieldOf(const QWidget& Form, const char* Name) {
   return Form.findChild<QWidget*>(QLatin1String(Name));
 }
 
+// Visit(field, control) for each field the form has.
+template <class TVisit>
+void ForEachField(const QWidget& Form, TVisit&& Visit) {
+  for (const TPanelField& field : kPanelFields)
+    if (QWidget* w = FieldOf(Form, field.Name)) Visit(field, w);
+}
+
+// The three buttons of the target mode, where the form has them all.
+struct TTargetButtons {
+  QAbstractButton *Copy = nullptr, *Original = nullptr, *Rename = nullptr;
+  explicit operator bool() const { return Copy && Original && Rename; }
+};
+
+TTargetButtons TargetButtonsOf(const QWidget& Form) {
+  return {qobject_cast<QAbstractButton*>(FieldOf(Form, "rbCopy")),
+          qobject_cast<QAbstractButton*>(FieldOf(Form, "rbOriginal")),
+          qobject_cast<QAbstractButton*>(FieldOf(Form, "rbRename"))};
+}
+
 QSpinBox* MakeNumberField(const char* name, QWidget* parent) {
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(QLatin1String(name));
@@ -81,9 +100,7 @@ QSpinBox* MakeNumberField(const char* name, QWidget* parent) {
 }  // namespace
 
 void TSettingsPanelModel::ReadFields(const QWidget& Form, TMainSettings& Value) {
-  for (const TPanelField& field : kPanelFields) {
-    QWidget* w = FieldOf(Form, field.Name);
-    if (!w) continue;
+  ForEachField(Form, [&](const TPanelField& field, QWidget* w) {
     std::visit(
         [&](auto member) {
           using T = std::remove_cvref_t<decltype(Value.*member)>;
@@ -96,18 +113,14 @@ void TSettingsPanelModel::ReadFields(const QWidget& Form, TMainSettings& Value) 
           }
         },
         field.Member);
-  }
-  auto* copy = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbCopy"));
-  auto* original = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbOriginal"));
-  auto* rename = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbRename"));
-  if (copy && original && rename)
-    Value.ChangeOriginal = StoredFromTargetMode(copy->isChecked(), original->isChecked(), rename->isChecked());
+  });
+  if (const TTargetButtons target = TargetButtonsOf(Form))
+    Value.ChangeOriginal =
+        StoredFromTargetMode(target.Copy->isChecked(), target.Original->isChecked(), target.Rename->isChecked());
 }
 
 void TSettingsPanelModel::WriteFields(QWidget& Form, const TMainSettings& Value) {
-  for (const TPanelField& field : kPanelFields) {
-    QWidget* w = FieldOf(Form, field.Name);
-    if (!w) continue;
+  ForEachField(Form, [&](const TPanelField& field, QWidget* w) {
     std::visit(
         [&](auto member) {
           using T = std::remove_cvref_t<decltype(Value.*member)>;
@@ -122,21 +135,19 @@ void TSettingsPanelModel::WriteFields(QWidget& Form, const TMainSettings& Value)
           }
         },
         field.Member);
-  }
-  auto* copy = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbCopy"));
-  auto* original = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbOriginal"));
-  auto* rename = qobject_cast<QAbstractButton*>(FieldOf(Form, "rbRename"));
-  if (!copy || !original || !rename) return;
+  });
+  const TTargetButtons target = TargetButtonsOf(Form);
+  if (!target) return;
   // A target mode of no known number keeps the one shown (the original
   // where none is).
   if (const std::optional<TTargetMode> mode = TargetModeFromStored(Value.ChangeOriginal)) {
     switch (*mode) {
-      case TTargetMode::Copy: copy->setChecked(true); break;
-      case TTargetMode::Original: original->setChecked(true); break;
-      case TTargetMode::Rename: rename->setChecked(true); break;
+      case TTargetMode::Copy: target.Copy->setChecked(true); break;
+      case TTargetMode::Original: target.Original->setChecked(true); break;
+      case TTargetMode::Rename: target.Rename->setChecked(true); break;
     }
-  } else if (!copy->isChecked() && !rename->isChecked()) {
-    original->setChecked(true);
+  } else if (!target.Copy->isChecked() && !target.Rename->isChecked()) {
+    target.Original->setChecked(true);
   }
 }
 
