@@ -2,6 +2,7 @@
 
 #include "app/command_runner.h"
 #include "app/core/external_tools.h"
+#include "base/file_name_text.h"
 #include "components/error_box.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ void TBookmarksController::tbToolsPopup() {
 void TBookmarksController::GoToBookmark(int Index) {
   if (Index < 0 || Index >= Bookmarks.size()) return;
   const QString folder = Bookmarks.at(Index);
-  if (!QFileInfo(folder).isDir()) return;  // a folder that is gone is skipped quietly
+  if (!IsFolderPath(folder)) return;  // a folder that is gone is skipped quietly
   FWindow.GoToFolder(folder);
 }
 

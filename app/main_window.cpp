@@ -5,6 +5,7 @@
 #include "app/camera_controller.h"
 #include "app/catalogue_controller.h"
 #include "app/core/command_line.h"
+#include "app/core/new_items.h"
 #include "app/core/program_folders.h"
 #include "app/core/rename_rule.h"
 #include "app/dia_show.h"
@@ -20,6 +21,7 @@
 #include "app/window_seams.h"
 #include "base/file_name_text.h"
 #include "components/error_box.h"
+#include "components/file_dialogs.h"
 #include "components/mf_edit.h"
 #include "components/multi_row_tab_bar.h"
 #include "platform/shell/image_library_thumbnail_decoder.h"
@@ -50,6 +52,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 TwNorbelPixaLumeMain* wNorbelPixaLumeMain = nullptr;
 
@@ -83,6 +86,19 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
   FCommandRunner = std::make_unique<TCommandRunner>(*this, [this](bool Off) {
     lvFiles->setReadOnly(Off);
     tvFolders->setReadOnly(Off);
+  });
+  // A save dialog's "Neuer Ordner" is a command of its own; beside another
+  // command, and in the read-only mode, it is refused.
+  SetNewFolderMaker([this](const QString& Parent) {
+    if (FReadOnlyMode)
+      throw std::runtime_error(
+          QStringLiteral("Im Nur-Lesen-Modus wird in \"%1\" kein Ordner angelegt.").arg(Parent).toStdString());
+    QString made;
+    if (!FCommandRunner->RunCommand(TCommandRunner::TKeeps::Commands, [&] { made = CreateNewFolder(Parent); }))
+      throw std::runtime_error(QStringLiteral("In \"%1\" wird kein Ordner angelegt, solange ein Befehl läuft.")
+                                   .arg(Parent)
+                                   .toStdString());
+    return made;
   });
   FBatchSeam = std::make_unique<TMainWindowBatchSeam>(*this);
   FBatch = std::make_unique<TBatchController>(*FBatchSeam);
@@ -126,6 +142,7 @@ TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent
 }
 
 TwNorbelPixaLumeMain::~TwNorbelPixaLumeMain() {
+  SetNewFolderMaker({});
   ClearThumbnailWarningSink(this);
   ClearCatalogueNoticeSink(this);
   FormDestroy();
@@ -261,7 +278,7 @@ void TwNorbelPixaLumeMain::FormCreate() {
                       QStringLiteral("-Homepage"));
   LoadSettings();
   const TMainSettings panel = FPanelModel->Value();
-  FCamera->FCameraPresent = !panel.CameraFolder.isEmpty() && QFileInfo(panel.CameraFolder).isDir();
+  FCamera->FCameraPresent = !panel.CameraFolder.isEmpty() && IsFolderPath(panel.CameraFolder);
   // A damaged catalogue is reported once in the message panel; the window still comes up.
   if (panel.CatFolderChange) RunShowingErrors([this] { FCatalogueControl->ScanCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);

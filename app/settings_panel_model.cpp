@@ -2,13 +2,13 @@
 
 #include "app/core/program_folders.h"
 #include "app/core/rename_rule.h"  // kMaxZeroFill
+#include "base/file_name_text.h"
 #include "components/file_dialogs.h"
 #include "components/mf_edit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QUrl>
 
 #include <optional>
 #include <type_traits>
@@ -33,12 +32,12 @@ TSettingsPanelModel::TFolderChooser& FolderChooserHook() {
 // above it that exists, so a stale setting still opens somewhere near.
 QString StartFolder(const QString& folder) {
   QString dir = QDir::cleanPath(folder);
-  while (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+  while (!dir.isEmpty() && !IsFolderPath(dir)) {
     const QString up = QFileInfo(dir).path();
     if (up == dir) break;
     dir = up;
   }
-  return QFileInfo(dir).isDir() ? dir : QDir::homePath();
+  return IsFolderPath(dir) ? dir : QDir::homePath();
 }
 
 // The panel's fields and the settings they hold, by the controls' names; a
@@ -289,30 +288,10 @@ void TSettingsPanelModel::SetFolderChooserHook(TFolderChooser Hook) { FolderChoo
 
 bool TSettingsPanelModel::ChooseFolder(QWidget* Parent, QString& Folder) const {
   if (const TFolderChooser& hook = FolderChooserHook()) return hook(Parent, Folder);
-  // Not the desktop's own dialog: only Qt's lets the sidebar be set.
-  QFileDialog dialog(Parent, QStringLiteral("Verzeichnis auswählen"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  SetGermanFileDialogLabels(dialog);
-  QList<QUrl> places;
-  auto addPlace = [&places](const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isDir()) return;
-    const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(path));
-    if (!places.contains(url)) places << url;
-  };
-  addPlace(QDir::homePath());
-  addPlace(GetPictureFolder());
-  addPlace(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-  addPlace(W.edCameraPath->text());
-  dialog.setSidebarUrls(places);
-  dialog.setDirectory(StartFolder(Folder));
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
-  Folder = QDir::cleanPath(chosen.first());
-  return true;
+  return ChooseFolderDialog(Parent,
+                            {QDir::homePath(), GetPictureFolder(),
+                             QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), W.edCameraPath->text()},
+                            StartFolder(Folder), Folder);
 }
 
 void TSettingsPanelModel::ChooseFolderOf(TFolderField Field, QWidget* Parent) {

@@ -4,6 +4,7 @@
 #include "app/command_runner.h"
 
 #include "app/core/catalogue_transfer.h"
+#include "base/file_name_text.h"
 #include "components/error_box.h"
 #include "components/message_dialog.h"
 #include "platform/launch/desktop_trash.h"
@@ -47,7 +48,7 @@ void TTransferController::AttachControls(const TControls& Controls) {
   for (QAction* change : {FControls.FoldersCut, FControls.FoldersRename, FControls.FoldersTrash})
     runner.SetCondition(change, [this] { return FolderChangeAllowed(FMenuFolder); });
   runner.SetCondition(FControls.FoldersCopy,
-                      [this] { return !FWindow.ReadOnlyMode() && QFileInfo(FMenuFolder).isDir(); });
+                      [this] { return !FWindow.ReadOnlyMode() && IsFolderPath(FMenuFolder); });
   connect(FControls.Folders, &ShellFolderTree::filesDropped, this,
           [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
             RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });
@@ -126,7 +127,7 @@ void TTransferController::ShowTransferCatalogueErrors(const TTransferResult& Res
 }
 
 void TTransferController::PasteFiles(const QStringList& Sources, bool Move, const QString& Folder) {
-  if (FWindow.ReadOnlyMode() || Folder.isEmpty() || Sources.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  if (FWindow.ReadOnlyMode() || Folder.isEmpty() || Sources.isEmpty() || !IsFolderPath(Folder)) return;
   const TTransferResult result = TransferFiles(Sources, Folder, Move);
   // Cut files are pasted once, as in the file managers: the clipboard no
   // longer offers them from their old place (unless it holds others now).
@@ -140,7 +141,7 @@ void TTransferController::PasteFiles(const QStringList& Sources, bool Move, cons
 }
 
 void TTransferController::tvFoldersDragDrop(const QStringList& Paths, const QString& Folder, Qt::DropAction Action) {
-  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+  if (Folder.isEmpty() || !IsFolderPath(Folder)) return;
   TransferFiles(Paths, Folder, Action == Qt::MoveAction);
 }
 
@@ -154,9 +155,8 @@ bool InsideFolder(const QString& Path, const QString& Folder) {
 }  // namespace
 
 bool TTransferController::FolderChangeAllowed(const QString& Folder) const {
-  const QFileInfo info(Folder);
   return !Folder.isEmpty() && !FWindow.ReadOnlyMode() && !FControls.Folders->isReadOnly() && !FTransferRunning &&
-         info.isDir() && !info.isRoot();
+         IsFolderPath(Folder) && QDir::cleanPath(Folder) != QStringLiteral("/");
 }
 
 void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
@@ -256,13 +257,17 @@ bool AllHex(std::string_view text) {
 }  // namespace
 
 const TWriterIdentity& OwnWriterIdentity() {
-  static const TWriterIdentity own = [] {
-    TWriterIdentity id;
-    id.Boot = ReadBootId();
-    id.Pid = long(::getpid());
-    if (!ProcessStartTicks(id.Pid, id.StartTicks)) id.StartTicks = 0;
-    return id;
-  }();
+  // Read again in a forked child, which would otherwise write under its
+  // parent's identity.
+  static std::mutex lock;
+  static TWriterIdentity own;
+  const long pid = long(::getpid());
+  std::lock_guard<std::mutex> hold(lock);
+  if (own.Pid != pid) {
+    own.Boot = ReadBootId();
+    own.Pid = pid;
+    if (!ProcessStartTicks(pid, own.StartTicks)) own.StartTicks = 0;
+  }
   return own;
 }
 

@@ -45,7 +45,7 @@ struct TWriterIdentity {
   unsigned long long StartTicks = 0;
 };
 inline constexpr size_t kBootTagDigits = 8;
-// This process.
+// This process (read again in a forked child).
 const TWriterIdentity& OwnWriterIdentity();
 // "<boot id>:<pid>:<start ticks>", as the catalogue's intents keep it, and back.
 std::string WriterIdentityText(const TWriterIdentity& Writer);

@@ -41,6 +41,7 @@
 
 #include "app/core/batch_transform.h"
 #include "imaging/formats/format_registry.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 namespace {
 
@@ -96,9 +97,19 @@ class TConsoleSide : public TCommandPrompter,
 };
 
 // --- the floor: libjpeg-turbo alone ------------------------------------------
+// The floor does the least any batch must: decode at the DCT scale the
+// target allows (as the batch's own reduced decode picks it), scale the rest
+// of the way by nearest neighbour, turn, encode, write. The files are in
+// memory, and every buffer is allocated and touched before the clock, so
+// that neither the page cache nor fresh zeroed pages are timed.
 struct Image {
   int W = 0, H = 0, C = 3;
-  std::vector<uint8_t> Pixels;  // top-down, C bytes per pixel, no padding
+  uint8_t* Pixels = nullptr;  // top-down, C bytes per pixel, no padding
+};
+
+// One photo's buffers, reused by every pass.
+struct Buffers {
+  std::vector<uint8_t> Decoded, Scaled, Turned, Encoded;
 };
 
 struct JpegError : jpeg_error_mgr {
@@ -122,46 +133,65 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return data;
 }
 
-Image decode(const std::vector<uint8_t>& data) {
-  jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err);
-  err.error_exit = jpegFail;
-  jpeg_create_decompress(&cinfo);
-  Image img;
-  try {
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    img.W = int(cinfo.output_width);
-    img.H = int(cinfo.output_height);
-    img.C = gray ? 1 : 3;
-    img.Pixels.resize(size_t(img.W) * img.H * img.C);
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = img.Pixels.data() + size_t(cinfo.output_scanline) * img.W * img.C;
-      jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-  } catch (...) {
-    jpeg_destroy_decompress(&cinfo);
-    throw;
+struct Decoder {
+  jpeg_decompress_struct Info{};
+  JpegError Err{};
+  Decoder() {
+    Info.err = jpeg_std_error(&Err);
+    Err.error_exit = jpegFail;
+    jpeg_create_decompress(&Info);
   }
-  jpeg_destroy_decompress(&cinfo);
+  ~Decoder() { jpeg_destroy_decompress(&Info); }
+};
+
+// The header's size and colour, and the output size at ScaleNum / 8.
+void outputSize(const std::vector<uint8_t>& data, int scaleNum, int& w, int& h, int& c, int& storedW, int& storedH) {
+  Decoder d;
+  jpeg_mem_src(&d.Info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&d.Info, TRUE);
+  storedW = int(d.Info.image_width);
+  storedH = int(d.Info.image_height);
+  d.Info.scale_num = unsigned(scaleNum);
+  d.Info.scale_denom = 8;
+  jpeg_calc_output_dimensions(&d.Info);
+  w = int(d.Info.output_width);
+  h = int(d.Info.output_height);
+  c = d.Info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+}
+
+Image decode(const std::vector<uint8_t>& data, int scaleNum, uint8_t* into) {
+  Decoder d;
+  jpeg_mem_src(&d.Info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&d.Info, TRUE);
+  const bool gray = d.Info.jpeg_color_space == JCS_GRAYSCALE;
+  d.Info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  d.Info.scale_num = unsigned(scaleNum);
+  d.Info.scale_denom = 8;
+  jpeg_start_decompress(&d.Info);
+  Image img;
+  img.W = int(d.Info.output_width);
+  img.H = int(d.Info.output_height);
+  img.C = gray ? 1 : 3;
+  img.Pixels = into;
+  while (d.Info.output_scanline < d.Info.output_height) {
+    JSAMPROW row = img.Pixels + size_t(d.Info.output_scanline) * img.W * img.C;
+    jpeg_read_scanlines(&d.Info, &row, 1);
+  }
+  jpeg_finish_decompress(&d.Info);
   return img;
 }
 
-std::vector<uint8_t> encode(const Image& img) {
+// Encodes into Out, which is large enough for any result; the size written.
+size_t encode(const Image& img, std::vector<uint8_t>& out) {
   jpeg_compress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err);
   err.error_exit = jpegFail;
   jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
+  unsigned char* buffer = out.data();
+  unsigned long size = static_cast<unsigned long>(out.size());
   try {
-    jpeg_mem_dest(&cinfo, &out, &outSize);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(img.W);
     cinfo.image_height = JDIMENSION(img.H);
     cinfo.input_components = img.C;
@@ -170,34 +200,36 @@ std::vector<uint8_t> encode(const Image& img) {
     jpeg_set_quality(&cinfo, 80, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = const_cast<uint8_t*>(img.Pixels.data()) + size_t(cinfo.next_scanline) * img.W * img.C;
+      JSAMPROW row = img.Pixels + size_t(cinfo.next_scanline) * img.W * img.C;
       jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
   } catch (...) {
     jpeg_destroy_compress(&cinfo);
-    std::free(out);
     throw;
   }
   jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
+  if (buffer != out.data()) {  // cannot happen with the sizes given; kept honest
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+  }
+  return size;
 }
 
-// The pixel under each destination pixel's centre.
-Image nearest(const Image& s, int dw, int dh) {
+// The pixel under each destination pixel's centre; none to do at the same size.
+Image nearest(const Image& s, int dw, int dh, uint8_t* into) {
+  if (dw == s.W && dh == s.H) return s;
   Image d;
   d.W = dw;
   d.H = dh;
   d.C = s.C;
-  d.Pixels.resize(size_t(dw) * dh * s.C);
+  d.Pixels = into;
   std::vector<int> xs(static_cast<size_t>(dw));
   for (int x = 0; x < dw; ++x) xs[size_t(x)] = int((int64_t(2 * x + 1) * s.W) / (2 * int64_t(dw)));
   for (int y = 0; y < dh; ++y) {
     const int sy = int((int64_t(2 * y + 1) * s.H) / (2 * int64_t(dh)));
-    const uint8_t* sr = s.Pixels.data() + size_t(sy) * s.W * s.C;
-    uint8_t* dr = d.Pixels.data() + size_t(y) * dw * s.C;
+    const uint8_t* sr = s.Pixels + size_t(sy) * s.W * s.C;
+    uint8_t* dr = d.Pixels + size_t(y) * dw * s.C;
     if (s.C == 3)
       for (int x = 0; x < dw; ++x) std::memcpy(dr + 3 * x, sr + 3 * xs[size_t(x)], 3);
     else
@@ -207,31 +239,30 @@ Image nearest(const Image& s, int dw, int dh) {
 }
 
 // Clockwise 90 or 270: source (x, y) to (H-1-y, x) or (y, W-1-x).
-Image quarterTurn(const Image& s, int angle) {
+Image quarterTurn(const Image& s, int angle, uint8_t* into) {
   Image d;
   d.W = s.H;
   d.H = s.W;
   d.C = s.C;
-  d.Pixels.resize(s.Pixels.size());
+  d.Pixels = into;
   for (int y = 0; y < s.H; ++y)
     for (int x = 0; x < s.W; ++x) {
       const int dx = angle == 90 ? s.H - 1 - y : y;
       const int dy = angle == 90 ? x : s.W - 1 - x;
-      std::memcpy(d.Pixels.data() + (size_t(dy) * d.W + dx) * s.C,
-                  s.Pixels.data() + (size_t(y) * s.W + x) * s.C, size_t(s.C));
+      std::memcpy(d.Pixels + (size_t(dy) * d.W + dx) * s.C, s.Pixels + (size_t(y) * s.W + x) * s.C, size_t(s.C));
     }
   return d;
 }
 
 // With sync the file is written as a photo must be: into a temporary file,
 // flushed, renamed over the target and the folder flushed. Without, plainly.
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
+void writeFile(const std::string& path, const uint8_t* bytes, size_t size, bool sync) {
   const std::string temp = sync ? path + ".tmp" : path;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot write " + temp);
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n <= 0) {
       ::close(fd);
       throw std::runtime_error("cannot write " + temp);
@@ -254,20 +285,59 @@ int64_t scaled(int64_t size, int percent) {
   return int64_t(std::nearbyint(double(size * percent) / 100.0));
 }
 
+// One photo of the floor: its bytes, the DCT scale the batch would decode it
+// at, the target size and its buffers.
+struct FloorPhoto {
+  std::vector<uint8_t> Data;
+  int ScaleNum = 8, TargetW = 0, TargetH = 0;
+  uint64_t StoredPixelBytes = 0;  // 24-bit DIB rows at the stored size
+  Buffers Buf;
+};
+
+// Reads every file and sizes and touches its buffers, all before the clock.
+std::vector<FloorPhoto> prepareFloor(const std::vector<std::string>& files, bool resize, int percent) {
+  std::vector<FloorPhoto> photos;
+  for (const std::string& f : files) {
+    FloorPhoto p;
+    p.Data = readFile(f);
+    int w = 0, h = 0, c = 3, sw = 0, sh = 0;
+    outputSize(p.Data, 8, w, h, c, sw, sh);
+    p.StoredPixelBytes = (uint64_t(sw) * 24 + 31) / 32 * 4 * uint64_t(sh);
+    p.TargetW = resize ? int(scaled(sw, percent)) : sw;
+    p.TargetH = resize ? int(scaled(sh, percent)) : sh;
+    if (resize && c == 3) {
+      // The batch's reduced decode: where it takes it, so does the floor.
+      const int m = JpegShrinkNumerator(sw, sh, p.TargetW, p.TargetH);
+      const int64_t rw = (int64_t(sw) * m + 7) / 8, rh = (int64_t(sh) * m + 7) / 8;
+      if (m < 8 && rw * rh > 1024 && int64_t(sw) * sh > 1024) p.ScaleNum = m;
+    }
+    outputSize(p.Data, p.ScaleNum, w, h, c, sw, sh);
+    const size_t decoded = size_t(w) * size_t(h) * size_t(c), target = size_t(p.TargetW) * size_t(p.TargetH) * size_t(c);
+    for (const auto& [buffer, bytes] : {std::pair{&p.Buf.Decoded, decoded}, std::pair{&p.Buf.Scaled, target},
+                                  std::pair{&p.Buf.Turned, std::max(decoded, target)},
+                                  std::pair{&p.Buf.Encoded, std::max(decoded, target) + (1 << 16)}}) {
+      buffer->resize(bytes);
+      std::memset(buffer->data(), 1, buffer->size());
+    }
+    photos.push_back(std::move(p));
+  }
+  return photos;
+}
+
 // Decodes, scales (when resizing), turns (when rotating), encodes and writes
-// each file; returns the wall time. largestPixelBytes gets the largest
-// decoded picture's size in bytes (24-bit DIB rows).
-double runFloor(const std::vector<std::string>& files, bool resize, int percent, int angle,
-                const std::string& scratch, bool sync, uint64_t& largestPixelBytes) {
+// each photo; returns the wall time. largestPixelBytes gets the largest
+// stored picture's size in bytes (24-bit DIB rows).
+double runFloor(std::vector<FloorPhoto>& photos, bool resize, int angle, const std::string& scratch, bool sync,
+                uint64_t& largestPixelBytes) {
   const auto t0 = Clock::now();
   int i = 0;
-  for (const std::string& f : files) {
-    Image img = decode(readFile(f));
-    const uint64_t rowBytes = (uint64_t(img.W) * 24 + 31) / 32 * 4;
-    largestPixelBytes = std::max(largestPixelBytes, rowBytes * uint64_t(img.H));
-    if (resize) img = nearest(img, int(scaled(img.W, percent)), int(scaled(img.H, percent)));
-    if (angle) img = quarterTurn(img, angle);
-    writeFile(scratch + "/" + std::to_string(i++) + ".jpg", encode(img), sync);
+  for (FloorPhoto& p : photos) {
+    largestPixelBytes = std::max(largestPixelBytes, p.StoredPixelBytes);
+    Image img = decode(p.Data, p.ScaleNum, p.Buf.Decoded.data());
+    if (resize) img = nearest(img, p.TargetW, p.TargetH, p.Buf.Scaled.data());
+    if (angle) img = quarterTurn(img, angle, p.Buf.Turned.data());
+    const size_t n = encode(img, p.Buf.Encoded);
+    writeFile(scratch + "/" + std::to_string(i++) + ".jpg", p.Buf.Encoded.data(), n, sync);
   }
   return seconds(t0, Clock::now());
 }
@@ -305,14 +375,15 @@ FloorResult runFloorInChild(const std::vector<std::string>& files, bool resize, 
     tmpl.push_back('\0');
     if (::mkdtemp(tmpl.data())) {
       try {
-        // A first pass in the fresh process pays the page faults of its
-        // first large buffers; the floor proper is the second, warm pass.
+        std::vector<FloorPhoto> photos = prepareFloor(files, resize, percent);
+        // A first pass in the fresh process pays libjpeg's own first
+        // allocations; the floor proper is the second, warm pass.
         uint64_t ignored = 0;
-        r.Cold = runFloor(files, resize, percent, angle, tmpl.data(), true, ignored);
+        r.Cold = runFloor(photos, resize, angle, tmpl.data(), true, ignored);
         const double cpu0 = cpuSeconds();
-        r.Sync = runFloor(files, resize, percent, angle, tmpl.data(), true, r.Largest);
+        r.Sync = runFloor(photos, resize, angle, tmpl.data(), true, r.Largest);
         r.Cpu = cpuSeconds() - cpu0;
-        r.NoSync = runFloor(files, resize, percent, angle, tmpl.data(), false, ignored);
+        r.NoSync = runFloor(photos, resize, angle, tmpl.data(), false, ignored);
         r.Ok = true;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "floor error: %s\n", e.what());
@@ -462,10 +533,10 @@ int main(int argc, char** argv) {
               rssBefore / 1024.0);
   std::printf("largest photo:        %.1f MiB of pixels; memory target %.1f MiB\n",
               double(largest) / (1024.0 * 1024.0), limitMiB);
-  std::printf("floor wall time:      %.3f s (%.1f ms per file; libjpeg-turbo, nearest neighbour, durable write)\n",
+  std::printf("floor wall time:      %.3f s (%.1f ms per file; libjpeg-turbo at the batch's DCT scale, nearest neighbour, durable write)\n",
               best.Sync, 1000.0 * best.Sync / double(n));
   std::printf("floor cpu time:       %.3f s\n", best.Cpu);
-  std::printf("floor, first pass:    %.3f s (%.1f ms per file; in a fresh process, cold heap)\n", best.Cold,
+  std::printf("floor, first pass:    %.3f s (%.1f ms per file; in a fresh process)\n", best.Cold,
               1000.0 * best.Cold / double(n));
   std::printf("floor, plain write:   %.3f s (%.1f ms per file)\n", best.NoSync, 1000.0 * best.NoSync / double(n));
   std::printf("batch / floor:        %.3f wall, %.3f cpu (target: 1.0 on one worker, 0.25 on eight); %.3f against the first pass\n",

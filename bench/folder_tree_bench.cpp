@@ -2,7 +2,7 @@
 // "Desktop.ini", drawn offscreen with the node texts the main window gives
 // (removable-media test, cached description): opening the folder until all
 // its sub-folders are in and painted, with the longest stall of the event
-// loop meanwhile, and the first End. The baseline in the same run is the same
+// loop across that step (the key press included), and the first End. The baseline in the same run is the same
 // tree showing the names alone; the ratios show what the descriptions cost.
 // Then the uncached lookup of the description file of every sub-folder.
 //
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,39 @@
 namespace {
 
 double Ms(qint64 ns) { return double(ns) / 1e6; }
+
+// The longest the event loop went without a turn: a timer due at every turn
+// records the gaps between its runs, so work done inside a key press (an
+// expand that completes there) counts as much as work done later.
+class TStallMeter {
+ public:
+  TStallMeter() {
+    FTimer.setInterval(0);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    FClock.start();
+    FLast = 0;
+    FLongest = 0;
+    FTimer.start();
+  }
+  // Stops the meter; the stretch since the last turn counts too.
+  double StopMs() {
+    Tick();
+    FTimer.stop();
+    return Ms(FLongest);
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = FClock.nsecsElapsed();
+    FLongest = std::max(FLongest, now - FLast);
+    FLast = now;
+  }
+  QTimer FTimer;
+  QElapsedTimer FClock;
+  qint64 FLast = 0, FLongest = 0;
+};
 
 struct TTimes {
   double Open = 0, Stall = 0, End = 0;
@@ -55,19 +89,22 @@ TTimes Run(const QString& Parent, int Count, bool WithTexts) {
   auto rows = [&] { return tree.model()->rowCount(tree.indexOfPath(Parent)); };
   tree.setFocus();
   QElapsedTimer total, step;
+  TStallMeter stall;
+  // The meter runs across the whole step: the key press, the filling in and
+  // the paints, which come through the event loop as the user's do.
+  stall.Start();
+  QCoreApplication::processEvents();  // the meter's first turn
   total.start();
   // The user opens the node with "+".
   QTest::keyClick(&tree, Qt::Key_Plus);
-  qint64 longest = 0;
   while (rows() < Count && total.elapsed() < 60000) {
-    step.start();
+    tree.viewport()->update();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    tree.viewport()->repaint();
-    longest = std::max(longest, step.nsecsElapsed());
   }
-  tree.viewport()->repaint();
+  tree.viewport()->update();
+  QCoreApplication::processEvents();
   t.Open = Ms(total.nsecsElapsed());
-  t.Stall = Ms(longest);
+  t.Stall = stall.StopMs();
   // The model sorts and settles in the background; then the first End.
   QTest::qWait(300);
   step.start();

@@ -1,17 +1,24 @@
 #include "components/file_dialogs.h"
 
+#include "base/file_name_text.h"
 #include "components/dialog_seam.h"
+#include "components/error_box.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QSet>
+#include <QLayout>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
+
+#include <exception>
 
 namespace {
 
@@ -67,6 +74,45 @@ class ExecutableFilterModel : public QSortFilterProxyModel {
   bool m_active = false;
 };
 
+TNewFolderMaker& NewFolderMaker() {
+  static TNewFolderMaker maker;
+  return maker;
+}
+
+// A save dialog's own "Neuer Ordner": Qt's button is off in a read-only
+// dialog, and the folder is made by the program's maker, never by the dialog.
+void AddNewFolderButton(QFileDialog& Dialog) {
+  auto* qtButton = Dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+  if (!qtButton || !qtButton->parentWidget() || !NewFolderMaker()) return;
+  auto* button = new QToolButton(qtButton->parentWidget());
+  button->setObjectName(QStringLiteral("npl_newFolderButton"));
+  button->setIcon(qtButton->icon());
+  button->setAutoRaise(qtButton->autoRaise());
+  button->setText(QStringLiteral("Neuer Ordner"));
+  button->setToolTip(QStringLiteral("Legt im gezeigten Ordner einen neuen Ordner an"));
+  // Beside Qt's button, in the row of tool buttons that holds it.
+  const std::function<bool(QLayout*)> placeBeside = [&](QLayout* layout) {
+    if (!layout) return false;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(qtButton) >= 0) {
+      box->insertWidget(box->indexOf(qtButton) + 1, button);
+      return true;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+      if (placeBeside(layout->itemAt(i)->layout())) return true;
+    return false;
+  };
+  placeBeside(qtButton->parentWidget()->layout());
+  qtButton->hide();
+  QObject::connect(button, &QToolButton::clicked, &Dialog, [&Dialog] {
+    try {
+      const QString made = NewFolderMaker()(FileDialogAnswerPath(Dialog.directory().absolutePath()));
+      if (!made.isEmpty()) Dialog.setDirectory(made);
+    } catch (const std::exception& e) {
+      ShowExceptionBox(e);
+    }
+  });
+}
+
 QWidget* DialogParent(QObject* owner) {
   if (auto* widget = qobject_cast<QWidget*>(owner)) return widget->window();
   return QApplication::activeWindow();
@@ -107,9 +153,9 @@ QString TkxOpenDialog::StartFolder() const {
   const qsizetype slash = FFileName.lastIndexOf(QLatin1Char('/'));
   if (slash >= 0) {
     const QString folder = slash == 0 ? QStringLiteral("/") : FFileName.left(slash);
-    if (QFileInfo(folder).isDir()) return QDir(folder).absolutePath();
+    if (IsFolderPath(folder)) return QDir(folder).absolutePath();
   }
-  if (!FInitialDir.isEmpty() && QFileInfo(FInitialDir).isDir()) return QDir(FInitialDir).absolutePath();
+  if (!FInitialDir.isEmpty() && IsFolderPath(FInitialDir)) return QDir(FInitialDir).absolutePath();
   return QDir::currentPath();
 }
 
@@ -117,7 +163,7 @@ void TkxOpenDialog::ApplyPlacesBar(QFileDialog& Dialog) {
   QList<QUrl> urls;
   QSet<QString> seen;
   for (const QString& place : FPlaces) {
-    if (place.isEmpty() || !QFileInfo(place).isDir()) continue;
+    if (place.isEmpty() || !IsFolderPath(place)) continue;
     const QString clean = QDir(place).absolutePath();
     if (seen.contains(clean)) continue;
     seen.insert(clean);
@@ -177,6 +223,7 @@ void TkxOpenDialog::PrepareDialog(QFileDialog& Dialog, const QStringList& NameFi
   // Non-native, so that the sidebar can carry the places bar.
   Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   Dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  MakeFileDialogReadOnly(Dialog);
   const bool save = IsSaveDialog();
   Dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (save) Dialog.setFileMode(QFileDialog::AnyFile);
@@ -199,6 +246,7 @@ void TkxOpenDialog::PrepareDialog(QFileDialog& Dialog, const QStringList& NameFi
   if (!FFileName.isEmpty()) Dialog.selectFile(QFileInfo(FFileName).fileName());
   ApplyPlacesBar(Dialog);
   ApplyDefaultView(Dialog);
+  if (save) AddNewFolderButton(Dialog);
 }
 
 void TkxOpenDialog::TakeResult(const QStringList& Chosen, int ChosenFilter) {
@@ -245,7 +293,7 @@ bool TkxOpenDialog::Execute() {
     const QDir folder = dialog.directory();
     for (const QString& name : names) {
       if (name.trimmed().isEmpty()) continue;
-      chosen << WithDefaultExt(QDir::cleanPath(folder.absoluteFilePath(name)), FDefaultExt);
+      chosen << WithDefaultExt(FileDialogAnswerPath(QDir::cleanPath(folder.absoluteFilePath(name))), FDefaultExt);
     }
     return chosen;
   };
@@ -283,3 +331,59 @@ TkxSaveDialog::TkxSaveDialog(QObject* Owner) : TkxOpenDialog(Owner) {
 }
 
 QString TkxSaveDialog::DefaultTitle() const { return QStringLiteral("Speichern unter"); }
+
+void MakeFileDialogReadOnly(QFileDialog& Dialog) { Dialog.setOption(QFileDialog::ReadOnly, true); }
+
+void SetNewFolderMaker(TNewFolderMaker Maker) { NewFolderMaker() = std::move(Maker); }
+
+QString FileDialogAnswerPath(const QString& Chosen) {
+  if (Chosen.isEmpty() || !Chosen.startsWith(QLatin1Char('/')) || PathExists(Chosen)) return Chosen;
+  const QStringList parts = Chosen.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString path;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QString next = path + QLatin1Char('/') + parts[i];
+    if (PathExists(next) || !IsFolderPath(path.isEmpty() ? QStringLiteral("/") : path)) {
+      path = next;
+      continue;
+    }
+    // The entry Qt's reading of the bytes spells as the dialog answered.
+    QString found;
+    int matches = 0;
+    for (const QString& entry : FolderEntryNames(path.isEmpty() ? QStringLiteral("/") : path))
+      if (QFile::decodeName(NativeFileName(entry)) == parts[i]) {
+        found = entry;
+        ++matches;
+      }
+    if (matches != 1) {
+      path = next;
+      for (qsizetype j = i + 1; j < parts.size(); ++j) path += QLatin1Char('/') + parts[j];
+      return Chosen.endsWith(QLatin1Char('/')) ? path + QLatin1Char('/') : path;
+    }
+    path += QLatin1Char('/') + found;
+  }
+  return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+bool ChooseFolderDialog(QWidget* Parent, const QStringList& Places, const QString& StartFolder, QString& Folder) {
+  // Not the desktop's own dialog: only Qt's lets the sidebar be set.
+  QFileDialog dialog(Parent, QStringLiteral("Verzeichnis auswählen"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  MakeFileDialogReadOnly(dialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  SetGermanFileDialogLabels(dialog);
+  QList<QUrl> places;
+  for (const QString& path : Places) {
+    if (path.isEmpty() || !IsFolderPath(path)) continue;
+    const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(path));
+    if (!places.contains(url)) places << url;
+  }
+  dialog.setSidebarUrls(places);
+  dialog.setDirectory(StartFolder);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+  Folder = FileDialogAnswerPath(QDir::cleanPath(chosen.first()));
+  return true;
+}

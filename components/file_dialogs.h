@@ -18,7 +18,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
+class QWidget;
+
+// Every file dialog of the program only chooses: it renames, deletes and
+// makes nothing itself (QFileDialog::ReadOnly: no "Umbenennen", "Löschen" or
+// "Neues Verzeichnis", the Delete key does nothing), since a photo deleted
+// there would be gone for good, beside any command that works on it.
+void MakeFileDialogReadOnly(QFileDialog& Dialog);
+
+// Makes a new folder in Parent for a save dialog's "Neuer Ordner" button and
+// returns its path; throws with a German message naming the folder when it is
+// not made. The program routes it through its command runner. Without a
+// maker the save dialogs offer no new folder.
+using TNewFolderMaker = std::function<QString(const QString& Parent)>;
+void SetNewFolderMaker(TNewFolderMaker Maker);
+
+// The path a Qt file dialog answered, as the file system's bytes name it:
+// Qt's own listing reads a name of other bytes than UTF-8 ("B\xe4ume") as
+// "B\ufffdume", which names no file. Each part that is not found is looked
+// up among its folder's entries by that spelling; a part that matches no
+// single entry, and every part after it, stay as answered.
+QString FileDialogAnswerPath(const QString& Chosen);
+
+// The program's folder chooser: Qt's dialog (read-only) with Places in its
+// sidebar, started in StartFolder. True with Folder set when one was chosen.
+bool ChooseFolderDialog(QWidget* Parent, const QStringList& Places, const QString& StartFolder, QString& Folder);
 
 // The German labels of a Qt file dialog by its accept and file mode: "Suchen
 // in:", "Dateiname:" (a folder chooser: "Verzeichnis:"), "Dateityp:", and

@@ -64,8 +64,8 @@ bool Exists(const QString& path) {
 bool InFolder(const QString& file, const QString& folder) {
   const QFileInfo info(file);
   if (info.absolutePath() == QFileInfo(folder).absoluteFilePath()) return true;
-  const QString a = QFileInfo(info.absolutePath()).canonicalFilePath();
-  return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
+  const QString a = CanonicalPath(info.absolutePath());
+  return !a.isEmpty() && a == CanonicalPath(folder);
 }
 
 // An existing file without its owner's write permission: as on Windows, it

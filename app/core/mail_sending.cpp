@@ -1,6 +1,7 @@
 #include "app/core/mail_sending.h"
 
 #include "app/core/photo_errors.h"
+#include "app/core/program_folders.h"
 #include "app/core/photo_names.h"
 #include "app/core/photo_pipeline.h"
 #include "app/core/settings_store.h"
@@ -114,7 +115,7 @@ QString ReserveMailCopyName(const QString& Folder, const QString& Extension) {
   // As many names as the system's temporary-file function tries.
   constexpr int kMaxNames = 0x10000;
   for (int n = 0; n < kMaxNames; ++n) {
-    const QString base = JoinPath(Folder, QStringLiteral("PXL") + QString::number(n, 16).toUpper());
+    const QString base = JoinPath(Folder, MailCopyBaseName(n));
     const QString reserved = base + QStringLiteral(".TMP");
     if (!createExclusive(reserved)) continue;
     if (Extension.isEmpty() || Extension == QStringLiteral(".TMP")) return reserved;

@@ -75,10 +75,11 @@ QStringList ScalePhotoFile(const QString& SourceFile, const QString& DestFile, i
 // does not look.
 QString MailTempFolder();
 
-// Reserves a new name in Folder: creates the empty file "PXL<n>.TMP"
+// Reserves a new name in Folder: creates the empty file "<base>.TMP"
 // exclusively and then, exclusively as well, the empty target
-// "PXL<n>" + Extension (Extension with its dot, letter case kept; empty
-// gives the .TMP name itself). A number whose target exists already is
+// "<base>" + Extension, base being MailCopyBaseName(n) (program_folders.h)
+// (Extension with its dot, letter case kept; empty gives the .TMP name
+// itself). A number whose target exists already is
 // passed over. Returns the target's full path. Throws when no name can be had.
 QString ReserveMailCopyName(const QString& Folder, const QString& Extension);
 

@@ -23,6 +23,7 @@
 #include "imaging/transforms/gray_transform.h"
 #include "imaging/transforms/resize_transform.h"
 #include "imaging/transforms/rotate_transform.h"
+#include "imaging/transforms/stretch.h"
 
 QString DamagedPhotoText(const QString& Name) {
   return QStringLiteral("Die Datei \"") + Name +
@@ -71,15 +72,42 @@ TPhotoStep EffectStep(TPhotoEffect Apply) {
 
 namespace {
 
-// An effect changes colours, not places: the pixels that were transparent
-// stay so, with their alpha, where the result can say it; otherwise the
-// result has no transparency at all. A key colour or an alpha table of the
-// photo would mark other pixels once the colours have moved.
-void keepTransparentPixels(const TDibGraphic& Source, TDibGraphic& Dest) {
+// How a step moves its pixels, done over the alpha as a picture of its own
+// (Source's size, each alpha as a gray in true colour) into Moved; none:
+// the pixels stay where they are (an effect changes colours only).
+using TAlphaMove = std::function<void(const TDibGraphic& Alpha, TDibGraphic& Moved)>;
+
+// The one road of transparency through a step: the alpha each pixel of
+// Source is written with goes where the step takes the pixel (scaled by the
+// same stretch, turned by the same turn), and Dest is arranged to be written
+// with it. A key colour or an alpha table of the photo would mark other
+// pixels once the colours have moved; where the result cannot say the
+// alpha at all, it has no transparency.
+void carryTransparency(const TDibGraphic& Source, TDibGraphic& Dest, const TAlphaMove& Move) {
   auto* png = dynamic_cast<TPngGraphic*>(&Dest);
   if (png == nullptr) return;
   const auto* from = dynamic_cast<const TPngGraphic*>(&Source);
-  png->CarryPixelAlpha(from != nullptr ? from->PixelAlpha() : std::vector<uint8_t>());
+  std::vector<uint8_t> alpha = from != nullptr ? from->PixelAlpha() : std::vector<uint8_t>();
+  if (!alpha.empty() && Move) {
+    TDibGraphic plane, moved;
+    const int w = Source.Width(), h = Source.Height();
+    plane.NewImage(w, h, ifRgb24, nullptr, 0, 0);
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = plane.ScanLine(y);
+      const uint8_t* a = alpha.data() + size_t(y) * size_t(w);
+      for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = a[x];
+    }
+    Move(plane, moved);
+    alpha.clear();
+    if (moved.Width() == Dest.Width() && moved.Height() == Dest.Height()) {
+      alpha.resize(size_t(moved.Width()) * size_t(moved.Height()));
+      for (int y = 0; y < moved.Height(); ++y) {
+        const uint8_t* row = moved.ScanLine(y);
+        for (int x = 0; x < moved.Width(); ++x) alpha[size_t(y) * size_t(moved.Width()) + size_t(x)] = row[3 * x];
+      }
+    }
+  }
+  png->CarryPixelAlpha(alpha);
 }
 
 }  // namespace
@@ -93,7 +121,7 @@ TPhotoEffect GrayscaleEffect() {
     TImageFormatTransform toRgb;
     toRgb.TargetFormat = ifRgb24;
     toRgb.Apply(Dest);
-    keepTransparentPixels(Source, Dest);
+    carryTransparency(Source, Dest, nullptr);
   };
 }
 
@@ -104,7 +132,7 @@ TPhotoEffect SepiaEffect(int Depth) {
     sepia.OnTransformProgress = Progress;
     sepia.Depth = depth;
     sepia.ApplyCopy(Source, Dest);
-    keepTransparentPixels(Source, Dest);
+    carryTransparency(Source, Dest, nullptr);
   };
 }
 
@@ -140,6 +168,11 @@ void ApplyPhotoStep(const TPhotoStep& Step, const TDibGraphic& Source, TDibGraph
       resize.NewWidth = w;
       resize.NewHeight = h;
       resize.ApplyOnDest(Source, Dest);
+      carryTransparency(Source, Dest, [&](const TDibGraphic& Alpha, TDibGraphic& Moved) {
+        Moved.NewImage(w, h, ifRgb24, nullptr, 0, 0);
+        StretchDib(Alpha, Moved,
+                   npl::ScalingStretchMode(Source.Width(), Source.Height(), BitsPerPixel(Source.ImageFormat())));
+      });
       // The scaled photo keeps its orientation tag.
       CarryPhotoMetadata(Source, Dest);
       return;
@@ -162,6 +195,11 @@ void ApplyPhotoStep(const TPhotoStep& Step, const TDibGraphic& Source, TDibGraph
       rotate.OnTransformProgress = Progress;
       rotate.RotationAngle = Step.Angle;
       rotate.ApplyOnDest(*from, Dest);
+      carryTransparency(*from, Dest, [&](const TDibGraphic& Alpha, TDibGraphic& Moved) {
+        TRotateTransform turn;  // corners it adds are white, i.e. opaque, as the colours' are
+        turn.RotationAngle = Step.Angle;
+        turn.ApplyOnDest(Alpha, Moved);
+      });
       upright.reset();
       PhotoTurned(Dest, quarterOrientation(Step.Angle));
       return;
@@ -297,6 +335,13 @@ void preparePhotoJob(const TPhotoJob& Job, TPhotoResult& Result) {
       // The size comes from the stored picture, also when it was read smaller.
       int w = 0, h = 0;
       targetSizeOf(step, storedW, storedH, w, h);
+      // A picture of our own that has the size already (a reduced JPEG
+      // decode often has) is the result as it is: a 1:1 stretch is a copy.
+      if (owned && w == current->Width() && h == current->Height()) {
+        onProgress(nullptr, 100);
+        base += 100;
+        continue;
+      }
       step.TargetSize = [w, h](int, int, int& W, int& H) {
         W = w;
         H = h;

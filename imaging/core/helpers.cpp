@@ -119,12 +119,15 @@ std::string AddBackslash(const std::string& Path) {
 
 [[noreturn]] static void failTempPath() { throw Exception("DzMisc.CreateTempFile.GetTempPath failed"); }
 
-std::string PrivateTempFolder() {
+std::string PrivateTempFolderName(const char* TmpDir) {
   std::string base = "/tmp";
-  if (const char* env = std::getenv("TMPDIR"); env && env[0] == '/') base = env;
+  if (TmpDir && TmpDir[0] == '/') base = TmpDir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string folder =
-      (base == "/" ? std::string() : base) + "/norbelPixaLume-" + std::to_string(::getuid());
+  return (base == "/" ? std::string() : base) + "/norbelPixaLume-" + std::to_string(::getuid());
+}
+
+std::string PrivateTempFolder() {
+  const std::string folder = PrivateTempFolderName(std::getenv("TMPDIR"));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failTempPath();
   // Someone else's folder or a link planted under that name is not ours.
   struct stat st{};

@@ -55,6 +55,8 @@ std::string AddBackslash(const std::string& Path);
 // trailing "/". A folder of that name that is not a directory of ours is
 // refused. Failure raises Exception "DzMisc.CreateTempFile.GetTempPath failed".
 std::string PrivateTempFolder();
+// Its name for a process whose $TMPDIR is TmpDir (nullptr: unset), made or not.
+std::string PrivateTempFolderName(const char* TmpDir);
 
 // Creates a new empty file Folder/Prefix<N><.Extension> in the private
 // temporary folder with an exclusive create, for N = 0, 1, 2, ... and returns

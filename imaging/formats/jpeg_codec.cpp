@@ -21,7 +21,9 @@ namespace npl::jpeg {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 4096;
+// Bytes per read of the file and per write of the result: a photo of a few
+// megabytes in tens of calls rather than a thousand.
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 // libjpeg's error manager plus our frame. Lives on the heap beside the
 // libjpeg object for one read or write.

@@ -231,6 +231,75 @@ bool readSignature(TStream& Stream) {
   return got == 8 && png_sig_cmp(sig, 0, 8) == 0;
 }
 
+void ignoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// The libpng structures of a read over ctx's stream; Warn: libpng's warnings
+// go to the hook (a second pass over a file has said them already).
+void createReader(ReadHandles& h, PngContext& ctx, bool Warn = true) {
+  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, Warn ? warningCallback : ignoreWarning,
+                                   nullptr, cappedMalloc, cappedFree);
+  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
+  h.Info = png_create_info_struct(h.Png);
+  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+}
+
+// The reader's settings shared by both of its passes over a file.
+void startRead(const ReadHandles& h, PngContext& ctx) {
+  // Decompressed metadata (iCCP ...) beyond this is dropped.
+  png_set_chunk_malloc_max(h.Png, kMaxChunkBytes);
+  // Nothing reads the texts: they are skipped unread instead of inflated
+  // and kept, so that a file of many compressed texts costs what its
+  // pixels cost.
+  static const png_byte textChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
+  png_set_keep_unknown_chunks(h.Png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
+  png_set_read_fn(h.Png, &ctx, readCallback);
+  png_set_sig_bytes(h.Png, 8);
+  png_read_info(h.Png, h.Info);
+}
+
+// The alpha of every pixel of the PNG at Start (its alpha channel, or its
+// key turned into one), read again since libpng composites it away in the
+// pass that gives the colours; rows from the top, empty when every pixel is
+// opaque. Only the pixels of each Adam7 pass are taken from its rows.
+std::vector<uint8_t> readAlphaPlane(TStream& Stream, int64_t Start, png_uint_32 Width, png_uint_32 Height,
+                                    int Interlace) {
+  Stream.Seek(Start + 8, soBeginning);
+  PngContext ctx;
+  ctx.Stream = &Stream;
+  ReadHandles h;
+  createReader(h, ctx, false);
+  int passes = 1, channels = 0;
+  png_size_t rowBytes = 0;
+  guarded(h.Png, ctx, [&] {
+    startRead(h, ctx);
+    png_set_expand(h.Png);
+    png_set_strip_16(h.Png);
+    if (Interlace == PNG_INTERLACE_ADAM7) passes = png_set_interlace_handling(h.Png);
+    png_read_update_info(h.Png, h.Info);
+    rowBytes = png_get_rowbytes(h.Png, h.Info);
+    channels = png_get_channels(h.Png, h.Info);
+  });
+  if ((channels != 2 && channels != 4) || rowBytes < size_t(Width) * size_t(channels)) return {};
+  std::vector<uint8_t> alpha;
+  std::vector<png_byte> row;
+  try {
+    alpha.assign(size_t(Width) * size_t(Height), 255);
+    row.resize(rowBytes);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources("Out of resources");
+  }
+  for (int p = 0; p < passes; ++p)
+    for (png_uint_32 y = 0; y < Height; ++y) {
+      guarded(h.Png, ctx, [&] { png_read_row(h.Png, row.data(), nullptr); });
+      if (passes > 1 && !PNG_ROW_IN_INTERLACE_PASS(y, p)) continue;
+      const png_uint_32 x0 = passes > 1 ? PNG_PASS_START_COL(p) : 0, dx = passes > 1 ? PNG_PASS_COL_OFFSET(p) : 1;
+      uint8_t* out = alpha.data() + size_t(y) * size_t(Width);
+      for (png_uint_32 x = x0; x < Width; x += dx) out[x] = row[size_t(x) * size_t(channels) + size_t(channels) - 1];
+    }
+  if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; })) alpha.clear();
+  return alpha;
+}
+
 }  // namespace
 
 void SetPngWarningHook(TPngWarningHook Hook) {
@@ -255,6 +324,8 @@ void TPngGraphic::Assign(const TGraphic* Source) {
     StoreBackground = png->StoreBackground;
     StoreTransparency = png->StoreTransparency;
     FileTransparency = png->FileTransparency;
+  } else {
+    FileTransparency.Plane.clear();
   }
   TDibGraphic::Assign(Source);
 }
@@ -269,30 +340,18 @@ bool TPngGraphic::IsValidFormat(TStream& Stream) {
 void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   uint8_t last = NotifyProgress(this, 0, 0, 100, 255, OnReadWriteProgress);
 
+  const int64_t start = Stream.Position();
   if (!readSignature(Stream)) throw EPNGError(kNotValid);
 
   PngContext ctx;
   ctx.Stream = &Stream;
   ReadHandles h;
-  h.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &ctx, errorCallback, warningCallback, nullptr,
-                                   cappedMalloc, cappedFree);
-  if (h.Png == nullptr) throw EPNGError("png_create_read_struct failed");
-  h.Info = png_create_info_struct(h.Png);
-  if (h.Info == nullptr) throw EPNGError("png_create_info_struct failed");
+  createReader(h, ctx);
 
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
   guarded(h.Png, ctx, [&] {
-    // Decompressed metadata (iCCP ...) beyond this is dropped.
-    png_set_chunk_malloc_max(h.Png, kMaxChunkBytes);
-    // Nothing reads the texts: they are skipped unread instead of inflated
-    // and kept, so that a file of many compressed texts costs what its
-    // pixels cost.
-    static const png_byte textChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
-    png_set_keep_unknown_chunks(h.Png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
-    png_set_read_fn(h.Png, &ctx, readCallback);
-    png_set_sig_bytes(h.Png, 8);
-    png_read_info(h.Png, h.Info);
+    startRead(h, ctx);
     png_get_IHDR(h.Png, h.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
   });
 
@@ -326,6 +385,7 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
   int outChannels = 0, outDepth = 0;
   TMaxLogPalette palette{};
   bool havePalette = false, paletteMissing = false;
+  bool planeWanted = false;  // alpha that the composited pixels lose
   int transparentIndex = -1;
   guarded(h.Png, ctx, [&] {
     if (bitDepth == 16) {
@@ -360,6 +420,8 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     const bool haveTrns = png_get_tRNS(h.Png, h.Info, &transAlpha, &transCount, &transValue) != 0;
     const bool keyKept = haveTrns && transValue != nullptr && bitDepth <= 8 && valuesKept &&
                          (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB);
+    planeWanted = (format == ifRgb24 || format == ifGray256) &&
+                  ((colorType & PNG_COLOR_MASK_ALPHA) != 0 || (haveTrns && !keyKept && colorType != PNG_COLOR_TYPE_PALETTE));
 
     png_color_16p fileBackground = nullptr;
     if (png_get_bKGD(h.Png, h.Info, &fileBackground) != 0 && fileBackground != nullptr) {
@@ -499,6 +561,10 @@ void TPngGraphic::LoadFrame(TStream& Stream, int /*Index*/) {
     }
   }
   // Chunks after the image data are not read.
+  if (planeWanted) {
+    FileTransparency.Plane = readAlphaPlane(Stream, start, width, height, interlace);
+    if (!FileTransparency.Plane.empty()) StoreTransparency = true;
+  }
   NotifyProgress(this, 100, 0, 100, last, OnReadWriteProgress);
 }
 
@@ -512,6 +578,7 @@ struct TWritePlan {
   int ColorType = PNG_COLOR_TYPE_PALETTE;
   bool GrayRefused = false;  // gray transparency without a key of the file: the save raises
   bool WriteTrns = false;
+  bool AlphaChannel = false;  // the alpha by pixel, as RGBA or gray with alpha
   png_color Plte[256]{};
   int PlteCount = 0;
   png_byte TransTable[256];
@@ -524,6 +591,14 @@ TWritePlan planSave(const TPngGraphic& G) {
   const TImageFormat format = G.ImageFormat();
   plan.BitDepth = std::min(BitsPerPixel(format), 8);  // raises for an invalid format
   const TMaxLogPalette& palette = *G.LogPalette();
+  std::memset(plan.TransTable, 255, sizeof plan.TransTable);
+  const std::vector<uint8_t>& plane = G.FileTransparency.Plane;
+  if (G.StoreTransparency && !plane.empty() && plane.size() == size_t(G.Width()) * size_t(G.Height()) &&
+      (format == ifRgb24 || (format == ifGray256 && isGrayRamp(palette, 8)))) {
+    plan.AlphaChannel = true;
+    plan.ColorType = format == ifRgb24 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY_ALPHA;
+    return plan;
+  }
   // A palette file's alpha table is written again by index while the image
   // still has the palette it belongs to; an image whose colours were changed
   // since gets no transparency from it.
@@ -554,7 +629,6 @@ TWritePlan planSave(const TPngGraphic& G) {
       plan.Plte[i].blue = palette.palPalEntry[i].peBlue;
     }
   }
-  std::memset(plan.TransTable, 255, sizeof plan.TransTable);
   // A palette's tRNS holds one entry per palette colour, never more.
   plan.TransCount = plan.ColorType == PNG_COLOR_TYPE_PALETTE ? std::max(plan.PlteCount, 1) : 1;
   if (plan.WriteTrns) {
@@ -635,10 +709,23 @@ void TPngGraphic::SaveToStream(TStream& Stream) {
     if (InterlacedSave) passes = png_set_interlace_handling(h.Png);
   });
 
+  // The alpha by pixel goes beside each pixel's colour in a row of its own.
+  const int channels = format == ifRgb24 ? 4 : 2;
+  std::vector<png_byte> withAlpha(plan.AlphaChannel ? size_t(width) * size_t(channels) : 0);
   const int h1 = height - 1;
   for (int p = 1; p <= passes; ++p) {
     for (int y = 0; y < height; ++y) {
       png_bytep row = ScanLine(y);
+      if (plan.AlphaChannel) {
+        const uint8_t* a = FileTransparency.Plane.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+          png_byte* o = withAlpha.data() + size_t(x) * size_t(channels);
+          if (channels == 4) std::memcpy(o, row + 3 * x, 3);
+          else o[0] = row[x];
+          o[channels - 1] = a[x];
+        }
+        row = withAlpha.data();
+      }
       guarded(h.Png, ctx, [&] { png_write_row(h.Png, row); });
       last = NotifyProgress(this, y + h1 * (p - 1), 0, h1 * passes, last, OnReadWriteProgress);
     }
@@ -846,6 +933,7 @@ bool carryAlphaTable(TPngGraphic& G, const std::vector<uint8_t>& Alpha) {
 std::vector<uint8_t> TPngGraphic::PixelAlpha() const {
   if (Empty() || !StoreTransparency) return {};
   const TWritePlan plan = planSave(*this);
+  if (plan.AlphaChannel) return FileTransparency.Plane;  // not all opaque: the reader and CarryPixelAlpha see to it
   if (!plan.WriteTrns) return {};
   const int w = Width(), h = Height();
   std::vector<uint8_t> alpha(size_t(w) * size_t(h), 255);
@@ -894,6 +982,11 @@ bool TPngGraphic::CarryPixelAlpha(const std::vector<uint8_t>& Alpha) {
   }
   // What a save would write is the proof.
   if (carried && PixelAlpha() == Alpha) return true;
+  // Else by pixel, where the format has an alpha channel.
+  FileTransparency = TFileTransparency{};
+  FileTransparency.Plane = Alpha;
+  StoreTransparency = true;
+  if (planSave(*this).AlphaChannel) return true;
   opaque();
   return false;
 }

@@ -1,9 +1,10 @@
 // TPngGraphic: the PNG format class, through libpng 1.6. The reader turns
 // every bit depth and colour type into one of the six pixel formats
 // (alpha and transparent entries composited over a background colour, gamma
-// corrected towards ScreenGamma); the writer stores any of the six formats
-// with gAMA, pHYs and optional bKGD and tRNS chunks, a chosen zlib level and
-// optional Adam7 interlacing.
+// corrected towards ScreenGamma, the alpha kept beside for a re-save); the
+// writer stores any of the six formats with gAMA, pHYs and optional bKGD and
+// tRNS chunks or an alpha channel, a chosen zlib level and optional Adam7
+// interlacing.
 #pragma once
 
 #include <atomic>
@@ -56,7 +57,8 @@ class TPngGraphic : public TDibGraphic {
 
   // From another TPngGraphic: the eight PNG settings and FileTransparency
   // below first, then the picture (TDibGraphic::Assign). From any other
-  // source: the picture only.
+  // source: the picture only, and the alpha by pixel (FileTransparency.Plane)
+  // is dropped, since it belonged to the picture replaced.
   void Assign(const TGraphic* Source) override;
   // True exactly for the 8-byte PNG signature; the position is left as it was.
   bool IsValidFormat(TStream& Stream) override;
@@ -101,11 +103,15 @@ class TPngGraphic : public TDibGraphic {
   // of each entry, written again while the image still has that palette; a
   // gray or true colour file keeps its pixels of the key colour unchanged,
   // and TransparencyColor is that key (GrayKey: a gray file's level, which
-  // a gray image writes as its tRNS).
+  // a gray image writes as its tRNS). A file whose alpha the pixels cannot
+  // say (an alpha channel, a key that was composited) keeps it by pixel in
+  // Plane, written again as an alpha channel while the image is true colour
+  // or 256 grays of its size.
   struct TFileTransparency {
     std::vector<uint8_t> Alpha;     // by palette index; empty: none
     std::vector<uint32_t> Palette;  // the entries (0x00RRGGBB) Alpha belongs to
     bool GrayKey = false;
+    std::vector<uint8_t> Plane;     // by pixel, rows from the top (as PixelAlpha); empty: none
   };
   TFileTransparency FileTransparency;
 };

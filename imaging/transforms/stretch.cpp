@@ -367,8 +367,19 @@ bool haveSsse3() {
 }
 #endif
 
+// Rows of the same size: every weight is 256 on one pixel, so the result is
+// the source itself (a reduced JPEG decode that already has the target size).
+void copyRows(const PixelRows& src, const PixelRows& dst) {
+  const std::size_t rowBytes = PixelBytesPerRow(dst.width, dst.bitsPerPixel);
+  for (int y = 0; y < dst.height; ++y) std::memcpy(dst.row(y), src.row(y), rowBytes);
+}
+
 void areaAverage(const PixelRows& src, const PixelRows& dst, bool vectorKernels) {
   const int dw = dst.width;
+  if (src.width == dw && src.height == dst.height) {
+    copyRows(src, dst);
+    return;
+  }
 #if NPL_STRETCH_SSE2
   const bool ssse3 = vectorKernels && haveSsse3();
 #else

@@ -1,5 +1,6 @@
 #include "platform/db/hidden_file.h"
 
+#include "base/file_name_text.h"
 #include "base/safe_files.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "base/file_name_text.h"
 
 namespace {
 
@@ -24,9 +24,11 @@ bool locate(const QString& path, HiddenList& out) {
   const QString name = info.fileName();
   if (name.isEmpty() || name.contains(QLatin1Char('\n'))) return false;
   QString listPath = info.absolutePath() + QStringLiteral("/.hidden");
-  const QFileInfo list(listPath);
-  if (list.isSymLink()) {
-    const QString target = list.canonicalFilePath();
+  // Looked at by its bytes, so that a link in a folder named in other bytes
+  // than UTF-8 is followed too.
+  struct stat st {};
+  if (::lstat(NativeFileName(listPath).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    const QString target = CanonicalPath(listPath);
     if (!target.isEmpty()) listPath = target;
   }
   out.listPath = listPath;

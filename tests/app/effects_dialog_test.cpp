@@ -277,9 +277,8 @@ TEST_F(EffectsDialogTest, SaveAsOntoThePhotoItselfCountsAsWritingIt) {
 }
 
 // An effect written over a PNG with transparency: the same pixels are
-// transparent afterwards, with the same alpha, as ImageMagick reads them;
-// where the result cannot say so (partial alpha in true colour), nothing is
-// transparent. The files: true colour with the key (128,128,128), where the
+// transparent afterwards, with the same alpha, as ImageMagick reads them
+// (partial alpha in true colour as an alpha channel). The files: true colour with the key (128,128,128), where the
 // grayscale effect turns two opaque pixels into the key's gray, and a
 // palette with an alpha table whose entries sepia moves onto entries of
 // other alpha.
@@ -318,12 +317,11 @@ TEST_F(EffectsDialogTest, AnEffectOverATransparentPngKeepsItsTransparentPixels) 
     const char* Name;
     QString File;
     int Downs;  // presses of the down key from the first effect: 0 grayscale, 1 sepia
-    bool Carried;
   };
-  const Case cases[] = {{"key, grayscale", keyed, 0, true},
-                        {"key, sepia", keyed, 1, true},
-                        {"alpha table, sepia", alpha, 1, true},
-                        {"alpha table, grayscale (true colour)", alpha, 0, false}};
+  const Case cases[] = {{"key, grayscale", keyed, 0},
+                        {"key, sepia", keyed, 1},
+                        {"alpha table, sepia", alpha, 1},
+                        {"alpha table, grayscale (true colour)", alpha, 0}};
   const QByteArray keyedBytes = Bytes(keyed), alphaBytes = Bytes(alpha);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -346,11 +344,7 @@ TEST_F(EffectsDialogTest, AnEffectOverATransparentPngKeepsItsTransparentPixels) 
     EXPECT_TRUE(dialog.Execute(c.File));
     EXPECT_EQ(dialog.cbEffect->currentIndex(), c.Downs);
     EXPECT_NE(Bytes(c.File), original);
-    const std::vector<uint8_t> after = alphaOf(c.File);
-    if (c.Carried)
-      EXPECT_EQ(after, before);
-    else
-      EXPECT_EQ(after, std::vector<uint8_t>(before.size(), 255));
+    EXPECT_EQ(alphaOf(c.File), before);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/core/mail_sending.h"
 #include "app/core/program_folders.h"
+#include "base/file_name_text.h"
 #include "components/ini_file.h"
 #include "imaging/core/errors.h"
 
@@ -12,9 +13,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QtCore/qtestsupport_core.h>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -98,7 +103,7 @@ TEST_F(MailTest, UnchangedCopiesAreExactUnderReservedPxlNamesAndTheCleanUpRemove
   const QStringList copies = MailSelection(photos, Mail, Temp, SendTo, Launcher);
 
   ASSERT_EQ(copies.size(), 3);
-  const QRegularExpression name(QStringLiteral("^PXL[0-9A-F]+\\.(JPG|jpeg)$"));
+  const QRegularExpression name(QStringLiteral("^PXL[0-9A-F]+-[0-9]+-[0-9]+-[0-9a-f]{8}\\.(JPG|jpeg)$"));
   for (int i = 0; i < 3; ++i) {
     const QFileInfo copy(copies[i]);
     EXPECT_EQ(copy.absolutePath(), Temp);
@@ -260,11 +265,12 @@ TEST_F(MailTest, TheMessageSaysWhichProgramAndWhy) {
 
 TEST_F(MailTest, NamesOfOtherFilesAreNeverTaken) {
   // A file of that name that is not ours: passed over, left as it is.
-  batch_test::WriteBytes(QFile::encodeName(Temp + "/PXL0.jpg").toStdString(), "theirs");
+  const QString taken = Temp + "/" + MailCopyBaseName(0) + ".jpg";
+  batch_test::WriteBytes(QFile::encodeName(taken).toStdString(), "theirs");
   const QString copy = ReserveMailCopyName(Temp, ".jpg");
-  EXPECT_NE(QFileInfo(copy).fileName(), QStringLiteral("PXL0.jpg"));
-  EXPECT_EQ(Bytes(Temp + "/PXL0.jpg"), "theirs");
-  EXPECT_FALSE(QFileInfo::exists(Temp + "/PXL0.TMP"));  // its reservation was taken back
+  EXPECT_NE(copy, taken);
+  EXPECT_EQ(Bytes(taken), "theirs");
+  EXPECT_FALSE(QFileInfo::exists(Temp + "/" + MailCopyBaseName(0) + ".TMP"));  // its reservation was taken back
   EXPECT_TRUE(QFileInfo(copy).isFile());
   EXPECT_EQ(QFileInfo(copy).size(), 0);
 
@@ -381,6 +387,142 @@ TEST_F(MailTest, TheRealCleanUpTouchesNoPhotoOfAnotherProgram) {
   EXPECT_EQ(Bytes(phone), before);
   if (savedTmp.isNull()) qunsetenv("TMPDIR");
   else qputenv("TMPDIR", savedTmp);
+}
+
+// A second copy's start-up clean-up beside a first copy that mails: the
+// first one's fresh copy (written by a real child process) stays while that
+// process runs and goes once it is killed; a copy of an older build's form
+// stays while another copy of the program uses the same private folder.
+TEST_F(MailTest, ASecondCopyLeavesARunningCopysMailCopiesAlone) {
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(Temp));
+  const QString folder = MailTempFolder();
+
+  // Copy A, in the middle of mailing: it reserves its copy and waits.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t mailing = ::fork();
+  ASSERT_GE(mailing, 0);
+  if (mailing == 0) {
+    ::close(pipeFds[0]);
+    QByteArray line;
+    try {
+      line = QFile::encodeName(ReserveMailCopyName(folder, QStringLiteral(".jpg")));
+    } catch (...) {
+    }
+    (void)!::write(pipeFds[1], line.constData(), size_t(line.size()));
+    ::close(pipeFds[1]);
+    for (;;) ::pause();
+  }
+  // Whatever fails below, no child outlives the test.
+  std::vector<pid_t> children{mailing};
+  struct TReaper {
+    std::vector<pid_t>& Children;
+    ~TReaper() {
+      for (const pid_t child : Children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+      }
+    }
+  } reaper{children};
+  ::close(pipeFds[1]);
+  char buffer[4096] = {};
+  const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer - 1);
+  ::close(pipeFds[0]);
+  ASSERT_GT(n, 0);
+  const QString theirs = QFile::decodeName(QByteArray(buffer, int(n)));
+  const QString theirName = QFileInfo(theirs).fileName();
+  // Readable for the mail program: "PXL0-<pid>-<start>-<boot>.jpg".
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^PXL0-%1-[0-9]+-[0-9a-f]{8}\\.jpg$").arg(mailing))
+                  .match(theirName)
+                  .hasMatch())
+      << theirName.toStdString();
+
+  // Another build of the program (a file of the same name) on the same
+  // private folder; the older form of a copy beside it.
+  const QString ownName = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+  const QString binFolder = Q(Dir) + "/other build";
+  ASSERT_TRUE(QDir().mkpath(binFolder));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), binFolder + "/" + ownName));
+  const QByteArray program = QFile::encodeName(binFolder + "/" + ownName);
+  const QByteArray tmpEnv = "TMPDIR=" + QFile::encodeName(Temp);
+  const pid_t older = ::fork();
+  ASSERT_GE(older, 0);
+  if (older == 0) {
+    char* const args[] = {const_cast<char*>(program.constData()), const_cast<char*>("600"), nullptr};
+    char* const env[] = {const_cast<char*>(tmpEnv.constData()), nullptr};
+    ::execve(program.constData(), args, env);
+    ::_exit(127);
+  }
+  children.push_back(older);
+  batch_test::WriteBytes(QFile::encodeName(folder + "/PXL7.jpg").toStdString(), "older");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OtherCopyOfProgramRuns(folder); }, 10000));
+
+  // Copy B starts: nothing of A's goes, nor the older copy.
+  const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(before.size(), 3) << before.join(' ').toStdString();  // A's copy, its .TMP, the older copy
+  EXPECT_EQ(DeleteTempMailCopiesIn(folder), 0);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), before);
+
+  // A is killed: its copies go; the older one stays while the other build runs.
+  ::kill(mailing, SIGKILL);
+  ::waitpid(mailing, nullptr, 0);
+  children.erase(children.begin());
+  EXPECT_EQ(DeleteTempMailCopiesIn(folder), 2);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PXL7.jpg")});
+
+  ::kill(older, SIGKILL);
+  ::waitpid(older, nullptr, 0);
+  children.clear();
+  EXPECT_FALSE(OtherCopyOfProgramRuns(folder));
+  EXPECT_EQ(DeleteTempMailCopiesIn(folder), 1);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+  if (savedTmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", savedTmp);
+}
+
+// A photo named in other bytes than UTF-8, in a folder named so too, is
+// mailed unchanged and scaled like any other.
+TEST_F(MailTest, APhotoNamedInOtherBytesIsMailed) {
+  const QString folder = FileNameText(QFile::encodeName(Photos) + "/B\xE4ume");
+  ASSERT_EQ(::mkdir(NativeFileName(folder).constData(), 0755), 0);
+  const QString photo = folder + "/" + FileNameText(QByteArray("Bl\xFC" "te.jpg"));
+  MakePhoto(fs::path(NativePath(photo)), 60, 40);
+  Mail.SimpleEMailClient = true;
+  Mail.MailClientPath = "mailer";
+  for (const int size : {0, 1}) {
+    Mail.EMailSize = size;
+    const QStringList copies = MailSelection({photo}, Mail, Temp, SendTo, Launcher);
+    ASSERT_EQ(copies.size(), 1) << size;
+    if (size == 0) EXPECT_EQ(FileBytes(NativePath(copies[0])), FileBytes(NativePath(photo)));
+    else EXPECT_GT(FileSizeOf(copies[0]), 0);
+  }
+}
+
+TEST(MailCopyNameTest, TheCleanUpTellsTheFormsApart) {
+  const std::string tag = safe_files::WriterNameTag();
+  struct Case {
+    QString Name;
+    TMailCopyName Form;
+  };
+  const Case cases[] = {
+      {"PXL0-" + QString::fromStdString(tag) + ".jpg", TMailCopyName::Tagged},
+      {"PXL1F-" + QString::fromStdString(tag) + ".TMP", TMailCopyName::Tagged},
+      {"PXL0-" + QString::fromStdString(tag), TMailCopyName::Tagged},
+      {QStringLiteral("PXL0.jpg"), TMailCopyName::OlderForm},
+      {QStringLiteral("PXL0-12.jpg"), TMailCopyName::OlderForm},  // no writer: treated as an older copy's
+      {QStringLiteral("PXL_20240101_120000.jpg"), TMailCopyName::OlderForm},
+      {QStringLiteral("pxl0.jpg"), TMailCopyName::NotOurs},
+      {QStringLiteral("anderes.jpg"), TMailCopyName::NotOurs},
+  };
+  for (const Case& c : cases) {
+    safe_files::TWriterIdentity writer;
+    EXPECT_EQ(ParseMailCopyName(c.Name, writer), c.Form) << c.Name.toStdString();
+    if (c.Form == TMailCopyName::Tagged) {
+      EXPECT_EQ(writer.Pid, long(::getpid())) << c.Name.toStdString();
+    }
+  }
 }
 
 }  // namespace

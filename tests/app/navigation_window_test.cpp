@@ -297,6 +297,67 @@ TEST_F(NavigationWindowTest, CutAndCopyPutTheirOwnClipboardFormats) {
   EXPECT_FALSE(w.Transfer().acPaste->isEnabled());
 }
 
+// Cut, copy and paste of names in other bytes than UTF-8 (Latin-1 here), in
+// a folder named so too: the clipboard's URIs say the bytes ("%FC"), as the
+// file managers write them, and are read back to the same bytes; a list a
+// file manager wrote pastes as well.
+TEST_F(NavigationWindowTest, CutCopyAndPasteCarryNamesInOtherBytes) {
+  using native_files::Odd;
+  const QString trees = Photos + "/" + Odd("B\xE4ume");
+  ASSERT_TRUE(native_files::MakeFolder(trees));
+  const QString blossom = Odd("Bl\xFCte.jpg"), bud = Odd("Kn\xF6spe.jpg");
+  MakePhoto(fs::path(NativePath(trees + "/" + blossom)), 8, 6);
+  MakePhoto(fs::path(NativePath(trees + "/" + bud)), 9, 6);
+  const QByteArray blossomBytes = native_files::Read(trees + "/" + blossom);
+  const QByteArray budBytes = native_files::Read(trees + "/" + bud);
+  std::vector<DialogRequest> asked;
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    asked.push_back(r);
+    return DialogAnswer{mrOk};
+  });
+  TwNorbelPixaLumeMain& w = Start(trees);
+
+  // "Ausschneiden" in the Latin-1 folder, "Einfügen" in its parent: moved.
+  ClickRows({blossom});
+  QTest::mouseClick(ButtonOf(w.Transfer().acCut), Qt::LeftButton);
+  const QByteArray gnome = QApplication::clipboard()->mimeData()->data("x-special/gnome-copied-files");
+  EXPECT_TRUE(gnome.endsWith("/Fotos/B%E4ume/Bl%FCte.jpg")) << gnome.toStdString();
+  EXPECT_TRUE(QApplication::clipboard()->mimeData()->data("text/uri-list").contains("/B%E4ume/Bl%FCte.jpg"));
+  Browse(Photos);
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
+  EXPECT_EQ(native_files::Read(Photos + "/" + blossom), blossomBytes);
+  EXPECT_EQ(native_files::Names(trees), QByteArrayList{"Kn\xF6spe.jpg"});
+  EXPECT_GE(Parts(w).lvFiles->rowOf(blossom), 0) << "the list shows the pasted photo";
+
+  // "Kopieren" of a Latin-1 name, "Einfügen" in an ASCII folder: copied.
+  Browse(trees);
+  ClickRows({bud});
+  QTest::mouseClick(ButtonOf(w.Transfer().acCopy), Qt::LeftButton);
+  Browse(Photos + "/A");
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
+  EXPECT_EQ(native_files::Read(Photos + "/A/" + bud), budBytes);
+  EXPECT_EQ(native_files::Read(trees + "/" + bud), budBytes);
+
+  // What file managers put there: GNOME's list (a copy), then KDE's (a cut,
+  // the host named), each for the Latin-1 name.
+  const QByteArray uri = "file://" + QByteArray(NativeFileName(trees + "/" + bud)).toPercentEncoding("/");
+  auto* fromGnome = new QMimeData;
+  fromGnome->setData("x-special/gnome-copied-files", "copy\n" + uri);
+  QApplication::clipboard()->setMimeData(fromGnome);
+  Browse(Photos + "/B");
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
+  EXPECT_EQ(native_files::Read(Photos + "/B/" + bud), budBytes);
+  auto* fromKde = new QMimeData;
+  fromKde->setData("text/uri-list", "file://localhost" + uri.mid(7) + "\r\n");
+  fromKde->setData("application/x-kde-cutselection", "1");
+  QApplication::clipboard()->setMimeData(fromKde);
+  Browse(Photos + "/C");
+  QTest::mouseClick(ButtonOf(w.Transfer().acPaste), Qt::LeftButton);
+  EXPECT_EQ(native_files::Read(Photos + "/C/" + bud), budBytes);
+  EXPECT_EQ(native_files::Names(trees), QByteArrayList{});
+  for (const DialogRequest& r : asked) ADD_FAILURE() << "asked: " << r.Text.toStdString();
+}
+
 TEST_F(NavigationWindowTest, CutMovesCopyCopiesAndNothingIsReplacedUnasked) {
   const QString from = Photos + "/A", to = Photos + "/B";
   Photo(from + "/a.jpg");

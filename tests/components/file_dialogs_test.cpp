@@ -1,5 +1,6 @@
 #include "components/file_dialogs.h"
 
+#include "base/file_name_text.h"
 #include "components/dialog_seam.h"
 #include "tests/components/dialog_driver.h"
 
@@ -10,9 +11,20 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +369,150 @@ TEST_F(FileDialogTest, RealDialogTakesTheTypedName) {
   ASSERT_TRUE(result);
   EXPECT_EQ(dSave.FileName(), Path("docs/notiz.txt"));
   EXPECT_EQ(dSave.FilterIndex(), 1);
+}
+
+// The program's file dialogs only choose. In each kind (open, save, folder
+// chooser) a file or folder is clicked and then Entf pressed, F2 typed over,
+// and the context menu's rename, delete and new-folder items tried: the
+// folder stays as it was. A question of Qt's ("Are you sure...") would be
+// answered yes, so that a dialog that deletes shows it here.
+TEST_F(FileDialogTest, NoDialogRenamesDeletesOrMakesAnything) {
+  const QString docs = Path("docs");
+  for (const char* name : {"IMG_0040.jpg", "kxpxlum.abs"}) {
+    QFile f(docs + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  ASSERT_TRUE(QDir(docs).mkdir("Unter"));
+  auto entries = [&] { return QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); };
+  const QStringList before = entries();
+
+  // Answers yes to any question of Qt's that comes up meanwhile.
+  QTimer yes;
+  QObject::connect(&yes, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole) {
+            b->click();
+            break;
+          }
+      }
+  });
+  yes.start(20);
+
+  auto tryEverything = [&](QDialog* dialog, const QString& target) {
+    auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_TRUE(fileDialog);
+    EXPECT_TRUE(fileDialog->testOption(QFileDialog::ReadOnly));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list && list->isVisible());
+    QModelIndex item;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex i = list->model()->index(row, 0, list->rootIndex());
+            if (i.data().toString() == target) item = i;
+          }
+          return item.isValid();
+        },
+        10000))
+        << target.toStdString();
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_F2);
+    if (QWidget* editor = QApplication::focusWidget(); editor && editor != list) {
+      QTest::keyClicks(editor, QStringLiteral("neu"));
+      QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The context menu on the item: what changes a file is off, and triggering it does nothing.
+    QPointer<QMenu> menu;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                                  5000));
+      for (QAction* action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == "qt_rename_action" || name == "qt_delete_action" || name == "qt_new_folder_action") {
+          EXPECT_FALSE(action->isEnabled()) << name.toStdString();
+          if (action->isEnabled()) action->trigger();
+        }
+      }
+      menu->close();
+    });
+    const QPoint at = list->visualRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QCoreApplication::processEvents();
+    // Qt's own "Neues Verzeichnis" button is out of reach.
+    if (auto* qtNew = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
+      EXPECT_FALSE(qtNew->isVisible() && qtNew->isEnabled());
+    }
+    EXPECT_EQ(entries(), before) << "after trying on " << target.toStdString();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  };
+
+  TkxOpenDialog dOpen;
+  dOpen.SetInitialDir(docs);
+  npl_test::DriveDialog([&] { return int(dOpen.Execute()); },
+                        [&](QDialog* d) { tryEverything(d, QStringLiteral("IMG_0040.jpg")); });
+  TkxSaveDialog dSave;
+  dSave.SetInitialDir(docs);
+  npl_test::DriveDialog([&] { return int(dSave.Execute()); },
+                        [&](QDialog* d) { tryEverything(d, QStringLiteral("kxpxlum.abs")); });
+  QString chosen;
+  npl_test::DriveDialog([&] { return int(ChooseFolderDialog(nullptr, {Path("home")}, docs, chosen)); },
+                        [&](QDialog* d) { tryEverything(d, QStringLiteral("Unter")); });
+  EXPECT_EQ(entries(), before);
+}
+
+// A save dialog's "Neuer Ordner" goes to the program's maker, with the
+// folder shown; the dialog then shows the new folder. Without a maker there
+// is no such button.
+TEST_F(FileDialogTest, ASaveDialogMakesANewFolderThroughTheProgram) {
+  const QString docs = Path("docs");
+  QStringList asked;
+  SetNewFolderMaker([&](const QString& Parent) {
+    asked << Parent;
+    EXPECT_TRUE(QDir(Parent).mkdir("Neuer Ordner"));
+    return Parent + "/Neuer Ordner";
+  });
+  TkxSaveDialog dSave;
+  dSave.SetInitialDir(docs);
+  npl_test::DriveDialog([&] { return int(dSave.Execute()); },
+                        [&](QDialog* d) {
+                          auto* button = d->findChild<QToolButton*>(QStringLiteral("npl_newFolderButton"));
+                          ASSERT_TRUE(button && button->isVisible());
+                          QTest::mouseClick(button, Qt::LeftButton);
+                          EXPECT_EQ(qobject_cast<QFileDialog*>(d)->directory().absolutePath(),
+                                    docs + "/Neuer Ordner");
+                          QTest::keyClick(d, Qt::Key_Escape);
+                        });
+  EXPECT_EQ(asked, QStringList{docs});
+  SetNewFolderMaker({});
+  TkxOpenDialog dOpen;
+  dOpen.SetInitialDir(docs);
+  npl_test::DriveDialog([&] { return int(dOpen.Execute()); }, [&](QDialog* d) {
+    EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("npl_newFolderButton")));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+}
+
+// A dialog's answer for a name of other bytes than UTF-8, which Qt's listing
+// spells with U+FFFD, names the file by its bytes.
+TEST_F(FileDialogTest, AnAnswerSpelledByQtFindsTheFileByItsBytes) {
+  const QByteArray folder = QFile::encodeName(Path("docs")) + "/B\xE4ume";
+  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+  const int fd = ::open((folder + "/Bl\xFCte.jpg").constData(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const QString asQtSpellsIt = QFile::decodeName(folder + "/Bl\xFCte.jpg");
+  EXPECT_EQ(FileDialogAnswerPath(asQtSpellsIt), FileNameText(folder + "/Bl\xFCte.jpg"));
+  EXPECT_EQ(FileDialogAnswerPath(QFile::decodeName(folder)), FileNameText(folder));
+  // A new name typed in such a folder keeps the typed part.
+  EXPECT_EQ(FileDialogAnswerPath(QFile::decodeName(folder) + "/neu.txt"), FileNameText(folder) + "/neu.txt");
+  EXPECT_EQ(FileDialogAnswerPath(Path("docs")), Path("docs"));
 }
 
 }  // namespace

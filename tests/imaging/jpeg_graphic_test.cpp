@@ -276,6 +276,45 @@ TEST(JpegGraphic, StreamErrorsPassThroughUnchanged) {
   EXPECT_THROW(back.LoadFromStream(reading), EReadError);
 }
 
+// A photo of a few hundred kilobytes is read and written in calls of at
+// least 64 KB (but the last), not in a hundred small ones: every call is a
+// system call on a file.
+TEST(JpegGraphic, ReadsAndWritesInLargeCalls) {
+  struct CountingStream : TMemoryStream {
+    int Reads = 0, Writes = 0, SmallWrites = 0;
+    int64_t Read(void* Buffer, int64_t Count) override {
+      ++Reads;
+      return TMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+      ++Writes;
+      if (Count < 64 * 1024) ++SmallWrites;
+      return TMemoryStream::Write(Buffer, Count);
+    }
+  };
+  TJpegGraphic g;
+  g.NewImage(640, 480, ifRgb24, nullptr, 0, 0);
+  uint32_t seed = 7;
+  for (int y = 0; y < g.Height(); ++y)
+    for (int x = 0; x < g.Width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      g.SetPixel(x, y, seed >> 8);  // noise: a large file
+    }
+  CountingStream out;
+  g.SaveToStream(out);
+  const int64_t size = out.Size();
+  ASSERT_GT(size, 3 * 64 * 1024);
+  EXPECT_LE(out.SmallWrites, 2) << out.Writes << " writes for " << size << " bytes";
+  CountingStream in;
+  in.Write(out.Memory(), size);
+  in.Seek(0, soBeginning);
+  in.Reads = 0;
+  TJpegGraphic back;
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.Width(), 640);
+  EXPECT_LE(in.Reads, size / (64 * 1024) + 4) << in.Reads << " reads for " << size << " bytes";
+}
+
 TEST(JpegGraphic, OneRowImageReportsZeroThenHundred) {
   TJpegGraphic g;
   loadBytes(g, encodeGray(5, 1, 1, 72, 72));

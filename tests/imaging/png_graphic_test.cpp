@@ -490,7 +490,7 @@ TEST(PngReader, FileBackgroundSetsTheMatteAndIsUsedUnlessReplaced) {
   load(g, makePng(s));
   EXPECT_EQ(g.MatteColor, 0x405060u);
   EXPECT_TRUE(g.StoreBackground);
-  EXPECT_FALSE(g.StoreTransparency);  // a background alone asks for no transparent colour
+  EXPECT_TRUE(g.StoreTransparency);  // the alpha channel, kept for a re-save (a background alone asks for none)
   EXPECT_EQ(g.GetPixel(1, 0), 0x405060u);
 
   TPngGraphic r;
@@ -569,7 +569,7 @@ TEST(PngReader, TransparencyOfTheFileIsKeptForTheNextSave) {
 // What the image view's save does with a PNG that has tRNS: the re-saved
 // file is transparent exactly where the file was, read by ImageMagick (the
 // matte colour, black, is also an opaque colour of every picture). Where
-// the file's samples do not arrive unchanged, nothing is made transparent.
+// the file's samples do not arrive unchanged, the alpha goes by pixel.
 TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
   namespace fs = std::filesystem;
@@ -590,7 +590,7 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   gray.Width = 3, gray.Depth = 8, gray.ColorType = 0;
   gray.Rows = {{0, 255, 254}};
   gray.Chunks = {{"tRNS", u16s({255})}};
-  PngRecipe rgb16 = rgb;  // two 16-bit colours become one 8-bit colour: not kept
+  PngRecipe rgb16 = rgb;  // two 16-bit colours become one 8-bit colour: kept by pixel
   rgb16.Depth = 16;
   rgb16.Rows = {u16s({0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFF00, 0xFF00, 0xFF00}),
                 u16s({0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF})};
@@ -598,9 +598,7 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
   const struct {
     const char* Name;
     const PngRecipe* Recipe;
-    bool Kept;
-  } cases[] = {{"palette8", &pal8, true}, {"palette2", &pal2, true}, {"rgb", &rgb, true},
-               {"gray", &gray, true},     {"rgb16", &rgb16, false}};
+  } cases[] = {{"palette8", &pal8}, {"palette2", &pal2}, {"rgb", &rgb}, {"gray", &gray}, {"rgb16", &rgb16}};
   auto alphaOf = [](const fs::path& f) { return npl_test::magickRgb(f, "-alpha extract -depth 8"); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -609,26 +607,23 @@ TEST(PngReader, ResaveKeepsExactlyTheTransparentPixels) {
     std::ofstream(original, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     TPngGraphic loaded;
     loaded.LoadFromFile(original.string());
-    EXPECT_EQ(loaded.StoreTransparency, c.Kept);
+    EXPECT_TRUE(loaded.StoreTransparency);
     TPngGraphic fresh;
     fresh.Assign(&loaded);
     fresh.SaveToFile(resaved.string());
     const auto before = alphaOf(original), after = alphaOf(resaved);
     ASSERT_TRUE(before && after);
     ASSERT_EQ(before->rgb.size(), after->rgb.size());
-    if (c.Kept) {
-      EXPECT_EQ(before->rgb, after->rgb);
-      EXPECT_NE(std::count(before->rgb.begin(), before->rgb.end(), 0), 0);  // something was transparent
-    } else {
-      EXPECT_EQ(std::count(after->rgb.begin(), after->rgb.end(), 255), std::ptrdiff_t(after->rgb.size()));
-    }
+    EXPECT_EQ(before->rgb, after->rgb);
+    EXPECT_NE(std::count(before->rgb.begin(), before->rgb.end(), 0), 0);  // something was transparent
   }
   fs::remove_all(dir);
 }
 
 // After an effect the image is told each pixel's alpha: the save gives
-// every pixel that alpha (as ImageMagick reads the file), or, where the
-// image cannot hold it, writes no transparency at all. 2 x 2 pictures; the
+// every pixel that alpha (as ImageMagick reads the file; true colour an
+// alpha channel where no key can say it), or, where the image cannot hold
+// it, writes no transparency at all. 2 x 2 pictures; the
 // alpha is given rows from the top.
 TEST(PngWriter, CarriedPixelAlphaIsWrittenByPixelOrNotAtAll) {
   if (!npl_test::haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
@@ -652,7 +647,7 @@ TEST(PngWriter, CarriedPixelAlphaIsWrittenByPixelOrNotAtAll) {
   const Case cases[] = {
       {"rgb, the key's colour also opaque", ifRgb24, nullptr, {0x808080, 0x808080, 0x102030, 0x808080}, {0, 255, 255, 0}, true, 2},
       {"rgb, transparent pixels of two colours", ifRgb24, nullptr, {0x112233, 0x445566, 0x445566, 0x778899}, {0, 0, 255, 255}, true, 2},
-      {"rgb, partial alpha", ifRgb24, nullptr, {1, 2, 3, 4}, {0, 128, 255, 255}, false, 2},
+      {"rgb, partial alpha", ifRgb24, nullptr, {1, 2, 3, 4}, {0, 128, 255, 255}, true, 6},
       {"palette, one entry of two alphas", ifColor256, &four, {0, 0, 1, 2}, {0, 128, 255, 255}, true, 3},
       {"full palette, one entry of two alphas", ifColor256, &full, {5, 5, 6, 7}, {0, 128, 255, 255}, false, 3},
       {"full palette, binary: moved to a free entry", ifColor256, &full, {5, 5, 6, 7}, {0, 255, 255, 255}, true, 3},

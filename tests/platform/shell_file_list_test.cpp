@@ -1,3 +1,4 @@
+#include "base/file_name_text.h"
 #include "platform/shell/shell_clipboard.h"
 #include "platform/shell/shell_file_list.h"
 #include "tests/platform/shell_test_support.h"
@@ -11,6 +12,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
 
 using namespace shell_test;
 
@@ -302,6 +307,44 @@ TEST(ShellClipboard, CarriesCutAndCopyForBothDesktops) {
   QMimeData text;
   text.setText(QStringLiteral("no files"));
   EXPECT_FALSE(readFileClipboardData(&text, &paths, &cut));
+}
+
+// A path of other bytes than UTF-8 goes as its bytes, "%XX" in the URI, and
+// comes back to the same bytes; the URI forms file managers write are read.
+TEST(ShellClipboard, CarriesPathsByTheirBytes) {
+  const QString odd = FileNameText(QByteArray("/tmp/B\xE4ume/Bl\xFC" "te 100%.jpg"));
+  std::unique_ptr<QMimeData> data(makeFileClipboardData({odd}, true));
+  EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")), "cut\nfile:///tmp/B%E4ume/Bl%FCte%20100%25.jpg");
+  EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), "file:///tmp/B%E4ume/Bl%FCte%20100%25.jpg\r\n");
+  QStringList paths;
+  bool cut = false;
+  ASSERT_TRUE(readFileClipboardData(data.get(), &paths, &cut));
+  ASSERT_EQ(paths.size(), 1);
+  EXPECT_EQ(NativeFileName(paths[0]), NativeFileName(odd));
+  EXPECT_TRUE(cut);
+
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const struct {
+    QByteArray UriList;
+    QByteArrayList Paths;  // as bytes
+  } cases[] = {
+      {"file:///tmp/B%e4ume/x.jpg\r\n", {"/tmp/B\xE4ume/x.jpg"}},
+      {"file://localhost/tmp/a.jpg\nfile:/tmp/b.jpg\n", {"/tmp/a.jpg", "/tmp/b.jpg"}},
+      {"file://" + QByteArray(host) + "/tmp/c.jpg", {"/tmp/c.jpg"}},
+      {"# a comment\r\nfile:///tmp/%C3%BC.jpg\r\n", {"/tmp/\xC3\xBC.jpg"}},
+      {"file://elsewhere/tmp/d.jpg\nhttp://x/e.jpg\nfile:///tmp/%00.jpg\n", {}},
+      {"file:///tmp/Ordner/\r\n", {"/tmp/Ordner"}},
+  };
+  for (const auto& c : cases) {
+    QMimeData list;
+    list.setData(QStringLiteral("text/uri-list"), c.UriList);
+    QByteArrayList got;
+    QStringList read;
+    GetDroppedFileNames(&list, read);
+    for (const QString& p : read) got << NativeFileName(p);
+    EXPECT_EQ(got, c.Paths) << c.UriList.toStdString();
+  }
 }
 
 }  // namespace
