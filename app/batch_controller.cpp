@@ -73,9 +73,9 @@ void TBatchController::CreateActions(const TActionMaker& Make) {
 // it runs, with the commands that change files off and the folder kept; a
 // close or a camera arriving meanwhile is taken up at its end.
 void TBatchController::RunBatch(const std::function<void(TBatchProcessor&)>& Command) {
-  // A fetch keeps the folder too; a batch inside it or inside itself would
-  // work on photos still being written.
-  if (FBatchRunning || FWindow.CommandRunner().IsFolderKept()) return;
+  // A batch inside a fetch or inside itself would work on photos still
+  // being written: the runner refuses while any command runs.
+  if (FWindow.CommandRunner().IsHeld()) return;
   FBatchRunning = true;
   {
     TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::CommandsAndFolder);

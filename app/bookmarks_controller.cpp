@@ -1,5 +1,6 @@
 #include "app/bookmarks_controller.h"
 
+#include "app/command_runner.h"
 #include "app/core/external_tools.h"
 #include "base/file_name_text.h"
 #include "components/error_box.h"
@@ -91,8 +92,10 @@ void TBookmarksController::tbToolsPopup() {
     QAction* item = AddIndexedItem(FTools, SplitToolEntry(Tools.at(i)).Title, i,
                                    i < 26 ? QString(QChar(u'A' + i)) : QString());
     connect(item, &QAction::triggered, this, [this, i] { RunShowingErrors([&] { RunTool(i); }); });
-    item->setEnabled(!FWindow.CommandRunning());
+    // A tool works on photos a batch or a fetch may still be writing.
+    TCommandRunner::ChangesFiles(item);
   }
+  FWindow.CommandRunner().UpdateStates();
 }
 
 void TBookmarksController::GoToBookmark(int Index) {
@@ -105,7 +108,7 @@ void TBookmarksController::GoToBookmark(int Index) {
 void TBookmarksController::RunTool(int Index) {
   if (Index < 0 || Index >= Tools.size()) return;
   // A tool works on photos a batch or a fetch may still be writing.
-  if (FWindow.CommandRunning()) {
+  if (FWindow.CommandRunner().IsHeld()) {
     FWindow.AddMessage(QStringLiteral("Das Tool \u201E%1\u201C wird nicht gestartet, solange ein anderer Befehl "
                                       "Dateien ändert.")
                            .arg(SplitToolEntry(Tools.at(Index)).Title));

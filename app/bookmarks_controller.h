@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QAction;
+class TCommandRunner;
 class QKeyEvent;
 class QMenu;
 class TToolLauncher;
@@ -26,8 +27,8 @@ class TBookmarksWindow {
   virtual void AddMessage(const QString& Text) = 0;
   // A started tool ended in failure.
   virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;
-  // A command that changes files runs: no tool is started on its photos.
-  virtual bool CommandRunning() const = 0;
+  // While a command that changes files runs no tool is started on its photos.
+  virtual TCommandRunner& CommandRunner() = 0;
   // The options dialog, where the lists are edited, opened on its page Page.
   virtual void ShowOptionsPage(int Page) = 0;
 };

@@ -98,8 +98,9 @@ bool TCameraController::CloseDuringFetch() {
 
 void TCameraController::FetchFromCamera(bool Ask) {
   // The fetch lets window messages run after each photo, so a second one
-  // (by hand or by another volume) could start inside it.
-  if (FFetchRunning) return;
+  // (by hand or by another volume) could start inside it: the runner
+  // refuses while any command runs.
+  if (FWindow.CommandRunner().IsHeld()) return;
   FFetchRunning = true;
   // While it runs the commands that change files are off, and so are the
   // list's and the tree's own renames, drops and pastes, and the folder

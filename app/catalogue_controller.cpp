@@ -104,7 +104,7 @@ void TCatalogueController::AttachControls(const TControls& Controls) {
   list->setRenameHandler([this](const QString& path, const QString& newName) {
     QString failure = QStringLiteral("Die Datei \"%1\" kann nicht umbenannt werden, während ein Befehl läuft.")
                           .arg(BareFileName(path));
-    FWindow.RunCommand([&] {
+    RunCommand([&] {
       TStoreRenameCatalogue catalogue(FStore);
       WithCatalogueScanPaused([&] { failure = RenamePhotoInPlace(catalogue, path, newName); });
       FDetails.Invalidate();
@@ -174,7 +174,7 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
   // end scans instead.
   if (EditorHoldsCatalogue()) return;
   // A batch, a fetch or a transfer holds the commands; the scan follows it.
-  if (FWindow.CommandRunning()) {
+  if (OtherCommandRunning()) {
     QueueScan(AskedFor);
     return;
   }
@@ -202,15 +202,23 @@ void TCatalogueController::StartCatalogueScan(bool AskedFor) {
         },
         Qt::QueuedConnection);
   });
-  FWindow.HoldCommands(true);
+  FScanHold = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
   FWindow.Progress().SetProgressPosition(0);
   FWindow.Progress().SetProgressMax(int(names.size()));
   FScanTimer->start();
 }
 
+bool TCatalogueController::OtherCommandRunning() {
+  return FWindow.CommandRunner().Holds() > (FScanHold ? 1 : 0);
+}
+
+bool TCatalogueController::RunCommand(const std::function<void()>& Command) {
+  return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
+}
+
 void TCatalogueController::QueueScan(bool AskedFor) {
   FScanPendingAskedFor = FScanPendingAskedFor || AskedFor;
-  FWindow.WhenCommandsEnd(QStringLiteral("scan"), [this] {
+  FWindow.CommandRunner().WhenIdle(QStringLiteral("scan"), [this] {
     if (!FWindow.Closing()) StartCatalogueScan(std::exchange(FScanPendingAskedFor, false));
   });
 }
@@ -247,7 +255,7 @@ void TCatalogueController::EndCatalogueScan() {
   FScanTimer->stop();
   const std::unique_ptr<TCatalogueScanRun> run = std::move(FScan);
   run->Stop();  // over already, or stopped after its record
-  FWindow.HoldCommands(false);
+  FScanHold.reset();
   FDetails.Invalidate();
   if (FWindow.Closing()) return;
   FWindow.Progress().SetProgressPosition(0);
@@ -445,7 +453,7 @@ void TCatalogueController::acDbEditExecute() {
   StopCatalogueScan();  // the editor's own scan follows at once
   // The editor is one command: nothing else starts while it is open.
   bool shown = false;
-  FWindow.RunCommand([&] {
+  RunCommand([&] {
     SavePendingCataloguePanel();  // before the editor shows the records
     CatalogueCurrentFolder();
     ShellFileList* list = FControls.Files;

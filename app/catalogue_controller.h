@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/action_maker.h"
+#include "app/command_runner.h"
 #include "app/core/catalogue_details.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ class ShellFolderTree;
 class TCommandProgressSink;
 class TCatalogueScanRun;
 class TCatalogueStore;
+class TCommandRunner;
 class TMFDateTimeEdit;
 class TwDbEdit;
 
@@ -38,21 +40,12 @@ class TCatalogueWindow {
   virtual void AddMessage(const QString& Text) = 0;
   // The window is going: its controls still report, and nothing is done for them.
   virtual bool Closing() const = 0;
-  // A batch, a camera fetch or a transfer keeps the folder; a scan asked
-  // for follows it.
-  virtual bool CommandRunning() const = 0;
+  // The runner of the commands: a scan holds it while it runs, as a batch
+  // does; a scan asked for while another command holds it follows it.
+  virtual TCommandRunner& CommandRunner() = 0;
   // Photos are being dropped or pasted: no scan may start while they are
   // on their way.
   virtual bool TransferRunning() const = 0;
-  // While a scan runs the commands that change files are off, as during a
-  // batch; Held false gives them back as they were.
-  virtual void HoldCommands(bool Held) = 0;
-  // Runs Command as one command of the window's runner; false, and nothing
-  // run, while another command runs.
-  virtual bool RunCommand(const std::function<void()>& Command) = 0;
-  // Task starts once no command runs, from the event loop; a second task
-  // of the same Key takes the first one's place.
-  virtual void WhenCommandsEnd(const QString& Key, std::function<void()> Task) = 0;
   // The progress bar and status panel 1.
   virtual TCommandProgressSink& Progress() = 0;
 };
@@ -187,6 +180,15 @@ class TCatalogueController : public QObject {
   QString FEditedFileName;
 
   std::unique_ptr<TCatalogueScanRun> FScan;
+  // The runner held while the scan runs: leaving the folder stops the scan,
+  // so it keeps the commands only.
+  std::unique_ptr<TCommandRunner::THold> FScanHold;
+  // Another command than the scan itself holds the runner (a batch, a
+  // fetch, a transfer and its questions).
+  bool OtherCommandRunning();
+  // Command as one command of the window's runner; false, and nothing run,
+  // while another command runs.
+  bool RunCommand(const std::function<void()>& Command);
   QTimer* FScanTimer = nullptr;
   int FScanGeneration = 0;
   bool FScanAskedFor = false;

@@ -52,7 +52,22 @@ void TCommandRunner::SetReadOnly(bool ReadOnly) {
 }
 
 void TCommandRunner::UpdateStates() {
-  for (QAction* a : FOwner.findChildren<QAction*>()) {
+  // The edits first: a condition may ask whether the list takes edits.
+  const bool editsOff = IsHeld() || FReadOnly;
+  if (editsOff != FEditsOff) {
+    FEditsOff = editsOff;
+    if (FSetEditsOff) FSetEditsOff(editsOff);
+  }
+  // The owner's actions, and those of another parent that have a condition
+  // here (a menu made apart from the window).
+  QList<QAction*> actions = FOwner.findChildren<QAction*>();
+  auto owned = [this](const QObject* o) {
+    while (o && o != &FOwner) o = o->parent();
+    return o != nullptr;
+  };
+  for (const auto& [action, condition] : FConditions)
+    if (!owned(action)) actions << const_cast<QAction*>(action);
+  for (QAction* a : actions) {
     const bool changes = IsChangingFiles(a);
     const bool offReadOnly = IsOffWhenReadOnly(a);
     const auto condition = FConditions.find(a);
@@ -62,11 +77,6 @@ void TCommandRunner::UpdateStates() {
     if (changes && IsHeld()) on = false;
     if (offReadOnly && FReadOnly) on = false;
     a->setEnabled(on);
-  }
-  const bool editsOff = IsHeld() || FReadOnly;
-  if (editsOff != FEditsOff) {
-    FEditsOff = editsOff;
-    if (FSetEditsOff) FSetEditsOff(editsOff);
   }
   // A listener may go while the others are told.
   const auto listeners = FListeners;

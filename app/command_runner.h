@@ -49,8 +49,10 @@ class TCommandRunner : public QObject {
   // Flags Action as one that is off in read-only mode.
   static QAction* OffWhenReadOnly(QAction* Action);
   static bool IsOffWhenReadOnly(const QAction* Action);
-  // Action's own condition (a selection, a history to go back in); without
-  // one an action is on unless the runner or the mode say otherwise.
+  // Action's own condition (a selection, a history to go back in), set once
+  // where the action is made; without one an action is on unless the runner
+  // or the mode say otherwise. Whoever learns that a condition changed asks
+  // for UpdateStates: no other code switches an action on or off.
   void SetCondition(QAction* Action, std::function<bool()> Condition);
 
   // True while a command holds the runner.

@@ -1,5 +1,6 @@
 #include "app/dia_show.h"
 
+#include "app/command_runner.h"
 #include "app/core/photo_errors.h"
 #include "app/core/viewer_logic.h"
 #include "app/glyph_icon.h"
@@ -270,6 +271,12 @@ TwDiaShow::TwDiaShow(TViewerHost* host) : QDialog(nullptr), FHost(host) {
   tbRotate->addSeparator();
   for (QAction* a : {acSelect, acClose}) add(a, Qt::ToolButtonTextOnly);
 
+  // A batch or a fetch may still write the photo shown: it is neither
+  // turned nor ordered until the command is over.
+  FStates = std::make_unique<TCommandRunner>(*this, nullptr);
+  for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN})
+    FStates->SetCondition(a, [this] { return (bool(OrderHandler()) || FHost) && !CommandRunning(); });
+  for (QAction* a : {acRotateLeft, acRotateRight}) FStates->SetCondition(a, [this] { return !CommandRunning(); });
   UpdateOrderActions();
   if (FHost) FHost->OnCommandsChanged(this, [this] { UpdateOrderActions(); });
   FormCreate();
@@ -293,12 +300,7 @@ QString TwDiaShow::CommandRunningText() const {
 }
 
 void TwDiaShow::UpdateOrderActions() {
-  // A batch or a fetch may still write the photo shown: it is neither
-  // turned nor ordered until the command is over.
-  const bool running = CommandRunning();
-  const bool canOrder = (bool(OrderHandler()) || FHost) && !running;
-  for (QAction* a : {acOrder1, acOrder2, acOrder3, acOrder4, acOrder5, acOrderN}) a->setEnabled(canOrder);
-  for (QAction* a : {acRotateLeft, acRotateRight}) a->setEnabled(!running);
+  if (FStates) FStates->UpdateStates();
   ShowDescriptionPanel();
 }
 

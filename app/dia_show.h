@@ -10,13 +10,16 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class TCommandRunner;
 class QLabel;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 class TImageScrollBox;
+class TCommandRunner;
 class TViewerHost;
 
 class TwDiaShow : public QDialog {
@@ -103,6 +106,9 @@ class TwDiaShow : public QDialog {
   QString FCurrentNode;  // bare name of the shown item of the file list
   QString FDescription;  // the shown photo's description from the catalogue
   bool FOwnCommand = false;  // a turn of the viewer's own holds the runner
+  // The table of the viewer's enabled states: the prints and the turns by
+  // their conditions (the viewer runs no command of its own through it).
+  std::unique_ptr<TCommandRunner> FStates;
   QString FCurrentFile;
   // The scale (of 8) at which the shown picture was decoded; below 8 it is a
   // display copy and nothing is written from it.

@@ -44,6 +44,7 @@ TFileMenuController::TFileMenuController(TFileMenuWindow& Window, ShellFileList&
   pmListContext->setDefaultAction(miOpen);
   // The program's own "open", as a double click: the viewer, through its
   // action, so that it stays off while a batch or fetch runs.
+  TCommandRunner::ChangesFiles(miOpen);
   connect(miOpen, &QAction::triggered, FItems.ViewFile, &QAction::trigger);
   tiOpenWith = pmListContext->addMenu(QStringLiteral("Öffnen mit"));
   tiOpenWith->setObjectName(QStringLiteral("tiOpenWith"));
@@ -63,6 +64,10 @@ TFileMenuController::TFileMenuController(TFileMenuWindow& Window, ShellFileList&
                     QStringLiteral("user-trash"), QStringLiteral("Del"));
   connect(miTrash, &QAction::triggered, this,
           [this] { RunShowingErrors([this] { TrashFiles(FWindow.SelectedPaths()); }); });
+  // The list is read-only in read-only mode and while a command runs: then
+  // nothing is renamed or trashed.
+  for (QAction* edit : {miRenameInPlace, miTrash})
+    FWindow.CommandRunner().SetCondition(edit, [this] { return !FFileList.isReadOnly(); });
   pmListContext->addSeparator();
   tiListSendTo = pmListContext->addMenu(QStringLiteral("Senden an"));
   tiListSendTo->setObjectName(QStringLiteral("tiListSendTo"));
@@ -89,11 +94,7 @@ void TFileMenuController::lvFilesContextMenu(const QStringList& Paths, const QPo
     pmListBackground->popup(GlobalPos);
     return;
   }
-  // The list is read-only in read-only mode and while a batch or a fetch
-  // runs: then nothing is renamed or trashed.
-  miOpen->setEnabled(FItems.ViewFile->isEnabled());
-  miRenameInPlace->setEnabled(!FFileList.isReadOnly());
-  miTrash->setEnabled(!FFileList.isReadOnly());
+  FWindow.CommandRunner().UpdateStates();
   pmListContext->popup(GlobalPos, miOpen);
 }
 
@@ -124,13 +125,15 @@ void TFileMenuController::tiOpenWithPopup() {
                                      QStringLiteral("Das Programm \"%1\" konnte nicht gestartet werden: %2.").arg(name, error));
     });
   }
-  if (programs.isEmpty()) tiOpenWith->addAction(QStringLiteral("(keine Programme)"))->setEnabled(false);
+  if (programs.isEmpty())
+    FWindow.CommandRunner().SetCondition(tiOpenWith->addAction(QStringLiteral("(keine Programme)")), [] { return false; });
+  FWindow.CommandRunner().UpdateStates();
 }
 
 void TFileMenuController::TrashFiles(const QStringList& Paths) {
   if (FWindow.ReadOnlyMode() || FFileList.isReadOnly() || Paths.isEmpty()) return;
   // The question and the trash are one command: nothing else starts meanwhile.
-  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
+  FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
     const QString question =
         Paths.size() == 1
             ? QStringLiteral("Soll die Datei \"%1\" wirklich in den Papierkorb verschoben werden?")

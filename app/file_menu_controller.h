@@ -23,7 +23,7 @@ class TFileMenuWindow {
   // The file list's selected files in list order.
   virtual QStringList SelectedPaths() const = 0;
   virtual bool ReadOnlyMode() const = 0;
-  virtual TCommandRunner& Runner() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   virtual void AddMessage(const QString& Text) = 0;
   // A started program ended in failure (or could not start): the message
   // panel and a warning box with Headline.

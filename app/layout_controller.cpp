@@ -1,5 +1,6 @@
 #include "app/layout_controller.h"
 
+#include "app/command_runner.h"
 #include "app/core/settings_panel_layout.h"
 #include "app/settings_panel_model.h"
 #include "components/error_box.h"
@@ -60,6 +61,10 @@ void TLayoutController::CreateActions(const TActionMaker& Make) {
        QStringLiteral("Blendet Detailinformationen in die Kacheln der Miniaturansicht ein"), {},
        [this] { acViewDetailsInThumbnailExecute(); });
   acViewDetailsInThumbnail->setCheckable(true);
+  // Details in the tiles exist only in the thumbnail view.
+  FWindow.CommandRunner().SetCondition(acViewDetailsInThumbnail, [this] {
+    return FFileList && FFileList->viewStyle() == ShellViewStyle::Thumbnails;
+  });
   // A click on a checked view style or layout keeps it checked.
   auto* viewStyles = new QActionGroup(this);
   for (QAction* a : ViewStyleActions()) viewStyles->addAction(a);
@@ -93,18 +98,17 @@ void TLayoutController::CreateActions(const TActionMaker& Make) {
        [this] { acSelectCameraPathExecute(); });
 }
 
-void TLayoutController::Attach(ShellFileList& FileList, const TLayoutPanels& Panels, const TSettingsPages& Pages,
-                               TSettingsPanelModel& PanelModel) {
+void TLayoutController::Attach(ShellFileList& FileList, const TLayoutPanels& Panels, TSettingsPanelModel& PanelModel) {
   FFileList = &FileList;
   FPanels = Panels;
-  FPages = Pages;
+  FPages = PanelModel.Widgets();
   FPanelModel = &PanelModel;
-  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
+  FWindow.CommandRunner().UpdateStates();
 
   // Folder choosers of the button edits.
-  connect(FPages.CopyFolder, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectDestinationFolder->trigger(); });
-  connect(FPages.CameraPath, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectCameraPath->trigger(); });
-  connect(FPages.OrderFolder, &TMFButtonEdit::OnButtonClick, this, [this] {
+  connect(FPages.edFolder, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectDestinationFolder->trigger(); });
+  connect(FPages.edCameraPath, &TMFButtonEdit::OnButtonClick, this, [this] { acSelectCameraPath->trigger(); });
+  connect(FPages.edOrderFolder, &TMFButtonEdit::OnButtonClick, this, [this] {
     RunShowingErrors([this] { FPanelModel->ChooseFolderOf(TSettingsPanelModel::TFolderField::OrderFolder, FPanels.Window); });
   });
 
@@ -120,8 +124,8 @@ void TLayoutController::Attach(ShellFileList& FileList, const TLayoutPanels& Pan
     });
   });
   // The pages set their own heights by what they hold at their width.
-  FPages.Pages->setMinimumHeight(0);
-  for (QWidget* page : {FPages.Resize, FPages.Rename, FPages.Camera, FPages.Order, FPages.Db})
+  FPages.pcSettings->setMinimumHeight(0);
+  for (QWidget* page : {FPages.tsResize, FPages.tsRename, FPages.tsCamera, FPages.tsOrder, FPages.txDb})
     page->installEventFilter(this);
   // The tree's height is the one the user gave it: the column growing,
   // shrinking or changing its layout gives it back wherever there is room.
@@ -142,7 +146,7 @@ void TLayoutController::ApplyListViewStyle(ShellViewStyle Style) {
   ApplyThumbDetails(ThumbDetails());
   // Details in the tiles exist only in the thumbnail view; its shortcut
   // keys and menu follow the style at once.
-  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
+  FWindow.CommandRunner().UpdateStates();
 }
 
 void TLayoutController::acViewIconsExecute() { ApplyListViewStyle(ShellViewStyle::Icons); }
@@ -163,7 +167,7 @@ void TLayoutController::tbViewPopup() {
     case ShellViewStyle::Thumbnails: acViewThumbnails->setChecked(true); break;
     case ShellViewStyle::SmallIcons: break;  // no action stands for it: the checks stay
   }
-  acViewDetailsInThumbnail->setEnabled(FFileList->viewStyle() == ShellViewStyle::Thumbnails);
+  FWindow.CommandRunner().UpdateStates();
   acViewDetailsInThumbnail->setChecked(ThumbDetails());
   switch (FLayout) {
     case TLayoutMode::SmallPreview: acViewLayoutSmallPreview->setChecked(true); break;
@@ -245,11 +249,11 @@ bool TLayoutController::eventFilter(QObject* Watched, QEvent* Event) {
     // arranged with it, so their places (and the heights they ask for) are
     // those of the panel's width at once.
     if (Watched == FPanels.Left) FWindow.FitTreeHeight();
-    else if (Watched == FPages.Pages->currentWidget()) ArrangeSettingsPages();
-    else if (Watched == FPages.Resize) tsResizeResize();
-    else if (Watched == FPages.Rename) tsRenameResize();
-    else if (Watched == FPages.Camera) tsCameraResize();
-    else if (Watched == FPages.Order) tsOrderResize();
+    else if (Watched == FPages.pcSettings->currentWidget()) ArrangeSettingsPages();
+    else if (Watched == FPages.tsResize) tsResizeResize();
+    else if (Watched == FPages.tsRename) tsRenameResize();
+    else if (Watched == FPages.tsCamera) tsCameraResize();
+    else if (Watched == FPages.tsOrder) tsOrderResize();
   }
   return QObject::eventFilter(Watched, Event);
 }
@@ -281,14 +285,14 @@ void TLayoutController::ArrangeSettingsPanel() {
 
 void TLayoutController::ArrangeSettingsPages() {
   // The pages not shown take the shown page's size, the one they get when shown.
-  if (QWidget* current = FPages.Pages->currentWidget())
-    for (QWidget* page : {FPages.Resize, FPages.Rename, FPages.Camera, FPages.Order, FPages.Db})
+  if (QWidget* current = FPages.pcSettings->currentWidget())
+    for (QWidget* page : {FPages.tsResize, FPages.tsRename, FPages.tsCamera, FPages.tsOrder, FPages.txDb})
       if (page != current && page->size() != current->size()) page->resize(current->size());
   tsResizeResize();
   tsRenameResize();
   tsCameraResize();
   tsOrderResize();
-  FitPageHeight(FPages.Db);
+  FitPageHeight(FPages.txDb);
 }
 
 void TLayoutController::FitPageHeight(QWidget* Page) {
@@ -302,52 +306,52 @@ void TLayoutController::FitPageHeight(QWidget* Page) {
 }
 
 void TLayoutController::tsResizeResize() {
-  const TSettingsPages& p = FPages;
-  const TResizePageLayout current{p.Copy->geometry(),   p.CopyFolder->geometry(), p.RenameCopy->geometry(),
-                                  p.Factor->geometry(), p.Percent->geometry(),    p.PercentSign->geometry()};
+  const TSettingsPanelWidgets& p = FPages;
+  const TResizePageLayout current{p.rbCopy->geometry(),   p.edFolder->geometry(), p.rbRename->geometry(),
+                                  p.txFactor->geometry(), p.edPercent->geometry(),    p.txPercent->geometry()};
   const TResizePageLayout r =
-      ArrangeResizePage(p.Resize->width(), p.Resize->contentsRect().width(), current, PageLine(p.Resize));
-  Apply(p.CopyFolder, r.edFolder);
-  Apply(p.RenameCopy, r.rbRename);
-  Apply(p.Factor, r.txFactor);
-  Apply(p.Percent, r.edPercent);
-  Apply(p.PercentSign, r.txPercent);
-  FitPageHeight(p.Resize);
+      ArrangeResizePage(p.tsResize->width(), p.tsResize->contentsRect().width(), current, PageLine(p.tsResize));
+  Apply(p.edFolder, r.edFolder);
+  Apply(p.rbRename, r.rbRename);
+  Apply(p.txFactor, r.txFactor);
+  Apply(p.edPercent, r.edPercent);
+  Apply(p.txPercent, r.txPercent);
+  FitPageHeight(p.tsResize);
 }
 
 void TLayoutController::tsRenameResize() {
-  const TSettingsPages& p = FPages;
-  const TRenamePageLayout current{p.Mask->geometry(),      p.MaskEdit->geometry(),    p.Zeros->geometry(),
-                                  p.ZerosEdit->geometry(), p.StartAt->geometry(),     p.StartAtEdit->geometry(),
-                                  p.Legend->geometry()};
+  const TSettingsPanelWidgets& p = FPages;
+  const TRenamePageLayout current{p.txMask->geometry(),      p.edMask->geometry(),    p.txZeros->geometry(),
+                                  p.edZeros->geometry(), p.txStartAt->geometry(),     p.edStartAt->geometry(),
+                                  p.txLegende->geometry()};
   TRenamePageLayout r =
-      ArrangeRenamePage(p.Rename->width(), p.Rename->contentsRect().width(), current, PageLine(p.Rename));
-  Apply(p.Zeros, r.txZeros);
-  Apply(p.ZerosEdit, r.edZeros);
-  Apply(p.StartAt, r.txStartAt);
-  Apply(p.StartAtEdit, r.edStartAt);
+      ArrangeRenamePage(p.tsRename->width(), p.tsRename->contentsRect().width(), current, PageLine(p.tsRename));
+  Apply(p.txZeros, r.txZeros);
+  Apply(p.edZeros, r.edZeros);
+  Apply(p.txStartAt, r.txStartAt);
+  Apply(p.edStartAt, r.edStartAt);
   // The word-wrapped legend is as high as its lines at its new width.
   const int legendWidth = std::max(1, r.txLegende.width());
-  r.txLegende.setHeight(std::max(p.Legend->fontMetrics().height(), p.Legend->heightForWidth(legendWidth)));
-  Apply(p.Legend, r.txLegende);
-  FitPageHeight(p.Rename);
+  r.txLegende.setHeight(std::max(p.txLegende->fontMetrics().height(), p.txLegende->heightForWidth(legendWidth)));
+  Apply(p.txLegende, r.txLegende);
+  FitPageHeight(p.tsRename);
 }
 
 void TLayoutController::tsCameraResize() {
-  const TSettingsPages& p = FPages;
-  const TCameraPageLayout current{p.CameraPath->geometry(), p.CopyFromCamera->geometry(),
-                                  p.MoveFromCamera->geometry(), p.LeaveLastFoto->geometry()};
+  const TSettingsPanelWidgets& p = FPages;
+  const TCameraPageLayout current{p.edCameraPath->geometry(), p.rbCopyFromCamera->geometry(),
+                                  p.rbMoveFromCamera->geometry(), p.cbLeaveLastFoto->geometry()};
   const TCameraPageLayout r =
-      ArrangeCameraPage(p.Camera->width(), p.Camera->contentsRect().width(), current, PageLine(p.Camera));
-  Apply(p.CameraPath, r.edCameraPath);
-  Apply(p.MoveFromCamera, r.rbMoveFromCamera);
-  Apply(p.LeaveLastFoto, r.cbLeaveLastFoto);
-  FitPageHeight(p.Camera);
+      ArrangeCameraPage(p.tsCamera->width(), p.tsCamera->contentsRect().width(), current, PageLine(p.tsCamera));
+  Apply(p.edCameraPath, r.edCameraPath);
+  Apply(p.rbMoveFromCamera, r.rbMoveFromCamera);
+  Apply(p.cbLeaveLastFoto, r.cbLeaveLastFoto);
+  FitPageHeight(p.tsCamera);
 }
 
 void TLayoutController::tsOrderResize() {
-  Apply(FPages.OrderFolder, ArrangeOrderPage(FPages.Order->contentsRect().width(), FPages.OrderFolder->geometry()));
-  FitPageHeight(FPages.Order);
+  Apply(FPages.edOrderFolder, ArrangeOrderPage(FPages.tsOrder->contentsRect().width(), FPages.edOrderFolder->geometry()));
+  FitPageHeight(FPages.tsOrder);
 }
 
 // --- folder choosers ---------------------------------------------------------------

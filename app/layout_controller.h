@@ -9,6 +9,7 @@
 
 #include "app/action_maker.h"
 #include "app/core/settings_store.h"  // TLayoutMode, TViewStyle
+#include "app/settings_panel_model.h"  // TSettingsPanelWidgets
 
 #include <QObject>
 
@@ -28,6 +29,7 @@ class ShellFileList;
 class TMFButtonEdit;
 class TMFEdit;
 class TSettingsPanelModel;
+class TCommandRunner;
 enum class ShellViewStyle;
 
 // What the layout controller asks of the main window.
@@ -44,6 +46,8 @@ class TLayoutWindow {
   // True once the window has first been shown: before, the settings pages
   // have no width of their own.
   virtual bool ShownOnce() const = 0;
+  // The runner whose table holds the actions' enabled states.
+  virtual TCommandRunner& CommandRunner() = 0;
 };
 
 // The bars and panels the toggles show and hide, in the window they dock in,
@@ -60,34 +64,6 @@ struct TLayoutPanels {
   QSplitter* Left = nullptr;
 };
 
-// The settings panel's pages and the controls they place by their width.
-struct TSettingsPages {
-  QTabWidget* Pages = nullptr;
-  QWidget* Resize = nullptr;
-  QWidget* Rename = nullptr;
-  QWidget* Camera = nullptr;
-  QWidget* Order = nullptr;
-  QWidget* Db = nullptr;
-  QRadioButton* Copy = nullptr;
-  TMFButtonEdit* CopyFolder = nullptr;
-  QRadioButton* RenameCopy = nullptr;
-  QLabel* Factor = nullptr;
-  QSpinBox* Percent = nullptr;
-  QLabel* PercentSign = nullptr;
-  QLabel* Mask = nullptr;
-  TMFEdit* MaskEdit = nullptr;
-  QLabel* Zeros = nullptr;
-  QSpinBox* ZerosEdit = nullptr;
-  QLabel* StartAt = nullptr;
-  QSpinBox* StartAtEdit = nullptr;
-  QLabel* Legend = nullptr;
-  TMFButtonEdit* CameraPath = nullptr;
-  QRadioButton* CopyFromCamera = nullptr;
-  QRadioButton* MoveFromCamera = nullptr;
-  QCheckBox* LeaveLastFoto = nullptr;
-  TMFButtonEdit* OrderFolder = nullptr;
-};
-
 class TLayoutController : public QObject {
   Q_OBJECT
 
@@ -98,10 +74,9 @@ class TLayoutController : public QObject {
   // the folder choosers' actions as the window's own.
   void CreateActions(const TActionMaker& Make);
   // Once the window's controls are made: the list the view styles apply
-  // to, the bars and panels the toggles switch, the pages to arrange and
-  // the panel model whose folder fields the choosers fill.
-  void Attach(ShellFileList& FileList, const TLayoutPanels& Panels, const TSettingsPages& Pages,
-              TSettingsPanelModel& PanelModel);
+  // to, the bars and panels the toggles switch, and the settings panel
+  // whose pages are arranged and whose folder fields the choosers fill.
+  void Attach(ShellFileList& FileList, const TLayoutPanels& Panels, TSettingsPanelModel& PanelModel);
 
   QAction* acViewIcons = nullptr;
   QAction* acViewList = nullptr;
@@ -191,7 +166,7 @@ class TLayoutController : public QObject {
   TLayoutWindow& FWindow;
   ShellFileList* FFileList = nullptr;
   TLayoutPanels FPanels;
-  TSettingsPages FPages;
+  TSettingsPanelWidgets FPages;  // the settings panel's, to arrange
   TSettingsPanelModel* FPanelModel = nullptr;
   TLayoutMode FLayout = TLayoutMode::SmallPreview;
   int FSettingsPanelHeight = 0;

@@ -69,13 +69,6 @@ QWidget* MakePanel(const char* name, QWidget* parent) {
   return panel;
 }
 
-QSpinBox* MakeNumberField(const char* name, QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QLatin1String(name));
-  // The fields have no limits of their own; the commands check what they read.
-  spin->setRange(-999999999, 999999999);
-  return spin;
-}
 }  // namespace
 
 TwNorbelPixaLumeMain::TwNorbelPixaLumeMain(QWidget* parent) : QMainWindow(parent), piProject(this) {
@@ -226,7 +219,17 @@ void TwNorbelPixaLumeMain::BuildControls() {
   // Dockable panels.
   dpSettings = new QDockWidget(QStringLiteral("Einstellungen"), this);
   dpSettings->setObjectName(QStringLiteral("dpSettings"));
-  BuildSettingsPanel();
+  FPanelModel = new TSettingsPanelModel(*dpSettings, this);
+  QTabWidget* pcSettings = FPanelModel->Widgets().pcSettings;
+  // The thumbnails' cache files follow the panel's switch when it is
+  // switched (a folder that cannot be written turns the saving off itself).
+  connect(FPanelModel, &TSettingsPanelModel::changed, this, [this, shown = false]() mutable {
+    const bool on = FPanelModel->Value().CacheThumbs;
+    if (on == shown) return;
+    shown = on;
+    lvFiles->thumbnails()->setAutoLoad(on);
+    lvFiles->thumbnails()->setAutoSave(on);
+  });
   // The pages' tabs stand in as many rows as the panel's width needs.
   auto* settingsPanel = new QWidget(dpSettings);
   settingsPanel->setObjectName(QStringLiteral("pnSettings"));
@@ -258,123 +261,6 @@ void TwNorbelPixaLumeMain::BuildControls() {
   addDockWidget(Qt::BottomDockWidgetArea, dpCatalogue, Qt::Vertical);
 }
 
-void TwNorbelPixaLumeMain::BuildSettingsPanel() {
-  pcSettings = new QTabWidget(dpSettings);
-  pcSettings->setObjectName(QStringLiteral("pcSettings"));
-  auto page = [this](QWidget*& field, const char* name, const QString& caption) {
-    field = new QWidget(pcSettings);
-    field->setObjectName(QLatin1String(name));
-    pcSettings->addTab(field, caption);
-  };
-  page(tsResize, "tsResize", QStringLiteral("Skalieren"));
-  page(tsRename, "tsRename", QStringLiteral("Umbenennen"));
-  page(tsCamera, "tsCamera", QStringLiteral("Kamera"));
-  page(tsOrder, "tsOrder", QStringLiteral("Bestellen"));
-  page(txDb, "txDb", QStringLiteral("Katalog"));
-
-  // Rows of the pages: the design's positions, spread to the height of a line
-  // of the current font, so the controls never overlap.
-  const int line = qMax(16, fontMetrics().height() + 6);
-  auto row = [line](int designTop) { return designTop * line / 16; };
-  auto place = [&](QWidget* w, int left, int top, int width = -1) {
-    w->move(left, row(top));
-    if (width > 0) w->resize(width, w->sizeHint().height());
-    else w->resize(w->sizeHint());
-  };
-  auto label = [](QLabel*& field, const char* name, const QString& caption, QWidget* parent) {
-    field = new QLabel(caption, parent);
-    field->setObjectName(QLatin1String(name));
-  };
-  auto radio = [](QRadioButton*& field, const char* name, const QString& caption, QWidget* parent) {
-    field = new QRadioButton(caption, parent);
-    field->setObjectName(QLatin1String(name));
-  };
-  auto check = [](QCheckBox*& field, const char* name, const QString& caption, QWidget* parent) {
-    field = new QCheckBox(caption, parent);
-    field->setObjectName(QLatin1String(name));
-  };
-  auto folderEdit = [](TMFButtonEdit*& field, const char* name, QWidget* parent) {
-    field = new TMFButtonEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->SetGlyphStyle(gsOpen);
-  };
-
-  radio(rbOriginal, "rbOriginal", QStringLiteral("&Original verändern"), tsResize);
-  radio(rbCopy, "rbCopy", QStringLiteral("&Kopie erstellen in:"), tsResize);
-  folderEdit(edFolder, "edFolder", tsResize);
-  radio(rbRename, "rbRename", QStringLiteral("Ko&pie nach Umbenenn-Regel"), tsResize);
-  label(txFactor, "txFactor", QStringLiteral("Faktor:"), tsResize);
-  edPercent = MakeNumberField("edPercent", tsResize);
-  label(txPercent, "txPercent", QStringLiteral("%"), tsResize);
-  rbOriginal->setChecked(true);
-  place(rbOriginal, 0, 2);
-  place(rbCopy, 0, 18);
-  place(edFolder, 16, 36, 260);
-  place(rbRename, 0, 62);
-  place(txFactor, 0, 84);
-  place(edPercent, 44, 80, 80);
-  place(txPercent, 128, 84);
-
-  label(txMask, "txMask", QStringLiteral("Dateinamen: *)"), tsRename);
-  edMask = new TMFEdit(tsRename);
-  edMask->setObjectName(QStringLiteral("edMask"));
-  edMask->setToolTip(
-      QStringLiteral("*) Platzhalter: %f = Dateiname; %b = Dateiname ohne Erweiterung; %e Erweiterung; %n = lfd. Nummer"));
-  label(txZeros, "txZeros", QStringLiteral("Nummern mit Nullen auffüllen:"), tsRename);
-  edZeros = MakeNumberField("edZeros", tsRename);
-  edZeros->setRange(0, kMaxZeroFill);
-  label(txStartAt, "txStartAt", QStringLiteral("Nummerierung beginnen mit:"), tsRename);
-  edStartAt = MakeNumberField("edStartAt", tsRename);
-  label(txLegende, "txLegende",
-        QStringLiteral("*) Platzhalter: %f = Dateiname; %b = Dateiname ohne Erweiterung; %e Erweiterung; %n = lfd. Nummer"),
-        tsRename);
-  txLegende->setWordWrap(true);
-  place(txMask, 4, 0);
-  place(edMask, 4, 16, 200);
-  place(txZeros, 4, 40);
-  place(edZeros, 4, 56, 80);
-  place(txStartAt, 4, 80);
-  place(edStartAt, 4, 96, 80);
-  txLegende->move(3, row(124));
-  txLegende->resize(420, 2 * line);
-
-  label(txCameraPath, "txCameraPath", QStringLiteral("Verzeichnis der Kamera:"), tsCamera);
-  folderEdit(edCameraPath, "edCameraPath", tsCamera);
-  radio(rbCopyFromCamera, "rbCopyFromCamera", QStringLiteral("Kopieren"), tsCamera);
-  radio(rbMoveFromCamera, "rbMoveFromCamera", QStringLiteral("Verschieben"), tsCamera);
-  check(cbLeaveLastFoto, "cbLeaveLastFoto", QStringLiteral("Letztes Bild auf der Kamera belassen"), tsCamera);
-  rbCopyFromCamera->setChecked(true);
-  place(txCameraPath, 4, 4);
-  place(edCameraPath, 4, 20, 260);
-  place(rbCopyFromCamera, 4, 48);
-  place(rbMoveFromCamera, 4, 64);
-  place(cbLeaveLastFoto, 4, 80);
-
-  label(txOrderFolder, "txOrderFolder", QStringLiteral("Basisbestellverzeichnis:"), tsOrder);
-  folderEdit(edOrderFolder, "edOrderFolder", tsOrder);
-  place(txOrderFolder, 4, 4);
-  place(edOrderFolder, 4, 20, 260);
-
-  check(cbScanFolderChange, "cbScanFolderChange", QStringLiteral("Katalogisieren bei Verzeichniswechsel"), txDb);
-  check(cbScanCamera, "cbScanCamera", QStringLiteral("Katalogisieren beim Holen von Kamera"), txDb);
-  check(cbCacheThumbs, "cbCacheThumbs", QStringLiteral("Miniaturansichten verzeichnisweise speichern"), txDb);
-  place(cbScanFolderChange, 4, 4);
-  place(cbScanCamera, 4, 20);
-  place(cbCacheThumbs, 4, 36);
-  connect(cbCacheThumbs, &QCheckBox::toggled, this, [this](bool on) {
-    lvFiles->thumbnails()->setAutoLoad(on);
-    lvFiles->thumbnails()->setAutoSave(on);
-  });
-
-  pcSettings->setMinimumHeight(row(84) + line + 8);
-
-  FPanelModel = new TSettingsPanelModel(
-      TSettingsPanelModel::TFields{edPercent, rbOriginal, rbCopy, rbRename, edFolder, edMask, edZeros, edStartAt,
-                                   edCameraPath, rbCopyFromCamera, rbMoveFromCamera, cbLeaveLastFoto, edOrderFolder,
-                                   cbScanFolderChange, cbScanCamera, cbCacheThumbs, pcSettings},
-      this);
-}
-
 void TwNorbelPixaLumeMain::FormCreate() {
   DeleteTempMailCopies();
   FBookmarkControl->Bookmarks.clear();
@@ -388,9 +274,10 @@ void TwNorbelPixaLumeMain::FormCreate() {
   acHomepage->setText(QUrl(QStringLiteral("http://") + piProject.ProjectHomepage()).host() +
                       QStringLiteral("-Homepage"));
   LoadSettings();
-  FCamera->FCameraPresent = !edCameraPath->text().isEmpty() && IsFolderPath(edCameraPath->text());
+  const TMainSettings panel = FPanelModel->Value();
+  FCamera->FCameraPresent = !panel.CameraFolder.isEmpty() && IsFolderPath(panel.CameraFolder);
   // A damaged catalogue is reported once in the message panel; the window still comes up.
-  if (cbScanFolderChange->isChecked()) RunShowingErrors([this] { FCatalogueControl->ScanCurrentFolder(); });
+  if (panel.CatFolderChange) RunShowingErrors([this] { FCatalogueControl->ScanCurrentFolder(); });
   // The preview's mouse mode "none" is set where it is made (CreatePreview);
   // hints reach status panel 1 through event(); the new-item menu comes
   // with its own work.
@@ -602,6 +489,11 @@ void TwNorbelPixaLumeMain::closeEvent(QCloseEvent* event) {
   if (FBatch->CloseDuringBatch()) {
     event->ignore();
     return;
+  }
+  // What the user left shown, before the close hides the floating panels.
+  if (event->isAccepted()) {
+    FShownAtClose.clear();
+    for (QWidget* bar : DockableBars()) FShownAtClose[bar->objectName()] = !bar->isHidden();
   }
   QMainWindow::closeEvent(event);
   // Closing the main window ends the run; other windows closing do not.

@@ -102,7 +102,7 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   void SetReadOnlyMode(bool value);
   // The one runner of the commands that change files; every road to another
   // folder asks IsFolderKept() first, and a batch or fetch keeps the folder.
-  TCommandRunner& CommandRunner() { return *FCommandRunner; }
+  TCommandRunner& CommandRunner() override { return *FCommandRunner; }
   // Browses to the command-line folder, or opens the viewer on a file; see
   // ClassifyCommandLine. The program start hands in its arguments by their
   // bytes (FileNameText), never QCoreApplication::arguments().
@@ -262,7 +262,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   bool FolderKept() const override { return FCommandRunner->IsFolderKept(); }
   bool AnySelected() const override;
   bool ReadOnlyMode() const override { return FReadOnlyMode; }
-  TCommandRunner& Runner() override { return *FCommandRunner; }
   void RefreshTreeNode() override;
   void EditTreeNode(const QString& Folder) override;
 
@@ -298,7 +297,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   TBookmarksController* FBookmarkControl = nullptr;
   // A bookmark's folder change, through the navigation.
   bool GoToFolder(const QString& Folder) override;
-  bool CommandRunning() const override { return FCommandRunner->IsHeld(); }
   void ShowOptionsPage(int Page) override { ExecuteOptions(Page); }
 
  public:
@@ -412,15 +410,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   class TMultiRowTabBar* tbSettingsTabs;  // pcSettings' tabs, in rows
 
  private:
-  QWidget* tsRename;
-  QWidget* txDb;
-  QLabel* txFactor;
-  QLabel* txPercent;
-  QLabel* txMask;
-  QLabel* txStartAt;
-  QLabel* txLegende;
-  QLabel* txCameraPath;
-  QLabel* txOrderFolder;
 
  public:
   // --- actions of alActions
@@ -450,7 +439,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   // Loads the shown photo again, finer, where the preview grew past the
   // reduced picture it holds.
   void CheckPreviewDetail();
-  void BuildSettingsPanel();
   void CreateActions();
   void BuildMenus();
   void BuildToolbars();
@@ -485,6 +473,9 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   bool FDestroyed = false;
   // The places of the toolbars and panels as loaded; hidden ones keep theirs.
   std::map<QString, TToolbarPosition> FBarPositions;
+  // The bars and panels shown as the window closed, by name: a floating
+  // panel is a window of its own, which the closing hides with the main one.
+  std::map<QString, bool> FShownAtClose;
 
  private:
   // The controls and fields the window's own files work with; the window tests
@@ -540,28 +531,6 @@ class TwNorbelPixaLumeMain : public QMainWindow,
   QMenu* tiTools;
   QToolButton* tbBookmarks;
   QToolButton* tbViewStyle;
-  // the settings panel
-  QTabWidget* pcSettings;
-  QWidget* tsResize;
-  QWidget* tsCamera;
-  QWidget* tsOrder;
-  QRadioButton* rbOriginal;
-  QRadioButton* rbCopy;
-  TMFButtonEdit* edFolder;
-  QRadioButton* rbRename;
-  QSpinBox* edPercent;
-  TMFEdit* edMask;
-  QLabel* txZeros;
-  QSpinBox* edZeros;
-  QSpinBox* edStartAt;
-  TMFButtonEdit* edCameraPath;
-  QRadioButton* rbCopyFromCamera;
-  QRadioButton* rbMoveFromCamera;
-  QCheckBox* cbLeaveLastFoto;
-  TMFButtonEdit* edOrderFolder;
-  QCheckBox* cbScanFolderChange;
-  QCheckBox* cbScanCamera;
-  QCheckBox* cbCacheThumbs;
   QList<QAction*> alActions;
   QAction *acViewFile, *acHomepage, *acEffects, *acViewReadOnly;
 };

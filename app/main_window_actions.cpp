@@ -115,9 +115,6 @@ void TwNorbelPixaLumeMain::CreateActions() {
   miHideMessages->setObjectName(QStringLiteral("miHideMessages"));
   QAction* acMessages = FLayoutControl->acMessages;
   miHideMessages->setStatusTip(acMessages->statusTip());
-  miHideMessages->setEnabled(acMessages->isEnabled());
-  connect(acMessages, &QAction::changed, miHideMessages,
-          [this, acMessages] { miHideMessages->setEnabled(acMessages->isEnabled()); });
   connect(miHideMessages, &QAction::triggered, acMessages, &QAction::trigger);
 }
 

@@ -86,14 +86,18 @@ class TMainWindowBatchCommandSeam : public TBatchCommandWindow {
 TMainSettings TMainWindowBatchSeam::PanelSettings() const { return FWindow.PanelModel().Value(); }
 
 void TMainWindowBatchSeam::SetRenameRule(const QString& Mask, int ZeroFill, int StartNumber) {
-  FWindow.edStartAt->setValue(StartNumber);
-  FWindow.edZeros->setValue(ZeroFill);
-  FWindow.edMask->SetText(Mask);
+  TMainSettings panel = FWindow.PanelModel().Value();
+  panel.StartNumberingAt = StartNumber;
+  panel.FillWithZeros = ZeroFill;
+  panel.RenameMask = Mask;
+  FWindow.PanelModel().SetValue(panel);
 }
 
 void TMainWindowBatchSeam::ShowRenameRule() {
   if (FWindow.dpSettings->isHidden()) FWindow.LayoutControl().acViewSettingsExecute();
-  FWindow.pcSettings->setCurrentIndex(1);
+  TMainSettings panel = FWindow.PanelModel().Value();
+  panel.SettingsPage = 1;  // "Umbenennen"
+  FWindow.PanelModel().SetValue(panel);
 }
 
 QStringList TMainWindowBatchSeam::SelectedPaths() const { return FWindow.SelectedPaths(); }

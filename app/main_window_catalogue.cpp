@@ -3,6 +3,7 @@
 // menu, and the seams through which the catalogue controller and the
 // transfer controller reach the window.
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 
 #include "app/catalogue_controller.h"
 #include "app/transfer_controller.h"
@@ -41,37 +42,21 @@ class TResizeWatcher : public QObject {
 }  // namespace
 
 // What the catalogue controller asks of the window: the scan's progress in
-// the status bar, the commands held while it runs, and whether a batch, a
-// fetch or a transfer holds the photos.
+// the status bar, the runner of the commands, and whether a transfer holds
+// the photos.
 class TwNorbelPixaLumeMain::TMainWindowCatalogueSeam : public TCatalogueWindow {
  public:
   explicit TMainWindowCatalogueSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window), FBar(Window) {}
 
   void AddMessage(const QString& Text) override { FWindow.AddMessage(Text); }
   bool Closing() const override { return FWindow.FDestroyed; }
-  // Another command than the scan itself holds the runner (a batch, a
-  // fetch, a transfer and its questions).
-  bool CommandRunning() const override { return FWindow.CommandRunner().Holds() > (FHold ? 1 : 0); }
+  TCommandRunner& CommandRunner() override { return FWindow.CommandRunner(); }
   bool TransferRunning() const override { return FWindow.FTransfer && FWindow.FTransfer->TransferRunning(); }
-  void HoldCommands(bool Held) override {
-    // Leaving the folder stops the scan, so it keeps the commands only.
-    if (Held)
-      FHold = std::make_unique<TCommandRunner::THold>(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
-    else
-      FHold.reset();
-  }
-  bool RunCommand(const std::function<void()>& Command) override {
-    return FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, Command);
-  }
-  void WhenCommandsEnd(const QString& Key, std::function<void()> Task) override {
-    FWindow.CommandRunner().WhenIdle(Key, std::move(Task));
-  }
   TCommandProgressSink& Progress() override { return FBar; }
 
  private:
   TwNorbelPixaLumeMain& FWindow;
   TWindowProgress FBar;
-  std::unique_ptr<TCommandRunner::THold> FHold;
 };
 
 void TwNorbelPixaLumeMain::MakeCatalogueControllers() {
@@ -93,7 +78,8 @@ void TwNorbelPixaLumeMain::MakeCatalogueControllers() {
 void TwNorbelPixaLumeMain::BuildCatalogueControls() {
   BuildCataloguePanel();
   FCatalogueControl->AttachControls(TCatalogueController::TControls{
-      lvFiles, tvFolders, dpCatalogue, edDescription, edDate, edTime, btSaveComment, cbScanFolderChange});
+      lvFiles, tvFolders, dpCatalogue, edDescription, edDate, edTime, btSaveComment,
+      FPanelModel->Widgets().cbScanFolderChange});
   FTransfer->AttachControls(TTransferController::TControls{lvFiles, tvFolders, pmFolders, miFoldersPaste, pmNewMenu,
                                                            miFoldersCut, miFoldersCopy, miFoldersRename,
                                                            miFoldersTrash});
@@ -174,7 +160,7 @@ void TwNorbelPixaLumeMain::lvFilesRootChanging(const QString& Leaving) {
   // A folder the user may not write, or one on a medium mounted read-only,
   // never gets a cache file, whatever the option says.
   const bool readOnlyPlace = !Leaving.isEmpty() && !ThumbnailProvider::isFolderWritable(Leaving);
-  lvFiles->thumbnails()->setAutoSave(!readOnlyPlace && cbCacheThumbs->isChecked());
+  lvFiles->thumbnails()->setAutoSave(!readOnlyPlace && FPanelModel->Value().CacheThumbs);
 }
 
 void TwNorbelPixaLumeMain::dpCatalogueResize() {

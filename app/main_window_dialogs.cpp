@@ -67,6 +67,6 @@ TkxIniFile* TMainWindowEffectsSeam::SettingsFile() const { return FWindow.IniFil
 
 QRect TMainWindowEffectsSeam::WindowGeometry() const { return FWindow.geometry(); }
 
-QString TMainWindowEffectsSeam::CameraFolder() const { return FWindow.edCameraPath->Text(); }
+QString TMainWindowEffectsSeam::CameraFolder() const { return FWindow.PanelModel().Value().CameraFolder; }
 
 void TMainWindowEffectsSeam::AddMessage(const QString& Text) { FWindow.AddMessage(Text); }

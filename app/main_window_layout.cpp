@@ -25,11 +25,6 @@ void TwNorbelPixaLumeMain::BuildLayoutControls() {
   FLayoutControl->Attach(*lvFiles,
                          TLayoutPanels{this, tbActions, tbNavigate, tbOrderFiles, tbFolder, dpSettings, dpMessages,
                                        dpCatalogue, spLeft},
-                         TSettingsPages{pcSettings,   tsResize,         tsRename,         tsCamera,    tsOrder,
-                                        txDb,         rbCopy,           edFolder,         rbRename,    txFactor,
-                                        edPercent,    txPercent,        txMask,           edMask,      txZeros,
-                                        edZeros,      txStartAt,        edStartAt,        txLegende,   edCameraPath,
-                                        rbCopyFromCamera, rbMoveFromCamera, cbLeaveLastFoto, edOrderFolder},
                          *FPanelModel);
   if (auto* view = tbMenu->findChild<QMenu*>(QStringLiteral("tiView")))
     connect(view, &QMenu::aboutToShow, FLayoutControl, &TLayoutController::tbViewPopup);
@@ -44,7 +39,6 @@ void TwNorbelPixaLumeMain::BuildLayoutControls() {
   connect(spLeft, &QSplitter::splitterMoved, this, [this](int pos, int index) {
     if (index == 1 && !spPreview->isHidden()) FTreeHeight = std::max(30, pos);
   });
-  txLegende->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TwNorbelPixaLumeMain::ArrangeAfterFirstShow() {

@@ -2,6 +2,7 @@
 // selection, the window's progress and the folder tree behind the orders
 // controller's interface (orders_controller.h).
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 
 #include "app/orders_controller.h"
 #include "app/window_seams.h"
@@ -14,7 +15,7 @@ class TwNorbelPixaLumeMain::TMainWindowOrdersSeam : public TOrdersWindow {
  public:
   explicit TMainWindowOrdersSeam(TwNorbelPixaLumeMain& Window) : FWindow(Window) {}
 
-  QString OrderFolder() const override { return FWindow.edOrderFolder->Text(); }
+  QString OrderFolder() const override { return FWindow.PanelModel().Value().OrderFolder; }
   QStringList SelectedPaths() const override { return FWindow.SelectedPaths(); }
   TCommandRunner& CommandRunner() override { return FWindow.CommandRunner(); }
   std::unique_ptr<TWindowProgress> BeginProgress() override { return std::make_unique<TWindowProgress>(FWindow); }

@@ -169,7 +169,8 @@ void TwNorbelPixaLumeMain::SaveToolbarPositions() {
   for (QWidget* w : DockableBars()) {
     const QString name = w->objectName();
     TToolbarPosition p = FBarPositions.count(name) ? FBarPositions.at(name) : DefaultPosition(name);
-    p.Visible = !w->isHidden();
+    const auto shownAtClose = FShownAtClose.find(name);
+    p.Visible = shownAtClose != FShownAtClose.end() && isHidden() ? shownAtClose->second : !w->isHidden();
     if (auto* tb = qobject_cast<QToolBar*>(w)) {
       const Qt::ToolBarArea area = toolBarArea(tb);
       p.DockedTo = p.LastDock = DockName(area);

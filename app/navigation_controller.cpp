@@ -32,6 +32,8 @@ void TNavigationController::CreateActions(const TActionMaker& Make) {
                   QStringLiteral("go-previous"), [this] { acGoBackExecute(); });
   acGoForward = Make("acGoForward", QStringLiteral("&Vor"), {}, QStringLiteral("Wechselt zum nächsten Verzeichnis"),
                      QStringLiteral("go-next"), [this] { acGoForwardExecute(); });
+  FWindow.CommandRunner().SetCondition(acGoBack, [this] { return FHistory.CanGoBack(); });
+  FWindow.CommandRunner().SetCondition(acGoForward, [this] { return FHistory.CanGoForward(); });
   // The history is empty yet: both drop-downs empty, "Zurück" and "Vor" off.
   vsHistoryChange();
 }
@@ -91,8 +93,7 @@ void TNavigationController::vsHistoryChange() {
   };
   fill(tiGoBack, FHistory.BackEntries(), -1);
   fill(tiGoForward, FHistory.ForwardEntries(), +1);
-  if (acGoBack) acGoBack->setEnabled(FHistory.CanGoBack());
-  if (acGoForward) acGoForward->setEnabled(FHistory.CanGoForward());
+  FWindow.CommandRunner().UpdateStates();
 }
 
 // --- send-to -----------------------------------------------------------------
@@ -113,14 +114,15 @@ void TNavigationController::FillSendToMenu(QMenu* Menu) {
     old->deleteLater();
   }
   const QList<TSendToTarget> targets = ListSendToTargets(GetSendToFolder());
-  const bool anySelected = FWindow.AnySelected();
+  TCommandRunner& runner = FWindow.CommandRunner();
   for (const TSendToTarget& target : targets) {
     QAction* item = Menu->addAction(MenuCaptionText(target.Caption));
     item->setStatusTip(target.Path);
-    item->setEnabled(anySelected);
+    runner.SetCondition(item, [this] { return FWindow.AnySelected(); });
     connect(item, &QAction::triggered, this, [this, target] { RunShowingErrors([&] { meSendToSendToEvent(target); }); });
   }
-  if (targets.isEmpty()) Menu->addAction(QStringLiteral("(leer)"))->setEnabled(false);
+  if (targets.isEmpty()) runner.SetCondition(Menu->addAction(QStringLiteral("(leer)")), [] { return false; });
+  runner.UpdateStates();
 }
 
 void TNavigationController::meSendToSendToEvent(const TSendToTarget& Target) {
@@ -151,28 +153,30 @@ void TNavigationController::pmNewMenuPopup() {
   folder->setObjectName(QStringLiteral("miNewFolder"));
   folder->setIcon(QIcon::fromTheme(QStringLiteral("folder-new")));
   connect(folder, &QAction::triggered, this, [this] { RunShowingErrors([this] { pmNewMenuCreateFolder(); }); });
-  folder->setEnabled(NewItemsAllowed());
+  TCommandRunner& runner = FWindow.CommandRunner();
+  runner.SetCondition(folder, [this] { return NewItemsAllowed(); });
   const QList<TTemplateItem> templates = ListTemplates(UserTemplatesFolder());
   if (!templates.isEmpty()) FNewMenu->addSeparator();
   for (const TTemplateItem& item : templates) {
     QAction* entry = FNewMenu->addAction(MenuCaptionText(item.Caption));
     entry->setStatusTip(item.Path);
-    entry->setEnabled(NewItemsAllowed());
+    runner.SetCondition(entry, [this] { return NewItemsAllowed(); });
     const QString path = item.Path;
     connect(entry, &QAction::triggered, this,
             [this, path] { RunShowingErrors([&] { pmNewMenuCreateFromTemplate(path); }); });
   }
+  runner.UpdateStates();
 }
 
 bool TNavigationController::NewItemsAllowed() const {
-  return !FWindow.ReadOnlyMode() && !FWindow.CommandRunning() && !FWindow.CurrentFolder().isEmpty();
+  return !FWindow.ReadOnlyMode() && !FWindow.CommandRunner().IsHeld() && !FWindow.CurrentFolder().isEmpty();
 }
 
 void TNavigationController::pmNewMenuCreateFolder() {
   if (!NewItemsAllowed()) return;
   const QString parent = FWindow.CurrentFolder();
   QString created;
-  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
+  FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, [&] {
     created = CreateNewFolder(parent);
     FWindow.RefreshTreeNode();
   });
@@ -183,5 +187,5 @@ void TNavigationController::pmNewMenuCreateFolder() {
 void TNavigationController::pmNewMenuCreateFromTemplate(const QString& TemplateFile) {
   if (!NewItemsAllowed()) return;
   const QString parent = FWindow.CurrentFolder();
-  FWindow.Runner().RunCommand(TCommandRunner::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
+  FWindow.CommandRunner().RunCommand(TCommandRunner::TKeeps::Commands, [&] { CreateFromTemplate(parent, TemplateFile); });
 }

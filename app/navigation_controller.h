@@ -36,8 +36,7 @@ class TNavigationWindow {
   virtual QStringList SelectedPaths() const = 0;
   virtual bool AnySelected() const = 0;
   virtual bool ReadOnlyMode() const = 0;
-  virtual bool CommandRunning() const = 0;
-  virtual TCommandRunner& Runner() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   // A started program ended in failure (or could not start): the message
   // panel and a warning box with Headline.
   virtual void ReportProgramFailure(const QString& Headline, const QString& Text) = 0;

@@ -372,21 +372,8 @@ void TwNorbelPixaLumeSettings::LoadFromMain() {
   TOptionsHost& m = *FHost;
   cbTheme->setCurrentIndex(ThemeNames().indexOf(CurrentThemeName()));
 
-  const TMainSettings panel = m.PanelModel().Value();
-  const std::optional<TTargetMode> mode = TargetModeFromStored(panel.ChangeOriginal);
-  (mode == TTargetMode::Copy ? rbCopy : mode == TTargetMode::Rename ? rbRename : rbOriginal)->setChecked(true);
-  edFolder->setText(panel.CopyTo);
-  edMask->setText(panel.RenameMask);
-  edCameraPath->setText(panel.CameraFolder);
-  edOrderFolder->setText(panel.OrderFolder);
-  edPercent->setValue(panel.Percentage);
-  edZeros->setValue(panel.FillWithZeros);
-  edStartAt->setValue(panel.StartNumberingAt);
-  (panel.MoveFromCamera ? rbMoveFromCamera : rbCopyFromCamera)->setChecked(true);
-  cbLeaveLastFoto->setChecked(panel.LeaveLastOnCamera);
-  cbScanFolderChange->setChecked(panel.CatFolderChange);
-  cbScanCamera->setChecked(panel.CatCameraChange);
-  cbCacheThumbs->setChecked(panel.CacheThumbs);
+  // The panel's fields, which this dialog's controls carry by the same names.
+  TSettingsPanelModel::WriteFields(*this, m.PanelModel().Value());
 
   if (const std::optional<int> interval = m.SlideInterval())
     edDiaShowIntervall->SetValue(SlideSecondsFromInterval(*interval));
@@ -442,19 +429,7 @@ void TwNorbelPixaLumeSettings::ApplyToMain() {
       ini.WriteString(kOptionsSection, QStringLiteral("Theme"), cbTheme->currentText());
     }
     TMainSettings panel = m.PanelModel().Value();
-    panel.ChangeOriginal = StoredFromTargetMode(rbCopy->isChecked(), rbOriginal->isChecked(), rbRename->isChecked());
-    panel.CopyTo = edFolder->text();
-    panel.RenameMask = edMask->text();
-    panel.CameraFolder = edCameraPath->text();
-    panel.OrderFolder = edOrderFolder->text();
-    panel.Percentage = edPercent->value();
-    panel.FillWithZeros = edZeros->value();
-    panel.StartNumberingAt = edStartAt->value();
-    panel.MoveFromCamera = rbMoveFromCamera->isChecked();
-    panel.LeaveLastOnCamera = cbLeaveLastFoto->isChecked();
-    panel.CatFolderChange = cbScanFolderChange->isChecked();
-    panel.CatCameraChange = cbScanCamera->isChecked();
-    panel.CacheThumbs = cbCacheThumbs->isChecked();
+    TSettingsPanelModel::ReadFields(*this, panel);
     m.PanelModel().SetValue(panel);
 
     m.SetSlideInterval(SlideIntervalFromSeconds(edDiaShowIntervall->Value()));

@@ -1,8 +1,14 @@
-// The settings panel as one value: the batch, the camera fetch, the options
-// dialog and the settings store take the panel's settings from it and give
-// them back to it as a TMainSettings value, never through the widgets. The
-// window makes the widgets and hands them in; the model keeps the copy
-// folder's field enabled by the target mode and says when any field changed.
+// The settings panel: it makes and owns its pages and controls, and is the
+// one place that knows which control holds which setting. The batch, the
+// camera fetch, the options dialog, the layout and the settings store take
+// the panel's settings from it and give them back to it as a TMainSettings
+// value, never through the widgets. It keeps the copy folder's field enabled
+// by the target mode and says when any field changed.
+//
+// A new setting of the panel: its value in TMainSettings and the settings
+// store, its control here (made and placed in the constructor, listed in
+// TSettingsPanelWidgets and in the field table of settings_panel_model.cpp),
+// and the step that reads it.
 #pragma once
 
 #include "app/core/settings_store.h"
@@ -10,6 +16,7 @@
 #include <QObject>
 
 class QCheckBox;
+class QLabel;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -17,31 +24,53 @@ class QWidget;
 class TMFButtonEdit;
 class TMFEdit;
 
+// The panel's pages and controls, by their design names.
+struct TSettingsPanelWidgets {
+  QTabWidget* pcSettings = nullptr;
+  QWidget* tsResize = nullptr;
+  QWidget* tsRename = nullptr;
+  QWidget* tsCamera = nullptr;
+  QWidget* tsOrder = nullptr;
+  QWidget* txDb = nullptr;
+  // "Skalieren"
+  QRadioButton* rbOriginal = nullptr;
+  QRadioButton* rbCopy = nullptr;
+  TMFButtonEdit* edFolder = nullptr;
+  QRadioButton* rbRename = nullptr;
+  QLabel* txFactor = nullptr;
+  QSpinBox* edPercent = nullptr;
+  QLabel* txPercent = nullptr;
+  // "Umbenennen"
+  QLabel* txMask = nullptr;
+  TMFEdit* edMask = nullptr;
+  QLabel* txZeros = nullptr;
+  QSpinBox* edZeros = nullptr;
+  QLabel* txStartAt = nullptr;
+  QSpinBox* edStartAt = nullptr;
+  QLabel* txLegende = nullptr;
+  // "Kamera"
+  QLabel* txCameraPath = nullptr;
+  TMFButtonEdit* edCameraPath = nullptr;
+  QRadioButton* rbCopyFromCamera = nullptr;
+  QRadioButton* rbMoveFromCamera = nullptr;
+  QCheckBox* cbLeaveLastFoto = nullptr;
+  // "Bestellen"
+  QLabel* txOrderFolder = nullptr;
+  TMFButtonEdit* edOrderFolder = nullptr;
+  // "Katalog"
+  QCheckBox* cbScanFolderChange = nullptr;
+  QCheckBox* cbScanCamera = nullptr;
+  QCheckBox* cbCacheThumbs = nullptr;
+};
+
 class TSettingsPanelModel : public QObject {
   Q_OBJECT
 
  public:
-  // The panel's widgets; the window keeps them.
-  struct TFields {
-    QSpinBox* Percent = nullptr;
-    QRadioButton* Original = nullptr;
-    QRadioButton* Copy = nullptr;
-    QRadioButton* Rename = nullptr;
-    TMFButtonEdit* CopyFolder = nullptr;
-    TMFEdit* Mask = nullptr;
-    QSpinBox* Zeros = nullptr;
-    QSpinBox* StartAt = nullptr;
-    TMFButtonEdit* CameraPath = nullptr;
-    QRadioButton* CopyFromCamera = nullptr;
-    QRadioButton* MoveFromCamera = nullptr;
-    QCheckBox* LeaveLastFoto = nullptr;
-    TMFButtonEdit* OrderFolder = nullptr;
-    QCheckBox* ScanFolderChange = nullptr;
-    QCheckBox* ScanCamera = nullptr;
-    QCheckBox* CacheThumbs = nullptr;
-    QTabWidget* Pages = nullptr;
-  };
-  TSettingsPanelModel(const TFields& Fields, QObject* Parent);
+  // Makes the pages and their controls in Panel (the page control is
+  // Panel's child; the caller places it).
+  TSettingsPanelModel(QWidget& Panel, QObject* Parent);
+  const TSettingsPanelWidgets& Widgets() const { return W; }
 
   // Base with the panel's fields put in: percentage, target mode and copy
   // folder, rename rule, camera, order folder, the catalogue and thumbnail
@@ -50,6 +79,12 @@ class TSettingsPanelModel : public QObject {
   // The panel's fields of Value into the widgets; the rest of Value is not
   // the panel's. A target mode of no known number keeps the one shown.
   void SetValue(const TMainSettings& Value);
+
+  // The panel's fields between Value and another form whose controls carry
+  // the panel's names (the options dialog); a field the form lacks is left
+  // as it is.
+  static void ReadFields(const QWidget& Form, TMainSettings& Value);
+  static void WriteFields(QWidget& Form, const TMainSettings& Value);
 
   // The folder chooser: starts at Folder (or the nearest folder above it
   // that exists); on confirmation Folder becomes the chosen folder and the
@@ -71,5 +106,5 @@ class TSettingsPanelModel : public QObject {
  private:
   void UpdateCopyFolderEnabled();
 
-  TFields F;
+  TSettingsPanelWidgets W;
 };

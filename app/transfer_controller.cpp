@@ -42,6 +42,13 @@ void TTransferController::CreateActions(const TActionMaker& Make) {
 
 void TTransferController::AttachControls(const TControls& Controls) {
   FControls = Controls;
+  // The tree's menu items judge the folder the menu was opened on.
+  TCommandRunner& runner = FWindow.CommandRunner();
+  runner.SetCondition(FControls.FoldersPaste, [this] { return !FControls.Folders->isReadOnly() && FMenuPasteOffered; });
+  for (QAction* change : {FControls.FoldersCut, FControls.FoldersRename, FControls.FoldersTrash})
+    runner.SetCondition(change, [this] { return FolderChangeAllowed(FMenuFolder); });
+  runner.SetCondition(FControls.FoldersCopy,
+                      [this] { return !FWindow.ReadOnlyMode() && IsFolderPath(FMenuFolder); });
   connect(FControls.Folders, &ShellFolderTree::filesDropped, this,
           [this](const QStringList& paths, const QString& folder, Qt::DropAction action) {
             RunShowingErrors([&] { tvFoldersDragDrop(paths, folder, action); });
@@ -62,16 +69,16 @@ void TTransferController::AttachControls(const TControls& Controls) {
 TTransferResult TTransferController::TransferFiles(const QStringList& Paths, const QString& Folder, bool Move) {
   TTransferResult result;
   // A second transfer while the first asks its questions would carry
-  // photos and records the first has not finished with.
-  // A batch or a fetch works on the photos meanwhile.
-  if (Paths.isEmpty() || Folder.isEmpty() || FTransferRunning || FWindow.Runner().IsFolderKept()) return result;
+  // photos and records the first has not finished with; a batch or a fetch
+  // works on the photos meanwhile: the runner refuses while any command runs.
+  if (Paths.isEmpty() || Folder.isEmpty() || FWindow.CommandRunner().IsHeld()) return result;
   FWindow.PrepareCatalogueForTransfer();
   {
     // No scan, camera fetch or other command may start while questions are
     // open: a scan would drop the records of photos already moved before
     // they are carried. What arrives meanwhile waits for the end.
     // The tree follows a folder moved with the photos: the folder shown is not kept.
-    TCommandRunner::THold hold(FWindow.Runner(), TCommandRunner::TKeeps::Commands);
+    TCommandRunner::THold hold(FWindow.CommandRunner(), TCommandRunner::TKeeps::Commands);
     FTransferRunning = true;
     struct TOver {
       bool& running;
@@ -154,15 +161,12 @@ bool TTransferController::FolderChangeAllowed(const QString& Folder) const {
 
 void TTransferController::tvFoldersContextMenu(const QString& Folder, const QPoint& GlobalPos) {
   if (Folder.isEmpty()) return;
+  FMenuFolder = Folder;
+  // The clipboard is read as the menu opens, never on each state update.
   QStringList paths;
   bool cut = false;
-  FControls.FoldersPaste->setEnabled(!FControls.Folders->isReadOnly() &&
-                                     readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut));
-  const bool changeable = FolderChangeAllowed(Folder);
-  FControls.FoldersCut->setEnabled(changeable);
-  FControls.FoldersCopy->setEnabled(!FWindow.ReadOnlyMode() && IsFolderPath(Folder));
-  FControls.FoldersRename->setEnabled(changeable);
-  FControls.FoldersTrash->setEnabled(changeable);
+  FMenuPasteOffered = readFileClipboardData(QApplication::clipboard()->mimeData(), &paths, &cut);
+  FWindow.CommandRunner().UpdateStates();
   // New items go into the folder shown, the tree's selected one.
   FControls.NewMenu->setEnabled(FWindow.NewItemsAllowed());
   QAction* chosen = FControls.FoldersMenu->exec(GlobalPos);

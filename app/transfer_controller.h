@@ -28,7 +28,7 @@ class TTransferWindow {
   virtual void AddMessage(const QString& Text) = 0;
   virtual bool ReadOnlyMode() const = 0;
   // The runner a transfer holds for its whole run, its questions included.
-  virtual TCommandRunner& Runner() = 0;
+  virtual TCommandRunner& CommandRunner() = 0;
   // New items may go into the folder shown (neither read-only nor a command running).
   virtual bool NewItemsAllowed() const = 0;
   // The folder shown, where the tree's "Neu" puts new items.
@@ -119,4 +119,8 @@ class TTransferController : public QObject {
   TTransferWindow& FWindow;
   TControls FControls;
   bool FTransferRunning = false;
+  // The folder the tree's menu was last opened on, and whether the
+  // clipboard then held files to paste.
+  QString FMenuFolder;
+  bool FMenuPasteOffered = false;
 };

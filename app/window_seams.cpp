@@ -37,7 +37,7 @@ void TMainWindowTransferSeam::AddMessage(const QString& Text) { FWindow.AddMessa
 
 bool TMainWindowTransferSeam::ReadOnlyMode() const { return FWindow.FReadOnlyMode; }
 
-TCommandRunner& TMainWindowTransferSeam::Runner() { return FWindow.CommandRunner(); }
+TCommandRunner& TMainWindowTransferSeam::CommandRunner() { return FWindow.CommandRunner(); }
 
 bool TMainWindowTransferSeam::NewItemsAllowed() const { return FWindow.NavigationControl().NewItemsAllowed(); }
 

@@ -39,7 +39,7 @@ class TMainWindowTransferSeam : public TTransferWindow {
 
   void AddMessage(const QString& Text) override;
   bool ReadOnlyMode() const override;
-  TCommandRunner& Runner() override;
+  TCommandRunner& CommandRunner() override;
   bool NewItemsAllowed() const override;
   QString CurrentFolder() const override;
   void PrepareCatalogueForTransfer() override;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -67,13 +68,19 @@ TEST(CommandRunnerTest, HoldsNestInEitherOrderAndRestoreOnceAtTheLast) {
   }
 }
 
+// A freed action's condition goes with it: an action made later at the same
+// address (the allocator hands the freed block out first) has none.
 TEST(CommandRunnerTest, AnActionFreedWhileHeldIsForgotten) {
   RunnerFixture f;
+  std::vector<QAction*> later;
   {
     TCommandRunner::THold hold(f.Runner, TKeeps::CommandsAndFolder);
     delete f.Nested;
+    delete f.FlaggedOff;  // its condition keeps it off
+    for (int i = 0; i < 8; ++i) later.push_back(TCommandRunner::ChangesFiles(new QAction(&f.Owner)));
   }
   EXPECT_TRUE(f.Flagged->isEnabled());
+  for (QAction* a : later) EXPECT_TRUE(a->isEnabled()) << "a fresh action took a freed one's condition";
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -206,8 +207,18 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
     reach(viewerOpened != before, "preview double-click");
     QTest::keyClick(View(), Qt::Key_F9);
     reach(viewerOpened != before, "F9");
-    for (QAction* a : {w.Transfer().acPaste, w.Transfer().acCut, Parts(w).acEffects, w.Orders().acOrder1})
-      if (QWidget* button = Parts(w).tbNavigate->widgetForAction(a)) QTest::mouseClick(button, Qt::LeftButton);
+    for (QAction* a : {w.Transfer().acPaste, w.Transfer().acCut, Parts(w).acEffects, w.Orders().acOrder1}) {
+      QWidget* button = nullptr;
+      for (QToolBar* bar : {Parts(w).tbNavigate, Parts(w).tbActions, Parts(w).tbOrderFiles})
+        if (!button) button = bar->widgetForAction(a);
+      if (!button) {
+        ADD_FAILURE() << "no toolbar button for " << a->objectName().toStdString();
+        continue;
+      }
+      QTest::mouseClick(button, Qt::LeftButton);
+      reach(script.Requests().size() != asked || QApplication::activeModalWidget() != nullptr,
+            a->objectName() + ": toolbar button");
+    }
     QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     reach(!tools.Started.isEmpty(), "tool key");
     reach(w.NavigationControl().NewItemsAllowed(), "new items");
@@ -260,6 +271,59 @@ TEST_F(CommandRunnerWindowTest, EveryRoadIntoAFileCommandIsRefusedWhileABatchRun
   for (const QString& n : Names)
     EXPECT_EQ(PhotoSize(fs::path((Photos + "/" + n).toStdString())), (Size{800, 600})) << n.toStdString();
   EXPECT_TRUE(w.Transfer().acPaste->isEnabled());
+}
+
+// A stray shortcut or a queued signal reaches an action whatever its
+// enabled state: the runner itself refuses the command while another runs.
+TEST_F(CommandRunnerWindowTest, AFileCommandTriggeredWhileABatchRunsIsRefusedByTheRunner) {
+  TwNorbelPixaLumeMain& w = Start();
+  const QString orders = MakeFolder("Bestellungen");
+  Parts(w).edOrderFolder->setText(orders);
+  const QString camera = MakeFolder("Kamera");
+  MakePhoto(fs::path((camera + "/k.jpg").toStdString()), 40, 30);
+  Parts(w).edCameraPath->setText(camera);
+  QApplication::clipboard()->setMimeData(makeFileClipboardData({Outside + "/fremd.jpg"}, false));
+  // The names in the folders a command could change; the photos the batch
+  // itself rewrites meanwhile keep theirs.
+  auto snapshot = [&] {
+    std::set<std::string> names;
+    for (const QString& root : {Photos, Outside, orders, camera})
+      for (const auto& entry : fs::recursive_directory_iterator(root.toStdString()))
+        if (entry.path().filename().string().find(".~pxl-") == std::string::npos) names.insert(entry.path().string());
+    return names;
+  };
+  QStringList headlines;
+  TScopedDialogAnswerer answer([&](const DialogRequest& r) {
+    headlines << r.Headline;
+    return DialogAnswer(mrYes);
+  });
+  QStringList ran;
+  RunBatch([&] {
+    const QList<QAction*> commands = {w.Orders().acOrder1,        w.Orders().acClearOrders,
+                                      w.Batch().acRotateRight,    w.Batch().acResize,
+                                      w.Batch().acRename,         w.Transfer().acPaste,
+                                      w.Camera().acCamera,        w.CatalogueController().acDbAddFolder,
+                                      w.FileMenuControl().miTrash};
+    for (QAction* a : commands) {
+      ASSERT_NE(a, nullptr);
+      const auto before = snapshot();
+      const qsizetype asked = headlines.size();
+      const QStringList messages = w.Messages();
+      a->setEnabled(true);  // as a stale state would leave it
+      // A refused command returns at once: no events are handled meanwhile,
+      // so the batch itself changes nothing in the log.
+      a->trigger();
+      if (snapshot() != before || headlines.size() != asked || w.Messages() != messages ||
+          QApplication::activeModalWidget())
+        ran << a->objectName() + (headlines.size() != asked ? " (asked " + headlines.last() + ")" : QString());
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      w.CommandRunner().UpdateStates();
+    }
+  });
+  EXPECT_TRUE(ran.isEmpty()) << "ran during the batch: " << ran.join(", ").toStdString();
+  EXPECT_EQ(w.Messages().last(), "8 Dateien verarbeitet.");
+  EXPECT_TRUE(QDir(orders).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(camera + "/k.jpg"));
 }
 
 TEST_F(CommandRunnerWindowTest, ReadOnlySwitchedDuringABatchEndsAsAFreshStartInThatMode) {

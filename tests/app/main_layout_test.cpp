@@ -752,3 +752,34 @@ TEST_F(MainLayoutTest, TheTreeHeightComesBack) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Parts(again).spTree->height(), dragged);
 }
+
+// A panel floated by a double-click on its title comes back floating where
+// it was after Datei › Beenden and a new start on the same settings file.
+TEST_F(MainLayoutTest, AFloatingPanelComesBackFloatingWhereItWas) {
+  for (const char* name : {"dpSettings", "dpMessages", "dpCatalogue"}) {
+    SCOPED_TRACE(name);
+    TwNorbelPixaLumeMain& w = Start();
+    QApplication::setActiveWindow(&w);
+    auto* dock = w.findChild<QDockWidget*>(name);
+    ASSERT_TRUE(dock);
+    ASSERT_TRUE(dock->isVisible());
+    // The title bar is the strip above the panel's own widget.
+    const int titleBottom = dock->widget()->geometry().top();
+    ASSERT_GT(titleBottom, 2);
+    QTest::mouseDClick(dock, Qt::LeftButton, {}, QPoint(dock->width() / 2, titleBottom / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isFloating() && dock->isVisible(); }, 5000));
+    dock->move(w.geometry().left() + 40, w.geometry().top() + 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->pos() == QPoint(w.geometry().left() + 40, w.geometry().top() + 60); }, 5000));
+    const QPoint at = dock->pos();
+    w.findChild<QAction*>("acExit")->trigger();  // Datei › Beenden
+    Window.reset();
+
+    TwNorbelPixaLumeMain& again = Start();
+    auto* back = again.findChild<QDockWidget*>(name);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }, 5000)) << "gone after the restart";
+    EXPECT_TRUE(back->isFloating());
+    EXPECT_EQ(back->pos(), at);
+    Stop();
+  }
+}

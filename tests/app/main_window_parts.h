@@ -5,13 +5,16 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/settings_panel_model.h"
 #include "components/ini_file.h"
 
 class TMultiRowTabBar;
 
-struct TMainWindowParts {
+// The settings panel's controls come from the panel, which lists them.
+struct TMainWindowParts : TSettingsPanelWidgets {
   explicit TMainWindowParts(TwNorbelPixaLumeMain& W)
-      : IniFile(W.IniFile),
+      : TSettingsPanelWidgets(W.PanelModel().Widgets()),
+        IniFile(W.IniFile),
         FProgressBase(W.FProgressBase),
         FReadOnlyMode(W.FReadOnlyMode),
         dbFotos(W.dbFotos),
@@ -54,28 +57,7 @@ struct TMainWindowParts {
         tiTools(W.tiTools),
         tbBookmarks(W.tbBookmarks),
         tbViewStyle(W.tbViewStyle),
-        pcSettings(W.pcSettings),
         tbSettingsTabs(W.tbSettingsTabs),
-        tsResize(W.tsResize),
-        tsCamera(W.tsCamera),
-        tsOrder(W.tsOrder),
-        rbOriginal(W.rbOriginal),
-        rbCopy(W.rbCopy),
-        edFolder(W.edFolder),
-        rbRename(W.rbRename),
-        edPercent(W.edPercent),
-        edMask(W.edMask),
-        txZeros(W.txZeros),
-        edZeros(W.edZeros),
-        edStartAt(W.edStartAt),
-        edCameraPath(W.edCameraPath),
-        rbCopyFromCamera(W.rbCopyFromCamera),
-        rbMoveFromCamera(W.rbMoveFromCamera),
-        cbLeaveLastFoto(W.cbLeaveLastFoto),
-        edOrderFolder(W.edOrderFolder),
-        cbScanFolderChange(W.cbScanFolderChange),
-        cbScanCamera(W.cbScanCamera),
-        cbCacheThumbs(W.cbCacheThumbs),
         alActions(W.alActions),
         acViewFile(W.acViewFile),
         acHomepage(W.acHomepage),
@@ -124,28 +106,7 @@ struct TMainWindowParts {
   QMenu*& tiTools;
   QToolButton*& tbBookmarks;
   QToolButton*& tbViewStyle;
-  QTabWidget*& pcSettings;
   TMultiRowTabBar*& tbSettingsTabs;
-  QWidget*& tsResize;
-  QWidget*& tsCamera;
-  QWidget*& tsOrder;
-  QRadioButton*& rbOriginal;
-  QRadioButton*& rbCopy;
-  TMFButtonEdit*& edFolder;
-  QRadioButton*& rbRename;
-  QSpinBox*& edPercent;
-  TMFEdit*& edMask;
-  QLabel*& txZeros;
-  QSpinBox*& edZeros;
-  QSpinBox*& edStartAt;
-  TMFButtonEdit*& edCameraPath;
-  QRadioButton*& rbCopyFromCamera;
-  QRadioButton*& rbMoveFromCamera;
-  QCheckBox*& cbLeaveLastFoto;
-  TMFButtonEdit*& edOrderFolder;
-  QCheckBox*& cbScanFolderChange;
-  QCheckBox*& cbScanCamera;
-  QCheckBox*& cbCacheThumbs;
   QList<QAction*>& alActions;
   QAction*& acViewFile;
   QAction*& acHomepage;
