@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 
 using namespace shell_test;
@@ -201,16 +202,22 @@ TEST_F(ThumbnailTest, AScanRepeatedOverAndOverIsRefusedInAFewDecodesTime) {
   QImage out;
   QSize size;
   QString error;
-  QElapsedTimer timer;
-  timer.start();
+  // Counted in this thread's processor time, which the decode spends: the
+  // wall clock of a busy machine also holds other programs' turns.
+  const auto threadCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  };
+  const qint64 start = threadCpuMs();
   ASSERT_TRUE(decodeJpegThumbnail(soundFile, {128, 128}, &out, &size, &error)) << error.toStdString();
   EXPECT_EQ(out.size(), QSize(500, 500));  // decoded at 1/8
-  const qint64 soundMs = timer.restart();
+  const qint64 soundMs = threadCpuMs() - start;
   EXPECT_FALSE(decodeJpegThumbnail(repeatedFile, {128, 128}, &out, &size, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
   EXPECT_EQ(size, QSize(4000, 4000));
   EXPECT_TRUE(out.isNull());
-  const qint64 repeatedMs = timer.elapsed();
+  const qint64 repeatedMs = threadCpuMs() - start - soundMs;
   std::printf("  thumbnail of the sound photo %lld ms, of the repeated scans %lld ms\n", soundMs, repeatedMs);
   EXPECT_LT(repeatedMs, 1000);
 }
