@@ -4,6 +4,7 @@
 #include "platform/db/catalogue_date.h"
 #include "platform/db/hidden_file.h"
 #include "tests/app/catalogue_refusal.h"
+#include "tests/app/local_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -313,15 +314,7 @@ TEST_F(CatalogueStoreTest, ScanReadsTheCatalogueInAFewStatements) {
 // (twice the same time), across the hour they skip, and before 1970 and
 // after 2037.
 TEST_F(CatalogueStoreTest, LastWriteDateIsTheLocalWallClock) {
-  struct TZone {
-    QByteArray old = qgetenv("TZ");
-    TZone() { Set("Europe/Berlin"); }
-    ~TZone() { Set(old); }
-    static void Set(const QByteArray& zone) {
-      zone.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zone);
-      tzset();
-    }
-  } berlin;
+  const TBerlinZone berlin;
   struct Case {
     QDateTime Utc;
     QDateTime Local;
