@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "base/file_name_text.h"
 #include "imaging/core/errors.h"
@@ -44,10 +45,11 @@ class TPhotoFileStream : public TStream {
   int FFd;
 };
 
-// The photo's Exif date and, in Status, the file's status; false when the
-// file cannot be opened or is no regular file (never waited on: a FIFO
-// opens at once without blocking).
-bool ReadExifDate(const QString& Path, QDateTime& Date, struct stat& Status) {
+// The photo's Exif date (Found false when it has none) and, in Status, the
+// file's status; false when the file cannot be opened or is no regular file
+// (never waited on: a FIFO opens at once without blocking).
+bool ReadExifDate(const QString& Path, npl::exif::ExifDateTime& Date, bool& Found, struct stat& Status) {
+  Found = false;
   const int fd = ::open(NativeFileName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   std::vector<npl::jpeg::Marker> markers;
@@ -63,8 +65,15 @@ bool ReadExifDate(const QString& Path, QDateTime& Date, struct stat& Status) {
   ::close(fd);
   if (!regular) return false;
   const npl::jpeg::Marker* exif = FindExifMarker(markers);
+  Found = exif && npl::exif::ReadDateTimeOriginal(exif->Data.data(), exif->Data.size(), Date);
+  return true;
+}
+
+bool ReadExifDate(const QString& Path, QDateTime& Date, struct stat& Status) {
   npl::exif::ExifDateTime d;
-  if (exif && npl::exif::ReadDateTimeOriginal(exif->Data.data(), exif->Data.size(), d))
+  bool found = false;
+  if (!ReadExifDate(Path, d, found, Status)) return false;
+  if (found)
     // A photo taken in the hour the clocks skip keeps its capture time.
     Date = WallClockDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
   return true;
@@ -93,6 +102,32 @@ QDateTime PhotoCaptureDateTime(const QString& Path) {
   if (exif.isValid()) return exif;
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return WholeSeconds(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
+}
+
+bool PhotoCaptureWallClock(const QString& Path, QDate& Date, QTime& Time) {
+  struct stat st {};
+  npl::exif::ExifDateTime d;
+  bool found = false;
+  if (!ReadExifDate(Path, d, found, st) && ::stat(NativeFileName(Path).constData(), &st) != 0) return false;
+  if (found) {
+    Date = QDate(d.Year, d.Month, d.Day);
+    Time = QTime(d.Hour, d.Minute, d.Second);
+    if (Date.isValid() && Time.isValid()) return true;
+  }
+  // The local time of the last write in whole seconds, as QDateTime's local
+  // time has it (the same system conversion).
+  const time_t seconds = st.st_mtim.tv_sec;
+  struct tm local {};
+  ::tzset();
+  if (::localtime_r(&seconds, &local)) {
+    Date = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    Time = QTime(local.tm_hour, local.tm_min, local.tm_sec);
+    if (Date.isValid() && Time.isValid()) return true;
+  }
+  const QDateTime written = PhotoCaptureDateTime(Path);
+  Date = written.date();
+  Time = written.time();
+  return written.isValid();
 }
 
 QDateTime PhotoDateTime(double RecordDate, const QString& Path) {

@@ -13,6 +13,11 @@
 // local time, whole seconds. Invalid only when the file does not exist.
 QDateTime PhotoCaptureDateTime(const QString& Path);
 
+// The wall-clock date and time of PhotoCaptureDateTime without the zone
+// work of a QDateTime (the scan stores thousands of them); false only when
+// the file does not exist.
+bool PhotoCaptureWallClock(const QString& Path, QDate& Date, QTime& Time);
+
 // RecordDate (a catalogue value) when it is a date (HasCatalogueDate), else
 // PhotoCaptureDateTime(Path); whole seconds.
 QDateTime PhotoDateTime(double RecordDate, const QString& Path);

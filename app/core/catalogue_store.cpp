@@ -366,10 +366,12 @@ QString BareFileName(const QString& fileName) {
 }
 
 double FileLastWriteDate(const QString& path) {
-  // The capture date where the photo records one.
-  const QDateTime taken = PhotoCaptureDateTime(path);
-  if (!taken.isValid()) return 0;
-  return DateTimeToCatalogueDate(taken);
+  // The capture date where the photo records one. The stored value is the
+  // wall-clock date and time alone, so no zone-aware date is made for it.
+  QDate date;
+  QTime time;
+  if (!PhotoCaptureWallClock(path, date, time)) return 0;
+  return WallClockToCatalogueDate(date, time);
 }
 
 bool HasCatalogueDate(double value) {
@@ -495,20 +497,6 @@ void TCatalogueStore::CloseCatalogue() {
   dbFotos.Disconnect();
 }
 
-bool TCatalogueStore::RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
-                                       bool& folderRead) const {
-  if (name.isEmpty()) return false;
-  if (PathExists(JoinPath(folder, name))) return true;
-  // The key ignores letter case, so a photo renamed only in letter case
-  // still owns its record.
-  if (!folderRead) {
-    folderRead = true;
-    folderNames = FolderEntryNames(folder);
-  }
-  return std::any_of(folderNames.cbegin(), folderNames.cend(),
-                     [&](const QString& entry) { return CompareCatalogueKeys(entry, name) == 0; });
-}
-
 void TCatalogueStore::CatalogueCurrentFolder(const QStringList& listedNames) {
   CatalogueCurrentFolder(listedNames, TCatalogueScanControl());
 }
@@ -543,66 +531,92 @@ bool TCatalogueStore::ScanOpenCatalogue(const QStringList& listedNames, const TC
   // transaction without a change writes nothing. Each record is one
   // statement: what was written before a stop or a refused write is whole
   // and stays.
+  // A key search per photo cost more than the photo's own header read: the
+  // keys are read once, and the new records go in batches, each written
+  // before anything that follows it in list order and before every commit.
   constexpr int kChangesPerTransaction = 2000;
   constexpr qint64 kTransactionMs = 500;
   int changes = 0;
   QElapsedTimer held;
+  std::vector<CatalogueTable::Row> added;
+  QStringList gone;
+  const auto flush = [&] {
+    if (!added.empty()) tblFotos.AppendRows(added);
+    added.clear();
+    if (!gone.isEmpty()) tblFotos.DeleteKeys(gone);
+    gone.clear();
+  };
   const auto begin = [&] {
     dbFotos.StartTransaction();
     held.start();
     changes = 0;
   };
+  const auto commit = [&] {
+    flush();
+    dbFotos.Commit();
+  };
   const auto renewWhenDue = [&] {
     if (changes < kChangesPerTransaction && !held.hasExpired(kTransactionMs)) return;
-    dbFotos.Commit();
+    commit();
     begin();
   };
   const auto stopRequested = [&] { return Control.StopRequested && Control.StopRequested(); };
+  const auto dateOf = [&](const QString& name) { return FileLastWriteDate(JoinPath(folder, name)); };
 
   try {
     begin();
+    // Key -> the record's date, for every record there and every one added.
+    QHash<QByteArray, double> dates;
+    for (const CatalogueTable::Row& row : tblFotos.ReadAll())
+      dates.insert(CatalogueSortKey(row[0].toString()), row[1].toDouble());
     for (int index = 0; index < listedNames.size(); ++index) {
       renewWhenDue();
       if (stopRequested()) {
-        dbFotos.Commit();
+        commit();
         return false;
       }
       const QString name = BareFileName(listedNames.at(index));
       if (name.isEmpty()) continue;
       if (Control.Photo) Control.Photo(index, name);
-      if (tblFotos.FindKey(name)) {
-        if (tblFotos.FieldByName(kDateTime).AsDateTime() == 0) {
-          tblFotos.Edit();
-          tblFotos.FieldByName(kDateTime).SetAsDateTime(FileLastWriteDate(JoinPath(folder, name)));
-          tblFotos.Post();
-          ++changes;
-        }
-      } else {
-        tblFotos.Append();
-        tblFotos.FieldByName(kFilename).SetAsString(name);
-        tblFotos.FieldByName(kDateTime).SetAsDateTime(FileLastWriteDate(JoinPath(folder, name)));
+      const QByteArray key = CatalogueSortKey(name);
+      const auto found = dates.constFind(key);
+      if (found == dates.cend()) {
+        const double date = dateOf(name);
+        added.push_back({name, date, QString()});
+        dates.insert(key, date);
+        ++changes;
+      } else if (found.value() == 0) {
+        flush();  // the records before it in the list are written first
+        if (!tblFotos.FindKey(name)) continue;
+        const double date = dateOf(name);
+        tblFotos.Edit();
+        tblFotos.FieldByName(kDateTime).SetAsDateTime(date);
         tblFotos.Post();
+        dates.insert(key, date);
         ++changes;
       }
     }
+    flush();
 
-    QStringList folderNames;
-    bool folderRead = false;
-    tblFotos.First();
-    while (!tblFotos.Eof()) {
+    // One listing of the folder instead of a status per record; the key
+    // ignores letter case, so a photo renamed only in letter case still
+    // owns its record. What the listing missed (a file made meanwhile) is
+    // looked for by its name.
+    QSet<QByteArray> present;
+    for (const QString& entry : FolderEntryNames(folder)) present.insert(CatalogueSortKey(entry));
+    for (const CatalogueTable::Row& row : tblFotos.ReadAll()) {
       renewWhenDue();
       if (stopRequested()) {
-        dbFotos.Commit();
+        commit();
         return false;
       }
-      if (RecordFileExists(folder, tblFotos.FieldByName(kFilename).AsString(), folderNames, folderRead)) {
-        tblFotos.Next();
+      const QString name = row[0].toString();
+      if (!name.isEmpty() && (present.contains(CatalogueSortKey(name)) || PathExists(JoinPath(folder, name))))
         continue;
-      }
-      tblFotos.Delete();  // the cursor stands on the following record
+      gone << name;
       ++changes;
     }
-    dbFotos.Commit();
+    commit();
   } catch (...) {
   // The records before the failing one are whole; they stay. A commit
     // that fails rolls back on its own.

@@ -260,10 +260,6 @@ class TCatalogueStore {
   // The scan's two passes over the open, writable catalogue; false when
   // stopped.
   bool ScanOpenCatalogue(const QStringList& listedNames, const TCatalogueScanControl& Control);
-  // Whether a file of the record's name exists in folder, letter case
-  // ignored as for the keys; folderNames is read on first need.
-  bool RecordFileExists(const QString& folder, const QString& name, QStringList& folderNames,
-                        bool& folderRead) const;
   // Inside a transaction: the records of each From take their To; a stale
   // record under a To gives way, a live photo's record there is kept (the
   // moved record then keeps its name).

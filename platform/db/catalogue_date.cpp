@@ -55,9 +55,13 @@ double DateTimeToCatalogueDate(const QDateTime& value) {
   // The stored value is the wall-clock date and time alone: one that the
   // local zone skips (the hour clocks go forward, which cameras know
   // nothing of) makes an invalid QDateTime whose parts are still sound.
-  if (!value.date().isValid() || !value.time().isValid()) return 0;
-  const qint64 days = kEpoch.daysTo(value.date());
-  const double fraction = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+  return WallClockToCatalogueDate(value.date(), value.time());
+}
+
+double WallClockToCatalogueDate(const QDate& date, const QTime& time) {
+  if (!date.isValid() || !time.isValid()) return 0;
+  const qint64 days = kEpoch.daysTo(date);
+  const double fraction = double(time.msecsSinceStartOfDay()) / double(kMsPerDay);
   return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
 

@@ -21,6 +21,8 @@ QDateTime CatalogueDateToDateTime(double value);
 // its date and time parts (also for a time the local zone skips); a
 // QDateTime without a valid date or time gives 0.
 double DateTimeToCatalogueDate(const QDateTime& value);
+// The same from a wall-clock date and time; 0 when either is invalid.
+double WallClockToCatalogueDate(const QDate& date, const QTime& time);
 
 // The platform's default text of a date value, in the default locale (the
 // user interface's language): the short date, then the long time without a

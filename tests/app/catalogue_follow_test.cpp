@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "tests/exif_payload.h"
+#include "tests/app/local_zone.h"
 
 namespace {
 
@@ -957,15 +958,7 @@ TEST_F(CatalogueFollowTest, PanelSaveThatIsRefusedIsShownOnceAndLeavesNothingPen
 // A photo taken in the hour the clocks skip (the camera knows nothing of
 // it): saving its description in the panel keeps its date and time.
 TEST_F(CatalogueFollowTest, PanelKeepsADateInTheHourClocksSkip) {
-  struct TZone {
-    QByteArray old = qgetenv("TZ");
-    TZone() { Set("Europe/Berlin"); }
-    ~TZone() { Set(old); }
-    static void Set(const QByteArray& zone) {
-      zone.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zone);
-      tzset();
-    }
-  } berlin;
+  const TBerlinZone berlin;
   const QDate day(2024, 3, 31);
   const QTime time(2, 30);
   WriteRecords(Photos, {{"a.png", "Nacht"}}, QDateTime(day, time));

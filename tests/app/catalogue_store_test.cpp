@@ -4,6 +4,7 @@
 #include "platform/db/catalogue_date.h"
 #include "platform/db/hidden_file.h"
 #include "tests/app/catalogue_refusal.h"
+#include "tests/app/local_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -265,6 +268,80 @@ TEST_F(CatalogueStoreTest, ScanWritesInOneTransactionStopsAfterAWholeRecordAndKe
   EXPECT_EQ(Hash(Catalogue), settled);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+// The scan of a folder of hundreds of photos reads the catalogue in a few
+// statements, not in a key search (and a cursor step) per photo and record,
+// and still dates the undated record, keeps the dated ones and drops the
+// stale one.
+TEST_F(CatalogueStoreTest, ScanReadsTheCatalogueInAFewStatements) {
+  QStringList names;
+  for (int i = 0; i < 300; ++i) names << QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+  MakePhotos(names);
+  ASSERT_TRUE(Store.OpenCatalogue(true));
+  for (int i = 0; i < 300; i += 2) Store.Add(names[i], 100 + i, names[i]);
+  Store.Add("img_001.JPG", 0, "ohne Datum");  // the photo's record in other letter case
+  Store.Add("weg.jpg", 7, "gelöscht");
+  Store.CloseCatalogue();
+
+  int reads = 0;
+  TCatalogueScanControl control;
+  control.Photo = [&](int index, const QString&) {
+    if (index != 0) return;
+    sqlite3_trace_v2(
+        Store.dbFotos.Connection(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void* statement, void*) {
+          if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).trimmed().startsWith("SELECT"))
+            ++*static_cast<int*>(count);
+          return 0;
+        },
+        &reads);
+  };
+  EXPECT_TRUE(Store.CatalogueCurrentFolder(names, control));
+  EXPECT_LT(reads, 20);
+
+  const std::vector<std::string> records = Records();
+  ASSERT_EQ(records.size(), 300u);
+  const std::string date = QString::number(DateTimeToCatalogueDate(kWritten), 'f', 6).toStdString();
+  EXPECT_EQ(records[0], "IMG_000.jpg|100.000000|IMG_000.jpg");
+  EXPECT_EQ(records[1], "img_001.JPG|" + date + "|ohne Datum");
+  EXPECT_EQ(records[3], "IMG_003.jpg|" + date + "|");
+  EXPECT_EQ(records[298], "IMG_298.jpg|398.000000|IMG_298.jpg");
+}
+
+// A photo without a date of its own is dated with the local wall-clock time
+// of its last write, in whole seconds, also in the hour the clocks go back
+// (twice the same time), across the hour they skip, and before 1970 and
+// after 2037.
+TEST_F(CatalogueStoreTest, LastWriteDateIsTheLocalWallClock) {
+  const TBerlinZone berlin;
+  struct Case {
+    QDateTime Utc;
+    QDateTime Local;
+  };
+  const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+  };
+  const auto local = [](int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); };
+  const Case cases[] = {
+      {utc(2021, 6, 15, 12, 30, 5), local(2021, 6, 15, 14, 30, 5)},
+      {utc(2021, 3, 28, 0, 59, 59), local(2021, 3, 28, 1, 59, 59)},
+      {utc(2021, 3, 28, 1, 0, 0), local(2021, 3, 28, 3, 0, 0)},
+      {utc(2021, 10, 31, 0, 30, 0), local(2021, 10, 31, 2, 30, 0)},
+      {utc(2021, 10, 31, 1, 30, 0), local(2021, 10, 31, 2, 30, 0)},
+      {utc(2021, 12, 31, 23, 0, 0), local(2022, 1, 1, 0, 0, 0)},
+      {utc(1965, 1, 10, 8, 0, 0), local(1965, 1, 10, 9, 0, 0)},
+      {utc(2040, 1, 10, 8, 0, 0), local(2040, 1, 10, 9, 0, 0)},
+  };
+  const QString path = Folder + "/bild.png";
+  MakeFile(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Utc.toString(Qt::ISODate).toStdString());
+    timespec times[2] = {{std::time_t(c.Utc.toSecsSinceEpoch()), 999000000},
+                         {std::time_t(c.Utc.toSecsSinceEpoch()), 999000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    EXPECT_DOUBLE_EQ(FileLastWriteDate(path), DateTimeToCatalogueDate(c.Local));
+  }
 }
 
 TEST_F(CatalogueStoreTest, PhotoRenamedInLetterCaseKeepsItsRecord) {
