@@ -1,6 +1,7 @@
 // The batch rename through the main window's actions on a folder of small
 // JPEGs, the dialogs answered through the seam and the rename dialog's hook.
 #include "tests/app/batch_test_support.h"
+#include "tests/thread_cpu_time.h"
 
 #include "app/batch_controller.h"
 #include "app/core/batch_rename.h"
@@ -32,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -271,13 +271,8 @@ TEST_F(RenameWindowTest, ALongRenameKeepsTheWindowLiveAndAbbrechenStopsIt) {
   // time other programs had the processor.
   QElapsedTimer clock, sinceTick;
   qint64 longestGap = 0, longestWallGap = 0, keyPosted = -1, keyTaken = -1, lastTickCpu = 0;
-  const auto threadCpuMs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  };
   const auto tick = [&] {
-    const qint64 cpu = threadCpuMs();
+    const qint64 cpu = ThreadCpuMs();
     longestGap = std::max(longestGap, cpu - lastTickCpu);
     longestWallGap = std::max(longestWallGap, sinceTick.restart());
     lastTickCpu = cpu;
@@ -323,7 +318,7 @@ TEST_F(RenameWindowTest, ALongRenameKeepsTheWindowLiveAndAbbrechenStopsIt) {
     running = true;
     clock.start();
     sinceTick.start();
-    lastTickCpu = threadCpuMs();
+    lastTickCpu = ThreadCpuMs();
     return d.result();
   });
   TDialogScript script;

@@ -7,6 +7,7 @@
 #include "platform/shell/thumbnail_decoder.h"
 #include "platform/shell/thumbnail_provider.h"
 #include "tests/child_outcome.h"
+#include "tests/thread_cpu_time.h"
 #include "tests/imaging/hostile_headers.h"
 #include "tests/platform/shell_test_support.h"
 
@@ -22,7 +23,6 @@
 
 #include <fcntl.h>
 #include <cstdlib>
-#include <ctime>
 #include <sys/stat.h>
 
 using namespace shell_test;
@@ -202,22 +202,16 @@ TEST_F(ThumbnailTest, AScanRepeatedOverAndOverIsRefusedInAFewDecodesTime) {
   QImage out;
   QSize size;
   QString error;
-  // Counted in this thread's processor time, which the decode spends: the
-  // wall clock of a busy machine also holds other programs' turns.
-  const auto threadCpuMs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  };
-  const qint64 start = threadCpuMs();
+  // Counted in this thread's processor time, which the decode spends.
+  const qint64 start = ThreadCpuMs();
   ASSERT_TRUE(decodeJpegThumbnail(soundFile, {128, 128}, &out, &size, &error)) << error.toStdString();
   EXPECT_EQ(out.size(), QSize(500, 500));  // decoded at 1/8
-  const qint64 soundMs = threadCpuMs() - start;
+  const qint64 soundMs = ThreadCpuMs() - start;
   EXPECT_FALSE(decodeJpegThumbnail(repeatedFile, {128, 128}, &out, &size, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
   EXPECT_EQ(size, QSize(4000, 4000));
   EXPECT_TRUE(out.isNull());
-  const qint64 repeatedMs = threadCpuMs() - start - soundMs;
+  const qint64 repeatedMs = ThreadCpuMs() - start - soundMs;
   std::printf("  thumbnail of the sound photo %lld ms, of the repeated scans %lld ms\n", soundMs, repeatedMs);
   EXPECT_LT(repeatedMs, 1000);
 }
